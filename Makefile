@@ -1,0 +1,39 @@
+# The two commands of the README are `make demo` and `make test`.
+.PHONY: all deps debug release asan windows test test-native test-windows test-asan demo bench fuzz install clean
+
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+all: debug
+
+deps:
+	@scripts/install-deps
+
+build/%/CMakeCache.txt: | deps
+	cmake --preset $* >/dev/null
+
+debug release asan windows fuzz: %: deps build/%/CMakeCache.txt
+	cmake --build --preset $@ -j $(JOBS)
+
+test-native: debug
+	ctest --preset debug -j $(JOBS)
+
+test-windows: windows
+	ctest --preset windows -j $(JOBS)
+
+test-asan: asan
+	ctest --preset asan -j $(JOBS)
+
+# Both targets: natively, then the Windows build under Wine.
+test: test-native test-windows
+
+demo: debug
+	@build/debug/bin/orvanel-demo
+
+bench: release
+	@if [ -x bench/run ]; then bench/run build/release; else echo "no benchmarks yet"; fi
+
+install: release
+	cmake --install build/release --prefix $(or $(PREFIX),/usr/local)
+
+clean:
+	rm -rf build

@@ -1,0 +1,30 @@
+# Checks that are not GoogleTest suites.
+
+# Each public header compiles on its own (and, on Windows, after
+# <windows.h>, whose macros must not collide with our names).
+set(header_units)
+foreach(header ${ORVANEL_PUBLIC_HEADERS})
+  get_filename_component(name ${header} NAME_WE)
+  set(unit ${CMAKE_CURRENT_BINARY_DIR}/header_check/${name}.cc)
+  file(WRITE ${unit}.in "#include \"orvanel/${name}.h\"\n")
+  configure_file(${unit}.in ${unit} COPYONLY)
+  list(APPEND header_units ${unit})
+  if(WIN32)
+    set(unit ${CMAKE_CURRENT_BINARY_DIR}/header_check/${name}_after_windows.cc)
+    file(WRITE ${unit}.in "#include <windows.h>\n#include \"orvanel/${name}.h\"\n")
+    configure_file(${unit}.in ${unit} COPYONLY)
+    list(APPEND header_units ${unit})
+  endif()
+endforeach()
+add_library(orvanel_header_check OBJECT ${header_units})
+target_include_directories(orvanel_header_check PRIVATE ${CMAKE_SOURCE_DIR}/include)
+target_compile_options(orvanel_header_check PRIVATE -Wall -Wextra -Werror)
+
+# The export table holds the exported classes and the decoder, nothing else.
+if(WIN32)
+  set(export_kind dll)
+else()
+  set(export_kind so)
+endif()
+add_test(NAME exports.only_the_public_interface
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/exports/check-exports.sh ${export_kind} $<TARGET_FILE:orvanel>)

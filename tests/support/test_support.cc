@@ -1,0 +1,115 @@
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace orvanel_test {
+
+namespace {
+
+std::string Generic(const fs::path& p) { return p.generic_string(); }
+
+const std::string& RunDir() {
+  static const std::string dir = Generic(fs::current_path());
+  return dir;
+}
+
+std::string UniqueName() {
+  static std::atomic<unsigned> counter{0};
+  const ::testing::TestInfo* info =
+      ::testing::UnitTest::GetInstance()->current_test_info();
+  std::ostringstream name;
+  if (info != nullptr) {
+    name << info->test_suite_name() << "." << info->name();
+  } else {
+    name << "scratch";
+  }
+  name << "-" << std::chrono::steady_clock::now().time_since_epoch().count()
+       << "-" << counter++;
+  std::string text = name.str();
+  for (char& c : text) {
+    if (c == '/' || c == '\\' || c == ':') c = '_';
+  }
+  return text;
+}
+
+}  // namespace
+
+ScratchDir::ScratchDir() {
+  fs::path dir = fs::path(RunDir()) / "scratch" / UniqueName();
+  fs::create_directories(dir);
+  path_ = Generic(dir);
+}
+
+ScratchDir::~ScratchDir() {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    std::error_code error;
+    fs::remove_all(path_, error);
+    if (!error && !fs::exists(path_, error)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+std::string ScratchDir::operator/(const std::string& name) const {
+  return path_ + "/" + name;
+}
+
+std::string FixturesDir() { return std::string(ORVANEL_TEST_SOURCE_DIR) + "/fixtures"; }
+
+std::string BinDir() { return RunDir(); }
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool FileExists(const std::string& path) {
+  std::error_code error;
+  return fs::exists(path, error);
+}
+
+std::vector<std::string> ListDir(const std::string& path) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(path, error)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void CopyDirFiles(const std::string& from, const std::string& to) {
+  for (const auto& entry : fs::directory_iterator(from)) {
+    if (entry.is_regular_file()) {
+      fs::copy_file(entry.path(), fs::path(to) / entry.path().filename(),
+                    fs::copy_options::overwrite_existing);
+    }
+  }
+}
+
+bool OnWindows() {
+#ifdef _WIN32
+  return true;
+#else
+  return false;
+#endif
+}
+
+}  // namespace orvanel_test

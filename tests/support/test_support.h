@@ -1,0 +1,52 @@
+// What the test suites share: scratch directories, and where the fixtures
+// and the built programs are.
+
+#ifndef ORVANEL_TESTS_SUPPORT_TEST_SUPPORT_H_
+#define ORVANEL_TESTS_SUPPORT_TEST_SUPPORT_H_
+
+#include <string>
+#include <vector>
+
+namespace orvanel_test {
+
+// A fresh, empty directory under the directory the tests run in, removed
+// with everything in it when the object goes. Removal is retried briefly:
+// under Wine a directory in which a child just ran may refuse deletion for
+// a few milliseconds.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  // The directory, with "/" separators and no trailing one.
+  const std::string& path() const { return path_; }
+  // path() + "/" + name.
+  std::string operator/(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+// tests/fixtures in the source tree.
+std::string FixturesDir();
+// The directory holding the built programs and libraries (the tests run
+// there).
+std::string BinDir();
+
+// The whole content of a file ("" when it cannot be read).
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+bool FileExists(const std::string& path);
+// Names of the entries of a directory, sorted.
+std::vector<std::string> ListDir(const std::string& path);
+// Copies every regular file of `from` into `to` (which must exist).
+void CopyDirFiles(const std::string& from, const std::string& to);
+
+// True on the Windows build (the tests then run under Wine).
+bool OnWindows();
+
+}  // namespace orvanel_test
+
+#endif  // ORVANEL_TESTS_SUPPORT_TEST_SUPPORT_H_
