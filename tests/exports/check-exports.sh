@@ -15,7 +15,10 @@ esac
 status=0
 for wanted in 'CXErrorManager::GetLastError' \
               'CXCatalog::SetServerID' \
-              'CXCatalog::m_cszCatalogName'; do
+              'CXCatalog::m_cszCatalogName' \
+              'CXBroadcaster::SetAcronym' \
+              'CXCatalogCategory::GetType' \
+              'CXDataPath::SetDataLinkType'; do
   if ! printf '%s\n' "$symbols" | grep -q -F "$wanted"; then
     echo "missing export: $wanted" >&2
     status=1

@@ -1,0 +1,57 @@
+// The data path record: three plain values, never checked.
+
+#include "orvanel/CXDataPath.h"
+
+const char* const CXDataPath::m_cszDataPathDBName = "CatDataPath";
+const char* const CXDataPath::m_cszDataPathIDIdx = "DatapathID";
+const char* const CXDataPath::m_cszBroadcasterIdx = "BroadcasterID";
+const char* const CXDataPath::m_cszDataPathIDFld = "ID";
+const char* const CXDataPath::m_cszBroadcasterIDFld = "BroadID";
+const char* const CXDataPath::m_cszDataLinkTypeFld = "Datalink";
+
+CXDataPath::CXDataPath()
+    : CXErrorManager(),
+      m_usID(0),
+      m_usBroadcasterID(0),
+      m_eDataLinkType(DLT_DEFAULT) {}
+
+CXDataPath::CXDataPath(const CXDataPath& source)
+    : CXErrorManager(source),
+      m_usID(source.m_usID),
+      m_usBroadcasterID(source.m_usBroadcasterID),
+      m_eDataLinkType(source.m_eDataLinkType) {}
+
+CXDataPath& CXDataPath::operator=(const CXDataPath& source) {
+  CXErrorManager::operator=(source);
+  m_usID = source.m_usID;
+  m_usBroadcasterID = source.m_usBroadcasterID;
+  m_eDataLinkType = source.m_eDataLinkType;
+  return *this;
+}
+
+CXDataPath::~CXDataPath() {}
+
+unsigned short CXDataPath::GetID() const { return m_usID; }
+
+unsigned long CXDataPath::SetID(unsigned short id) {
+  m_usID = id;
+  return 1;
+}
+
+unsigned short CXDataPath::GetBroadcasterID() const {
+  return m_usBroadcasterID;
+}
+
+unsigned long CXDataPath::SetBroadcasterID(unsigned short id) {
+  m_usBroadcasterID = id;
+  return 1;
+}
+
+CXDataPath::DataLinkType_t CXDataPath::GetDataLinkType() const {
+  return m_eDataLinkType;
+}
+
+unsigned long CXDataPath::SetDataLinkType(DataLinkType_t type) {
+  m_eDataLinkType = type;
+  return 1;
+}
