@@ -28,3 +28,12 @@ else()
 endif()
 add_test(NAME exports.only_the_public_interface
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/exports/check-exports.sh ${export_kind} $<TARGET_FILE:orvanel>)
+
+# What `cmake --install` gives a caller.
+if(WIN32)
+  set(install_kind windows)
+else()
+  set(install_kind native)
+endif()
+add_test(NAME install.package_headers_library_and_pkgconfig
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/install/check-install.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR} ${install_kind})
