@@ -1,0 +1,61 @@
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/dos_pattern.h"
+#include "platform/filesystem.h"
+#include "platform/posix/posix_error.h"
+#include "platform/posix/posix_path.h"
+
+namespace orvanel {
+
+namespace {
+
+// The directory part of a native path ("." when it has none).
+std::string DirectoryOf(const std::string& native) {
+  const size_t slash = native.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : native.substr(0, slash);
+}
+
+bool IsDirectory(const std::string& native) {
+  struct stat st;
+  return ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+unsigned long RemoveFile(const char* path) {
+  const std::string native = NativePath(path);
+  if (::unlink(native.c_str()) == 0) return 0;
+  const int error = errno;
+  // Windows tells a missing directory from a missing file, and answers
+  // "access denied" for a directory.
+  if (error == ENOENT) return IsDirectory(DirectoryOf(native)) ? 2 : 3;
+  if (error == EISDIR || IsDirectory(native)) return 5;
+  return WindowsErrorFromErrno(error);
+}
+
+unsigned long FindFirstMatch(const char* pattern_path, std::string* name) {
+  const std::string native = NativePath(pattern_path);
+  const size_t slash = native.rfind('/');
+  const std::string pattern = slash == std::string::npos ? native : native.substr(slash + 1);
+  DIR* dir = ::opendir(DirectoryOf(native).c_str());
+  if (dir == nullptr) return WindowsErrorFromErrno(errno, true);
+  unsigned long result = 2;
+  while (struct dirent* entry = ::readdir(dir)) {
+    if (MatchesDosPattern(pattern, entry->d_name)) {
+      *name = entry->d_name;
+      result = 0;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return result;
+}
+
+bool IsDbcsLeadByte(unsigned char) { return false; }
+
+}  // namespace orvanel

@@ -1,0 +1,94 @@
+#include "platform/filesystem.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/dos_pattern.h"
+#include "support/test_support.h"
+
+namespace orvanel {
+namespace {
+
+using orvanel_test::FileExists;
+using orvanel_test::ScratchDir;
+using orvanel_test::WriteFile;
+
+TEST(MatchesDosPattern, MatchesAsDirectorySearchesDo) {
+  const struct {
+    const char* pattern;
+    const char* name;
+    bool matches;
+  } cases[] = {
+      {"CAT_*.*", "CAT_01a2.dbf", true},
+      {"CAT_*.*", "cat_01A2.DBF", true},
+      {"CAT_*.*", "CAT_01a2", true},
+      {"CAT_*.*", "CAT_", true},
+      {"CAT_*.*", "CAT", false},
+      {"CAT_*.*", "XCAT_01a2.dbf", false},
+      {"CAT_*.*", "SVC_01a2.dbf", false},
+      {"*.*", "anything", true},
+      {"*.*", "a.b.c", true},
+      {"*.*", ".", true},
+      {"*", "", true},
+      {"*.dbf", "a.dbf", true},
+      {"*.dbf", "a.dbf.bak", false},
+      {"*.dbf", "a.DBF", true},
+      {"a?c", "abc", true},
+      {"a?c", "ac", false},
+      {"a?c", "abbc", false},
+      {"*x*y", "axxbxy", true},
+      {"*x*y", "axxbx", false},
+      {"exact", "EXACT", true},
+      {"exact", "exact1", false},
+      {"*a*a*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.matches, MatchesDosPattern(c.pattern, c.name))
+        << c.pattern << " vs " << c.name;
+  }
+}
+
+TEST(FindFirstMatch, FindsAnEntryWhateverItsCase) {
+  ScratchDir dir;
+  WriteFile(dir / "readme.txt", "x");
+  WriteFile(dir / "cat_01a2.DBF", "x");
+  std::string name;
+  EXPECT_EQ(0u, FindFirstMatch((dir.path() + "\\CAT_*.*").c_str(), &name));
+  EXPECT_EQ("cat_01a2.DBF", name);
+  EXPECT_EQ(0u, FindFirstMatch((dir.path() + "\\read*").c_str(), &name));
+  EXPECT_EQ("readme.txt", name);
+}
+
+TEST(FindFirstMatch, CountsDirectoriesAsEntries) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir / "CAT_sub");
+  std::string name;
+  EXPECT_EQ(0u, FindFirstMatch((dir.path() + "\\CAT_*.*").c_str(), &name));
+  EXPECT_EQ("CAT_sub", name);
+}
+
+TEST(FindFirstMatch, ReportsNoMatchAndAMissingDirectory) {
+  ScratchDir dir;
+  WriteFile(dir / "SVC_01a2.dbf", "x");
+  std::string name = "unchanged";
+  EXPECT_EQ(2u, FindFirstMatch((dir.path() + "\\CAT_*.*").c_str(), &name));
+  EXPECT_EQ(3u, FindFirstMatch((dir.path() + "\\missing\\CAT_*.*").c_str(), &name));
+  EXPECT_EQ("unchanged", name);
+}
+
+TEST(RemoveFile, RemovesAFileAndReportsWhatCannotBeRemoved) {
+  ScratchDir dir;
+  WriteFile(dir / "a.dbf", "x");
+  EXPECT_EQ(0u, RemoveFile((dir.path() + "\\a.dbf").c_str()));
+  EXPECT_FALSE(FileExists(dir / "a.dbf"));
+  EXPECT_EQ(2u, RemoveFile((dir.path() + "\\a.dbf").c_str()));
+  EXPECT_EQ(3u, RemoveFile((dir.path() + "\\missing\\a.dbf").c_str()));
+  std::filesystem::create_directory(dir / "sub");
+  EXPECT_EQ(5u, RemoveFile((dir.path() + "\\sub").c_str()));
+  EXPECT_TRUE(FileExists(dir / "sub"));
+}
+
+}  // namespace
+}  // namespace orvanel
