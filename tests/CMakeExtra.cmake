@@ -37,3 +37,6 @@ else()
 endif()
 add_test(NAME install.package_headers_library_and_pkgconfig
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/install/check-install.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR} ${install_kind})
+# A sanitizer build's library needs its callers built with the same flags.
+set_tests_properties(install.package_headers_library_and_pkgconfig PROPERTIES
+  ENVIRONMENT "CXXFLAGS=${CMAKE_CXX_FLAGS};LDFLAGS=${CMAKE_EXE_LINKER_FLAGS}")

@@ -35,6 +35,6 @@ LD_LIBRARY_PATH=$(dirname "$(find "$prefix" -name 'liborvanel.so' | head -n 1)")
   "$scratch/consumer/consumer" || fail "consumer does not run"
 flags=$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --cflags --libs orvanel) || fail "pkg-config"
 # shellcheck disable=SC2086
-c++ -std=c++17 "$source/tests/install/consumer/main.cc" $flags -o "$scratch/pc-consumer" ||
+c++ -std=c++17 ${CXXFLAGS:-} "$source/tests/install/consumer/main.cc" $flags ${LDFLAGS:-} -o "$scratch/pc-consumer" ||
   fail "pkg-config flags do not build a program"
 echo "install ok (native)"
