@@ -63,6 +63,13 @@ class IndexFile {
 
   const TagDefinition& tag() const;
 
+  // The file does not record whether keys are numeric or character (that
+  // follows from the key expression's field), and the pad byte the leaves
+  // leave out depends on it. Open assumes numeric for 8-byte keys and
+  // character keys otherwise; the table store, which knows the field,
+  // corrects it here before it reads or adds keys.
+  void SetKeyType(bool numeric);
+
   // Adds one key. Changed pages are written through to the file before it
   // returns (in the operating system's hands, not forced to the device).
   unsigned long Insert(const IndexEntry& entry);

@@ -1,0 +1,82 @@
+#include "platform/index_header.h"
+
+#include <cstring>
+
+#include "platform/index_page.h"
+
+namespace orvanel {
+
+namespace {
+
+constexpr size_t kPoolOffset = 512;
+constexpr size_t kPoolSize = 512;
+
+// Text starting at pool position `start` up to its zero; false when no zero
+// ends it inside the pool.
+bool PoolText(const uint8_t* pool, size_t start, std::string* text) {
+  if (start >= kPoolSize) return false;
+  const void* end = std::memchr(pool + start, 0, kPoolSize - start);
+  if (end == nullptr) return false;
+  size_t n = static_cast<size_t>(static_cast<const uint8_t*>(end) - (pool + start));
+  text->assign(reinterpret_cast<const char*>(pool + start), n);
+  return true;
+}
+
+}  // namespace
+
+bool EncodeIndexHeader(const IndexHeader& header, uint8_t* out) {
+  const std::string& key = header.key_expression;
+  const std::string& filter = header.for_expression;
+  if (key.size() > kMaxExpressionLength || filter.size() > kMaxExpressionLength ||
+      key.find('\0') != std::string::npos ||
+      filter.find('\0') != std::string::npos) {
+    return false;
+  }
+  std::memset(out, 0, kIndexHeaderSize);
+  StoreLe32(out + 0, header.root);
+  StoreLe32(out + 4, header.free_list);
+  StoreLe32(out + 8, 0);  // change counter
+  StoreLe16(out + 12, header.key_length);
+  out[14] = header.options;
+  out[15] = header.signature;
+  StoreLe16(out + 502, header.order);
+  // The filter's start is a position in the pool: right after the key
+  // text's zero.
+  StoreLe16(out + 504, static_cast<uint32_t>(key.size() + 1));
+  StoreLe16(out + 506, static_cast<uint32_t>(filter.size() + 1));
+  StoreLe16(out + 508, 0);
+  StoreLe16(out + 510, static_cast<uint32_t>(key.size() + 1));
+  uint8_t* pool = out + kPoolOffset;
+  std::memcpy(pool, key.data(), key.size());
+  std::memcpy(pool + key.size() + 1, filter.data(), filter.size());
+  return true;
+}
+
+bool DecodeIndexHeader(const uint8_t* in, IndexHeader* header) {
+  IndexHeader h;
+  h.root = LoadLe32(in + 0);
+  h.free_list = LoadLe32(in + 4);
+  h.key_length = static_cast<uint16_t>(LoadLe16(in + 12));
+  h.options = in[14];
+  h.signature = in[15];
+  h.order = static_cast<uint16_t>(LoadLe16(in + 502));
+  if (h.key_length < 1 || h.key_length > kMaxKeyLength) return false;
+  if ((h.options & (kIndexCompact | kIndexCompound)) !=
+      (kIndexCompact | kIndexCompound)) {
+    return false;
+  }
+  const uint8_t* pool = in + kPoolOffset;
+  // Engines read the key text from pool position 0 whatever 508 says.
+  if (!PoolText(pool, 0, &h.key_expression)) return false;
+  if (h.options & kIndexHasFor) {
+    size_t start = LoadLe16(in + 504);
+    size_t length = LoadLe16(in + 506);
+    // Some writers leave the start 0; their filter then follows the key.
+    if (start == 0 && length > 1) start = h.key_expression.size() + 1;
+    if (start != 0 && !PoolText(pool, start, &h.for_expression)) return false;
+  }
+  *header = h;
+  return true;
+}
+
+}  // namespace orvanel

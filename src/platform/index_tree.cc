@@ -1,0 +1,586 @@
+#include "platform/index_tree.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "platform/index_pager.h"
+
+namespace orvanel {
+
+namespace {
+
+constexpr unsigned long kInvalidData = 13;
+constexpr unsigned long kDiskFull = 112;
+
+// Pages kept decoded. An insert needs its path (a handful of levels) plus
+// the pages a split creates and one neighbour; the rest serves lookups.
+constexpr size_t kCacheLimit = 24;
+
+// No real tree is deeper: even two entries per interior node reach 2^32
+// keys in 32 levels.
+constexpr size_t kDepthLimit = 64;
+
+const char* KeyAt(const IndexNode& n, size_t i, size_t kl) {
+  return n.keys.data() + i * kl;
+}
+
+// First entry of n not below (key, record).
+size_t LowerBound(const IndexNode& n, const char* key, uint32_t record,
+                  size_t kl) {
+  size_t lo = 0, hi = n.size();
+  while (lo < hi) {
+    size_t mid = lo + (hi - lo) / 2;
+    if (CompareEntry(KeyAt(n, mid, kl), n.records[mid], key, record, kl) < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
+}
+
+void CopyRange(const IndexNode& from, size_t begin, size_t end, size_t kl,
+               IndexNode* to) {
+  to->keys.assign(from.keys, begin * kl, (end - begin) * kl);
+  to->records.assign(from.records.begin() + begin, from.records.begin() + end);
+  if (from.is_leaf()) {
+    to->children.clear();
+  } else {
+    to->children.assign(from.children.begin() + begin,
+                        from.children.begin() + end);
+  }
+}
+
+}  // namespace
+
+struct IndexTree::Cached {
+  uint32_t offset = 0;
+  IndexNode node;
+  size_t height = 0;        // 0 for leaves; set whenever a descent passes
+  bool dirty = false;       // differs from the file
+  bool fresh = false;       // allocated by this update, not yet in the file
+  bool links_only = false;  // only a sibling link differs
+  uint64_t stamp = 0;
+};
+
+IndexTree::IndexTree(IndexPager* pager, uint32_t root, KeyForm form)
+    : pager_(pager), root_(root), form_(form), committed_end_(pager->end()) {}
+
+IndexTree::~IndexTree() = default;
+
+void IndexTree::set_form(KeyForm form) {
+  form_ = form;
+  cache_.clear();
+}
+
+size_t IndexTree::max_depth() const {
+  return static_cast<size_t>(
+      std::min<uint64_t>(kDepthLimit, pager_->page_count()));
+}
+
+// Interior nodes are filled to one entry below their capacity, as other
+// writers growing a tree by appends do; a node read with a full capacity is
+// accepted and split when it next grows.
+size_t IndexTree::interior_limit() const {
+  size_t capacity = InteriorCapacity(form_.key_length);
+  return std::max<size_t>(2, capacity - 1);
+}
+
+void IndexTree::InitEmptyRoot() {
+  cache_.erase(root_);
+  Cached* c = NewPage(root_);
+  c->node = IndexNode();
+  c->node.attributes = kNodeLeaf | kNodeRoot;
+  c->fresh = false;  // the page exists; it is rewritten
+  c->height = 0;
+}
+
+IndexTree::Cached* IndexTree::NewPage(uint32_t offset) {
+  auto c = std::make_unique<Cached>();
+  c->offset = offset;
+  c->dirty = true;
+  c->fresh = true;
+  c->stamp = ++stamp_;
+  Cached* raw = c.get();
+  cache_[offset] = std::move(c);
+  return raw;
+}
+
+unsigned long IndexTree::Load(uint32_t offset, Cached** out) {
+  auto it = cache_.find(offset);
+  if (it != cache_.end()) {
+    it->second->stamp = ++stamp_;
+    *out = it->second.get();
+    return 0;
+  }
+  std::array<uint8_t, kIndexPageSize> page;
+  unsigned long err = pager_->ReadPage(offset, page.data());
+  if (err != 0) return err;
+  auto c = std::make_unique<Cached>();
+  if (!DecodeNode(page.data(), form_, &c->node)) return kInvalidData;
+  c->offset = offset;
+  c->stamp = ++stamp_;
+  *out = c.get();
+  cache_[offset] = std::move(c);
+  return 0;
+}
+
+std::vector<IndexTree::Range> IndexTree::Partition(const IndexNode& node,
+                                                   size_t at,
+                                                   size_t inserted) const {
+  const size_t m = node.size();
+  const size_t limit = interior_limit();
+  auto fits = [&](size_t b, size_t e) {
+    return NodeFits(node, b, e, form_, limit);
+  };
+  auto two = [&](size_t s) -> std::vector<Range> {
+    if (s == 0 || s >= m || !fits(0, s) || !fits(s, m)) return {};
+    return {{0, s}, {s, m}};
+  };
+  std::vector<Range> pieces;
+  // Growing at an end: the old node stays as full as it was and the new
+  // entries start a node of their own, so ascending (or descending) keys
+  // leave every node packed.
+  if (inserted > 0 && at + inserted == m) pieces = two(at);
+  if (pieces.empty() && inserted > 0 && at == 0) pieces = two(inserted);
+  // Otherwise halve.
+  for (size_t d = 0; pieces.empty() && d <= m / 2; ++d) {
+    pieces = two(m / 2 - d);
+    if (pieces.empty()) pieces = two(m / 2 + d);
+  }
+  if (!pieces.empty()) return pieces;
+  // Long keys whose shared prefixes are lost at the cut may need a third
+  // node; a single entry always fits one.
+  for (size_t b = 0; b < m;) {
+    size_t e = b + 1;
+    while (e < m && fits(b, e + 1)) ++e;
+    pieces.push_back({b, e});
+    b = e;
+  }
+  return pieces;
+}
+
+unsigned long IndexTree::Insert(const char* key, uint32_t record) {
+  const size_t kl = form_.key_length;
+  std::vector<Cached*> path;  // root first
+  std::vector<size_t> slot;   // child taken in each interior node of path
+  uint32_t offset = root_;
+  for (;;) {
+    if (path.size() >= max_depth()) {
+      DropChanges();
+      return kInvalidData;
+    }
+    Cached* c = nullptr;
+    unsigned long err = Load(offset, &c);
+    if (err != 0) {
+      DropChanges();
+      return err;
+    }
+    if (std::find(path.begin(), path.end(), c) != path.end()) {
+      DropChanges();  // a page that is its own ancestor
+      return kInvalidData;
+    }
+    path.push_back(c);
+    if (c->node.is_leaf()) break;
+    size_t i = LowerBound(c->node, key, record, kl);
+    // Beyond the greatest key: the last child, whose bound then grows.
+    if (i == c->node.size()) i = c->node.size() - 1;
+    slot.push_back(i);
+    offset = c->node.children[i];
+  }
+  for (size_t d = 0; d < path.size(); ++d) path[d]->height = path.size() - 1 - d;
+
+  Cached* leaf = path.back();
+  size_t pos = LowerBound(leaf->node, key, record, kl);
+  if (pos < leaf->node.size() &&
+      CompareEntry(KeyAt(leaf->node, pos, kl), leaf->node.records[pos], key,
+                   record, kl) == 0) {
+    return 0;
+  }
+  leaf->node.keys.insert(pos * kl, key, kl);
+  leaf->node.records.insert(leaf->node.records.begin() + pos, record);
+  leaf->dirty = true;
+  leaf->links_only = false;
+
+  // Work upwards: `at` and `inserted` say where the node just gained
+  // entries (inserted 0: only the bound of entry `at` changed).
+  size_t depth = path.size() - 1;
+  size_t at = pos, inserted = 1;
+  for (;;) {
+    Cached* c = path[depth];
+    IndexNode& n = c->node;
+    std::vector<Range> pieces;
+    if (NodeFits(n, 0, n.size(), form_, interior_limit())) {
+      pieces.push_back({0, n.size()});
+    } else {
+      pieces = Partition(n, at, inserted);
+    }
+
+    if (pieces.size() == 1) {
+      if (depth == 0) break;
+      Cached* p = path[depth - 1];
+      size_t i = slot[depth - 1];
+      size_t last = n.size() - 1;
+      if (CompareEntry(KeyAt(p->node, i, kl), p->node.records[i],
+                       KeyAt(n, last, kl), n.records[last], kl) == 0) {
+        break;  // the bound above is unchanged, so is everything higher
+      }
+      p->node.keys.replace(i * kl, kl, KeyAt(n, last, kl), kl);
+      p->node.records[i] = n.records[last];
+      p->dirty = true;
+      p->links_only = false;
+      at = i;
+      inserted = 0;
+      --depth;
+      continue;
+    }
+
+    // The node splits into pieces.size() nodes.
+    std::vector<Cached*> parts;
+    const bool root = depth == 0;
+    for (size_t k = root ? 0 : 1; k < pieces.size(); ++k) {
+      uint32_t page = pager_->Allocate();
+      if (page == 0) {
+        DropChanges();
+        return kDiskFull;
+      }
+      Cached* q = NewPage(page);
+      CopyRange(n, pieces[k].begin, pieces[k].end, kl, &q->node);
+      q->node.attributes = static_cast<uint16_t>(n.attributes & ~kNodeRoot);
+      q->height = c->height;
+      parts.push_back(q);
+    }
+    if (!root) {
+      IndexNode& kept = n;
+      uint32_t old_right = kept.right;
+      IndexNode head;
+      CopyRange(n, pieces[0].begin, pieces[0].end, kl, &head);
+      kept.keys.swap(head.keys);
+      kept.records.swap(head.records);
+      kept.children.swap(head.children);
+      parts.insert(parts.begin(), c);
+      for (size_t k = 1; k < parts.size(); ++k) {
+        parts[k - 1]->node.right = parts[k]->offset;
+        parts[k]->node.left = parts[k - 1]->offset;
+      }
+      parts.back()->node.right = old_right;
+      if (old_right != kNoPage) {
+        Cached* s = nullptr;
+        unsigned long err = Load(old_right, &s);
+        if (err == 0 && (s->node.is_leaf() != n.is_leaf() ||
+                         std::find(path.begin(), path.end(), s) != path.end())) {
+          err = kInvalidData;  // a sibling link that leads off its level
+        }
+        if (err != 0) {
+          DropChanges();
+          return err;
+        }
+        s->node.left = parts.back()->offset;
+        if (!s->dirty) s->links_only = true;
+        s->dirty = true;
+      }
+      // The parent's entry for this node now bounds its first piece; the
+      // others get entries right after it.
+      Cached* p = path[depth - 1];
+      size_t i = slot[depth - 1];
+      IndexNode& pn = p->node;
+      std::string keys;
+      std::vector<uint32_t> records, children;
+      for (Cached* q : parts) {
+        size_t last = q->node.size() - 1;
+        keys.append(KeyAt(q->node, last, kl), kl);
+        records.push_back(q->node.records[last]);
+        children.push_back(q->offset);
+      }
+      pn.keys.replace(i * kl, kl, keys);
+      pn.records.erase(pn.records.begin() + i);
+      pn.records.insert(pn.records.begin() + i, records.begin(), records.end());
+      pn.children.erase(pn.children.begin() + i);
+      pn.children.insert(pn.children.begin() + i, children.begin(),
+                         children.end());
+      p->dirty = true;
+      p->links_only = false;
+      c->dirty = true;
+      c->links_only = false;
+      at = i + 1;
+      inserted = parts.size() - 1;
+      --depth;
+      continue;
+    }
+
+    // The root keeps its page: its content moves to the new pages and it
+    // becomes the interior node above them (which may split again).
+    for (size_t k = 0; k < parts.size(); ++k) {
+      parts[k]->node.left = k == 0 ? kNoPage : parts[k - 1]->offset;
+      parts[k]->node.right = k + 1 == parts.size() ? kNoPage : parts[k + 1]->offset;
+    }
+    IndexNode top;
+    top.attributes = kNodeRoot;
+    for (Cached* q : parts) {
+      size_t last = q->node.size() - 1;
+      top.keys.append(KeyAt(q->node, last, kl), kl);
+      top.records.push_back(q->node.records[last]);
+      top.children.push_back(q->offset);
+    }
+    c->node = std::move(top);
+    c->height += 1;
+    c->dirty = true;
+    c->links_only = false;
+    at = 0;
+    inserted = parts.size();
+  }
+
+  if (!write_through_) {
+    Trim();
+    return 0;
+  }
+  return WriteChanged();
+}
+
+unsigned long IndexTree::WriteChanged() {
+  std::vector<Cached*> fresh, changed, links;
+  for (auto& kv : cache_) {
+    Cached* c = kv.second.get();
+    if (!c->dirty) continue;
+    if (c->fresh) {
+      fresh.push_back(c);
+    } else if (c->links_only) {
+      links.push_back(c);
+    } else {
+      changed.push_back(c);
+    }
+  }
+  // The map is ordered by offset, so fresh pages go out in file order and
+  // adjacent ones in one call. Changed pages go from the root down.
+  std::stable_sort(changed.begin(), changed.end(), [](Cached* a, Cached* b) {
+    return a->height > b->height;
+  });
+  std::vector<Cached*> order = fresh;
+  order.insert(order.end(), changed.begin(), changed.end());
+  order.insert(order.end(), links.begin(), links.end());
+
+  std::vector<std::array<uint8_t, kIndexPageSize>> pages(order.size());
+  std::vector<std::pair<uint32_t, const uint8_t*>> writes;
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (!EncodeNode(order[i]->node, form_, pages[i].data())) {
+      DropChanges();
+      return kInvalidData;
+    }
+    writes.emplace_back(order[i]->offset, pages[i].data());
+  }
+  unsigned long err = pager_->WritePages(writes);
+  if (err != 0) {
+    DropChanges();
+    return err;
+  }
+  for (Cached* c : order) {
+    c->dirty = c->fresh = c->links_only = false;
+  }
+  committed_end_ = pager_->end();
+  Trim();
+  return 0;
+}
+
+unsigned long IndexTree::Flush() {
+  std::vector<std::array<uint8_t, kIndexPageSize>> pages;
+  std::vector<Cached*> order;
+  for (auto& kv : cache_) {
+    if (kv.second->dirty) order.push_back(kv.second.get());
+  }
+  pages.resize(order.size());
+  std::vector<std::pair<uint32_t, const uint8_t*>> writes;
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (!EncodeNode(order[i]->node, form_, pages[i].data())) {
+      DropChanges();
+      return kInvalidData;
+    }
+    writes.emplace_back(order[i]->offset, pages[i].data());
+  }
+  unsigned long err = pager_->WritePages(writes);
+  if (err != 0) {
+    DropChanges();
+    return err;
+  }
+  for (Cached* c : order) c->dirty = c->fresh = c->links_only = false;
+  committed_end_ = pager_->end();
+  return 0;
+}
+
+void IndexTree::DropChanges() {
+  cache_.clear();
+  pager_->ResetEnd(committed_end_);
+}
+
+unsigned long IndexTree::Evict(Cached* c) {
+  if (c->dirty) {
+    std::array<uint8_t, kIndexPageSize> page;
+    if (!EncodeNode(c->node, form_, page.data())) return kInvalidData;
+    std::vector<std::pair<uint32_t, const uint8_t*>> one{{c->offset, page.data()}};
+    unsigned long err = pager_->WritePages(one);
+    if (err != 0) return err;
+  }
+  cache_.erase(c->offset);
+  return 0;
+}
+
+void IndexTree::Trim() {
+  while (cache_.size() > kCacheLimit) {
+    Cached* oldest = nullptr;
+    for (auto& kv : cache_) {
+      if (oldest == nullptr || kv.second->stamp < oldest->stamp) {
+        oldest = kv.second.get();
+      }
+    }
+    if (Evict(oldest) != 0) {
+      // Could not write it out: keep it, the next Flush reports the error.
+      return;
+    }
+  }
+}
+
+bool IndexTree::Find(const char* key, uint32_t record) {
+  const size_t kl = form_.key_length;
+  uint32_t offset = root_;
+  bool found = false;
+  for (size_t depth = 0; depth < max_depth(); ++depth) {
+    Cached* c = nullptr;
+    if (Load(offset, &c) != 0) break;
+    const IndexNode& n = c->node;
+    size_t i = LowerBound(n, key, record, kl);
+    if (n.is_leaf()) {
+      found = i < n.size() &&
+              CompareEntry(KeyAt(n, i, kl), n.records[i], key, record, kl) == 0;
+      break;
+    }
+    if (i == n.size()) break;  // greater than every key
+    offset = n.children[i];
+  }
+  Trim();
+  return found;
+}
+
+namespace {
+
+struct Bound {
+  const char* key = nullptr;  // null: unbounded
+  uint32_t record = 0;
+};
+
+}  // namespace
+
+// The checking walk, depth first, each node read once (from the cache when
+// it is there, else straight from the file without caching it).
+struct IndexTree::Walker {
+  IndexTree* tree;
+  std::vector<IndexEntry>* out;
+  bool check_order;
+  std::vector<uint8_t> visited;        // one bit per page of the file
+  std::vector<uint32_t> level_last;    // previous node on each level
+  std::vector<uint32_t> level_right;   // its right link
+  size_t leaf_depth = SIZE_MAX;
+  std::string prev_key;
+  uint32_t prev_record = 0;
+  bool has_prev = false;
+
+  bool InBounds(const char* key, uint32_t record, const Bound& lo,
+                const Bound& hi, size_t kl) const {
+    if (lo.key && CompareEntry(key, record, lo.key, lo.record, kl) <= 0) {
+      return false;
+    }
+    if (hi.key && CompareEntry(key, record, hi.key, hi.record, kl) > 0) {
+      return false;
+    }
+    return true;
+  }
+
+  unsigned long Visit(uint32_t offset, size_t depth, Bound lo, Bound hi) {
+    const size_t kl = tree->form_.key_length;
+    if (depth >= tree->max_depth()) return kInvalidData;
+    if (!tree->pager_->ValidNodeOffset(offset)) return kInvalidData;
+    size_t index = offset / kIndexPageSize;
+    if (visited[index / 8] & (1u << (index % 8))) return kInvalidData;
+    visited[index / 8] = static_cast<uint8_t>(visited[index / 8] | (1u << (index % 8)));
+
+    IndexNode local;
+    const IndexNode* n = &local;
+    auto it = tree->cache_.find(offset);
+    if (it != tree->cache_.end()) {
+      n = &it->second->node;
+    } else {
+      std::array<uint8_t, kIndexPageSize> page;
+      unsigned long err = tree->pager_->ReadPage(offset, page.data());
+      if (err != 0) return err;
+      if (!DecodeNode(page.data(), tree->form_, &local)) return kInvalidData;
+    }
+
+    // Sibling links: each level is one chain, left to right.
+    if (level_last.size() <= depth) {
+      level_last.resize(depth + 1, kNoPage);
+      level_right.resize(depth + 1, kNoPage);
+    }
+    if (n->left != level_last[depth]) return kInvalidData;
+    if (level_last[depth] != kNoPage && level_right[depth] != offset) {
+      return kInvalidData;
+    }
+    level_last[depth] = offset;
+    level_right[depth] = n->right;
+
+    if (n->is_leaf()) {
+      if (leaf_depth == SIZE_MAX) leaf_depth = depth;
+      if (depth != leaf_depth) return kInvalidData;
+      for (size_t i = 0; i < n->size(); ++i) {
+        const char* key = KeyAt(*n, i, kl);
+        uint32_t record = n->records[i];
+        if (check_order) {
+          if (has_prev && CompareEntry(prev_key.data(), prev_record, key,
+                                       record, kl) >= 0) {
+            return kInvalidData;
+          }
+          if (!InBounds(key, record, lo, hi, kl)) return kInvalidData;
+          prev_key.assign(key, kl);
+          prev_record = record;
+          has_prev = true;
+        }
+        if (out) out->push_back(IndexEntry{std::string(key, kl), record});
+      }
+      return 0;
+    }
+
+    if (leaf_depth != SIZE_MAX && depth >= leaf_depth) return kInvalidData;
+    for (size_t i = 0; i < n->size(); ++i) {
+      const char* key = KeyAt(*n, i, kl);
+      uint32_t record = n->records[i];
+      Bound child_hi{key, record};
+      if (check_order) {
+        if (!InBounds(key, record, lo, hi, kl)) return kInvalidData;
+        if (i > 0 && CompareEntry(KeyAt(*n, i - 1, kl), n->records[i - 1], key,
+                                  record, kl) >= 0) {
+          return kInvalidData;
+        }
+      }
+      Bound child_lo = i == 0 ? lo : Bound{KeyAt(*n, i - 1, kl), n->records[i - 1]};
+      unsigned long err = Visit(n->children[i], depth + 1, child_lo, child_hi);
+      if (err != 0) return err;
+    }
+    return 0;
+  }
+};
+
+unsigned long IndexTree::Walk(std::vector<IndexEntry>* out, bool check_order) {
+  Walker w;
+  w.tree = this;
+  w.out = out;
+  w.check_order = check_order;
+  w.visited.assign(static_cast<size_t>(pager_->page_count() / 8 + 1), 0);
+  unsigned long err = w.Visit(root_, 0, Bound{}, Bound{});
+  if (err == 0) {
+    for (uint32_t right : w.level_right) {
+      if (right != kNoPage) err = kInvalidData;
+    }
+  }
+  Trim();
+  return err;
+}
+
+}  // namespace orvanel

@@ -1,0 +1,100 @@
+// The B+-tree of one compact index: descend, insert with splits, and a
+// checking walk.
+//
+// Interior entries carry the greatest key (and its record number) of the
+// subtree under their child; a search descends into the first entry not
+// below the target. The root keeps its page for the life of the file: when
+// it splits, its content moves to new pages and the root page becomes the
+// interior node above them, so the tag header never changes.
+//
+// Pages are kept decoded in a small cache: the path an insert took plus a
+// few more, so that keys arriving in ascending order touch only cached
+// pages. In write-through mode every insert writes the pages it changed
+// before it returns, in an order that keeps the tree readable if the
+// process dies between two writes: new pages first, then the changed pages
+// from the root down (each then points only at pages already written), then
+// the neighbours whose sibling link changed.
+
+#ifndef ORVANEL_PLATFORM_INDEX_TREE_H_
+#define ORVANEL_PLATFORM_INDEX_TREE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/index_file.h"
+#include "platform/index_page.h"
+
+namespace orvanel {
+
+class IndexPager;
+
+class IndexTree {
+ public:
+  IndexTree(IndexPager* pager, uint32_t root, KeyForm form);
+  ~IndexTree();
+
+  IndexTree(const IndexTree&) = delete;
+  IndexTree& operator=(const IndexTree&) = delete;
+
+  const KeyForm& form() const { return form_; }
+  // Changes how keys are padded; drops every cached page.
+  void set_form(KeyForm form);
+
+  // Makes the root page an empty root leaf (not yet written).
+  void InitEmptyRoot();
+
+  // Off: changed pages stay in the cache and are written when they leave
+  // it or at Flush (for building a new file). On: each insert writes its
+  // pages before it returns.
+  void set_write_through(bool on) { write_through_ = on; }
+  unsigned long Flush();
+
+  // Adds (key, record); key has the form's length. An entry already there
+  // is left alone. 13 when the tree on disk turns out to be damaged.
+  unsigned long Insert(const char* key, uint32_t record);
+
+  // Whether (key, record) is found by descending from the root.
+  bool Find(const char* key, uint32_t record);
+
+  // Walks the whole tree, each page at most once, and checks it: pages in
+  // range and visited once, leaves all at one depth, siblings linked in
+  // order on every level, interior keys bounding their subtrees and, with
+  // check_order, keys strictly ascending. Appends the entries to *out when
+  // out is not null. 13 when the tree is not sound.
+  unsigned long Walk(std::vector<IndexEntry>* out, bool check_order);
+
+ private:
+  struct Cached;
+  struct Range {
+    size_t begin;
+    size_t end;
+  };
+
+  unsigned long Load(uint32_t offset, Cached** out);
+  Cached* NewPage(uint32_t offset);
+  size_t interior_limit() const;
+  std::vector<Range> Partition(const IndexNode& node, size_t at,
+                               size_t inserted) const;
+  struct Walker;
+  unsigned long WriteChanged();
+  void DropChanges();
+  void Trim();
+  unsigned long Evict(Cached* c);
+  size_t max_depth() const;
+
+  IndexPager* pager_;
+  uint32_t root_;
+  KeyForm form_;
+  bool write_through_ = true;
+  uint64_t stamp_ = 0;
+  uint64_t committed_end_;
+  std::map<uint32_t, std::unique_ptr<Cached>> cache_;
+};
+
+}  // namespace orvanel
+
+#endif  // ORVANEL_PLATFORM_INDEX_TREE_H_
