@@ -1,0 +1,211 @@
+#include "pkzip/archive_update.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "pkzip/dos_pattern.h"
+#include "zipfmt/byte_source.h"
+#include "zipfmt/dos_time.h"
+#include "zipfmt/file_util.h"
+#include "zipfmt/zip_reader.h"
+#include "zipfmt/zip_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace orvanel::pkzip {
+
+namespace {
+
+constexpr const char kTempSuffix[] = ".pkzip-tmp";
+
+bool Fail(std::string* error, const std::string& what) {
+  *error = what;
+  return false;
+}
+
+std::string Utf8(const fs::path& p) {
+  const auto u8 = p.u8string();
+  return std::string(u8.begin(), u8.end());
+}
+
+fs::path FromUtf8(const std::string& s) { return fs::u8path(s); }
+
+bool Matches(const std::string& name, const std::vector<std::string>& pats) {
+  return std::any_of(pats.begin(), pats.end(), [&](const std::string& p) {
+    return MatchesDosPattern(name, p);
+  });
+}
+
+// The matching files of the directory, by name, each with its full path.
+bool ListFiles(const UpdateOptions& o, const fs::path& archive,
+               const fs::path& temp, std::map<std::string, std::string>* out,
+               std::string* error) {
+  std::error_code ec;
+  fs::directory_iterator it(FromUtf8(o.directory), ec);
+  if (ec) {
+    return Fail(error, "cannot list " + o.directory + ": " + ec.message());
+  }
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    const std::string name = Utf8(it->path().filename());
+    if (!Matches(name, o.patterns)) continue;
+    std::error_code type_ec;
+    if (!fs::is_regular_file(it->path(), type_ec)) continue;
+    // The archive must not swallow itself, nor a temporary file of ours
+    // left by an interrupted run.
+    std::error_code eq_ec;
+    if (fs::equivalent(it->path(), archive, eq_ec) ||
+        fs::equivalent(it->path(), temp, eq_ec) ||
+        (name.size() > sizeof kTempSuffix - 1 &&
+         name.compare(name.size() - (sizeof kTempSuffix - 1),
+                      std::string::npos, kTempSuffix) == 0)) {
+      continue;
+    }
+    (*out)[name] = Utf8(it->path());
+  }
+  if (ec) {
+    return Fail(error, "cannot list " + o.directory + ": " + ec.message());
+  }
+  return true;
+}
+
+// What the central directory says about the file besides its contents.
+zip::FileEntry DescribeFile(const std::string& name, const std::string& path,
+                            const zip::PathInfo& info) {
+  zip::FileEntry e;
+  e.name = name;
+  const zip::DosTime t = zip::ToDosTime(info.mtime);
+  e.dos_time = t.time;
+  e.dos_date = t.date;
+#ifdef _WIN32
+  (void)path;
+  e.version_made_by = 20;          // MS-DOS attributes, format 2.0
+  e.external_attributes = 0x20;    // DOS "archive" bit
+#else
+  std::error_code ec;
+  const auto perms = fs::status(FromUtf8(path), ec).permissions();
+  const uint32_t mode =
+      0100000u | (ec ? 0644u : (static_cast<uint32_t>(perms) & 07777u));
+  e.version_made_by = (3 << 8) | 30;  // Unix attributes, format 3.0
+  e.external_attributes = mode << 16;
+#endif
+  return e;
+}
+
+bool AddFile(zip::ArchiveWriter* writer, const std::string& name,
+             const std::string& path, std::string* error) {
+  const zip::PathInfo info = zip::Stat(path.c_str());
+  if (info.kind != zip::PathKind::kFile) {
+    return Fail(error, "cannot read " + path + ": " + zip::LastErrorText());
+  }
+  if (info.size > zip::kMaxClassicValue) {
+    return Fail(error, path + " is 4 GiB or larger, more than the ZIP form "
+                              "we write can hold");
+  }
+  std::FILE* in = zip::OpenFile(path.c_str(), "rb");
+  if (in == nullptr) {
+    return Fail(error, "cannot open " + path + ": " + zip::LastErrorText());
+  }
+  const bool ok =
+      writer->AddFile(DescribeFile(name, path, info), in, error);
+  std::fclose(in);
+  return ok;
+}
+
+// Writes the new archive to temp: the old entries in their order, each
+// replaced by its file when there is one, then the new files.
+bool WriteArchive(const UpdateOptions& o, zip::ByteSource* old,
+                  const zip::Directory& old_dir,
+                  std::map<std::string, std::string> files,
+                  const std::string& temp, std::string* error) {
+  std::FILE* out = zip::OpenFile(temp.c_str(), "wb");
+  if (out == nullptr) {
+    return Fail(error, "cannot create " + temp + ": " + zip::LastErrorText());
+  }
+  zip::ArchiveWriter writer(out, o.level);
+  bool ok = true;
+  for (const zip::Entry& e : old_dir) {
+    auto file = files.find(std::string(e.name, e.name_size));
+    if (file != files.end()) {
+      ok = AddFile(&writer, file->first, file->second, error);
+      files.erase(file);
+    } else {
+      uint64_t data_offset = 0;
+      zip::Message message;
+      ok = zip::LocateData(old, old_dir, e, &data_offset, &message);
+      if (!ok) *error = o.archive + ": " + message.c_str();
+      ok = ok && writer.CopyEntry(e, old, data_offset, error);
+    }
+    if (!ok) break;
+  }
+  for (auto it = files.begin(); ok && it != files.end(); ++it) {
+    ok = AddFile(&writer, it->first, it->second, error);
+  }
+  const zip::Piece comment = old_dir.comment();
+  ok = ok && writer.Finish(std::string(comment.data, comment.size), error);
+  if (std::fclose(out) != 0 && ok) {
+    ok = Fail(error, "cannot write " + temp + ": " + zip::LastErrorText());
+  }
+  return ok;
+}
+
+}  // namespace
+
+std::string ArchivePathFor(const std::string& argument) {
+  const size_t last_sep = argument.find_last_of("/\\");
+  const size_t name_start = last_sep == std::string::npos ? 0 : last_sep + 1;
+  const size_t dot = argument.find('.', name_start);
+  // A name that is only dots ("..") or starts with its only dot is not an
+  // extension.
+  if (dot != std::string::npos && dot > name_start &&
+      dot + 1 < argument.size()) {
+    return argument;
+  }
+  return argument + ".zip";
+}
+
+bool UpdateArchive(const UpdateOptions& o, std::string* error) {
+  const std::string temp = o.archive + kTempSuffix;
+  const zip::PathInfo archive_info = zip::Stat(o.archive.c_str());
+  if (archive_info.kind != zip::PathKind::kMissing &&
+      archive_info.kind != zip::PathKind::kFile) {
+    return Fail(error, o.archive + " exists and is not a file");
+  }
+
+  std::map<std::string, std::string> files;
+  if (!ListFiles(o, FromUtf8(o.archive), FromUtf8(temp), &files, error)) {
+    return false;
+  }
+  if (files.empty()) {
+    return Fail(error, "nothing to do: no file matches in " + o.directory);
+  }
+
+  bool ok = true;
+  {
+    // Scoped: Windows renames no file over an open one.
+    zip::Directory old_dir;
+    zip::ByteSource old;
+    if (archive_info.kind == zip::PathKind::kFile) {
+      zip::Message message;
+      if (!old.OpenFile(o.archive.c_str(), &message) ||
+          !old_dir.Read(&old, &message)) {
+        return Fail(error, o.archive + ": " + message.c_str());
+      }
+    }
+    ok = WriteArchive(o, &old, old_dir, files, temp, error);
+  }
+  if (!ok) {
+    zip::RemoveFile(temp.c_str());
+    return false;
+  }
+  std::error_code ec;
+  fs::rename(FromUtf8(temp), FromUtf8(o.archive), ec);
+  if (ec) {
+    zip::RemoveFile(temp.c_str());
+    return Fail(error, "cannot replace " + o.archive + ": " + ec.message());
+  }
+  return true;
+}
+
+}  // namespace orvanel::pkzip

@@ -1,0 +1,71 @@
+// The package program: an archive's receiver runs it to unpack the files
+// appended to it.
+//
+//   NAME.exe [DIR]
+//
+// extracts every file into DIR (made if missing), or into the current
+// directory. Exit status 0 on success; otherwise a message on stderr, status
+// 1 (2 for a wrong command line), and nothing extracted.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "sfx/extract.h"
+#include "zipfmt/byte_source.h"
+#include "zipfmt/file_util.h"
+#include "zipfmt/message.h"
+
+namespace {
+
+void Usage(const char* program, std::FILE* to) {
+  std::fputs("usage: ", to);
+  std::fputs(program, to);
+  std::fputs(
+      " [DIR]\n"
+      "Extracts the files of this package into DIR, or into the current "
+      "directory.\n",
+      to);
+}
+
+int Fail(const char* program, const char* what) {
+  std::fputs(program, stderr);
+  std::fputs(": ", stderr);
+  std::fputs(what, stderr);
+  std::fputs("\n", stderr);
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace orvanel;
+  const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "package";
+  if (argc > 2) {
+    Usage(program, stderr);
+    return 2;
+  }
+  if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 ||
+                    std::strcmp(argv[1], "--help") == 0)) {
+    Usage(program, stdout);
+    return 0;
+  }
+  const char* target = argc == 2 ? argv[1] : ".";
+
+  char* self = zip::SelfPath();
+  if (self == nullptr) return Fail(program, "cannot find the program's own file");
+  zip::Message error;
+  zip::ByteSource source;
+  const bool opened = source.OpenFile(self, &error);
+  std::free(self);
+  if (!opened) return Fail(program, error.c_str());
+  if (!zip::MakeDirectories(target)) {
+    error.Set() << "cannot make directory " << target << ": "
+                << zip::LastErrorText();
+    return Fail(program, error.c_str());
+  }
+  if (!sfx::ExtractArchive(&source, target, &error)) {
+    return Fail(program, error.c_str());
+  }
+  return 0;
+}

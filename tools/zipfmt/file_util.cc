@@ -1,0 +1,210 @@
+#include "zipfmt/file_util.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#ifdef _WIN32
+#include <direct.h>
+#include <sys/utime.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#include <utime.h>
+#endif
+
+namespace orvanel::zip {
+
+#ifdef _WIN32
+
+namespace {
+
+// A UTF-8 path as UTF-16, null when it is not valid UTF-8.
+class WidePath {
+ public:
+  explicit WidePath(const char* s) {
+    const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s, -1,
+                                      nullptr, 0);
+    if (n <= 0) return;
+    w_ = static_cast<wchar_t*>(std::malloc(sizeof(wchar_t) * n));
+    if (w_ != nullptr) {
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s, -1, w_, n);
+    }
+  }
+  ~WidePath() { std::free(w_); }
+  WidePath(const WidePath&) = delete;
+  WidePath& operator=(const WidePath&) = delete;
+
+  const wchar_t* get() const { return w_; }
+  bool ok() const {
+    if (w_ == nullptr) errno = ENOENT;
+    return w_ != nullptr;
+  }
+
+ private:
+  wchar_t* w_ = nullptr;
+};
+
+}  // namespace
+
+std::FILE* OpenFile(const char* path, const char* mode) {
+  WidePath wpath(path), wmode(mode);
+  return wpath.ok() && wmode.ok() ? _wfopen(wpath.get(), wmode.get()) : nullptr;
+}
+
+bool SeekTo(std::FILE* f, uint64_t offset) {
+  return _fseeki64(f, static_cast<__int64>(offset), SEEK_SET) == 0;
+}
+
+int64_t Tell(std::FILE* f) { return _ftelli64(f); }
+
+PathInfo Stat(const char* path) {
+  PathInfo info;
+  WidePath wpath(path);
+  struct _stat64 st;
+  if (!wpath.ok() || _wstat64(wpath.get(), &st) != 0) return info;
+  info.kind = (st.st_mode & _S_IFDIR)   ? PathKind::kDirectory
+              : (st.st_mode & _S_IFREG) ? PathKind::kFile
+                                        : PathKind::kOther;
+  info.size = static_cast<uint64_t>(st.st_size);
+  info.mtime = static_cast<int64_t>(st.st_mtime);
+  return info;
+}
+
+bool MakeDirectory(const char* path) {
+  WidePath wpath(path);
+  if (wpath.ok() && _wmkdir(wpath.get()) == 0) return true;
+  const int saved = errno;
+  const bool is_dir = Stat(path).kind == PathKind::kDirectory;
+  if (!is_dir) errno = saved;
+  return is_dir;
+}
+
+bool RemoveFile(const char* path) {
+  WidePath wpath(path);
+  return wpath.ok() && _wremove(wpath.get()) == 0;
+}
+
+bool SetModificationTime(const char* path, int64_t unix_seconds) {
+  WidePath wpath(path);
+  struct __utimbuf64 times;
+  times.actime = unix_seconds;
+  times.modtime = unix_seconds;
+  return wpath.ok() && _wutime64(wpath.get(), &times) == 0;
+}
+
+char* SelfPath() {
+  // The longest path Windows knows is 32767 UTF-16 units.
+  const DWORD capacity = 32768;
+  wchar_t* wide = static_cast<wchar_t*>(std::malloc(sizeof(wchar_t) * capacity));
+  if (wide == nullptr) return nullptr;
+  char* utf8 = nullptr;
+  const DWORD n = GetModuleFileNameW(nullptr, wide, capacity);
+  if (n > 0 && n < capacity) {
+    const int len = WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(n),
+                                        nullptr, 0, nullptr, nullptr);
+    utf8 = len > 0 ? static_cast<char*>(std::malloc(len + 1)) : nullptr;
+    if (utf8 != nullptr) {
+      WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(n), utf8, len,
+                          nullptr, nullptr);
+      utf8[len] = '\0';
+    }
+  }
+  std::free(wide);
+  return utf8;
+}
+
+#else  // POSIX
+
+std::FILE* OpenFile(const char* path, const char* mode) {
+  return std::fopen(path, mode);
+}
+
+bool SeekTo(std::FILE* f, uint64_t offset) {
+  return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
+int64_t Tell(std::FILE* f) { return static_cast<int64_t>(ftello(f)); }
+
+PathInfo Stat(const char* path) {
+  PathInfo info;
+  struct stat st;
+  if (stat(path, &st) != 0) return info;
+  info.kind = S_ISDIR(st.st_mode)   ? PathKind::kDirectory
+              : S_ISREG(st.st_mode) ? PathKind::kFile
+                                    : PathKind::kOther;
+  info.size = static_cast<uint64_t>(st.st_size);
+  info.mtime = static_cast<int64_t>(st.st_mtime);
+  return info;
+}
+
+bool MakeDirectory(const char* path) {
+  if (mkdir(path, 0777) == 0) return true;
+  const int saved = errno;
+  const bool is_dir = Stat(path).kind == PathKind::kDirectory;
+  if (!is_dir) errno = saved;
+  return is_dir;
+}
+
+bool RemoveFile(const char* path) { return std::remove(path) == 0; }
+
+bool SetModificationTime(const char* path, int64_t unix_seconds) {
+  struct utimbuf times;
+  times.actime = static_cast<time_t>(unix_seconds);
+  times.modtime = static_cast<time_t>(unix_seconds);
+  return utime(path, &times) == 0;
+}
+
+char* SelfPath() {
+  const size_t capacity = 4096;
+  char* buf = static_cast<char*>(std::malloc(capacity));
+  if (buf == nullptr) return nullptr;
+  const ssize_t n = readlink("/proc/self/exe", buf, capacity);
+  if (n <= 0 || static_cast<size_t>(n) >= capacity) {
+    std::free(buf);
+    return nullptr;
+  }
+  buf[n] = '\0';
+  return buf;
+}
+
+#endif
+
+namespace {
+
+bool IsSeparator(char c) {
+#ifdef _WIN32
+  return c == '/' || c == '\\';
+#else
+  return c == '/';
+#endif
+}
+
+}  // namespace
+
+bool MakeDirectories(const char* path) {
+  if (path[0] == '\0') return false;
+  if (Stat(path).kind == PathKind::kDirectory) return true;
+  const size_t len = std::strlen(path);
+  char* prefix = static_cast<char*>(std::malloc(len + 1));
+  if (prefix == nullptr) return false;
+  std::memcpy(prefix, path, len + 1);
+  // Make each prefix that ends before a separator, then the whole path.
+  for (size_t i = 1; i < len; ++i) {
+    if (!IsSeparator(path[i]) || IsSeparator(path[i - 1])) continue;
+#ifdef _WIN32
+    if (path[i - 1] == ':') continue;  // "C:\" is a drive, not a directory
+#endif
+    prefix[i] = '\0';
+    MakeDirectory(prefix);
+    prefix[i] = path[i];
+  }
+  std::free(prefix);
+  return MakeDirectory(path);
+}
+
+const char* LastErrorText() { return std::strerror(errno); }
+
+}  // namespace orvanel::zip

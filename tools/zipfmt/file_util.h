@@ -1,0 +1,55 @@
+// The few file-system calls the three tools share, on stdio plus the minimum
+// of each system. Paths are UTF-8 everywhere; on Windows they are turned into
+// UTF-16 for the system's wide-character calls, so names outside the ANSI
+// code page survive.
+//
+// Like the rest of the extractor's code these take C strings: see message.h
+// for why the extractor stays clear of the standard library's strings.
+
+#ifndef ORVANEL_TOOLS_ZIPFMT_FILE_UTIL_H_
+#define ORVANEL_TOOLS_ZIPFMT_FILE_UTIL_H_
+
+#include <cstdint>
+#include <cstdio>
+
+namespace orvanel::zip {
+
+// fopen with a UTF-8 path. Null on failure, with errno set.
+std::FILE* OpenFile(const char* path, const char* mode);
+
+bool SeekTo(std::FILE* f, uint64_t offset);
+// Position of the stream, or -1.
+int64_t Tell(std::FILE* f);
+
+enum class PathKind { kMissing, kFile, kDirectory, kOther };
+
+struct PathInfo {
+  PathKind kind = PathKind::kMissing;
+  uint64_t size = 0;
+  int64_t mtime = 0;  // seconds since 1970, UTC
+};
+
+// Follows symbolic links, as opening the path would.
+PathInfo Stat(const char* path);
+
+// Makes one directory; true when it was made or already is a directory.
+bool MakeDirectory(const char* path);
+
+// Makes the directory and any missing parents.
+bool MakeDirectories(const char* path);
+
+bool RemoveFile(const char* path);
+
+// Sets the file's modification (and access) time, seconds since 1970 UTC.
+bool SetModificationTime(const char* path, int64_t unix_seconds);
+
+// The path of the running program in a buffer from malloc (the caller
+// frees it), or null when the system will not say.
+char* SelfPath();
+
+// Text for the last failed C library call (errno), for messages.
+const char* LastErrorText();
+
+}  // namespace orvanel::zip
+
+#endif  // ORVANEL_TOOLS_ZIPFMT_FILE_UTIL_H_

@@ -1,0 +1,242 @@
+#include "zipfmt/zip_writer.h"
+
+#include <algorithm>
+
+#include <zlib.h>
+
+#include "zipfmt/file_util.h"
+
+namespace orvanel::zip {
+
+namespace {
+
+constexpr size_t kChunk = 256 * 1024;
+
+bool Fail(std::string* error, const std::string& what) {
+  *error = what;
+  return false;
+}
+
+void Put16(std::string* out, uint16_t v) {
+  out->push_back(static_cast<char>(v & 0xFF));
+  out->push_back(static_cast<char>(v >> 8));
+}
+
+void Put32(std::string* out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out->push_back(static_cast<char>(v >> (8 * i)));
+}
+
+bool HasNonAscii(const std::string& s) {
+  return std::any_of(s.begin(), s.end(),
+                     [](char c) { return static_cast<unsigned char>(c) > 127; });
+}
+
+std::string TooLarge(const std::string& name) {
+  return "\"" + name +
+         "\" would take the archive past 4 GiB, the limit of the ZIP form "
+         "we write";
+}
+
+std::string WriteError() {
+  return std::string("cannot write the archive: ") + LastErrorText();
+}
+
+}  // namespace
+
+bool ArchiveWriter::Write(const void* data, size_t n, std::string* error) {
+  if (n > 0 && std::fwrite(data, 1, n, out_) != n) {
+    return Fail(error, WriteError());
+  }
+  offset_ += n;
+  return true;
+}
+
+bool ArchiveWriter::WriteLocalHeader(const Record& r, std::string* error) {
+  if (r.file.name.size() > 0xFFFF) {
+    return Fail(error, "file name too long: " + r.file.name);
+  }
+  std::string h;
+  Put32(&h, kLocalHeaderSignature);
+  Put16(&h, r.version_needed);
+  Put16(&h, r.flags);
+  Put16(&h, r.method);
+  Put16(&h, r.file.dos_time);
+  Put16(&h, r.file.dos_date);
+  Put32(&h, r.crc32);
+  Put32(&h, r.compressed_size);
+  Put32(&h, r.uncompressed_size);
+  Put16(&h, static_cast<uint16_t>(r.file.name.size()));
+  Put16(&h, 0);  // no extra field
+  h += r.file.name;
+  return Write(h.data(), h.size(), error);
+}
+
+bool ArchiveWriter::PatchLocalHeader(const Record& r, std::string* error) {
+  unsigned char fields[12];
+  Set32(fields, r.crc32);
+  Set32(fields + 4, r.compressed_size);
+  Set32(fields + 8, r.uncompressed_size);
+  if (!SeekTo(out_, r.local_header_offset + 14) ||
+      std::fwrite(fields, 1, sizeof fields, out_) != sizeof fields ||
+      !SeekTo(out_, offset_)) {
+    return Fail(error, WriteError());
+  }
+  return true;
+}
+
+bool ArchiveWriter::AddFile(const FileEntry& file, std::FILE* in,
+                            std::string* error) {
+  std::vector<unsigned char> in_buf(kChunk);
+  std::vector<unsigned char> out_buf(kChunk);
+  const std::string read_error = "cannot read \"" + file.name + "\": ";
+  // The first read tells an empty file, which is stored: an empty deflate
+  // stream would still take two bytes.
+  size_t n = std::fread(in_buf.data(), 1, in_buf.size(), in);
+  if (std::ferror(in)) return Fail(error, read_error + LastErrorText());
+  const bool empty = n == 0;
+  Record r;
+  r.file = file;
+  r.local_header_offset = offset_;
+  r.flags = HasNonAscii(file.name) ? kFlagUtf8Name : 0;
+  r.method = empty ? kMethodStored : kMethodDeflated;
+  r.version_needed = empty ? kVersionStored : kVersionDeflated;
+  if (!WriteLocalHeader(r, error)) return false;
+  if (empty) {
+    written_.push_back(std::move(r));
+    return true;
+  }
+
+  z_stream z{};
+  if (deflateInit2(&z, level_, Z_DEFLATED, -MAX_WBITS, 9,
+                   Z_DEFAULT_STRATEGY) != Z_OK) {
+    return Fail(error, "out of memory");
+  }
+  uLong crc = crc32(0L, Z_NULL, 0);
+  uint64_t read_total = 0;
+  uint64_t written_total = 0;
+  bool ok = true;
+  for (bool first = true; ok; first = false) {
+    if (!first) {
+      n = std::fread(in_buf.data(), 1, in_buf.size(), in);
+      if (std::ferror(in)) {
+        ok = Fail(error, read_error + LastErrorText());
+        break;
+      }
+    }
+    const int flush = n < in_buf.size() ? Z_FINISH : Z_NO_FLUSH;
+    read_total += n;
+    if (read_total > kMaxClassicValue) {
+      ok = Fail(error, TooLarge(file.name));
+      break;
+    }
+    crc = crc32(crc, in_buf.data(), static_cast<uInt>(n));
+    z.next_in = in_buf.data();
+    z.avail_in = static_cast<uInt>(n);
+    do {
+      z.next_out = out_buf.data();
+      z.avail_out = static_cast<uInt>(out_buf.size());
+      deflate(&z, flush);  // cannot fail with a valid stream and buffers
+      const size_t got = out_buf.size() - z.avail_out;
+      written_total += got;
+      ok = Write(out_buf.data(), got, error);
+    } while (ok && z.avail_out == 0);
+    if (flush == Z_FINISH) break;
+  }
+  deflateEnd(&z);
+  if (!ok) return false;
+  if (offset_ > kMaxClassicValue) return Fail(error, TooLarge(file.name));
+  r.crc32 = static_cast<uint32_t>(crc);
+  r.uncompressed_size = static_cast<uint32_t>(read_total);
+  r.compressed_size = static_cast<uint32_t>(written_total);
+  if (!PatchLocalHeader(r, error)) return false;
+  written_.push_back(std::move(r));
+  return true;
+}
+
+bool ArchiveWriter::CopyEntry(const Entry& e, ByteSource* source,
+                              uint64_t data_offset, std::string* error) {
+  Record r;
+  r.file.name.assign(e.name, e.name_size);
+  r.file.dos_time = e.dos_time;
+  r.file.dos_date = e.dos_date;
+  r.file.version_made_by = e.version_made_by;
+  r.file.external_attributes = e.external_attributes;
+  r.version_needed = e.version_needed;
+  // The sizes now sit in the local header, so a data descriptor would be
+  // redundant; only the compressed bytes are copied, not any descriptor.
+  r.flags = e.flags & static_cast<uint16_t>(~kFlagDataDescriptor);
+  r.method = e.method;
+  r.crc32 = e.crc32;
+  r.compressed_size = e.compressed_size;
+  r.uncompressed_size = e.uncompressed_size;
+  r.internal_attributes = e.internal_attributes;
+  r.local_header_offset = offset_;
+  if (offset_ + kLocalHeaderSize + e.name_size + e.compressed_size >
+      kMaxClassicValue) {
+    return Fail(error, TooLarge(r.file.name));
+  }
+  if (!WriteLocalHeader(r, error)) return false;
+  std::vector<unsigned char> buf(kChunk);
+  uint64_t remaining = e.compressed_size;
+  while (remaining > 0) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(remaining, kChunk));
+    if (!source->ReadAt(data_offset, buf.data(), n)) {
+      return Fail(error, "cannot read the old archive's entry \"" +
+                             r.file.name + "\"");
+    }
+    if (!Write(buf.data(), n, error)) return false;
+    data_offset += n;
+    remaining -= n;
+  }
+  written_.push_back(std::move(r));
+  return true;
+}
+
+bool ArchiveWriter::Finish(const std::string& comment, std::string* error) {
+  if (written_.size() > kMaxEntries) {
+    return Fail(error, "too many files for one archive (at most " +
+                           std::to_string(kMaxEntries) + ")");
+  }
+  const uint64_t directory_offset = offset_;
+  std::string cd;
+  for (const Record& r : written_) {
+    Put32(&cd, kCentralHeaderSignature);
+    Put16(&cd, r.file.version_made_by);
+    Put16(&cd, r.version_needed);
+    Put16(&cd, r.flags);
+    Put16(&cd, r.method);
+    Put16(&cd, r.file.dos_time);
+    Put16(&cd, r.file.dos_date);
+    Put32(&cd, r.crc32);
+    Put32(&cd, r.compressed_size);
+    Put32(&cd, r.uncompressed_size);
+    Put16(&cd, static_cast<uint16_t>(r.file.name.size()));
+    Put16(&cd, 0);  // extra field
+    Put16(&cd, 0);  // file comment
+    Put16(&cd, 0);  // disk number
+    Put16(&cd, r.internal_attributes);
+    Put32(&cd, r.file.external_attributes);
+    Put32(&cd, static_cast<uint32_t>(r.local_header_offset));
+    cd += r.file.name;
+  }
+  const std::string trimmed = comment.substr(0, kMaxCommentSize);
+  if (directory_offset + cd.size() + kEndRecordSize + trimmed.size() >
+      kMaxClassicValue) {
+    return Fail(error, "the archive would reach 4 GiB, the limit of the ZIP "
+                       "form we write");
+  }
+  std::string end;
+  Put32(&end, kEndRecordSignature);
+  Put16(&end, 0);  // this disk
+  Put16(&end, 0);  // the directory's disk
+  Put16(&end, static_cast<uint16_t>(written_.size()));
+  Put16(&end, static_cast<uint16_t>(written_.size()));
+  Put32(&end, static_cast<uint32_t>(cd.size()));
+  Put32(&end, static_cast<uint32_t>(directory_offset));
+  Put16(&end, static_cast<uint16_t>(trimmed.size()));
+  end += trimmed;
+  return Write(cd.data(), cd.size(), error) &&
+         Write(end.data(), end.size(), error);
+}
+
+}  // namespace orvanel::zip

@@ -1,0 +1,77 @@
+// Writing an archive front to back: entries deflated from files, or copied
+// unchanged from another archive, then the central directory and the end
+// record.
+//
+// Each local header is written first with blank sizes and CRC and patched
+// once the data is out, so entries never need a trailing data descriptor;
+// every reader, old or new, finds the sizes where it looks first.
+
+#ifndef ORVANEL_TOOLS_ZIPFMT_ZIP_WRITER_H_
+#define ORVANEL_TOOLS_ZIPFMT_ZIP_WRITER_H_
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "zipfmt/byte_source.h"
+#include "zipfmt/zip_reader.h"
+
+namespace orvanel::zip {
+
+// What the caller says about a file it adds; the writer works out the rest.
+struct FileEntry {
+  std::string name;  // UTF-8, "/" between directories
+  uint16_t dos_time = 0;
+  uint16_t dos_date = 0;
+  uint16_t version_made_by = 0;  // the system whose attributes follow
+  uint32_t external_attributes = 0;
+};
+
+class ArchiveWriter {
+ public:
+  // Writes to out, a seekable stream positioned at its start; level is
+  // zlib's deflate level (1 fastest .. 9 smallest).
+  ArchiveWriter(std::FILE* out, int level) : out_(out), level_(level) {}
+  ArchiveWriter(const ArchiveWriter&) = delete;
+  ArchiveWriter& operator=(const ArchiveWriter&) = delete;
+
+  // Adds the contents of in under file.name. Empty files are stored,
+  // others deflated.
+  bool AddFile(const FileEntry& file, std::FILE* in, std::string* error);
+
+  // Adds an entry of another archive without decoding it: its compressed
+  // bytes at data_offset in source are copied as they are.
+  bool CopyEntry(const Entry& entry, ByteSource* source, uint64_t data_offset,
+                 std::string* error);
+
+  // Writes the central directory and the end record.
+  bool Finish(const std::string& comment, std::string* error);
+
+ private:
+  // An entry as its central record will describe it.
+  struct Record {
+    FileEntry file;
+    uint16_t version_needed = 0;
+    uint16_t flags = 0;
+    uint16_t method = 0;
+    uint32_t crc32 = 0;
+    uint32_t compressed_size = 0;
+    uint32_t uncompressed_size = 0;
+    uint16_t internal_attributes = 0;
+    uint64_t local_header_offset = 0;
+  };
+
+  bool WriteLocalHeader(const Record& r, std::string* error);
+  bool PatchLocalHeader(const Record& r, std::string* error);
+  bool Write(const void* data, size_t n, std::string* error);
+
+  std::FILE* out_;
+  int level_;
+  uint64_t offset_ = 0;  // bytes written so far
+  std::vector<Record> written_;
+};
+
+}  // namespace orvanel::zip
+
+#endif  // ORVANEL_TOOLS_ZIPFMT_ZIP_WRITER_H_
