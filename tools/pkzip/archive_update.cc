@@ -156,13 +156,11 @@ std::string ArchivePathFor(const std::string& argument) {
   const size_t last_sep = argument.find_last_of("/\\");
   const size_t name_start = last_sep == std::string::npos ? 0 : last_sep + 1;
   const size_t dot = argument.find('.', name_start);
-  // A name that is only dots ("..") or starts with its only dot is not an
-  // extension.
-  if (dot != std::string::npos && dot > name_start &&
-      dot + 1 < argument.size()) {
-    return argument;
-  }
-  return argument + ".zip";
+  // A leading dot (".hidden") starts a name, not an extension; a trailing
+  // one ("name.") is an empty extension, which DOS fills in.
+  if (dot == std::string::npos || dot == name_start) return argument + ".zip";
+  if (dot + 1 == argument.size()) return argument + "zip";
+  return argument;
 }
 
 bool UpdateArchive(const UpdateOptions& o, std::string* error) {

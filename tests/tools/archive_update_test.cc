@@ -1,0 +1,198 @@
+#include "pkzip/archive_update.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+#include "test_zip_helper.h"
+#include "zipfmt/byte_source.h"
+#include "zipfmt/zip_reader.h"
+
+namespace orvanel_test {
+namespace {
+
+using orvanel::pkzip::ArchivePathFor;
+using orvanel::pkzip::UpdateArchive;
+using orvanel::pkzip::UpdateOptions;
+
+// The archive's entries in order, each with its decoded contents.
+std::vector<std::pair<std::string, std::string>> ReadArchive(
+    const std::string& path) {
+  orvanel::zip::ByteSource source;
+  orvanel::zip::Directory dir;
+  orvanel::zip::Message error;
+  std::vector<std::pair<std::string, std::string>> out;
+  if (!source.OpenFile(path.c_str(), &error) || !dir.Read(&source, &error)) {
+    ADD_FAILURE() << error.c_str();
+    return out;
+  }
+  for (const orvanel::zip::Entry& e : dir) {
+    std::string data;
+    uint64_t offset = 0;
+    const orvanel::zip::Sink sink{
+        [](void* ctx, const unsigned char* p, size_t n,
+           orvanel::zip::Message*) {
+          static_cast<std::string*>(ctx)->append(
+              reinterpret_cast<const char*>(p), n);
+          return true;
+        },
+        &data};
+    if (!orvanel::zip::LocateData(&source, dir, e, &offset, &error) ||
+        !orvanel::zip::DecodeEntry(&source, e, offset, &sink, &error)) {
+      ADD_FAILURE() << error.c_str();
+    }
+    out.emplace_back(std::string(e.name, e.name_size), data);
+  }
+  return out;
+}
+
+std::vector<std::string> Names(
+    const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::vector<std::string> names;
+  for (const auto& e : entries) names.push_back(e.first);
+  return names;
+}
+
+bool Update(const ScratchDir& dir, const std::string& archive,
+            std::vector<std::string> patterns, std::string* error) {
+  UpdateOptions o;
+  o.archive = archive;
+  o.patterns = std::move(patterns);
+  o.directory = dir.path();
+  return UpdateArchive(o, error);
+}
+
+TEST(ArchiveUpdateTest, CreatesArchiveOfEveryFileInNameOrder) {
+  ScratchDir dir;
+  WriteFile(dir / "b.dbf", std::string(10000, 'b'));
+  WriteFile(dir / "a.cdx", NoiseBytes(5000, 7));
+  WriteFile(dir / "README", "no extension");
+  WriteFile(dir / "empty", "");
+  std::filesystem::create_directory(dir / "subdir");
+  std::string error;
+  ASSERT_TRUE(Update(dir, dir / "out.zip", {"*.*"}, &error)) << error;
+  const auto entries = ReadArchive(dir / "out.zip");
+  EXPECT_EQ(Names(entries),
+            (std::vector<std::string>{"README", "a.cdx", "b.dbf", "empty"}));
+  for (const auto& e : entries) {
+    EXPECT_EQ(e.second, ReadFile(dir / e.first)) << e.first;
+  }
+}
+
+TEST(ArchiveUpdateTest, TakesOnlyMatchingFiles) {
+  ScratchDir dir;
+  for (const char* name : {"CAT_0012.dbf", "CAT_0012.CDX", "SVC_0012.dbf",
+                           "svclut.txt"}) {
+    WriteFile(dir / name, name);
+  }
+  std::string error;
+  ASSERT_TRUE(Update(dir, dir / "t.zip", {"cat_*.*", "*.DBF"}, &error))
+      << error;
+  EXPECT_EQ(Names(ReadArchive(dir / "t.zip")),
+            (std::vector<std::string>{"CAT_0012.CDX", "CAT_0012.dbf",
+                                      "SVC_0012.dbf"}));
+}
+
+TEST(ArchiveUpdateTest, UpdateReplacesInPlaceKeepsOthersAddsNew) {
+  ScratchDir dir;
+  WriteFile(dir / "b.txt", "b, first");
+  WriteFile(dir / "c.txt", "c, first");
+  WriteFile(dir / "a.txt", "a, first");
+  std::string error;
+  ASSERT_TRUE(Update(dir, dir / "u.zip", {"*.txt"}, &error)) << error;
+
+  std::filesystem::remove(dir / "a.txt");
+  WriteFile(dir / "c.txt", "c, second and longer");
+  WriteFile(dir / "0new.txt", "new");
+  WriteFile(dir / "z.dat", "not matching");
+  ASSERT_TRUE(Update(dir, dir / "u.zip", {"c.txt", "0new.txt"}, &error))
+      << error;
+
+  // Old order kept (a, b, c), c replaced, a kept though its file is gone,
+  // the new file added at the end.
+  EXPECT_EQ(ReadArchive(dir / "u.zip"),
+            (std::vector<std::pair<std::string, std::string>>{
+                {"a.txt", "a, first"},
+                {"b.txt", "b, first"},
+                {"c.txt", "c, second and longer"},
+                {"0new.txt", "new"}}));
+}
+
+TEST(ArchiveUpdateTest, UpdateKeepsEntriesWrittenByOtherTools) {
+  ScratchDir dir;
+  const TestZip other = BuildTestZip(
+      {{"kept.bin", NoiseBytes(4000, 9), false}, {"kept.txt", "deflated"}});
+  WriteFile(dir / "o.zip", other.bytes);
+  WriteFile(dir / "added.txt", "added");
+  std::string error;
+  ASSERT_TRUE(Update(dir, dir / "o.zip", {"added.txt"}, &error)) << error;
+  EXPECT_EQ(ReadArchive(dir / "o.zip"),
+            (std::vector<std::pair<std::string, std::string>>{
+                {"kept.bin", NoiseBytes(4000, 9)},
+                {"kept.txt", "deflated"},
+                {"added.txt", "added"}}));
+}
+
+TEST(ArchiveUpdateTest, ArchiveNeverHoldsItselfNorLeftoverTemporaries) {
+  ScratchDir dir;
+  WriteFile(dir / "data.txt", "data");
+  WriteFile(dir / "self.zip.pkzip-tmp", "left by an interrupted run");
+  std::string error;
+  ASSERT_TRUE(Update(dir, dir / "self.zip", {"*.*"}, &error)) << error;
+  // Updating again, the archive now exists among the matching files.
+  ASSERT_TRUE(Update(dir, dir / "self.zip", {"*.*"}, &error)) << error;
+  EXPECT_EQ(Names(ReadArchive(dir / "self.zip")),
+            std::vector<std::string>{"data.txt"});
+}
+
+TEST(ArchiveUpdateTest, NothingToDoIsAnErrorAndMakesNoArchive) {
+  ScratchDir dir;
+  std::string error;
+  EXPECT_FALSE(Update(dir, dir / "none.zip", {"*.*"}, &error));
+  EXPECT_NE(error.find("nothing to do"), std::string::npos) << error;
+  EXPECT_TRUE(ListDir(dir.path()).empty());
+
+  WriteFile(dir / "x.txt", "x");
+  EXPECT_FALSE(Update(dir, dir / "none.zip", {"*.dbf"}, &error));
+  EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"x.txt"});
+}
+
+TEST(ArchiveUpdateTest, DamagedArchiveIsLeftUntouched) {
+  ScratchDir dir;
+  const std::string damaged = BuildTestZip({{"a", "a"}}).bytes.substr(0, 40);
+  WriteFile(dir / "bad.zip", damaged);
+  WriteFile(dir / "x.txt", "x");
+  std::string error;
+  EXPECT_FALSE(Update(dir, dir / "bad.zip", {"*.txt"}, &error));
+  EXPECT_NE(error.find("bad.zip"), std::string::npos) << error;
+  EXPECT_EQ(ReadFile(dir / "bad.zip"), damaged);
+  EXPECT_EQ(ListDir(dir.path()),
+            (std::vector<std::string>{"bad.zip", "x.txt"}));
+}
+
+TEST(ArchiveUpdateTest, ArchiveThatIsADirectoryIsRefused) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir / "d.zip");
+  WriteFile(dir / "x.txt", "x");
+  std::string error;
+  EXPECT_FALSE(Update(dir, dir / "d.zip", {"*.*"}, &error));
+  EXPECT_NE(error.find("is not a file"), std::string::npos) << error;
+}
+
+TEST(ArchiveUpdateTest, ArchiveNameGetsZipExtensionWhenItHasNone) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"CTLG0012.zip", "CTLG0012.zip"}, {"CTLG0012", "CTLG0012.zip"},
+      {"out.ZIP", "out.ZIP"},           {"dir.d/name", "dir.d/name.zip"},
+      {"dir\\name", "dir\\name.zip"},   {"name.", "name.zip"},
+      {".hidden", ".hidden.zip"},       {"a.b.c", "a.b.c"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(ArchivePathFor(c.first), c.second) << c.first;
+  }
+}
+
+}  // namespace
+}  // namespace orvanel_test

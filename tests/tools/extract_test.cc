@@ -1,0 +1,295 @@
+#include "sfx/extract.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+#include "test_zip_helper.h"
+#include "zipfmt/byte_source.h"
+#include "zipfmt/message.h"
+
+namespace orvanel_test {
+namespace {
+
+struct Outcome {
+  bool ok;
+  std::string message;
+};
+
+Outcome Extract(const std::string& bytes, const std::string& target) {
+  orvanel::zip::ByteSource source(bytes.data(), bytes.size());
+  orvanel::zip::Message error;
+  const bool ok = orvanel::sfx::ExtractArchive(&source, target.c_str(), &error);
+  return {ok, error.c_str()};
+}
+
+std::vector<TestEntry> SampleEntries() {
+  return {{"CAT_0012.dbf", std::string(5000, ' ') + "records", true},
+          {"stored.bin", NoiseBytes(3000, 1), false},
+          {"sub/dir/nested.txt", "nested contents", true},
+          {"empty.txt", "", false},
+          {"only/", "", false}};
+}
+
+TEST(ExtractTest, WritesEveryEntryByteForByte) {
+  ScratchDir dir;
+  const TestZip zip = BuildTestZip(SampleEntries());
+  const Outcome r = Extract(zip.bytes, dir.path());
+  ASSERT_TRUE(r.ok) << r.message;
+  for (const TestEntry& e : SampleEntries()) {
+    if (e.name.back() == '/') {
+      EXPECT_TRUE(FileExists(dir / e.name)) << e.name;
+    } else {
+      EXPECT_EQ(ReadFile(dir / e.name), e.data) << e.name;
+    }
+  }
+  EXPECT_EQ(ListDir(dir.path()),
+            (std::vector<std::string>{"CAT_0012.dbf", "empty.txt", "only",
+                                      "stored.bin", "sub"}));
+}
+
+TEST(ExtractTest, ReplacesFilesAlreadyThere) {
+  ScratchDir dir;
+  WriteFile(dir / "a.txt", "old contents that are longer than the new");
+  const Outcome r = Extract(BuildTestZip({{"a.txt", "new"}}).bytes, dir.path());
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(ReadFile(dir / "a.txt"), "new");
+}
+
+TEST(ExtractTest, FindsArchiveBehindUnadjustedProgram) {
+  // A program glued in front without moving the archive's offsets, as a
+  // plain "cat stub archive > exe" gives.
+  ScratchDir dir;
+  const std::string bytes =
+      NoiseBytes(7777, 2) + BuildTestZip({{"x.txt", "x"}}).bytes;
+  const Outcome r = Extract(bytes, dir.path());
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(ReadFile(dir / "x.txt"), "x");
+}
+
+TEST(ExtractTest, EmptyArchiveExtractsNothing) {
+  ScratchDir dir;
+  const Outcome r = Extract(BuildTestZip({}).bytes, dir.path());
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_TRUE(ListDir(dir.path()).empty());
+}
+
+// Hostile names: refused, and nothing at all is written, not even the
+// harmless entry in front of the hostile one.
+TEST(ExtractTest, RefusesEscapingNamesAndWritesNothing) {
+  for (const char* name :
+       {"../x", "/abs", "C:\\x", "a/../../x", "..\\x", "a\\..\\..\\x", "C:x",
+        "./../x", "sub/../../x", "NUL"}) {
+    ScratchDir outer;
+    const std::string target = outer / "target";
+    ASSERT_TRUE(orvanel_test::FileExists(outer.path()));
+    std::filesystem::create_directory(target);
+    const TestZip zip =
+        BuildTestZip({{"harmless.txt", "fine"}, {name, "escaped!"}});
+    const Outcome r = Extract(zip.bytes, target);
+    EXPECT_FALSE(r.ok) << name;
+    EXPECT_NE(r.message.find("refusing entry \"" + std::string(name) + "\""),
+              std::string::npos)
+        << r.message;
+    EXPECT_TRUE(ListDir(target).empty()) << name;
+    EXPECT_EQ(ListDir(outer.path()), std::vector<std::string>{"target"})
+        << name;
+  }
+  EXPECT_FALSE(FileExists("/abs"));
+}
+
+TEST(ExtractTest, RefusesEveryTruncationAndWritesNothing) {
+  ScratchDir dir;
+  const TestZip zip = BuildTestZip(SampleEntries());
+  for (size_t len = 0; len < zip.bytes.size(); ++len) {
+    const Outcome r = Extract(zip.bytes.substr(0, len), dir.path());
+    ASSERT_FALSE(r.ok) << "truncated to " << len;
+    EXPECT_FALSE(r.message.empty());
+    ASSERT_TRUE(ListDir(dir.path()).empty()) << "truncated to " << len;
+  }
+}
+
+struct DamageCase {
+  const char* what;
+  std::function<void(TestZip*)> damage;
+  const char* message;  // expected part of the error
+};
+
+class ExtractDamageTest : public ::testing::TestWithParam<DamageCase> {};
+
+// Entry 0 is deflated ("big.txt"), entry 1 stored ("stored.bin").
+TestZip DamageSubject() {
+  return BuildTestZip({{"big.txt", std::string(20000, 'a') + "end", true},
+                       {"stored.bin", NoiseBytes(100, 3), false}});
+}
+
+TEST_P(ExtractDamageTest, RefusesAndWritesNothing) {
+  ScratchDir dir;
+  TestZip zip = DamageSubject();
+  GetParam().damage(&zip);
+  const Outcome r = Extract(zip.bytes, dir.path());
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.message.find(GetParam().message), std::string::npos)
+      << r.message;
+  EXPECT_TRUE(ListDir(dir.path()).empty());
+}
+
+// Offsets inside the records (see the ZIP layout): central header +20
+// compressed size, +24 uncompressed size, +16 CRC, +42 local header offset;
+// local header +8 method, +26 name length; end record +8/+10 counts, +12
+// directory size, +16 directory offset.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExtractDamageTest,
+    ::testing::Values(
+        DamageCase{"compressed size too large",
+                   [](TestZip* z) {
+                     z->Set32(z->entries[0].central_header + 20,
+                              z->Get32(z->entries[0].central_header + 20) + 5);
+                   },
+                   "has bytes after the end of its compressed data"},
+        DamageCase{"compressed size too small",
+                   [](TestZip* z) {
+                     z->Set32(z->entries[0].central_header + 20,
+                              z->Get32(z->entries[0].central_header + 20) - 5);
+                   },
+                   "ends too early"},
+        DamageCase{"compressed size past the archive",
+                   [](TestZip* z) {
+                     z->Set32(z->entries[0].central_header + 20, 0x7FFFFFFF);
+                   },
+                   "runs past the end of the archive"},
+        DamageCase{"uncompressed size too large",
+                   [](TestZip* z) {
+                     z->Set32(z->entries[0].central_header + 24, 20004);
+                   },
+                   "holds less data than its declared size"},
+        DamageCase{"uncompressed size too small",
+                   [](TestZip* z) {
+                     z->Set32(z->entries[0].central_header + 24, 100);
+                   },
+                   "holds more data than its declared size"},
+        DamageCase{"stored sizes differ",
+                   [](TestZip* z) {
+                     z->Set32(z->entries[1].central_header + 24, 99);
+                   },
+                   "is stored with two different sizes"},
+        DamageCase{"bad CRC",
+                   [](TestZip* z) {
+                     z->Set32(z->entries[1].central_header + 16,
+                              z->Get32(z->entries[1].central_header + 16) ^ 1);
+                   },
+                   "fails its CRC check"},
+        DamageCase{"corrupt deflate stream",
+                   [](TestZip* z) {
+                     for (size_t i = 0; i < 8; ++i)
+                       z->bytes[z->entries[0].data + i] = '\xff';
+                   },
+                   "entry \"big.txt\""},
+        DamageCase{"directory offset past the file",
+                   [](TestZip* z) { z->Set32(z->end_record + 16, 0x10000000); },
+                   "central directory lies outside the file"},
+        DamageCase{"directory size past the file",
+                   [](TestZip* z) { z->Set32(z->end_record + 12, 0x10000000); },
+                   "central directory lies outside the file"},
+        DamageCase{"directory size too small",
+                   [](TestZip* z) {
+                     z->Set32(z->end_record + 12,
+                              z->Get32(z->end_record + 12) - 10);
+                     z->Set32(z->end_record + 16,
+                              z->Get32(z->end_record + 16) + 10);
+                   },
+                   "central directory entry 1 is missing or broken"},
+        DamageCase{"more entries announced than present",
+                   [](TestZip* z) {
+                     z->Set16(z->end_record + 8, 3);
+                     z->Set16(z->end_record + 10, 3);
+                   },
+                   "central directory entry 3 is missing"},
+        DamageCase{"fewer entries announced than present",
+                   [](TestZip* z) {
+                     z->Set16(z->end_record + 8, 1);
+                     z->Set16(z->end_record + 10, 1);
+                   },
+                   "size does not match its entries"},
+        DamageCase{"split over disks",
+                   [](TestZip* z) { z->Set16(z->end_record + 4, 1); },
+                   "several disks"},
+        DamageCase{"64-bit form announced",
+                   [](TestZip* z) {
+                     z->Set32(z->entries[0].central_header + 24, 0xFFFFFFFF);
+                   },
+                   "64-bit ZIP form"},
+        DamageCase{"local header offset inside the directory",
+                   [](TestZip* z) {
+                     z->Set32(z->entries[1].central_header + 42,
+                              static_cast<uint32_t>(z->directory));
+                   },
+                   "points outside the archive"},
+        DamageCase{"local header offset at no header",
+                   [](TestZip* z) {
+                     z->Set32(z->entries[1].central_header + 42, 7);
+                   },
+                   "no local header for entry \"stored.bin\""},
+        DamageCase{"local name differs",
+                   [](TestZip* z) {
+                     z->bytes[z->entries[1].local_header + 30] = 'S';
+                   },
+                   "disagree on its name"},
+        DamageCase{"local method differs",
+                   [](TestZip* z) {
+                     z->Set16(z->entries[1].local_header + 8, 8);
+                   },
+                   "disagree on its compression method"},
+        DamageCase{"unsupported method",
+                   [](TestZip* z) {
+                     z->Set16(z->entries[1].local_header + 8, 12);
+                     z->Set16(z->entries[1].central_header + 10, 12);
+                   },
+                   "compression method 12"},
+        DamageCase{"encrypted",
+                   [](TestZip* z) {
+                     z->Set16(z->entries[1].central_header + 8, 1);
+                   },
+                   "is encrypted"},
+        DamageCase{"bytes after the end record",
+                   [](TestZip* z) { z->bytes += "trailing"; },
+                   "no end of central directory record"},
+        DamageCase{"comment length past the end",
+                   [](TestZip* z) { z->Set16(z->end_record + 20, 5); },
+                   "no end of central directory record"}),
+    [](const ::testing::TestParamInfo<DamageCase>& info) {
+      std::string name = info.param.what;
+      for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      }
+      return name;
+    });
+
+TEST(ExtractTest, RefusesDirectoryEntryHoldingData) {
+  ScratchDir dir;
+  const Outcome r = Extract(BuildTestZip({{"d/", "data", false}}).bytes,
+                            dir.path());
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.message.find("directory entry \"d/\" holds data"),
+            std::string::npos)
+      << r.message;
+  EXPECT_TRUE(ListDir(dir.path()).empty());
+}
+
+TEST(ExtractTest, ReportsFileInTheWayOfADirectory) {
+  ScratchDir dir;
+  WriteFile(dir / "sub", "a file, not a directory");
+  const Outcome r =
+      Extract(BuildTestZip({{"sub/x.txt", "x"}}).bytes, dir.path());
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.message.find("cannot make directory"), std::string::npos)
+      << r.message;
+}
+
+}  // namespace
+}  // namespace orvanel_test
