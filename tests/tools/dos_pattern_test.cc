@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 using orvanel::pkzip::MatchesDosPattern;
@@ -11,6 +13,9 @@ struct PatternCase {
   const char* pattern;
   bool matches;
 };
+
+void PrintTo(const PatternCase& c, std::ostream* os) { *os << "\"" << c.name << "\" ~ \"" << c.pattern << "\""; }
+
 
 class DosPatternTest : public ::testing::TestWithParam<PatternCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 namespace {
@@ -25,6 +27,9 @@ struct RefusedCase {
   std::string name;
   const char* why;
 };
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << "\"" << c.name << "\""; }
+
 
 class EntryNameRefusedTest : public ::testing::TestWithParam<RefusedCase> {};
 

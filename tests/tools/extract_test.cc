@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
+#include <ostream>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -119,6 +120,9 @@ struct DamageCase {
   std::function<void(TestZip*)> damage;
   const char* message;  // expected part of the error
 };
+
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.what; }
+
 
 class ExtractDamageTest : public ::testing::TestWithParam<DamageCase> {};
 
@@ -261,14 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "no end of central directory record"},
         DamageCase{"comment length past the end",
                    [](TestZip* z) { z->Set16(z->end_record + 20, 5); },
-                   "no end of central directory record"}),
-    [](const ::testing::TestParamInfo<DamageCase>& info) {
-      std::string name = info.param.what;
-      for (char& c : name) {
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-      }
-      return name;
-    });
+                   "no end of central directory record"}));
 
 TEST(ExtractTest, RefusesDirectoryEntryHoldingData) {
   ScratchDir dir;

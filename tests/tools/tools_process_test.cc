@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -108,6 +110,9 @@ struct CommandCase {
   const char* message;
 };
 
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.what; }
+
+
 class ToolsCommandLineTest : public ::testing::TestWithParam<CommandCase> {};
 
 TEST_P(ToolsCommandLineTest, FailsWithMessageAndStatus) {
@@ -138,14 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"extractor without archive", ExtractorPath, {}, 1,
                     "not a ZIP archive"},
         CommandCase{"extractor two arguments", ExtractorPath, {"a", "b"}, 2,
-                    "usage"}),
-    [](const ::testing::TestParamInfo<CommandCase>& info) {
-      std::string name = info.param.what;
-      for (char& c : name) {
-        if (c == ' ') c = '_';
-      }
-      return name;
-    });
+                    "usage"}));
 
 // Writes dir/name.exe: the real extractor followed by archive bytes as they
 // are (offsets not moved, which the extractor accepts as well), so that
