@@ -1,0 +1,44 @@
+// How the store evaluates a tag over a table's records. The store can
+// evaluate a key expression that names one of the table's N, F or C
+// fields, and the filter ".NOT. DELETED()" (or none); a tag with any other
+// expression cannot be maintained, and its table opens for reading only.
+
+#ifndef ORVANEL_PLATFORM_TABLE_KEY_H_
+#define ORVANEL_PLATFORM_TABLE_KEY_H_
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/index_file.h"
+#include "platform/table_file.h"
+
+namespace orvanel {
+
+struct KeyRule {
+  size_t field = 0;        // index of the key field
+  bool numeric = true;     // 8-byte numeric key, or the field's text
+  uint16_t key_length = 8;
+  bool skip_deleted = true;  // FOR .NOT. DELETED()
+};
+
+// Whether `name` names field `f` (case-insensitive, as xBase names are).
+bool FieldNameIs(const FieldInfo& f, const char* name);
+
+// The index of the field called `name` in `fields`, or -1.
+int FindFieldIndex(const std::vector<FieldInfo>& fields, const char* name);
+
+// Evaluates `tag`'s key and filter expressions against `fields`. False when
+// the store cannot evaluate them. The filter may be written in any case
+// and spacing (".not. deleted( )"), or as "!DELETED()"; blanks mean none.
+bool ResolveKey(const TagDefinition& tag, const std::vector<FieldInfo>& fields,
+                KeyRule* rule);
+
+// Whether a record belongs in the tag (the filter), and its key.
+bool RecordIncluded(const KeyRule& rule, const char* record);
+std::string RecordKey(const KeyRule& rule, const FieldInfo& field,
+                      const char* record);
+
+}  // namespace orvanel
+
+#endif  // ORVANEL_PLATFORM_TABLE_KEY_H_

@@ -1,0 +1,308 @@
+#include "platform/table_state.h"
+
+#include <cstring>
+
+#include "platform/field_value.h"
+#include "platform/table_file.h"
+#include "platform/table_index.h"
+
+namespace orvanel {
+
+namespace {
+
+const unsigned long kErrorAccessDenied = 5;
+const unsigned long kErrorSharingViolation = 32;
+
+bool IsNumeric(const FieldInfo& f) { return f.type == 'N' || f.type == 'F'; }
+// Types whose bytes are text and can be handed out as such.
+bool IsText(const FieldInfo& f) {
+  return f.type == 'C' || IsNumeric(f) || f.type == 'D' || f.type == 'L' ||
+         f.type == 'M';
+}
+
+}  // namespace
+
+TableState::~TableState() { Close(); }
+
+void TableState::Discard() {
+  delete index_;
+  delete table_;
+  index_ = nullptr;
+  table_ = nullptr;
+  can_write_ = false;
+  has_pending_ = false;
+  has_current_ = false;
+  cursor_.Invalidate();
+  next_field_ = 0;
+}
+
+unsigned long TableState::Create() {
+  Close();
+  if (name_.empty() || !definition_.complete()) return 0;
+  TagDefinition tag = definition_.tag();
+  KeyRule rule;
+  if (!ResolveKey(tag, definition_.fields(), &rule)) return 0;
+  tag.numeric = rule.numeric;
+  tag.key_length = rule.key_length;
+  TableFile* table = nullptr;
+  if (TableFile::Create(DataPath().c_str(), definition_.fields(), &table) != 0) {
+    return 0;
+  }
+  IndexFile* index = nullptr;
+  if (IndexFile::Create(IndexPath().c_str(), tag, {}, &index) != 0) {
+    delete table;
+    return 0;
+  }
+  table_ = table;
+  index_ = index;
+  tag_ = tag;
+  rule_ = rule;
+  can_write_ = true;
+  return 1;
+}
+
+bool TableState::ChooseTag(TagDefinition* tag, KeyRule* rule) const {
+  if (definition_.has_tag()) {
+    *tag = definition_.tag();
+    if (ResolveKey(*tag, table_->fields(), rule)) return true;
+  }
+  // Nothing tells which tag the lost index held: key the first field, and
+  // leave deleted rows out, as the catalog's own tags do.
+  const FieldInfo& first = table_->fields()[0];
+  *tag = TagDefinition();
+  tag->name = first.name;
+  tag->key = first.name;
+  tag->filter = ".NOT. DELETED()";
+  return ResolveKey(*tag, table_->fields(), rule);
+}
+
+unsigned long TableState::Open() {
+  Close();
+  if (name_.empty()) return 0;
+  TableFile* table = nullptr;
+  unsigned long err = TableFile::Open(DataPath().c_str(), true, &table);
+  if (err == kErrorAccessDenied || err == kErrorSharingViolation) {
+    err = TableFile::Open(DataPath().c_str(), false, &table);
+  }
+  if (err != 0) return 0;
+  table_ = table;
+  if (!table_->writable()) return 1;  // reading needs no index
+
+  IndexFile* index = nullptr;
+  bool rebuild = false;
+  if (IndexFile::Open(IndexPath().c_str(), "", true, &index) == 0) {
+    index_ = index;
+    tag_ = index->tag();
+    if (!ResolveKey(tag_, table_->fields(), &rule_)) {
+      return 1;  // a tag we cannot keep in step: reading only
+    }
+    // The index file does not record the key's type; the field does.
+    if (tag_.numeric != rule_.numeric || tag_.key_length != rule_.key_length) {
+      tag_.numeric = rule_.numeric;
+      tag_.key_length = rule_.key_length;
+      rebuild = true;
+    }
+  } else {
+    if (!ChooseTag(&tag_, &rule_)) return 1;
+    tag_.numeric = rule_.numeric;
+    tag_.key_length = rule_.key_length;
+    rebuild = true;
+  }
+  if (table_->Tidy() != 0) return 1;
+  can_write_ = true;
+  if (rebuild || !IndexAgrees(*index_, *table_, rule_)) RebuildIndex();
+  return 1;
+}
+
+bool TableState::RebuildIndex() {
+  delete index_;
+  index_ = nullptr;
+  std::vector<IndexEntry> entries;
+  if (CollectEntries(*table_, rule_, &entries) != 0 ||
+      IndexFile::Create(IndexPath().c_str(), tag_, std::move(entries),
+                        &index_) != 0) {
+    index_ = nullptr;
+    can_write_ = false;
+    return false;
+  }
+  return true;
+}
+
+unsigned long TableState::Close() {
+  unsigned long result = 1;
+  if (table_ != nullptr) {
+    has_pending_ = false;
+    if (pack_on_ && can_write_) {
+      uint32_t removed = 0;
+      if (table_->RemoveDeleted(&removed) != 0) result = 0;
+      if (removed > 0 && !RebuildIndex()) result = 0;
+    }
+    if (flush_on_ && can_write_) {
+      if (table_->Sync() != 0) result = 0;
+      if (index_ != nullptr && index_->Sync() != 0) result = 0;
+    }
+    Discard();
+  }
+  pack_on_ = false;
+  flush_on_ = false;
+  return result;
+}
+
+unsigned long TableState::Zap() {
+  if (table_ == nullptr || !can_write_) return 0;
+  has_pending_ = false;
+  has_current_ = false;
+  cursor_.Invalidate();
+  if (table_->Clear() != 0) return 0;
+  delete index_;
+  index_ = nullptr;
+  if (IndexFile::Create(IndexPath().c_str(), tag_, {}, &index_) != 0) {
+    index_ = nullptr;
+    can_write_ = false;
+    return 0;
+  }
+  return 1;
+}
+
+unsigned long TableState::AddRecord() {
+  if (table_ == nullptr || !can_write_) return 0;
+  pending_.assign(table_->record_length(), ' ');
+  has_pending_ = true;
+  has_current_ = false;
+  return 1;
+}
+
+const FieldInfo* TableState::Field(const char* name) {
+  if (table_ == nullptr || name == nullptr) return nullptr;
+  const std::vector<FieldInfo>& fields = table_->fields();
+  size_t i = next_field_ < fields.size() ? next_field_ : 0;
+  if (!FieldNameIs(fields[i], name)) {
+    int found = FindFieldIndex(fields, name);
+    if (found < 0) return nullptr;
+    i = static_cast<size_t>(found);
+  }
+  next_field_ = i + 1;
+  return &fields[i];
+}
+
+unsigned long TableState::WriteText(const char* field, const char* text) {
+  if (!has_pending_ || text == nullptr) return 0;
+  const FieldInfo* f = Field(field);
+  if (f == nullptr) return 0;
+  char* out = pending_.data() + f->offset;
+  if (IsNumeric(*f)) {
+    return FormatNumberText(text, f->width, f->decimals, out) ? 1 : 0;
+  }
+  FormatCharacter(text, f->width, out);
+  return 1;
+}
+
+unsigned long TableState::WriteNumber(const char* field, bool negative,
+                                      uint64_t magnitude) {
+  if (!has_pending_) return 0;
+  const FieldInfo* f = Field(field);
+  if (f == nullptr) return 0;
+  char* out = pending_.data() + f->offset;
+  bool ok = false;
+  if (IsNumeric(*f)) {
+    ok = FormatWholeNumber(negative, magnitude, f->width, f->decimals, out);
+  } else if (f->type == 'C') {
+    ok = FormatNumberAsCharacter(negative, magnitude, f->width, out);
+  }
+  return ok ? 1 : 0;
+}
+
+unsigned long TableState::Commit() {
+  if (!has_pending_ || !can_write_) return 0;
+  IndexEntry entry;
+  bool included = RecordIncluded(rule_, pending_.data());
+  if (included) {
+    entry.key = RecordKey(rule_, table_->fields()[rule_.field], pending_.data());
+    entry.record = table_->record_count() + 1;
+  }
+  if (table_->Append(pending_.data()) != 0) return 0;
+  if (included && index_->Insert(entry) != 0) {
+    // Take the row back so that data and index agree, and rebuild the index
+    // from the data whatever the failed insert left in it.
+    cursor_.Invalidate();
+    if (table_->DropLast() != 0) can_write_ = false;
+    RebuildIndex();
+    return 0;
+  }
+  has_pending_ = false;
+  current_ = table_->record_count() - 1;
+  has_current_ = true;
+  return 1;
+}
+
+unsigned long TableState::SeekLive(uint32_t r) {
+  has_pending_ = false;
+  has_current_ = false;
+  if (table_ == nullptr) return 0;
+  for (; r < table_->record_count(); ++r) {
+    const char* rec = cursor_.At(*table_, r);
+    if (rec == nullptr) return 0;
+    if (rec[0] != '*') {
+      current_ = r;
+      has_current_ = true;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+unsigned long TableState::First() { return SeekLive(0); }
+
+unsigned long TableState::Next() {
+  if (!has_current_) return 0;
+  return SeekLive(current_ + 1);
+}
+
+const char* TableState::CurrentRecord() {
+  if (has_pending_) return pending_.data();
+  if (!has_current_) return nullptr;
+  return cursor_.At(*table_, current_);
+}
+
+unsigned long TableState::ReadText(const char* field, char* buffer,
+                                   unsigned size) {
+  if (buffer == nullptr || size == 0) return 0;
+  const FieldInfo* f = Field(field);
+  const char* rec = CurrentRecord();
+  if (f == nullptr || rec == nullptr || !IsText(*f)) return 0;
+  size_t begin = 0, length = 0;
+  TrimField(rec + f->offset, f->width, IsNumeric(*f), &begin, &length);
+  // A text longer than the buffer is cut to fit: the catalog reads the
+  // widest fields into buffers one byte too small for their full width.
+  if (length > size - 1) length = size - 1;
+  std::memcpy(buffer, rec + f->offset + begin, length);
+  buffer[length] = '\0';
+  return 1;
+}
+
+unsigned long TableState::ReadNumber(const char* field, unsigned long* value) {
+  if (value == nullptr) return 0;
+  const FieldInfo* f = Field(field);
+  const char* rec = CurrentRecord();
+  if (f == nullptr || rec == nullptr || !(IsNumeric(*f) || f->type == 'C')) {
+    return 0;
+  }
+  bool negative = false;
+  uint64_t magnitude = 0;
+  if (!ParseWholeNumber(rec + f->offset, f->width, &negative, &magnitude)) {
+    return 0;
+  }
+  const unsigned long max = static_cast<unsigned long>(-1);
+  if (!negative) {
+    if (magnitude > max) return 0;
+    *value = static_cast<unsigned long>(magnitude);
+  } else {
+    // A negative number comes back as its two's complement, as a C cast
+    // of the signed value would give it.
+    if (magnitude > max / 2 + 1) return 0;
+    *value = 0UL - static_cast<unsigned long>(magnitude);
+  }
+  return 1;
+}
+
+}  // namespace orvanel

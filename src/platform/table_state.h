@@ -1,0 +1,95 @@
+// What a table object holds: its name and definition, and, while the table
+// is open, its data file, its index, the record being added and the walk's
+// position. CXDataBase and CXDataBaseL are a thin face over this.
+//
+// A table is written only when its data file opened for writing and its
+// index can be kept in step (key and filter the store can evaluate). On
+// opening such a table the index is checked against the data file and
+// rebuilt when they disagree (or when it is missing or damaged), so that
+// every row committed afterwards lands in an index that agrees with the
+// data. Reading never needs the index: the walk is in record order.
+
+#ifndef ORVANEL_PLATFORM_TABLE_STATE_H_
+#define ORVANEL_PLATFORM_TABLE_STATE_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/index_file.h"
+#include "platform/record_cursor.h"
+#include "platform/table_definition.h"
+#include "platform/table_key.h"
+
+namespace orvanel {
+
+class TableFile;
+
+class TableState {
+ public:
+  TableState() = default;
+  ~TableState();
+  TableState(const TableState&) = delete;
+  TableState& operator=(const TableState&) = delete;
+
+  void set_name(const char* name) { name_ = name != nullptr ? name : ""; }
+  TableDefinition* definition() { return &definition_; }
+  void set_pack_on() { pack_on_ = true; }
+  void set_flush_on() { flush_on_ = true; }
+
+  // Results as CXDataBase documents them.
+  unsigned long Create();
+  unsigned long Open();
+  unsigned long Close();
+  unsigned long Zap();
+  unsigned long AddRecord();
+  unsigned long WriteText(const char* field, const char* text);
+  unsigned long WriteNumber(const char* field, bool negative,
+                            uint64_t magnitude);
+  unsigned long Commit();
+  unsigned long First();
+  unsigned long Next();
+  unsigned long ReadText(const char* field, char* buffer, unsigned size);
+  unsigned long ReadNumber(const char* field, unsigned long* value);
+
+ private:
+  std::string DataPath() const { return name_ + ".dbf"; }
+  std::string IndexPath() const { return name_ + ".cdx"; }
+
+  // The field called `name`, trying first the one after the field last
+  // found: rows are read and written field after field in the same order.
+  const FieldInfo* Field(const char* name);
+  // The record ReadField reads: the one being added, else the walk's.
+  const char* CurrentRecord();
+  // The walk moves to the first live record from `r` on.
+  unsigned long SeekLive(uint32_t r);
+  // Replaces the index with one built from the data file; on failure the
+  // table is no longer written.
+  bool RebuildIndex();
+  // The tag to rebuild a missing or unreadable index with.
+  bool ChooseTag(TagDefinition* tag, KeyRule* rule) const;
+  void Discard();
+
+  std::string name_;
+  TableDefinition definition_;
+  bool pack_on_ = false;
+  bool flush_on_ = false;
+
+  TableFile* table_ = nullptr;
+  IndexFile* index_ = nullptr;
+  TagDefinition tag_;
+  KeyRule rule_;
+  bool can_write_ = false;
+
+  std::vector<char> pending_;  // the record AddRecord started
+  bool has_pending_ = false;
+
+  RecordCursor cursor_;
+  uint32_t current_ = 0;
+  bool has_current_ = false;
+  size_t next_field_ = 0;
+};
+
+}  // namespace orvanel
+
+#endif  // ORVANEL_PLATFORM_TABLE_STATE_H_
