@@ -37,7 +37,7 @@ std::string Trim(const std::string& s) {
 
 std::string DbfFile::Field(uint32_t r, const std::string& name) const {
   for (const DbfField& f : fields) {
-    if (f.name == Upper(name)) return Record(r).substr(f.offset, f.width);
+    if (Upper(f.name) == Upper(name)) return Record(r).substr(f.offset, f.width);
   }
   ADD_FAILURE() << "no field " << name;
   return "";
@@ -84,7 +84,7 @@ bool ReadDbf(const std::string& path, DbfFile* out) {
   const orvanel::TagDefinition& tag = index->tag();
   const DbfField* key_field = nullptr;
   for (const DbfField& f : dbf.fields) {
-    if (f.name == Upper(Trim(tag.key))) key_field = &f;
+    if (Upper(f.name) == Upper(Trim(tag.key))) key_field = &f;
   }
   if (key_field == nullptr) {
     return ::testing::AssertionFailure() << "key " << tag.key << " is no field";
