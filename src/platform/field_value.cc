@@ -140,7 +140,15 @@ void FormatCharacter(const char* text, size_t width, char* out) {
 
 void TrimField(const char* field, size_t width, bool numeric, size_t* begin,
                size_t* length) {
+  // Wide text fields are mostly padding: skip it a word at a time.
+  const uint64_t kBlanks = 0x2020202020202020ull;
   size_t end = width;
+  while (end >= 8) {
+    uint64_t word;
+    std::memcpy(&word, field + end - 8, 8);
+    if (word != kBlanks) break;
+    end -= 8;
+  }
   while (end > 0 && field[end - 1] == ' ') --end;
   size_t start = 0;
   if (numeric) {

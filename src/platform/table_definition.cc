@@ -51,7 +51,11 @@ bool TableDefinition::AddField(const char* name, const char* type,
     return false;
   }
   FieldInfo f;
-  std::memcpy(f.name, name, std::strlen(name));
+  // Upper case, as the file keeps it and as field lookups expect it.
+  for (size_t i = 0; name[i] != '\0'; ++i) {
+    char c = name[i];
+    f.name[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
   f.type = t;
   f.width = static_cast<uint8_t>(width);
   f.decimals = static_cast<uint8_t>(decimals);

@@ -180,6 +180,9 @@ unsigned long TableFile::Open(const char* path, bool writable,
     }
     FieldInfo f;
     std::memcpy(f.name, d, 10);  // byte 10 stays NUL whatever the file says
+    // Names are matched case-insensitively; keeping them upper case makes
+    // that one comparison per character.
+    for (char& c : f.name) c = Upper(c);
     f.type = static_cast<char>(d[11]);
     f.width = d[16];
     f.decimals = d[17];

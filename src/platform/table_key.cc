@@ -29,14 +29,6 @@ std::string Trimmed(const std::string& text) {
 
 }  // namespace
 
-bool FieldNameIs(const FieldInfo& f, const char* name) {
-  size_t i = 0;
-  for (; i < sizeof(f.name) && f.name[i] != '\0'; ++i) {
-    if (Upper(name[i]) != Upper(f.name[i])) return false;  // also at name's NUL
-  }
-  return name[i] == '\0';
-}
-
 int FindFieldIndex(const std::vector<FieldInfo>& fields, const char* name) {
   for (size_t i = 0; i < fields.size(); ++i) {
     if (FieldNameIs(fields[i], name)) return static_cast<int>(i);

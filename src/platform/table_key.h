@@ -22,8 +22,18 @@ struct KeyRule {
   bool skip_deleted = true;  // FOR .NOT. DELETED()
 };
 
-// Whether `name` names field `f` (case-insensitive, as xBase names are).
-bool FieldNameIs(const FieldInfo& f, const char* name);
+// Whether `name` names field `f` (case-insensitive, as xBase names are;
+// field names are kept upper case). Inline: a walk asks once per field.
+inline bool FieldNameIs(const FieldInfo& f, const char* name) {
+  size_t i = 0;
+  for (; i < sizeof(f.name) && f.name[i] != '\0'; ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c - 'a' < 26u) c = static_cast<unsigned char>(c - 'a' + 'A');
+    // Stops at name's NUL too, which matches no character of f.name.
+    if (c != static_cast<unsigned char>(f.name[i])) return false;
+  }
+  return name[i] == '\0';
+}
 
 // The index of the field called `name` in `fields`, or -1.
 int FindFieldIndex(const std::vector<FieldInfo>& fields, const char* name);

@@ -225,12 +225,14 @@ unsigned long TableState::Commit() {
     // Take the row back so that data and index agree, and rebuild the index
     // from the data whatever the failed insert left in it.
     cursor_.Invalidate();
+    current_record_ = nullptr;
     if (table_->DropLast() != 0) can_write_ = false;
     RebuildIndex();
     return 0;
   }
   has_pending_ = false;
   current_ = table_->record_count() - 1;
+  current_record_ = nullptr;
   has_current_ = true;
   return 1;
 }
@@ -238,12 +240,14 @@ unsigned long TableState::Commit() {
 unsigned long TableState::SeekLive(uint32_t r) {
   has_pending_ = false;
   has_current_ = false;
+  current_record_ = nullptr;
   if (table_ == nullptr) return 0;
   for (; r < table_->record_count(); ++r) {
     const char* rec = cursor_.At(*table_, r);
     if (rec == nullptr) return 0;
     if (rec[0] != '*') {
       current_ = r;
+      current_record_ = rec;
       has_current_ = true;
       return 1;
     }
@@ -261,7 +265,8 @@ unsigned long TableState::Next() {
 const char* TableState::CurrentRecord() {
   if (has_pending_) return pending_.data();
   if (!has_current_) return nullptr;
-  return cursor_.At(*table_, current_);
+  if (current_record_ == nullptr) current_record_ = cursor_.At(*table_, current_);
+  return current_record_;
 }
 
 unsigned long TableState::ReadText(const char* field, char* buffer,

@@ -86,6 +86,7 @@ class TableState {
 
   RecordCursor cursor_;
   uint32_t current_ = 0;
+  const char* current_record_ = nullptr;  // in cursor_, once looked up
   bool has_current_ = false;
   size_t next_field_ = 0;
 };
