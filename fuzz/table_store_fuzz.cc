@@ -18,8 +18,9 @@ namespace {
 
 const std::string& TableName() {
   static const std::string name = [] {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("orvanel-fuzz-" + std::to_string(getpid()));
+    // Below the current directory, where the fuzz runner expects files.
+    std::filesystem::path dir = std::filesystem::current_path() /
+                                ("table_store-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     return (dir / "T").string();
   }();
