@@ -28,7 +28,7 @@ inline bool FieldNameIs(const FieldInfo& f, const char* name) {
   size_t i = 0;
   for (; i < sizeof(f.name) && f.name[i] != '\0'; ++i) {
     unsigned char c = static_cast<unsigned char>(name[i]);
-    if (c - 'a' < 26u) c = static_cast<unsigned char>(c - 'a' + 'A');
+    if (static_cast<unsigned>(c - 'a') < 26u) c = static_cast<unsigned char>(c - 'a' + 'A');
     // Stops at name's NUL too, which matches no character of f.name.
     if (c != static_cast<unsigned char>(f.name[i])) return false;
   }

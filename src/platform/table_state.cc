@@ -97,8 +97,11 @@ unsigned long TableState::Open() {
       return 1;  // a tag we cannot keep in step: reading only
     }
     // The index file does not record the key's type; the field does.
-    if (tag_.numeric != rule_.numeric || tag_.key_length != rule_.key_length) {
+    if (tag_.numeric != rule_.numeric) {
+      index_->SetKeyType(rule_.numeric);
       tag_.numeric = rule_.numeric;
+    }
+    if (tag_.key_length != rule_.key_length) {
       tag_.key_length = rule_.key_length;
       rebuild = true;
     }

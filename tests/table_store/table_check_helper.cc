@@ -89,6 +89,8 @@ bool ReadDbf(const std::string& path, DbfFile* out) {
   if (key_field == nullptr) {
     return ::testing::AssertionFailure() << "key " << tag.key << " is no field";
   }
+  // The file does not say whether keys are numbers; the field does.
+  index->SetKeyType(key_field->type == 'N');
   bool skip_deleted = !tag.filter.empty();
 
   std::vector<orvanel::IndexEntry> expected;

@@ -679,3 +679,36 @@ TEST(TableStoreTest, ReadOnlyFilesOpenForReading) {
 
 }  // namespace
 }  // namespace orvanel_test
+
+namespace orvanel_test {
+namespace {
+
+// An index does not say whether its keys are numbers; an 8-byte key on a
+// C(8) field is text, and stays so across reopening.
+TEST(TableStoreTest, EightByteCharacterKeysStayCharacterKeys) {
+  ScratchDir dir;
+  const std::string name = dir / "T";
+  {
+    CXDataBaseL db;
+    ASSERT_TRUE(CreateTable(&db, name, {"CODE:C:8", "N:N:5"}, "CODE"));
+    for (const char* code : {"mike", "alpha", "zulu", "", "alpha"}) {
+      ASSERT_EQ(1u, db.AddRecord());
+      ASSERT_EQ(1u, db.WriteField("CODE", code));
+      ASSERT_NE(0u, db.PerformChanges());
+    }
+  }
+  const std::string cdx = ReadFile(name + ".cdx");
+  {
+    CXDataBaseL db;
+    db.SetTableName(name.c_str());
+    ASSERT_EQ(1u, db.OpenTable());
+    EXPECT_EQ(cdx, ReadFile(name + ".cdx")) << "an agreeing index was rebuilt";
+    ASSERT_EQ(1u, db.AddRecord());
+    ASSERT_EQ(1u, db.WriteField("CODE", "bravo"));
+    ASSERT_NE(0u, db.PerformChanges());
+  }
+  EXPECT_TRUE(IndexMatchesData(name));
+}
+
+}  // namespace
+}  // namespace orvanel_test
