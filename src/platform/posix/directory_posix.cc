@@ -1,0 +1,232 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/directory.h"
+#include "platform/directory_faults.h"
+#include "platform/posix/posix_error.h"
+#include "platform/posix/posix_path.h"
+
+namespace orvanel {
+
+namespace {
+
+const unsigned long kErrorFileNotFound = 2;
+const unsigned long kErrorPathNotFound = 3;
+const unsigned long kErrorAccessDenied = 5;
+const unsigned long kErrorNotSameDevice = 17;
+const unsigned long kErrorSharingViolation = 32;
+const unsigned long kErrorDirNotEmpty = 145;
+const unsigned long kErrorDirectory = 267;
+
+// Windows tells a missing file (2) from a missing directory on its way (3);
+// errno says ENOENT for both, so look at the parent.
+unsigned long MissingEntryError(const std::string& native) {
+  std::string::size_type slash = native.find_last_of('/');
+  std::string parent = slash == std::string::npos ? "." : native.substr(0, slash + 1);
+  struct stat st;
+  if (::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return kErrorFileNotFound;
+  return kErrorPathNotFound;
+}
+
+unsigned long ErrorFor(int error, const std::string& native) {
+  if (error == ENOENT) return MissingEntryError(native);
+  return WindowsErrorFromErrno(error);
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  // Closes now, so that a failed close (a delayed write error) is seen.
+  int Close() {
+    int result = ::close(fd_);
+    fd_ = -1;
+    return result;
+  }
+
+ private:
+  int fd_;
+};
+
+unsigned long CopyContent(int from, int to) {
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    ssize_t got = ::read(from, buffer.data(), buffer.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return WindowsErrorFromErrno(errno);
+    }
+    if (got == 0) return 0;
+    ssize_t done = 0;
+    while (done < got) {
+      ssize_t put = ::write(to, buffer.data() + done, static_cast<size_t>(got - done));
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        return WindowsErrorFromErrno(errno);
+      }
+      done += put;
+    }
+  }
+}
+
+}  // namespace
+
+unsigned long CopyWholeFile(const char* from, const char* to) {
+  std::string source_path = NativePath(from);
+  std::string target_path = NativePath(to);
+  Descriptor source(::open(source_path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (source.get() < 0) return ErrorFor(errno, source_path);
+  struct stat source_stat;
+  if (::fstat(source.get(), &source_stat) != 0) return WindowsErrorFromErrno(errno);
+  if (S_ISDIR(source_stat.st_mode)) return kErrorAccessDenied;
+  mode_t mode = source_stat.st_mode & 0777;
+
+  // Not truncated on opening: the target may turn out to be the source.
+  Descriptor target(::open(target_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, mode));
+  if (target.get() < 0) {
+    return errno == ENOENT ? kErrorPathNotFound : WindowsErrorFromErrno(errno);
+  }
+  struct stat target_stat;
+  if (::fstat(target.get(), &target_stat) != 0) return WindowsErrorFromErrno(errno);
+  if (target_stat.st_dev == source_stat.st_dev && target_stat.st_ino == source_stat.st_ino) {
+    return kErrorSharingViolation;
+  }
+  unsigned long code = 0;
+  if (::ftruncate(target.get(), 0) != 0) code = WindowsErrorFromErrno(errno);
+  if (code == 0) code = CopyContent(source.get(), target.get());
+  // A replaced file keeps its old permissions unless told; a file system
+  // without permissions refuses this harmlessly.
+  if (code == 0) (void)::fchmod(target.get(), mode);
+  if (target.Close() != 0 && code == 0) code = WindowsErrorFromErrno(errno);
+  if (code != 0) ::unlink(target_path.c_str());
+  return code;
+}
+
+unsigned long RenameFile(const char* from, const char* to) {
+  std::string source_path = NativePath(from);
+  std::string target_path = NativePath(to);
+  if (::rename(source_path.c_str(), target_path.c_str()) == 0) return 0;
+  if (errno == EXDEV) return kErrorNotSameDevice;
+  return ErrorFor(errno, source_path);
+}
+
+unsigned long RemoveFile(const char* path) {
+  std::string native = NativePath(path);
+  if (::unlink(native.c_str()) == 0) return 0;
+  return ErrorFor(errno, native);
+}
+
+bool CanOpenForReadWrite(const char* path) {
+  std::string native = NativePath(path);
+  struct stat st;
+  if (::stat(native.c_str(), &st) != 0) return false;
+  if (S_ISDIR(st.st_mode)) return ::access(native.c_str(), R_OK | W_OK) == 0;
+  // Non-blocking, so that a named pipe without a writer does not hang here.
+  int fd = ::open(native.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+unsigned long MakeDir(const char* path) {
+  std::string native = NativePath(path);
+  if (::mkdir(native.c_str(), 0777) == 0) return 0;
+  return WindowsErrorFromErrno(errno, /*is_directory_lookup=*/true);
+}
+
+unsigned long RemoveEmptyDir(const char* path) {
+  std::string native = NativePath(path);
+  if (::rmdir(native.c_str()) == 0) return 0;
+  int error = errno;
+  if (error == ENOTEMPTY || error == EEXIST) return kErrorDirNotEmpty;
+  if (error == ENOTDIR) {
+    struct stat st;
+    if (::lstat(native.c_str(), &st) == 0) return kErrorDirectory;  // a file, not a directory
+  }
+  return ErrorFor(error, native);
+}
+
+unsigned long ListDirectory(const char* path, std::vector<DirectoryEntry>* entries) {
+  entries->clear();
+  std::string native = NativePath(path);
+  DIR* dir = ::opendir(native.c_str());
+  if (dir == nullptr) return WindowsErrorFromErrno(errno, /*is_directory_lookup=*/true);
+  for (;;) {
+    errno = 0;
+    struct dirent* entry = ::readdir(dir);
+    if (entry == nullptr) break;
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    bool is_directory = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_UNKNOWN) {
+      struct stat st;
+      std::string full = native + "/" + name;
+      is_directory = ::lstat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+    entries->push_back(DirectoryEntry{name, is_directory});
+  }
+  int error = errno;
+  ::closedir(dir);
+  return error == 0 ? 0 : WindowsErrorFromErrno(error);
+}
+
+unsigned long ChangeCurrentDirectory(const char* path) {
+  unsigned long injected = 0;
+  if (InjectedChangeDirectoryFault(path, &injected)) return injected;
+  std::string native = NativePath(path);
+  if (::chdir(native.c_str()) == 0) return 0;
+  return ErrorFor(errno, native);
+}
+
+unsigned long CurrentDirectory(std::string* out) {
+  std::vector<char> buffer(256);
+  for (;;) {
+    if (::getcwd(buffer.data(), buffer.size()) != nullptr) {
+      *out = buffer.data();
+      return 0;
+    }
+    if (errno != ERANGE) return WindowsErrorFromErrno(errno, /*is_directory_lookup=*/true);
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+unsigned long AbsolutePath(const char* path, std::string* out) {
+  std::string native = NativePath(path);
+  if (!native.empty() && native[0] == '/') {
+    *out = path;
+    return 0;
+  }
+  std::string current;
+  unsigned long code = CurrentDirectory(&current);
+  if (code != 0) return code;
+  *out = current + "/" + path;
+  return 0;
+}
+
+unsigned long SameFile(const char* a, const char* b, bool* same) {
+  *same = false;
+  std::string first = NativePath(a);
+  std::string second = NativePath(b);
+  struct stat first_stat;
+  struct stat second_stat;
+  if (::stat(first.c_str(), &first_stat) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? 0 : WindowsErrorFromErrno(errno);
+  }
+  if (::stat(second.c_str(), &second_stat) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? 0 : WindowsErrorFromErrno(errno);
+  }
+  *same = first_stat.st_dev == second_stat.st_dev && first_stat.st_ino == second_stat.st_ino;
+  return 0;
+}
+
+}  // namespace orvanel
