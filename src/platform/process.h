@@ -17,8 +17,8 @@ namespace orvanel {
 // Returns 0 when the program ran, whatever it then did; *exit_status (when
 // not null) receives its exit status. Otherwise the program could not be
 // started (missing, not executable, not a program) and the result is the
-// system error code of why: 2 for a missing program, 3 for a missing
-// directory on its path, 5 for one that may not be run, 193 for a file that
+// system error code of why: 2 for a missing program (also when its
+// directory is missing), 5 for one that may not be run, 193 for a file that
 // is no program.
 //
 // Windows: the command line is the path in double quotes followed by each

@@ -1,5 +1,4 @@
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,15 +14,10 @@ namespace orvanel {
 
 namespace {
 
-// Why a program could not be started, in the codes CreateProcess gives.
-unsigned long StartError(int error, const std::string& native) {
-  if (error == ENOENT) {
-    std::string::size_type slash = native.find_last_of('/');
-    std::string parent = slash == std::string::npos ? "." : native.substr(0, slash + 1);
-    struct stat st;
-    bool parent_exists = ::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    return parent_exists ? 2 : 3;
-  }
+// Why a program could not be started, in the codes CreateProcess gives: it
+// reports a missing program as 2 also when its directory is missing.
+unsigned long StartError(int error) {
+  if (error == ENOENT || error == ENOTDIR) return 2;
   return WindowsErrorFromErrno(error);
 }
 
@@ -42,7 +36,7 @@ unsigned long RunProgram(const std::string& path, const std::vector<std::string>
   // non-executable program is told apart from one that ran and failed.
   pid_t child = 0;
   int error = ::posix_spawn(&child, native.c_str(), nullptr, nullptr, argv.data(), environ);
-  if (error != 0) return StartError(error, native);
+  if (error != 0) return StartError(error);
 
   int status = 0;
   pid_t waited;

@@ -1,0 +1,265 @@
+// The directory seam: whole-file copies, renames, directories made, listed
+// and removed, the current directory, and the Windows error codes that both
+// halves report. Paths are formed with "\" as the catalog forms them.
+
+#include "platform/directory.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+using orvanel_test::FileExists;
+using orvanel_test::ReadFile;
+using orvanel_test::ScratchDir;
+using orvanel_test::WriteFile;
+
+namespace fs = std::filesystem;
+
+// Catalog style: a "\" between the directory and the name.
+std::string Join(const std::string& directory, const std::string& name) {
+  return directory + "\\" + name;
+}
+
+// Bytes that a text-mode copy or a short buffer would damage.
+std::string AwkwardBytes(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 7) & 0xFF);
+  bytes[0] = '\r';
+  bytes[1] = '\n';
+  bytes[2] = '\x1a';
+  return bytes;
+}
+
+TEST(CopyWholeFile, CopiesEveryByteAndReplacesALongerTarget) {
+  ScratchDir dir;
+  for (size_t size : {size_t{0}, size_t{3}, size_t{65536}, size_t{200000}}) {
+    SCOPED_TRACE(size);
+    std::string bytes = AwkwardBytes(size);
+    WriteFile(dir / "source", bytes);
+    WriteFile(dir / "target", std::string(300000, 'x'));
+    EXPECT_EQ(0u, orvanel::CopyWholeFile(Join(dir.path(), "source").c_str(),
+                                         Join(dir.path(), "target").c_str()));
+    EXPECT_EQ(bytes, ReadFile(dir / "target"));
+    EXPECT_EQ(bytes, ReadFile(dir / "source"));
+  }
+}
+
+TEST(CopyWholeFile, FailuresGiveTheSystemCodeAndLoseNothing) {
+  ScratchDir dir;
+  WriteFile(dir / "source", "table bytes");
+  fs::create_directory(dir / "folder");
+  struct Case {
+    const char* what;
+    std::string from;
+    std::string to;
+    unsigned long code;
+  } cases[] = {
+      {"missing source", Join(dir.path(), "absent"), Join(dir.path(), "copy"), 2},
+      {"missing source directory", Join(dir.path(), "none\\absent"), Join(dir.path(), "copy"), 3},
+      {"missing target directory", Join(dir.path(), "source"), Join(dir.path(), "none\\copy"), 3},
+      {"source is a directory", Join(dir.path(), "folder"), Join(dir.path(), "copy"), 5},
+      // A copy onto itself must not empty the file first.
+      {"onto itself", Join(dir.path(), "source"), Join(dir.path(), "source"), 32},
+      {"onto itself, spelled otherwise", Join(dir.path(), "source"),
+       Join(dir.path(), "folder\\..\\source"), 32},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.code, orvanel::CopyWholeFile(c.from.c_str(), c.to.c_str()));
+    EXPECT_FALSE(FileExists(dir / "copy"));
+    EXPECT_EQ("table bytes", ReadFile(dir / "source"));
+  }
+}
+
+TEST(CopyWholeFile, KeepsAProgramExecutable) {
+  if (orvanel_test::OnWindows()) GTEST_SKIP() << "no permission bits on Windows";
+  ScratchDir dir;
+  WriteFile(dir / "program", "#!/bin/sh\n");
+  fs::permissions(dir / "program", fs::perms(0755));
+  WriteFile(dir / "old", "previous");
+  fs::permissions(dir / "old", fs::perms(0644));
+  ASSERT_EQ(0u, orvanel::CopyWholeFile((dir / "program").c_str(), (dir / "old").c_str()));
+  EXPECT_EQ(fs::perms(0755), fs::status(dir / "old").permissions() & fs::perms::mask);
+}
+
+TEST(RenameFile, ReplacesTheTargetInOneStep) {
+  ScratchDir dir;
+  WriteFile(dir / "new.partial", "new program");
+  WriteFile(dir / "program", "old program");
+  EXPECT_EQ(0u, orvanel::RenameFile(Join(dir.path(), "new.partial").c_str(),
+                                    Join(dir.path(), "program").c_str()));
+  EXPECT_EQ("new program", ReadFile(dir / "program"));
+  EXPECT_FALSE(FileExists(dir / "new.partial"));
+  EXPECT_EQ(2u, orvanel::RenameFile(Join(dir.path(), "new.partial").c_str(),
+                                    Join(dir.path(), "program").c_str()));
+  EXPECT_EQ("new program", ReadFile(dir / "program"));
+}
+
+TEST(RemoveFile, RemovesFilesOnly) {
+  ScratchDir dir;
+  WriteFile(dir / "file", "x");
+  fs::create_directory(dir / "folder");
+  EXPECT_EQ(0u, orvanel::RemoveFile(Join(dir.path(), "file").c_str()));
+  EXPECT_FALSE(FileExists(dir / "file"));
+  EXPECT_EQ(2u, orvanel::RemoveFile(Join(dir.path(), "file").c_str()));
+  EXPECT_EQ(3u, orvanel::RemoveFile(Join(dir.path(), "none\\file").c_str()));
+  EXPECT_EQ(5u, orvanel::RemoveFile(Join(dir.path(), "folder").c_str()));
+  EXPECT_TRUE(fs::is_directory(dir / "folder"));
+}
+
+TEST(CanOpenForReadWrite, FilesAndDirectoriesThatExist) {
+  ScratchDir dir;
+  WriteFile(dir / "file", "x");
+  fs::create_directory(dir / "folder");
+  struct Case {
+    std::string path;
+    bool expected;
+  } cases[] = {
+      {Join(dir.path(), "file"), true},
+      {Join(dir.path(), "folder"), true},
+      {dir.path(), true},
+      {Join(dir.path(), "absent"), false},
+      {Join(dir.path(), "absent\\file"), false},
+      {Join(dir.path(), "file\\below"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(c.expected, orvanel::CanOpenForReadWrite(c.path.c_str()));
+  }
+}
+
+TEST(MakeDir, MakesOneDirectory) {
+  ScratchDir dir;
+  WriteFile(dir / "file", "x");
+  struct Case {
+    const char* what;
+    std::string path;
+    unsigned long code;
+  } cases[] = {
+      {"new", Join(dir.path(), "new"), 0},
+      {"again", Join(dir.path(), "new"), 183},
+      {"over a file", Join(dir.path(), "file"), 183},
+      {"below a new one", Join(dir.path(), "new\\inner"), 0},
+      {"missing parent", Join(dir.path(), "absent\\inner"), 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.code, orvanel::MakeDir(c.path.c_str()));
+  }
+  EXPECT_TRUE(fs::is_directory(dir / "new/inner"));
+  EXPECT_FALSE(FileExists(dir / "absent"));
+}
+
+TEST(ListDirectory, GivesNamesAndKinds) {
+  ScratchDir dir;
+  WriteFile(dir / "CAT_0012.dbf", "x");
+  WriteFile(dir / "svclut.txt", "x");
+  fs::create_directory(dir / "sub");
+  std::vector<orvanel::DirectoryEntry> entries = {{"stale", false}};
+  ASSERT_EQ(0u, orvanel::ListDirectory(dir.path().c_str(), &entries));
+  std::sort(entries.begin(), entries.end(),
+            [](const auto& a, const auto& b) { return a.name < b.name; });
+  ASSERT_EQ(3u, entries.size());
+  EXPECT_EQ("CAT_0012.dbf", entries[0].name);
+  EXPECT_FALSE(entries[0].is_directory);
+  EXPECT_EQ("sub", entries[1].name);
+  EXPECT_TRUE(entries[1].is_directory);
+  EXPECT_EQ("svclut.txt", entries[2].name);
+  EXPECT_FALSE(entries[2].is_directory);
+
+  fs::create_directory(dir / "empty");
+  EXPECT_EQ(0u, orvanel::ListDirectory(Join(dir.path(), "empty").c_str(), &entries));
+  EXPECT_TRUE(entries.empty());
+  EXPECT_EQ(3u, orvanel::ListDirectory(Join(dir.path(), "absent").c_str(), &entries));
+}
+
+TEST(RemoveEmptyDir, RemovesOnlyAnEmptyDirectory) {
+  ScratchDir dir;
+  fs::create_directories(dir / "full/sub");
+  fs::create_directory(dir / "empty");
+  EXPECT_EQ(145u, orvanel::RemoveEmptyDir(Join(dir.path(), "full").c_str()));
+  EXPECT_TRUE(fs::is_directory(dir / "full/sub"));
+  EXPECT_EQ(0u, orvanel::RemoveEmptyDir(Join(dir.path(), "empty").c_str()));
+  EXPECT_FALSE(FileExists(dir / "empty"));
+  EXPECT_EQ(2u, orvanel::RemoveEmptyDir(Join(dir.path(), "empty").c_str()));
+}
+
+class CurrentDirectoryTest : public ::testing::Test {
+ protected:
+  // The tests run in the build's bin directory; go back there before the
+  // scratch directory goes (Windows keeps a current directory in place).
+  void TearDown() override {
+    orvanel::FailChangeCurrentDirectoryForTesting(nullptr, 0);
+    fs::current_path(start_);
+  }
+  fs::path start_ = fs::current_path();
+  ScratchDir dir;
+};
+
+TEST_F(CurrentDirectoryTest, ChangesAndReports) {
+  fs::create_directory(dir / "inner");
+  ASSERT_EQ(0u, orvanel::ChangeCurrentDirectory(Join(dir.path(), "inner").c_str()));
+  EXPECT_TRUE(fs::equivalent(dir / "inner", fs::current_path()));
+  std::string current;
+  ASSERT_EQ(0u, orvanel::CurrentDirectory(&current));
+  EXPECT_TRUE(fs::equivalent(dir / "inner", current));
+
+  EXPECT_EQ(2u, orvanel::ChangeCurrentDirectory(Join(dir.path(), "absent").c_str()));
+  EXPECT_EQ(3u, orvanel::ChangeCurrentDirectory(Join(dir.path(), "absent\\deeper").c_str()));
+  EXPECT_TRUE(fs::equivalent(dir / "inner", fs::current_path()));
+}
+
+TEST_F(CurrentDirectoryTest, AFailureAskedForByATestHitsOnlyItsPath) {
+  fs::create_directory(dir / "a");
+  fs::create_directory(dir / "b");
+  std::string a = Join(dir.path(), "a");
+  std::string b = Join(dir.path(), "b");
+  orvanel::FailChangeCurrentDirectoryForTesting(a.c_str(), 5);
+  EXPECT_EQ(5u, orvanel::ChangeCurrentDirectory(a.c_str()));
+  EXPECT_EQ(0u, orvanel::ChangeCurrentDirectory(b.c_str()));
+  orvanel::FailChangeCurrentDirectoryForTesting(nullptr, 0);
+  EXPECT_EQ(0u, orvanel::ChangeCurrentDirectory(a.c_str()));
+}
+
+TEST_F(CurrentDirectoryTest, RelativePathsAreMadeAbsoluteAgainstIt) {
+  fs::create_directory(dir / "db");
+  ASSERT_EQ(0u, orvanel::ChangeCurrentDirectory(dir.path().c_str()));
+  std::string absolute;
+  ASSERT_EQ(0u, orvanel::AbsolutePath("db", &absolute));
+  EXPECT_TRUE(fs::equivalent(dir / "db", absolute)) << absolute;
+  // Already absolute: given back exactly, spelling and all.
+  std::string spelled = Join(dir.path(), "db");
+  ASSERT_EQ(0u, orvanel::AbsolutePath(spelled.c_str(), &absolute));
+  EXPECT_EQ(spelled, absolute);
+}
+
+TEST(SameFile, TellsOneDirectoryUnderTwoSpellings) {
+  ScratchDir dir;
+  fs::create_directories(dir / "db/sub");
+  fs::create_directory(dir / "work");
+  struct Case {
+    std::string a;
+    std::string b;
+    bool same;
+  } cases[] = {
+      {Join(dir.path(), "db"), Join(dir.path(), "db\\sub\\.."), true},
+      {Join(dir.path(), "db"), Join(dir.path(), "work"), false},
+      {Join(dir.path(), "db"), Join(dir.path(), "absent"), false},
+      {Join(dir.path(), "absent"), Join(dir.path(), "absent"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.b);
+    bool same = !c.same;
+    EXPECT_EQ(0u, orvanel::SameFile(c.a.c_str(), c.b.c_str(), &same));
+    EXPECT_EQ(c.same, same);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// The process seam: a program is run with its arguments as they stand, in
+// this process's current directory and environment, waited for, and a
+// program that cannot be run is told apart from one that ran and failed.
+
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+using orvanel_test::BinDir;
+using orvanel_test::FileExists;
+using orvanel_test::OnWindows;
+using orvanel_test::ReadFile;
+using orvanel_test::ScratchDir;
+using orvanel_test::WriteFile;
+
+namespace fs = std::filesystem;
+
+std::string ChildProgram() {
+  return BinDir() + (OnWindows() ? "/orvanel_fake_tool.exe" : "/orvanel_fake_tool");
+}
+
+void SetEnvironment(const char* name, const std::string& value) {
+#ifdef _WIN32
+  _putenv_s(name, value.c_str());
+#else
+  setenv(name, value.c_str(), 1);
+#endif
+}
+
+TEST(RunProgram, WaitsForTheEndAndGivesTheExitStatus) {
+  ScratchDir dir;
+  std::string marker = dir / "marker";
+  int status = -1;
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(0u, orvanel::RunProgram(ChildProgram(),
+                                    {"--child", "--sleep-ms", "300", "--write", marker,
+                                     "--exit", "7"},
+                                    &status));
+  // The child writes only after its pause: seeing the file proves the wait.
+  EXPECT_TRUE(FileExists(marker));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+  EXPECT_EQ(7, status);
+  EXPECT_EQ(0u, orvanel::RunProgram(ChildProgram(), {"--child"}, nullptr));
+}
+
+TEST(RunProgram, PassesArgumentsAsTheyStandInTheCurrentDirectory) {
+  ScratchDir dir;
+  fs::create_directory(dir / "work");
+  WriteFile(dir / "work/CAT_0012.dbf", "x");
+  std::string log = dir / "log.txt";
+  SetEnvironment("ORVANEL_FAKE_TOOL_LOG", log);  // reaches the child through the environment
+  fs::path start = fs::current_path();
+  fs::current_path(dir / "work");
+  // "*.*" would be expanded by a shell; it must arrive as it is.
+  unsigned long code =
+      orvanel::RunProgram(ChildProgram(), {"-u", "CTLG0012.zip", "*.*"}, nullptr);
+  fs::current_path(start);
+  SetEnvironment("ORVANEL_FAKE_TOOL_LOG", "");
+  ASSERT_EQ(0u, code);
+  std::string name = OnWindows() ? "orvanel_fake_tool.exe" : "orvanel_fake_tool";
+  std::string work = fs::path(dir / "work").generic_string();
+  EXPECT_EQ(name + "|" + work + "|CAT_0012.dbf|-u|CTLG0012.zip|*.*\n", ReadFile(log));
+}
+
+TEST(RunProgram, AProgramThatCannotBeRunIsNotStarted) {
+  ScratchDir dir;
+  // Neither a program nor a script: no loader accepts it.
+  WriteFile(dir / "garbage.exe", std::string(4096, '\x7f'));
+  fs::permissions(dir / "garbage.exe", fs::perms(0755));
+  WriteFile(dir / "plain.exe", "not executable");
+  fs::permissions(dir / "plain.exe", fs::perms(0644));
+  fs::create_directory(dir / "folder.exe");
+  struct Case {
+    const char* what;
+    std::string path;
+    unsigned long code;  // 0: any failure
+    bool posix_only;
+  } cases[] = {
+      {"missing", dir / "absent.exe", 2, false},
+      {"missing directory", dir / "absent/pkzip.exe", 2, false},
+      {"a directory", dir / "folder.exe", 0, false},
+      {"not a program", dir / "garbage.exe", 0, false},
+      {"not executable", dir / "plain.exe", 5, true},
+  };
+  for (const Case& c : cases) {
+    if (c.posix_only && OnWindows()) continue;
+    SCOPED_TRACE(c.what);
+    int status = 12345;
+    unsigned long code = orvanel::RunProgram(c.path, {"-u", "CTLG0012.zip", "*.*"}, &status);
+    if (c.code != 0) {
+      EXPECT_EQ(c.code, code);
+    } else {
+      EXPECT_NE(0u, code);
+    }
+    EXPECT_EQ(12345, status);
+  }
+}
+
+}  // namespace
