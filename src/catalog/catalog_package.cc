@@ -16,6 +16,7 @@
 #include "catalog/package_files.h"
 #include "orvanel/CXCatalog.h"
 #include "platform/directory.h"
+#include "platform/filesystem.h"
 #include "platform/process.h"
 
 namespace orvanel {

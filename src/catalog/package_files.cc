@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/directory.h"
+#include "platform/filesystem.h"
 
 namespace orvanel {
 

@@ -1,6 +1,7 @@
-// The operating-system seam for whole files and directories: copying,
-// renaming and removing files, making, listing and removing directories,
-// and the process's current directory. Packaging is built on these.
+// The operating-system seam for whole files and directories: copying and
+// renaming files, making, listing and removing directories, and the
+// process's current directory. Packaging is built on these (removing a file
+// is in filesystem.h).
 //
 // Paths are given as the catalog forms them, with "\" between a directory and
 // a name; the posix half turns every "\" into "/" before it calls the system.
@@ -29,9 +30,6 @@ unsigned long CopyWholeFile(const char* from, const char* to);
 // step: a reader of `to` sees either the old or the new file, never a mix.
 // Both names must be on one volume.
 unsigned long RenameFile(const char* from, const char* to);
-
-// Deletes the file at `path` (not a directory).
-unsigned long RemoveFile(const char* path);
 
 // True when `path` is a file that can be opened for reading and writing while
 // others may read and write it too, or a directory that can be opened the

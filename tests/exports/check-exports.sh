@@ -16,6 +16,7 @@ status=0
 for wanted in 'CXErrorManager::GetLastError' \
               'CXCatalog::SetServerID' \
               'CXCatalog::m_cszCatalogName' \
+              'CXCatalog::CompressCatalog' \
               'CXBroadcaster::SetAcronym' \
               'CXCatalogCategory::GetType' \
               'CXDataPath::SetDataLinkType'; do

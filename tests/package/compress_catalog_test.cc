@@ -294,6 +294,30 @@ TEST(CompressCatalog, EachFailureEndsPackagingWithItsResultAndMessage) {
   }
 }
 
+// With every table file from one on missing, the one named is the first
+// of the copy order: CAT_, SVC_, BRDC, DPAT, each .dbf before .cdx.
+TEST(CompressCatalog, TableFilesAreCopiedInTheirOrder) {
+  std::vector<std::string> order = TableFileNames("0012");
+  ASSERT_EQ("CAT_0012.dbf", order.front());
+  ASSERT_EQ("DPAT0012.cdx", order.back());
+  for (size_t first_missing = 0; first_missing < order.size(); ++first_missing) {
+    SCOPED_TRACE(order[first_missing]);
+    CatalogRoot root;
+    root.WriteTables();
+    root.InstallFakeTools(/*makes_program=*/true);
+    for (size_t i = first_missing; i < order.size(); ++i) {
+      fs::remove(Disk(root.db() + "\\" + order[i]));
+    }
+    CXCatalog catalog;
+    root.Configure(&catalog);
+    char message[512];
+    EXPECT_EQ(CXCatalog::CCE_COPY_FAILED, catalog.CompressCatalog(message, sizeof message));
+    EXPECT_EQ("Unable to copy file from: " + root.db() + "\\" + order[first_missing] +
+                  " to: " + root.work() + "\\" + order[first_missing] + "\nNT #2\n",
+              std::string(message));
+  }
+}
+
 TEST(CompressCatalog, CopiesBeforeAFailureStayWhereTheyWent) {
   CatalogRoot root;
   root.WriteTables();

@@ -102,18 +102,6 @@ TEST(RenameFile, ReplacesTheTargetInOneStep) {
   EXPECT_EQ("new program", ReadFile(dir / "program"));
 }
 
-TEST(RemoveFile, RemovesFilesOnly) {
-  ScratchDir dir;
-  WriteFile(dir / "file", "x");
-  fs::create_directory(dir / "folder");
-  EXPECT_EQ(0u, orvanel::RemoveFile(Join(dir.path(), "file").c_str()));
-  EXPECT_FALSE(FileExists(dir / "file"));
-  EXPECT_EQ(2u, orvanel::RemoveFile(Join(dir.path(), "file").c_str()));
-  EXPECT_EQ(3u, orvanel::RemoveFile(Join(dir.path(), "none\\file").c_str()));
-  EXPECT_EQ(5u, orvanel::RemoveFile(Join(dir.path(), "folder").c_str()));
-  EXPECT_TRUE(fs::is_directory(dir / "folder"));
-}
-
 TEST(CanOpenForReadWrite, FilesAndDirectoriesThatExist) {
   ScratchDir dir;
   WriteFile(dir / "file", "x");

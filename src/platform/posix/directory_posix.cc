@@ -120,12 +120,6 @@ unsigned long RenameFile(const char* from, const char* to) {
   return ErrorFor(errno, source_path);
 }
 
-unsigned long RemoveFile(const char* path) {
-  std::string native = NativePath(path);
-  if (::unlink(native.c_str()) == 0) return 0;
-  return ErrorFor(errno, native);
-}
-
 bool CanOpenForReadWrite(const char* path) {
   std::string native = NativePath(path);
   struct stat st;

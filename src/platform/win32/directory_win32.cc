@@ -91,11 +91,6 @@ unsigned long RenameFile(const char* from, const char* to) {
   return ::GetLastError();
 }
 
-unsigned long RemoveFile(const char* path) {
-  if (::DeleteFileA(path)) return 0;
-  return ::GetLastError();
-}
-
 bool CanOpenForReadWrite(const char* path) {
   Handle handle(::CreateFileA(path, GENERIC_READ | GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
