@@ -175,6 +175,34 @@ bool NodeFits(const IndexNode& node, size_t begin, size_t end,
          end - begin <= InteriorCapacity(form.key_length);
 }
 
+bool AppendToLeafPage(uint8_t* page, const KeyForm& form, const char* prev,
+                      const char* key, uint32_t record) {
+  const size_t kl = form.key_length;
+  const size_t count = LoadLe16(page + 2);
+  const size_t free_space = LoadLe16(page + 12);
+  const uint32_t rec_mask = LoadLe32(page + 14);
+  const uint8_t rec_bits = page[20];
+  const uint8_t dup_bits = page[21];
+  const size_t key_bytes = page[23];
+  if (record > rec_mask || count >= 0xFFFF) return false;
+  size_t trail = TrailCount(key, kl, form.pad);
+  size_t dup = count == 0 || prev == nullptr ? 0 : DupCount(prev, key, kl, trail);
+  if (dup > page[18] || trail > page[19]) return false;
+  size_t fresh = kl - dup - trail;
+  if (key_bytes + fresh > free_space) return false;
+  const size_t entries_end = kLeafHeaderSize + count * key_bytes;
+  const size_t data_start = entries_end + free_space;
+  std::memcpy(page + data_start - fresh, key + dup, fresh);
+  uint64_t v = record | (static_cast<uint64_t>(dup) << rec_bits) |
+               (static_cast<uint64_t>(trail) << (rec_bits + dup_bits));
+  for (size_t b = 0; b < key_bytes; ++b) {
+    page[entries_end + b] = static_cast<uint8_t>(v >> (8 * b));
+  }
+  StoreLe16(page + 2, static_cast<uint32_t>(count + 1));
+  StoreLe16(page + 12, static_cast<uint32_t>(free_space - key_bytes - fresh));
+  return true;
+}
+
 bool EncodeNode(const IndexNode& node, const KeyForm& form, uint8_t* page) {
   const size_t kl = form.key_length;
   const size_t count = node.size();

@@ -126,6 +126,13 @@ size_t LeafBytes(const IndexNode& node, size_t begin, size_t end,
 bool NodeFits(const IndexNode& node, size_t begin, size_t end,
               const KeyForm& form, size_t interior_limit);
 
+// Appends (key, record) after the last entry of an encoded leaf page, in
+// the page's own widths. False, with the page untouched, when it does not
+// fit them or the space left; `prev` is the page's last key (null when it
+// has none).
+bool AppendToLeafPage(uint8_t* page, const KeyForm& form, const char* prev,
+                      const char* key, uint32_t record);
+
 // Writes the node into a 512-byte page. The caller has made sure it fits
 // (NodeFits); false otherwise, with the page unspecified.
 bool EncodeNode(const IndexNode& node, const KeyForm& form, uint8_t* page);

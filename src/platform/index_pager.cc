@@ -51,7 +51,7 @@ uint32_t IndexPager::Allocate() {
 
 unsigned long IndexPager::WritePages(
     const std::vector<std::pair<uint32_t, const uint8_t*>>& pages) {
-  std::vector<uint8_t> run;
+  std::vector<uint8_t>& run = run_;
   size_t i = 0;
   while (i < pages.size()) {
     size_t j = i + 1;

@@ -52,6 +52,7 @@ class IndexPager {
  private:
   File* file_;
   uint64_t end_;
+  std::vector<uint8_t> run_;  // adjacent pages joined for one write
 };
 
 }  // namespace orvanel

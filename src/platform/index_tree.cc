@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 
 #include "platform/index_pager.h"
@@ -62,7 +63,53 @@ struct IndexTree::Cached {
   bool fresh = false;       // allocated by this update, not yet in the file
   bool links_only = false;  // only a sibling link differs
   uint64_t stamp = 0;
+  // The node as it goes to the file, kept so that small changes patch it
+  // instead of packing the whole node again.
+  bool page_valid = false;
+  std::array<uint8_t, kIndexPageSize> page;
 };
+
+// Small changes patch the encoded page as well when it is up to date.
+void IndexTree::SetLink(Cached* c, bool right, uint32_t to) {
+  (right ? c->node.right : c->node.left) = to;
+  if (c->page_valid) StoreLe32(c->page.data() + (right ? 8 : 4), to);
+}
+
+void IndexTree::SetBound(Cached* p, size_t i, const char* key, uint32_t record) {
+  const size_t kl = form_.key_length;
+  p->node.keys.replace(i * kl, kl, key, kl);
+  p->node.records[i] = record;
+  if (p->page_valid) {
+    uint8_t* e = p->page.data() + kNodeHeaderSize + i * (kl + 8);
+    std::memcpy(e, key, kl);
+    StoreBe32(e + kl, record);
+  }
+}
+
+void IndexTree::SetChild(Cached* p, size_t i, uint32_t child) {
+  const size_t kl = form_.key_length;
+  p->node.children[i] = child;
+  if (p->page_valid) {
+    StoreBe32(p->page.data() + kNodeHeaderSize + i * (kl + 8) + kl + 4, child);
+  }
+}
+
+void IndexTree::MarkChanged(Cached* c) {
+  c->dirty = true;
+  c->links_only = false;
+}
+
+void IndexTree::MarkRelinked(Cached* c) {
+  if (!c->dirty) c->links_only = true;
+  c->dirty = true;
+}
+
+unsigned long IndexTree::EncodeIfNeeded(Cached* c) {
+  if (c->page_valid) return 0;
+  if (!EncodeNode(c->node, form_, c->page.data())) return kInvalidData;
+  c->page_valid = true;
+  return 0;
+}
 
 IndexTree::IndexTree(IndexPager* pager, uint32_t root, KeyForm form)
     : pager_(pager), root_(root), form_(form), committed_end_(pager->end()) {}
@@ -114,11 +161,11 @@ unsigned long IndexTree::Load(uint32_t offset, Cached** out) {
     *out = it->second.get();
     return 0;
   }
-  std::array<uint8_t, kIndexPageSize> page;
-  unsigned long err = pager_->ReadPage(offset, page.data());
-  if (err != 0) return err;
   auto c = std::make_unique<Cached>();
-  if (!DecodeNode(page.data(), form_, &c->node)) return kInvalidData;
+  unsigned long err = pager_->ReadPage(offset, c->page.data());
+  if (err != 0) return err;
+  if (!DecodeNode(c->page.data(), form_, &c->node)) return kInvalidData;
+  c->page_valid = true;
   c->offset = offset;
   c->stamp = ++stamp_;
   *out = c.get();
@@ -163,8 +210,12 @@ std::vector<IndexTree::Range> IndexTree::Partition(const IndexNode& node,
 
 unsigned long IndexTree::Insert(const char* key, uint32_t record) {
   const size_t kl = form_.key_length;
-  std::vector<Cached*> path;  // root first
-  std::vector<size_t> slot;   // child taken in each interior node of path
+  // Kept between calls so that an insert allocates nothing in the usual
+  // case.
+  std::vector<Cached*>& path = path_;  // root first
+  std::vector<size_t>& slot_taken = slots_;  // child taken in each interior node of path
+  path.clear();
+  slot_taken.clear();
   uint32_t offset = root_;
   for (;;) {
     if (path.size() >= max_depth()) {
@@ -186,7 +237,7 @@ unsigned long IndexTree::Insert(const char* key, uint32_t record) {
     size_t i = LowerBound(c->node, key, record, kl);
     // Beyond the greatest key: the last child, whose bound then grows.
     if (i == c->node.size()) i = c->node.size() - 1;
-    slot.push_back(i);
+    slot_taken.push_back(i);
     offset = c->node.children[i];
   }
   for (size_t d = 0; d < path.size(); ++d) path[d]->height = path.size() - 1 - d;
@@ -198,10 +249,16 @@ unsigned long IndexTree::Insert(const char* key, uint32_t record) {
                    record, kl) == 0) {
     return 0;
   }
+  // Appending to a leaf (the usual case) patches its page; anything else
+  // packs it again.
+  bool appended = pos == leaf->node.size() && leaf->page_valid &&
+                  AppendToLeafPage(leaf->page.data(), form_,
+                                   pos == 0 ? nullptr : KeyAt(leaf->node, pos - 1, kl),
+                                   key, record);
+  if (!appended) leaf->page_valid = false;
   leaf->node.keys.insert(pos * kl, key, kl);
   leaf->node.records.insert(leaf->node.records.begin() + pos, record);
-  leaf->dirty = true;
-  leaf->links_only = false;
+  MarkChanged(leaf);
 
   // Work upwards: `at` and `inserted` say where the node just gained
   // entries (inserted 0: only the bound of entry `at` changed).
@@ -210,123 +267,133 @@ unsigned long IndexTree::Insert(const char* key, uint32_t record) {
   for (;;) {
     Cached* c = path[depth];
     IndexNode& n = c->node;
-    std::vector<Range> pieces;
-    if (NodeFits(n, 0, n.size(), form_, interior_limit())) {
-      pieces.push_back({0, n.size()});
-    } else {
-      pieces = Partition(n, at, inserted);
-    }
-
-    if (pieces.size() == 1) {
+    if ((appended && c == leaf) || NodeFits(n, 0, n.size(), form_, interior_limit())) {
       if (depth == 0) break;
       Cached* p = path[depth - 1];
-      size_t i = slot[depth - 1];
+      size_t i = slot_taken[depth - 1];
       size_t last = n.size() - 1;
       if (CompareEntry(KeyAt(p->node, i, kl), p->node.records[i],
                        KeyAt(n, last, kl), n.records[last], kl) == 0) {
         break;  // the bound above is unchanged, so is everything higher
       }
-      p->node.keys.replace(i * kl, kl, KeyAt(n, last, kl), kl);
-      p->node.records[i] = n.records[last];
-      p->dirty = true;
-      p->links_only = false;
+      SetBound(p, i, KeyAt(n, last, kl), n.records[last]);
+      MarkChanged(p);
       at = i;
       inserted = 0;
       --depth;
       continue;
     }
+    std::vector<Range> pieces = Partition(n, at, inserted);
 
-    // The node splits into pieces.size() nodes.
-    std::vector<Cached*> parts;
+    // The node splits into pieces.size() nodes: decide their pages, then
+    // fill them, link them, and give the parent an entry for each.
     const bool root = depth == 0;
-    for (size_t k = root ? 0 : 1; k < pieces.size(); ++k) {
+    // Keeping the right edge of the tree in the pages right after the root
+    // lets one write carry an append; bulk builds keep the plain layout of
+    // other writers instead.
+    const bool edge = write_through_ && (root || n.right == kNoPage);
+    const uint32_t slot = EdgeSlot(c->height);
+    std::vector<Cached*> parts(pieces.size(), nullptr);
+    if (root) {
+      if (edge) parts.back() = ClaimSlot(slot, path, c->height);
+    } else if (!edge) {
+      parts.front() = c;
+    } else if (c->offset == slot) {
+      parts.back() = c;
+    } else if (Cached* s = ClaimSlot(slot, path, c->height)) {
+      parts.back() = s;
+      parts.front() = c;
+    } else {
+      parts.back() = c;
+    }
+    for (Cached*& q : parts) {
+      if (q != nullptr) continue;
       uint32_t page = pager_->Allocate();
       if (page == 0) {
         DropChanges();
         return kDiskFull;
       }
-      Cached* q = NewPage(page);
-      CopyRange(n, pieces[k].begin, pieces[k].end, kl, &q->node);
-      q->node.attributes = static_cast<uint16_t>(n.attributes & ~kNodeRoot);
+      q = NewPage(page);
+    }
+    const uint32_t old_left = root ? kNoPage : n.left;
+    const uint32_t old_right = root ? kNoPage : n.right;
+    const uint16_t attributes = static_cast<uint16_t>(n.attributes & ~kNodeRoot);
+    std::vector<IndexNode> contents(pieces.size());
+    for (size_t k = 0; k < pieces.size(); ++k) {
+      CopyRange(n, pieces[k].begin, pieces[k].end, kl, &contents[k]);
+    }
+    for (size_t k = 0; k < parts.size(); ++k) {
+      Cached* q = parts[k];
+      q->node.keys.swap(contents[k].keys);
+      q->node.records.swap(contents[k].records);
+      q->node.children.swap(contents[k].children);
+      q->node.attributes = attributes;
+      q->node.left = k == 0 ? old_left : parts[k - 1]->offset;
+      q->node.right = k + 1 == parts.size() ? old_right : parts[k + 1]->offset;
       q->height = c->height;
-      parts.push_back(q);
+      q->page_valid = false;
+      MarkChanged(q);
+    }
+    // Neighbours outside the split whose link now leads elsewhere.
+    struct Relink {
+      uint32_t page;
+      bool right;  // its right link (else its left) changes
+      uint32_t to;
+    } relinks[2] = {{old_left, true, parts.front()->offset},
+                    {old_right, false, parts.back()->offset}};
+    for (const Relink& r : relinks) {
+      if (r.page == kNoPage || (r.right ? parts.front() : parts.back()) == c) continue;
+      Cached* s = nullptr;
+      unsigned long err = Load(r.page, &s);
+      if (err == 0 && (s->node.is_leaf() != parts.front()->node.is_leaf() ||
+                       std::find(path.begin(), path.end(), s) != path.end() ||
+                       std::find(parts.begin(), parts.end(), s) != parts.end())) {
+        err = kInvalidData;  // a sibling link that leads off its level
+      }
+      if (err != 0) {
+        DropChanges();
+        return err;
+      }
+      SetLink(s, r.right, r.to);
+      MarkRelinked(s);
+    }
+
+    std::string keys;
+    std::vector<uint32_t> records, children;
+    for (Cached* q : parts) {
+      size_t last = q->node.size() - 1;
+      keys.append(KeyAt(q->node, last, kl), kl);
+      records.push_back(q->node.records[last]);
+      children.push_back(q->offset);
     }
     if (!root) {
-      IndexNode& kept = n;
-      uint32_t old_right = kept.right;
-      IndexNode head;
-      CopyRange(n, pieces[0].begin, pieces[0].end, kl, &head);
-      kept.keys.swap(head.keys);
-      kept.records.swap(head.records);
-      kept.children.swap(head.children);
-      parts.insert(parts.begin(), c);
-      for (size_t k = 1; k < parts.size(); ++k) {
-        parts[k - 1]->node.right = parts[k]->offset;
-        parts[k]->node.left = parts[k - 1]->offset;
-      }
-      parts.back()->node.right = old_right;
-      if (old_right != kNoPage) {
-        Cached* s = nullptr;
-        unsigned long err = Load(old_right, &s);
-        if (err == 0 && (s->node.is_leaf() != n.is_leaf() ||
-                         std::find(path.begin(), path.end(), s) != path.end())) {
-          err = kInvalidData;  // a sibling link that leads off its level
-        }
-        if (err != 0) {
-          DropChanges();
-          return err;
-        }
-        s->node.left = parts.back()->offset;
-        if (!s->dirty) s->links_only = true;
-        s->dirty = true;
-      }
-      // The parent's entry for this node now bounds its first piece; the
-      // others get entries right after it.
+      // The parent's entry for this node gives way to one for each piece.
       Cached* p = path[depth - 1];
-      size_t i = slot[depth - 1];
+      size_t i = slot_taken[depth - 1];
       IndexNode& pn = p->node;
-      std::string keys;
-      std::vector<uint32_t> records, children;
-      for (Cached* q : parts) {
-        size_t last = q->node.size() - 1;
-        keys.append(KeyAt(q->node, last, kl), kl);
-        records.push_back(q->node.records[last]);
-        children.push_back(q->offset);
-      }
       pn.keys.replace(i * kl, kl, keys);
       pn.records.erase(pn.records.begin() + i);
       pn.records.insert(pn.records.begin() + i, records.begin(), records.end());
       pn.children.erase(pn.children.begin() + i);
-      pn.children.insert(pn.children.begin() + i, children.begin(),
-                         children.end());
-      p->dirty = true;
-      p->links_only = false;
-      c->dirty = true;
-      c->links_only = false;
+      pn.children.insert(pn.children.begin() + i, children.begin(), children.end());
+      p->page_valid = false;
+      MarkChanged(p);
       at = i + 1;
       inserted = parts.size() - 1;
       --depth;
       continue;
     }
-
-    // The root keeps its page: its content moves to the new pages and it
+    // The root keeps its page: its content moved to the new pages and it
     // becomes the interior node above them (which may split again).
-    for (size_t k = 0; k < parts.size(); ++k) {
-      parts[k]->node.left = k == 0 ? kNoPage : parts[k - 1]->offset;
-      parts[k]->node.right = k + 1 == parts.size() ? kNoPage : parts[k + 1]->offset;
-    }
     IndexNode top;
     top.attributes = kNodeRoot;
-    for (Cached* q : parts) {
-      size_t last = q->node.size() - 1;
-      top.keys.append(KeyAt(q->node, last, kl), kl);
-      top.records.push_back(q->node.records[last]);
-      top.children.push_back(q->offset);
-    }
+    top.keys.swap(keys);
+    top.records.swap(records);
+    top.children.swap(children);
     c->node = std::move(top);
     c->height += 1;
-    c->dirty = true;
-    c->links_only = false;
+    c->page_valid = false;
+    MarkChanged(c);
     at = 0;
     inserted = parts.size();
   }
@@ -338,8 +405,93 @@ unsigned long IndexTree::Insert(const char* key, uint32_t record) {
   return WriteChanged();
 }
 
+uint32_t IndexTree::EdgeSlot(size_t height) const {
+  uint64_t slot = root_ + kIndexPageSize * (uint64_t{1} + height);
+  return slot > 0xFFFFFE00u ? kNoPage : static_cast<uint32_t>(slot);
+}
+
+IndexTree::Cached* IndexTree::ClaimSlot(uint32_t slot,
+                                        const std::vector<Cached*>& path,
+                                        size_t height) {
+  if (slot == kNoPage) return nullptr;
+  if (slot == pager_->end()) {
+    uint32_t page = pager_->Allocate();
+    if (page == 0) return nullptr;
+    Cached* fresh = NewPage(page);
+    fresh->height = height;
+    return fresh;
+  }
+  if (!pager_->ValidNodeOffset(slot) || slot == root_) return nullptr;
+  Cached* o = nullptr;
+  if (Load(slot, &o) != 0) return nullptr;
+  if (o->dirty || o->node.size() == 0 ||
+      std::find(path.begin(), path.end(), o) != path.end()) {
+    return nullptr;
+  }
+  // Its parent: descend for its greatest entry until a child is the slot.
+  const size_t kl = form_.key_length;
+  std::string key(KeyAt(o->node, o->node.size() - 1, kl), kl);
+  uint32_t record = o->node.records.back();
+  Cached* parent = nullptr;
+  size_t index = 0;
+  size_t parent_depth = 0;
+  uint32_t offset = root_;
+  for (size_t d = 0; d + 1 < path.size(); ++d) {
+    Cached* x = nullptr;
+    if (Load(offset, &x) != 0 || x->node.is_leaf()) return nullptr;
+    size_t i = LowerBound(x->node, key.data(), record, kl);
+    if (i == x->node.size()) return nullptr;
+    if (x->node.children[i] == slot) {
+      parent = x;
+      index = i;
+      parent_depth = d;
+      break;
+    }
+    offset = x->node.children[i];
+  }
+  if (parent == nullptr) return nullptr;
+  Cached* left = nullptr;
+  Cached* right = nullptr;
+  if (o->node.left != kNoPage &&
+      (Load(o->node.left, &left) != 0 || left == o ||
+       left->node.is_leaf() != o->node.is_leaf())) {
+    return nullptr;
+  }
+  if (o->node.right != kNoPage &&
+      (Load(o->node.right, &right) != 0 || right == o ||
+       right->node.is_leaf() != o->node.is_leaf())) {
+    return nullptr;
+  }
+  uint32_t page = pager_->Allocate();
+  if (page == 0) return nullptr;
+  Cached* moved = NewPage(page);
+  moved->node = o->node;
+  moved->page = o->page;
+  moved->page_valid = o->page_valid;
+  moved->height = path.size() - 2 - parent_depth;
+  SetChild(parent, index, page);
+  MarkChanged(parent);
+  for (Cached* s : {left, right}) {
+    if (s == nullptr) continue;
+    SetLink(s, s == left, page);
+    MarkRelinked(s);
+  }
+  o->node = IndexNode();
+  o->height = height;
+  o->page_valid = false;
+  MarkChanged(o);
+  return o;
+}
+
 unsigned long IndexTree::WriteChanged() {
-  std::vector<Cached*> fresh, changed, links;
+  std::vector<Cached*>& fresh = fresh_;
+  std::vector<Cached*>& changed = changed_;
+  std::vector<Cached*>& links = links_;
+  std::vector<Cached*>& order = order_;
+  fresh.clear();
+  changed.clear();
+  links.clear();
+  order.clear();
   for (auto& kv : cache_) {
     Cached* c = kv.second.get();
     if (!c->dirty) continue;
@@ -352,22 +504,29 @@ unsigned long IndexTree::WriteChanged() {
     }
   }
   // The map is ordered by offset, so fresh pages go out in file order and
-  // adjacent ones in one call. Changed pages go from the root down.
-  std::stable_sort(changed.begin(), changed.end(), [](Cached* a, Cached* b) {
-    return a->height > b->height;
-  });
-  std::vector<Cached*> order = fresh;
+  // adjacent ones in one call. Changed pages go from the root down, unless
+  // they are adjacent: then one call writes them all at once.
+  bool adjacent = true;
+  for (size_t i = 1; i < changed.size(); ++i) {
+    if (changed[i]->offset != changed[i - 1]->offset + kIndexPageSize) adjacent = false;
+  }
+  if (!adjacent) {
+    std::stable_sort(changed.begin(), changed.end(), [](Cached* a, Cached* b) {
+      return a->height > b->height;
+    });
+  }
+  order.insert(order.end(), fresh.begin(), fresh.end());
   order.insert(order.end(), changed.begin(), changed.end());
   order.insert(order.end(), links.begin(), links.end());
 
-  std::vector<std::array<uint8_t, kIndexPageSize>> pages(order.size());
-  std::vector<std::pair<uint32_t, const uint8_t*>> writes;
-  for (size_t i = 0; i < order.size(); ++i) {
-    if (!EncodeNode(order[i]->node, form_, pages[i].data())) {
+  std::vector<std::pair<uint32_t, const uint8_t*>>& writes = writes_;
+  writes.clear();
+  for (Cached* c : order) {
+    if (EncodeIfNeeded(c) != 0) {
       DropChanges();
       return kInvalidData;
     }
-    writes.emplace_back(order[i]->offset, pages[i].data());
+    writes.emplace_back(c->offset, c->page.data());
   }
   unsigned long err = pager_->WritePages(writes);
   if (err != 0) {
@@ -383,19 +542,17 @@ unsigned long IndexTree::WriteChanged() {
 }
 
 unsigned long IndexTree::Flush() {
-  std::vector<std::array<uint8_t, kIndexPageSize>> pages;
   std::vector<Cached*> order;
   for (auto& kv : cache_) {
     if (kv.second->dirty) order.push_back(kv.second.get());
   }
-  pages.resize(order.size());
   std::vector<std::pair<uint32_t, const uint8_t*>> writes;
-  for (size_t i = 0; i < order.size(); ++i) {
-    if (!EncodeNode(order[i]->node, form_, pages[i].data())) {
+  for (Cached* c : order) {
+    if (EncodeIfNeeded(c) != 0) {
       DropChanges();
       return kInvalidData;
     }
-    writes.emplace_back(order[i]->offset, pages[i].data());
+    writes.emplace_back(c->offset, c->page.data());
   }
   unsigned long err = pager_->WritePages(writes);
   if (err != 0) {
@@ -414,9 +571,8 @@ void IndexTree::DropChanges() {
 
 unsigned long IndexTree::Evict(Cached* c) {
   if (c->dirty) {
-    std::array<uint8_t, kIndexPageSize> page;
-    if (!EncodeNode(c->node, form_, page.data())) return kInvalidData;
-    std::vector<std::pair<uint32_t, const uint8_t*>> one{{c->offset, page.data()}};
+    if (EncodeIfNeeded(c) != 0) return kInvalidData;
+    std::vector<std::pair<uint32_t, const uint8_t*>> one{{c->offset, c->page.data()}};
     unsigned long err = pager_->WritePages(one);
     if (err != 0) return err;
   }

@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/index_file.h"
@@ -80,6 +81,23 @@ class IndexTree {
   std::vector<Range> Partition(const IndexNode& node, size_t at,
                                size_t inserted) const;
   struct Walker;
+
+  // The page that keeps the rightmost node of the level `height` above the
+  // leaves: the pages right after the root, lowest level first.
+  uint32_t EdgeSlot(size_t height) const;
+  // Frees that page for the rightmost node of its level: moves the node
+  // now there to a new page at the end and repoints its parent and
+  // neighbours. Returns the page emptied, or null when it cannot be had
+  // (the node there is on the current path, already changed, or not found
+  // from the root).
+  Cached* ClaimSlot(uint32_t slot, const std::vector<Cached*>& path,
+                    size_t height);
+  void SetLink(Cached* c, bool right, uint32_t to);
+  void SetBound(Cached* p, size_t i, const char* key, uint32_t record);
+  void SetChild(Cached* p, size_t i, uint32_t child);
+  void MarkChanged(Cached* c);
+  void MarkRelinked(Cached* c);
+  unsigned long EncodeIfNeeded(Cached* c);
   unsigned long WriteChanged();
   void DropChanges();
   void Trim();
@@ -93,6 +111,9 @@ class IndexTree {
   uint64_t stamp_ = 0;
   uint64_t committed_end_;
   std::map<uint32_t, std::unique_ptr<Cached>> cache_;
+  std::vector<Cached*> path_, fresh_, changed_, links_, order_;
+  std::vector<size_t> slots_;
+  std::vector<std::pair<uint32_t, const uint8_t*>> writes_;
 };
 
 }  // namespace orvanel

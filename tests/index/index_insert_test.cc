@@ -153,10 +153,14 @@ TEST(IndexInsert, EveryOrderReadsBackAndReopens) {
   }
 }
 
-// Keys added one at a time come out as a fresh build of the same keys
-// would: the same file, byte for byte.
-TEST(IndexInsert, AppendingMatchesBuilding) {
-  for (size_t n : {size_t{121}, size_t{122}, size_t{3631}, size_t{20000}}) {
+// Keys added one at a time build the tree a bulk build of the same keys
+// gives: the same nodes with the same entries, leaves packed to the same
+// bytes, the file no larger. Only the placement differs: appends keep the
+// rightmost node of each level in the pages right after the root, so that
+// one write carries a new key and the bounds above it.
+TEST(IndexInsert, AppendingBuildsTheSameTree) {
+  for (size_t n : {size_t{121}, size_t{122}, size_t{3631}, size_t{3632}, size_t{120000}}) {
+    SCOPED_TRACE(n);
     ScratchDir dir;
     std::vector<IndexEntry> entries = orvanel_test::NumericEntries(Ascending(n));
     IndexFile* raw = nullptr;
@@ -166,7 +170,29 @@ TEST(IndexInsert, AppendingMatchesBuilding) {
     std::unique_ptr<IndexFile> index(raw);
     for (const IndexEntry& e : entries) ASSERT_EQ(index->Insert(e), 0u);
     index.reset();
-    EXPECT_EQ(ReadFile(dir / "built.cdx"), ReadFile(dir / "grown.cdx")) << n;
+    std::string built = ReadFile(dir / "built.cdx");
+    std::string grown = ReadFile(dir / "grown.cdx");
+    EXPECT_EQ(built.size(), grown.size());
+    orvanel::KeyForm form{8, 0};
+    std::vector<NodeView> a = TreeNodes(built, 0x600, form);
+    std::vector<NodeView> b = TreeNodes(grown, 0x600, form);
+    ASSERT_EQ(a.size(), b.size());
+    size_t height = 0;
+    for (const NodeView& v : a) height = std::max(height, v.depth);
+    for (size_t i = 0; i < a.size(); ++i) {
+      EXPECT_EQ(a[i].depth, b[i].depth);
+      EXPECT_EQ(a[i].node.keys, b[i].node.keys);
+      EXPECT_EQ(a[i].node.records, b[i].node.records);
+      if (a[i].node.is_leaf()) {
+        std::string pa = a[i].page, pb = b[i].page;
+        pa.replace(4, 8, 8, '\0');
+        pb.replace(4, 8, 8, '\0');
+        EXPECT_EQ(pa, pb) << "leaf " << i;
+      }
+      if (b[i].depth > 0 && b[i].node.right == orvanel::kNoPage) {
+        EXPECT_EQ(b[i].offset, 0xA00u + 512 * (1 + height - b[i].depth)) << "level " << b[i].depth;
+      }
+    }
   }
 }
 
