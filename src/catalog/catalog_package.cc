@@ -109,9 +109,9 @@ class Packaging {
   void Finish();
 
   void Fail(CXCatalog::Ctlg_Compress_Error_t result, const std::string& message);
-  // Leaves the catalog path current; if it cannot be entered, goes back to
+  // Makes the catalog path current; if it cannot be entered, goes back to
   // where the caller was rather than stay in the working path.
-  void LeaveWorkingPath();
+  void SettleCurrentDirectory();
 
   CatalogState* state_;
   char* buffer_;
@@ -123,6 +123,7 @@ class Packaging {
   std::string root_;
   std::string working_path_;
   std::string catalog_path_;
+  std::string package_name_;  // "CTLG" and the server identifier text
   std::string archive_;
   std::string program_;
 };
@@ -145,7 +146,7 @@ CXCatalog::Ctlg_Compress_Error_t Packaging::Run() {
   if (!PreparePaths() || !WorkingPathIsScratch()) {
     // Nothing was touched: the working path may be a directory that must
     // not be removed, so only the current directory is settled.
-    LeaveWorkingPath();
+    SettleCurrentDirectory();
     return result_;
   }
   if (CopyLookupFile() && PrepareWorkingPath() && CopyTableFiles() && EnterWorkingPath() &&
@@ -170,9 +171,9 @@ bool Packaging::PreparePaths() {
   db_path_ = Absolute(state_->db_path);
   root_ = Absolute(root);
   working_path_ = Absolute(state_->working_path);
-  std::string name = std::string(CXCatalog::m_cszCatalogName) + state_->server_id_text;
-  archive_ = name + ".zip";
-  program_ = name + ".exe";
+  package_name_ = std::string(CXCatalog::m_cszCatalogName) + state_->server_id_text;
+  archive_ = package_name_ + ".zip";
+  program_ = package_name_ + ".exe";
   return true;
 }
 
@@ -255,8 +256,7 @@ bool Packaging::RunTools() {
     Fail(CXCatalog::CCE_PROCESS_NOT_STARTED, kArchiverMessage);
     return false;
   }
-  std::string name = std::string(CXCatalog::m_cszCatalogName) + state_->server_id_text;
-  if (RunProgram(bin + "zip2exe.exe", {name}, nullptr) != 0) {
+  if (RunProgram(bin + "zip2exe.exe", {package_name_}, nullptr) != 0) {
     Fail(CXCatalog::CCE_PROCESS_NOT_STARTED, kZip2ExeMessage);
     return false;
   }
@@ -276,14 +276,14 @@ bool Packaging::CopyProgram() {
   return true;
 }
 
-void Packaging::LeaveWorkingPath() {
+void Packaging::SettleCurrentDirectory() {
   if (ChangeCurrentDirectory(catalog_path_.c_str()) == 0) return;
   if (!caller_directory_.empty()) (void)ChangeCurrentDirectory(caller_directory_.c_str());
 }
 
 void Packaging::Finish() {
   // The working path cannot be removed while it is the current directory.
-  LeaveWorkingPath();
+  SettleCurrentDirectory();
   (void)DeleteDirectory(working_path_.c_str());
 }
 
