@@ -58,11 +58,13 @@ std::vector<std::string> Names(
 }
 
 bool Update(const ScratchDir& dir, const std::string& archive,
-            std::vector<std::string> patterns, std::string* error) {
+            std::vector<std::string> patterns, std::string* error,
+            uint64_t ahead_budget = UpdateOptions().ahead_budget) {
   UpdateOptions o;
   o.archive = archive;
   o.patterns = std::move(patterns);
   o.directory = dir.path();
+  o.ahead_budget = ahead_budget;
   return UpdateArchive(o, error);
 }
 
@@ -80,6 +82,32 @@ TEST(ArchiveUpdateTest, CreatesArchiveOfEveryFileInNameOrder) {
             (std::vector<std::string>{"README", "a.cdx", "b.dbf", "empty"}));
   for (const auto& e : entries) {
     EXPECT_EQ(e.second, ReadFile(dir / e.first)) << e.first;
+  }
+}
+
+// Many large files are compressed on several threads; with a small budget
+// some are deflated straight into the archive instead. Either way each
+// entry must hold its own file, in archive order.
+TEST(ArchiveUpdateTest, CompressesAheadOrStreamingAlike) {
+  ScratchDir dir;
+  std::vector<std::string> names;
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "t" + std::to_string(10 + i) + ".dbf";
+    WriteFile(dir / name, std::string(600000 + i * 1000, ' ') +
+                              NoiseBytes(400000, static_cast<unsigned>(i)));
+    names.push_back(name);
+  }
+  for (uint64_t budget : {uint64_t{256} << 20, uint64_t{3000000}, uint64_t{0}}) {
+    std::string error;
+    std::filesystem::remove(dir / "big.zip");
+    ASSERT_TRUE(Update(dir, dir / "big.zip", {"*.dbf"}, &error, budget))
+        << error;
+    const auto entries = ReadArchive(dir / "big.zip");
+    EXPECT_EQ(Names(entries), names) << "budget " << budget;
+    for (const auto& e : entries) {
+      EXPECT_TRUE(e.second == ReadFile(dir / e.first))
+          << e.first << ", budget " << budget;
+    }
   }
 }
 
@@ -172,6 +200,19 @@ TEST(ArchiveUpdateTest, DamagedArchiveIsLeftUntouched) {
   EXPECT_EQ(ReadFile(dir / "bad.zip"), damaged);
   EXPECT_EQ(ListDir(dir.path()),
             (std::vector<std::string>{"bad.zip", "x.txt"}));
+}
+
+TEST(ArchiveUpdateTest, FileOf4GiBIsRefusedBeforeAnyWork) {
+  if (OnWindows()) GTEST_SKIP() << "needs a sparse file";
+  ScratchDir dir;
+  WriteFile(dir / "small.txt", "small");
+  WriteFile(dir / "huge.dbf", "");
+  std::filesystem::resize_file(dir / "huge.dbf", uint64_t{1} << 32);
+  std::string error;
+  EXPECT_FALSE(Update(dir, dir / "h.zip", {"*.*"}, &error));
+  EXPECT_NE(error.find("huge.dbf is 4 GiB or larger"), std::string::npos)
+      << error;
+  EXPECT_FALSE(FileExists(dir / "h.zip"));
 }
 
 TEST(ArchiveUpdateTest, ArchiveThatIsADirectoryIsRefused) {

@@ -1,10 +1,12 @@
 #include "pkzip/archive_update.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 
 #include "pkzip/dos_pattern.h"
+#include "pkzip/file_job.h"
 #include "zipfmt/byte_source.h"
 #include "zipfmt/dos_time.h"
 #include "zipfmt/file_util.h"
@@ -93,8 +95,8 @@ zip::FileEntry DescribeFile(const std::string& name, const std::string& path,
   return e;
 }
 
-bool AddFile(zip::ArchiveWriter* writer, const std::string& name,
-             const std::string& path, std::string* error) {
+bool MakeJob(const std::string& name, const std::string& path, FileJob* job,
+             std::string* error) {
   const zip::PathInfo info = zip::Stat(path.c_str());
   if (info.kind != zip::PathKind::kFile) {
     return Fail(error, "cannot read " + path + ": " + zip::LastErrorText());
@@ -103,14 +105,10 @@ bool AddFile(zip::ArchiveWriter* writer, const std::string& name,
     return Fail(error, path + " is 4 GiB or larger, more than the ZIP form "
                               "we write can hold");
   }
-  std::FILE* in = zip::OpenFile(path.c_str(), "rb");
-  if (in == nullptr) {
-    return Fail(error, "cannot open " + path + ": " + zip::LastErrorText());
-  }
-  const bool ok =
-      writer->AddFile(DescribeFile(name, path, info), in, error);
-  std::fclose(in);
-  return ok;
+  job->entry = DescribeFile(name, path, info);
+  job->path = path;
+  job->size = info.size;
+  return true;
 }
 
 // Writes the new archive to temp: the old entries in their order, each
@@ -119,28 +117,44 @@ bool WriteArchive(const UpdateOptions& o, zip::ByteSource* old,
                   const zip::Directory& old_dir,
                   std::map<std::string, std::string> files,
                   const std::string& temp, std::string* error) {
+  // What goes where: old entry i is copied when copies[i], else it is
+  // replaced by jobs[replaced_by[i]]; the remaining jobs follow.
+  std::vector<FileJob> jobs;
+  std::vector<size_t> replaced_by(old_dir.size(), SIZE_MAX);
+  for (size_t i = 0; i < old_dir.size(); ++i) {
+    auto file = files.find(std::string(old_dir[i].name, old_dir[i].name_size));
+    if (file == files.end()) continue;
+    jobs.emplace_back();
+    if (!MakeJob(file->first, file->second, &jobs.back(), error)) return false;
+    replaced_by[i] = jobs.size() - 1;
+    files.erase(file);
+  }
+  const size_t first_new = jobs.size();
+  for (const auto& [name, path] : files) {
+    jobs.emplace_back();
+    if (!MakeJob(name, path, &jobs.back(), error)) return false;
+  }
+  CompressAhead(&jobs, o.level, o.ahead_budget);
+
   std::FILE* out = zip::OpenFile(temp.c_str(), "wb");
   if (out == nullptr) {
     return Fail(error, "cannot create " + temp + ": " + zip::LastErrorText());
   }
   zip::ArchiveWriter writer(out, o.level);
   bool ok = true;
-  for (const zip::Entry& e : old_dir) {
-    auto file = files.find(std::string(e.name, e.name_size));
-    if (file != files.end()) {
-      ok = AddFile(&writer, file->first, file->second, error);
-      files.erase(file);
-    } else {
-      uint64_t data_offset = 0;
-      zip::Message message;
-      ok = zip::LocateData(old, old_dir, e, &data_offset, &message);
-      if (!ok) *error = o.archive + ": " + message.c_str();
-      ok = ok && writer.CopyEntry(e, old, data_offset, error);
+  for (size_t i = 0; ok && i < old_dir.size(); ++i) {
+    if (replaced_by[i] != SIZE_MAX) {
+      ok = AddJob(&writer, jobs[replaced_by[i]], error);
+      continue;
     }
-    if (!ok) break;
+    uint64_t data_offset = 0;
+    zip::Message message;
+    ok = zip::LocateData(old, old_dir, old_dir[i], &data_offset, &message);
+    if (!ok) *error = o.archive + ": " + message.c_str();
+    ok = ok && writer.CopyEntry(old_dir[i], old, data_offset, error);
   }
-  for (auto it = files.begin(); ok && it != files.end(); ++it) {
-    ok = AddFile(&writer, it->first, it->second, error);
+  for (size_t j = first_new; ok && j < jobs.size(); ++j) {
+    ok = AddJob(&writer, jobs[j], error);
   }
   const zip::Piece comment = old_dir.comment();
   ok = ok && writer.Finish(std::string(comment.data, comment.size), error);

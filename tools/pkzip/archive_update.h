@@ -12,6 +12,7 @@
 #ifndef ORVANEL_TOOLS_PKZIP_ARCHIVE_UPDATE_H_
 #define ORVANEL_TOOLS_PKZIP_ARCHIVE_UPDATE_H_
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,10 @@ struct UpdateOptions {
   std::string archive;                // path of the archive, made if missing
   std::vector<std::string> patterns;  // DOS patterns, see dos_pattern.h
   std::string directory = ".";        // where the files are taken from
-  int level = 9;                      // deflate level
+  int level = 5;                      // deflate level
+  // Files are compressed ahead, several at once, up to this many bytes in
+  // all; the others are deflated while the archive is written.
+  uint64_t ahead_budget = 256u << 20;
 };
 
 // The name under which an archive argument is used: as given when its last

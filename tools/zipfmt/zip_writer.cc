@@ -84,30 +84,21 @@ bool ArchiveWriter::PatchLocalHeader(const Record& r, std::string* error) {
   return true;
 }
 
-bool ArchiveWriter::AddFile(const FileEntry& file, std::FILE* in,
-                            std::string* error) {
-  std::vector<unsigned char> in_buf(kChunk);
-  std::vector<unsigned char> out_buf(kChunk);
-  const std::string read_error = "cannot read \"" + file.name + "\": ";
-  // The first read tells an empty file, which is stored: an empty deflate
-  // stream would still take two bytes.
-  size_t n = std::fread(in_buf.data(), 1, in_buf.size(), in);
-  if (std::ferror(in)) return Fail(error, read_error + LastErrorText());
-  const bool empty = n == 0;
-  Record r;
-  r.file = file;
-  r.local_header_offset = offset_;
-  r.flags = HasNonAscii(file.name) ? kFlagUtf8Name : 0;
-  r.method = empty ? kMethodStored : kMethodDeflated;
-  r.version_needed = empty ? kVersionStored : kVersionDeflated;
-  if (!WriteLocalHeader(r, error)) return false;
-  if (empty) {
-    written_.push_back(std::move(r));
-    return true;
-  }
+namespace {
 
+// Deflates all of in, which is expected to hold about size_hint bytes,
+// handing the output to emit as it comes; gives the CRC and the sizes.
+template <typename Emit>
+bool Deflate(std::FILE* in, const std::string& name, uint64_t size_hint,
+             int level, Emit emit, uint32_t* crc_out, uint64_t* size,
+             uint64_t* compressed, std::string* error) {
+  // Buffers fit small files: memory a file never uses still costs its
+  // allocation and first touch.
+  const size_t chunk = static_cast<size_t>(std::min<uint64_t>(kChunk, size_hint + 1));
+  std::vector<unsigned char> in_buf(chunk);
+  std::vector<unsigned char> out_buf(chunk);
   z_stream z{};
-  if (deflateInit2(&z, level_, Z_DEFLATED, -MAX_WBITS, 9,
+  if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8,
                    Z_DEFAULT_STRATEGY) != Z_OK) {
     return Fail(error, "out of memory");
   }
@@ -115,18 +106,17 @@ bool ArchiveWriter::AddFile(const FileEntry& file, std::FILE* in,
   uint64_t read_total = 0;
   uint64_t written_total = 0;
   bool ok = true;
-  for (bool first = true; ok; first = false) {
-    if (!first) {
-      n = std::fread(in_buf.data(), 1, in_buf.size(), in);
-      if (std::ferror(in)) {
-        ok = Fail(error, read_error + LastErrorText());
-        break;
-      }
+  int flush = Z_NO_FLUSH;
+  while (ok && flush != Z_FINISH) {
+    const size_t n = std::fread(in_buf.data(), 1, in_buf.size(), in);
+    if (std::ferror(in)) {
+      ok = Fail(error, "cannot read \"" + name + "\": " + LastErrorText());
+      break;
     }
-    const int flush = n < in_buf.size() ? Z_FINISH : Z_NO_FLUSH;
+    if (n < in_buf.size()) flush = Z_FINISH;
     read_total += n;
     if (read_total > kMaxClassicValue) {
-      ok = Fail(error, TooLarge(file.name));
+      ok = Fail(error, TooLarge(name));
       break;
     }
     crc = crc32(crc, in_buf.data(), static_cast<uInt>(n));
@@ -138,16 +128,85 @@ bool ArchiveWriter::AddFile(const FileEntry& file, std::FILE* in,
       deflate(&z, flush);  // cannot fail with a valid stream and buffers
       const size_t got = out_buf.size() - z.avail_out;
       written_total += got;
-      ok = Write(out_buf.data(), got, error);
+      ok = emit(out_buf.data(), got);
     } while (ok && z.avail_out == 0);
-    if (flush == Z_FINISH) break;
   }
   deflateEnd(&z);
-  if (!ok) return false;
+  *crc_out = static_cast<uint32_t>(crc);
+  *size = read_total;
+  *compressed = written_total;
+  return ok;
+}
+
+}  // namespace
+
+bool CompressFile(std::FILE* in, const std::string& name, uint64_t size_hint,
+                  int level, CompressedFile* out, std::string* error) {
+  *out = CompressedFile();
+  out->data.reserve(static_cast<size_t>(size_hint / 4));
+  uint64_t compressed = 0;
+  const auto append = [out](const unsigned char* data, size_t n) {
+    out->data.append(reinterpret_cast<const char*>(data), n);
+    return true;
+  };
+  if (!Deflate(in, name, size_hint, level, append, &out->crc32, &out->size,
+               &compressed, error)) {
+    return false;
+  }
+  if (out->size == 0) {
+    out->data.clear();
+    out->stored = true;
+  }
+  return true;
+}
+
+ArchiveWriter::Record ArchiveWriter::StartRecord(const FileEntry& file,
+                                                 bool stored) const {
+  Record r;
+  r.file = file;
+  r.local_header_offset = offset_;
+  r.flags = HasNonAscii(file.name) ? kFlagUtf8Name : 0;
+  r.method = stored ? kMethodStored : kMethodDeflated;
+  r.version_needed = stored ? kVersionStored : kVersionDeflated;
+  return r;
+}
+
+bool ArchiveWriter::AddCompressed(const FileEntry& file,
+                                  const CompressedFile& contents,
+                                  std::string* error) {
+  Record r = StartRecord(file, contents.stored);
+  r.crc32 = contents.crc32;
+  r.uncompressed_size = static_cast<uint32_t>(contents.size);
+  r.compressed_size = static_cast<uint32_t>(contents.data.size());
+  if (contents.size > kMaxClassicValue ||
+      offset_ + kLocalHeaderSize + file.name.size() + contents.data.size() >
+          kMaxClassicValue) {
+    return Fail(error, TooLarge(file.name));
+  }
+  if (!WriteLocalHeader(r, error) ||
+      !Write(contents.data.data(), contents.data.size(), error)) {
+    return false;
+  }
+  written_.push_back(std::move(r));
+  return true;
+}
+
+bool ArchiveWriter::AddFile(const FileEntry& file, std::FILE* in,
+                            std::string* error) {
+  // Written with blank sizes and CRC, patched once the data is out.
+  Record r = StartRecord(file, false);
+  if (!WriteLocalHeader(r, error)) return false;
+  uint64_t size = 0, compressed = 0;
+  const auto write = [this, error](const unsigned char* data, size_t n) {
+    return Write(data, n, error);
+  };
+  if (!Deflate(in, file.name, kChunk, level_, write, &r.crc32, &size,
+               &compressed, error)) {
+    return false;
+  }
   if (offset_ > kMaxClassicValue) return Fail(error, TooLarge(file.name));
-  r.crc32 = static_cast<uint32_t>(crc);
-  r.uncompressed_size = static_cast<uint32_t>(read_total);
-  r.compressed_size = static_cast<uint32_t>(written_total);
+  r.uncompressed_size = static_cast<uint32_t>(size);
+  r.compressed_size = static_cast<uint32_t>(compressed);
   if (!PatchLocalHeader(r, error)) return false;
   written_.push_back(std::move(r));
   return true;

@@ -28,6 +28,21 @@ struct FileEntry {
   uint32_t external_attributes = 0;
 };
 
+// A file's contents compressed ahead of writing, so that several files can
+// be compressed at once, each on its own thread.
+struct CompressedFile {
+  std::string data;    // raw deflate stream, or nothing for an empty file
+  bool stored = false;  // an empty file: stored, as deflate would still
+                        // take two bytes
+  uint32_t crc32 = 0;
+  uint64_t size = 0;  // uncompressed
+};
+
+// Reads all of in (named name, for messages; about size_hint bytes long)
+// and compresses it at level. Safe to call from several threads at once.
+bool CompressFile(std::FILE* in, const std::string& name, uint64_t size_hint,
+                  int level, CompressedFile* out, std::string* error);
+
 class ArchiveWriter {
  public:
   // Writes to out, a seekable stream positioned at its start; level is
@@ -36,9 +51,13 @@ class ArchiveWriter {
   ArchiveWriter(const ArchiveWriter&) = delete;
   ArchiveWriter& operator=(const ArchiveWriter&) = delete;
 
-  // Adds the contents of in under file.name. Empty files are stored,
-  // others deflated.
+  // Adds the contents of in under file.name, deflated as it is read: for
+  // files too large to hold compressed in memory.
   bool AddFile(const FileEntry& file, std::FILE* in, std::string* error);
+
+  // Adds contents compressed beforehand under file.name.
+  bool AddCompressed(const FileEntry& file, const CompressedFile& contents,
+                     std::string* error);
 
   // Adds an entry of another archive without decoding it: its compressed
   // bytes at data_offset in source are copied as they are.
@@ -65,6 +84,7 @@ class ArchiveWriter {
   bool WriteLocalHeader(const Record& r, std::string* error);
   bool PatchLocalHeader(const Record& r, std::string* error);
   bool Write(const void* data, size_t n, std::string* error);
+  Record StartRecord(const FileEntry& file, bool stored) const;
 
   std::FILE* out_;
   int level_;
