@@ -50,7 +50,12 @@ class CXDataBase {
   unsigned long AddRecord();
   // Stores a value in the current record: 1 on success. A text wider than
   // its field is cut to the width; a number that does not fit is refused
-  // with 0 and nothing stored.
+  // with 0 and nothing stored. A text written to an N field must be a
+  // number ([-]digits[.digits], blanks around it; blanks alone store the
+  // blank field) and is rounded to the field's decimals; a number written
+  // to a C field is stored as its decimal text. Field names compare
+  // case-insensitively. 0 without a record added by AddRecord, or for a
+  // field the table does not have.
   unsigned long WriteField(const char* field, const char* text);
   unsigned long WriteField(const char* field, int value);
   unsigned long WriteField(const char* field, unsigned long value);
@@ -63,10 +68,15 @@ class CXDataBase {
   // current; other: no more records.
   unsigned long GoTop();
   unsigned long GoNext();
-  // The current record's text without its padding blanks, NUL-terminated
-  // within size; 1 on success.
+  // The current record's text without its padding blanks (trailing ones;
+  // leading ones too for a number), NUL-terminated within size: a text
+  // longer than size - 1 is cut to fit. 1 on success. The current record
+  // is the walk's, or the one AddRecord added until it is committed.
   unsigned long ReadField(const char* field, char* buffer, unsigned short size);
-  // The current record's number; 1 on success.
+  // The current record's number: an N field's value (blank is 0; the
+  // fraction dropped; a negative number as its two's complement), or a C
+  // field holding a number. 1 on success; 0 for a field that holds no
+  // number (such as "*****") or one beyond unsigned long.
   unsigned long ReadField(const char* field, unsigned long* value);
 
   // The next close removes rows marked deleted and rebuilds the index.
@@ -84,9 +94,16 @@ class CXDataBaseL : public CXDataBase {
   ~CXDataBaseL() override;
 
   // Creates (or replaces) both files from the definition and leaves the
-  // table open. Non-zero on success.
+  // table open. Non-zero on success; 0 when the definition has no field or
+  // no tag, or AddField or AddTag refused something since Reset.
   unsigned long CreateTable();
-  // Opens the named table; 1 on success.
+  // Opens the named table; 1 on success. The table is written only when
+  // its data file can be written and the store can keep its tag (a key
+  // that names an N or C field, FOR ".NOT. DELETED()" or none); otherwise
+  // it opens for reading and AddRecord returns 0. A missing, damaged or
+  // disagreeing index of a writable table is rebuilt from the data file
+  // here (with the tag AddTag defined on this object, or else one keyed on
+  // the first field).
   unsigned long OpenTable();
 };
 

@@ -246,5 +246,65 @@ TEST(HostileTest, DamagedIndexesAreRebuilt) {
   EXPECT_GT(writable, 150) << "most damages are mended, not left read-only";
 }
 
+
+// Interior pages whose child pointers lead back up the tree, to another
+// header or out of the file: the index is refused and rebuilt, never
+// followed round and round.
+TEST(HostileTest, IndexPointersInCyclesOrOutOfRangeAreRebuilt) {
+  ScratchDir dir;
+  const std::string base = dir / "BIG";
+  {
+    CXDataBaseL db;
+    ASSERT_TRUE(CreateTable(&db, base, {"ID:N:5"}));
+    for (int id = 1; id <= 500; ++id) {
+      ASSERT_EQ(1u, db.AddRecord());
+      ASSERT_EQ(1u, db.WriteField("ID", id));
+      ASSERT_NE(0u, db.PerformChanges());
+    }
+  }
+  const std::string dbf = ReadFile(base + ".dbf");
+  const std::string cdx = ReadFile(base + ".cdx");
+  // The tag's root: the one interior page marked root (attributes 1).
+  size_t root = 0;
+  for (size_t at = 0; at + 512 <= cdx.size(); at += 512) {
+    if (cdx[at] == 1 && cdx[at + 1] == 0) root = at;
+  }
+  ASSERT_NE(0u, root) << "500 keys need an interior root";
+  auto be32 = [](uint32_t v) {
+    std::string b(4, '\0');
+    for (int i = 0; i < 4; ++i) b[i] = static_cast<char>(v >> (24 - 8 * i));
+    return b;
+  };
+  auto le32 = [](uint32_t v) {
+    std::string b(4, '\0');
+    for (int i = 0; i < 4; ++i) b[i] = static_cast<char>(v >> (8 * i));
+    return b;
+  };
+  const size_t first_child = root + 12 + 8 + 4;  // key, record, child
+  const size_t second_child = first_child + 16;
+  const struct {
+    const char* what;
+    size_t at;
+    std::string bytes;
+  } cases[] = {
+      {"child is the root", first_child, be32(static_cast<uint32_t>(root))},
+      {"child is a later root entry's page", second_child, be32(static_cast<uint32_t>(root))},
+      {"child is the directory header", first_child, be32(0)},
+      {"child beyond the file", first_child, be32(0x7FFFFE00u)},
+      {"child not on a page boundary", first_child, be32(static_cast<uint32_t>(root + 7))},
+      {"sibling is itself", root + 8, le32(static_cast<uint32_t>(root))},
+  };
+  const std::string name = dir / "T";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = cdx;
+    bytes.replace(c.at, c.bytes.size(), c.bytes);
+    WriteFile(name + ".dbf", dbf);
+    WriteFile(name + ".cdx", bytes);
+    EXPECT_EQ(500, OpenAndWalk(name));
+    EXPECT_TRUE(IndexMatchesData(name));
+  }
+}
+
 }  // namespace
 }  // namespace orvanel_test
