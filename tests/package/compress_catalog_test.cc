@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,33 @@ TEST(CompressCatalog, RunsBothToolsInTheWorkingPathAndCopiesTheProgramOut) {
   for (const std::string& name : TableFileNames("0012")) {
     EXPECT_EQ("table file " + name + "\r\n\x1a", ReadFile(Disk(root.db() + "\\" + name)));
   }
+}
+
+// A receiver may be reading the previous program while a new one is made:
+// the new one is put in place whole, by a rename, never written into the
+// old file (which a reader would then see torn).
+TEST(CompressCatalog, OutputsAreReplacedWholeNotRewrittenInPlace) {
+  if (orvanel_test::OnWindows()) GTEST_SKIP() << "an open file cannot be replaced on Windows";
+  CatalogRoot root;
+  root.WriteTables();
+  root.InstallFakeTools(/*makes_program=*/true);
+  const std::string old_program(100000, 'o');
+  for (const std::string& dir : {root.outputs(), root.out()}) {
+    WriteFile(Disk(dir + "\\CTLG0012.exe"), old_program);
+  }
+  std::ifstream reader_in_outputs(Disk(root.outputs() + "\\CTLG0012.exe"), std::ios::binary);
+  std::ifstream reader_in_catalog_path(Disk(root.out() + "\\CTLG0012.exe"), std::ios::binary);
+  CXCatalog catalog;
+  root.Configure(&catalog);
+
+  ASSERT_EQ(CXCatalog::CCE_NO_ERROR, catalog.CompressCatalog(nullptr, 0));
+
+  for (std::ifstream* reader : {&reader_in_outputs, &reader_in_catalog_path}) {
+    std::string seen((std::istreambuf_iterator<char>(*reader)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(seen == old_program) << "the old program changed under its reader";
+  }
+  EXPECT_EQ("program CTLG0012", ReadFile(Disk(root.outputs() + "\\CTLG0012.exe")));
+  EXPECT_EQ("program CTLG0012", ReadFile(Disk(root.out() + "\\CTLG0012.exe")));
 }
 
 TEST(CompressCatalog, PathsAsTheCallerMayGiveThem) {
