@@ -19,6 +19,9 @@ libdir=$(find "$prefix" -name OrvanelConfig.cmake -exec dirname {} \; | head -n 
 [ -n "$libdir" ] || fail "CMake package not installed"
 pc=$(find "$prefix" -name orvanel.pc | head -n 1)
 [ -n "$pc" ] || fail "pkg-config file not installed"
+for tool in pkzip.exe zip2exe.exe; do
+  find "$prefix" -path "*/orvanel/bin/$tool" | grep -q . || fail "$tool not installed in orvanel/bin"
+done
 
 if [ "$kind" = windows ]; then
   [ -f "$prefix/bin/Orvanel.dll" ] || fail "Orvanel.dll not installed"
