@@ -251,6 +251,9 @@ unsigned long IndexTree::Insert(const char* key, uint32_t record) {
   }
   // Appending to a leaf (the usual case) patches its page; anything else
   // packs it again.
+  if (pos == leaf->node.size() && !leaf->page_valid) {
+    EncodeIfNeeded(leaf);  // once per leaf; the appends after it patch
+  }
   bool appended = pos == leaf->node.size() && leaf->page_valid &&
                   AppendToLeafPage(leaf->page.data(), form_,
                                    pos == 0 ? nullptr : KeyAt(leaf->node, pos - 1, kl),
