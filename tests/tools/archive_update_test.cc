@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "support/test_support.h"
+#include "sfx/extract.h"
 #include "test_zip_helper.h"
+#include "zipfmt/file_util.h"
 #include "zipfmt/byte_source.h"
 #include "zipfmt/zip_reader.h"
 
@@ -109,6 +112,41 @@ TEST(ArchiveUpdateTest, CompressesAheadOrStreamingAlike) {
           << e.first << ", budget " << budget;
     }
   }
+}
+
+// The file's time goes into the entry; extraction gives it back.
+TEST(ArchiveUpdateTest, EntryKeepsTheFileTime) {
+  ScratchDir dir;
+  WriteFile(dir / "t.txt", "timed");
+  const int64_t when = 1700000000;  // an even second in 2023
+  ASSERT_TRUE(orvanel::zip::SetModificationTime((dir / "t.txt").c_str(), when));
+  std::string error;
+  ASSERT_TRUE(Update(dir, dir / "t.zip", {"t.txt"}, &error)) << error;
+  ScratchDir out;
+  orvanel::zip::ByteSource source;
+  orvanel::zip::Message message;
+  ASSERT_TRUE(source.OpenFile((dir / "t.zip").c_str(), &message));
+  ASSERT_TRUE(orvanel::sfx::ExtractArchive(&source, out.path().c_str(),
+                                           &message))
+      << message.c_str();
+  EXPECT_EQ(orvanel::zip::Stat((out / "t.txt").c_str()).mtime, when);
+}
+
+TEST(ArchiveUpdateTest, NonAsciiNamesAreMarkedUtf8) {
+  ScratchDir dir;
+  const std::string name = "caf\xc3\xa9.txt";
+  std::ofstream(std::filesystem::u8path(dir / name)) << "coffee";
+  std::string error;
+  ASSERT_TRUE(Update(dir, dir / "u.zip", {"*.*"}, &error)) << error;
+  orvanel::zip::ByteSource source;
+  orvanel::zip::Directory archive;
+  orvanel::zip::Message message;
+  ASSERT_TRUE(source.OpenFile((dir / "u.zip").c_str(), &message) &&
+              archive.Read(&source, &message))
+      << message.c_str();
+  ASSERT_EQ(archive.size(), 1u);
+  EXPECT_EQ(std::string(archive[0].name, archive[0].name_size), name);
+  EXPECT_NE(archive[0].flags & orvanel::zip::kFlagUtf8Name, 0);
 }
 
 TEST(ArchiveUpdateTest, TakesOnlyMatchingFiles) {
