@@ -1,0 +1,187 @@
+// The table store on a disk that fills up or turns read-only: every
+// failure shows as a failure result, no committed row is lost, and the
+// table works again once there is room. Posix only (a tmpfs of a chosen
+// size, mounted privately; skipped where mounting is not allowed).
+
+#ifndef _WIN32
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "crash/catalog_check_helper.h"
+#include "crash/scratch_mount_helper.h"
+#include "platform/table_store.h"
+#include "support/test_support.h"
+
+namespace orvanel_test {
+namespace {
+
+bool CreateServiceTable(CXDataBaseL* db, const std::string& name) {
+  db->SetTableName(name.c_str());
+  db->Reset();
+  db->AddField("ID", "N", 5, 0);
+  db->AddField("DataChan", "N", 5, 0);
+  db->AddField("Address", "C", 30, 0);
+  db->AddField("Type", "N", 5, 0);
+  db->AddField("DataPathID", "C", 254, 0);
+  db->AddTag("IdIdx", "ID", ".NOT. DELETED()", 0, 0);
+  if (db->CreateTable() == 0) return false;
+  db->Zap();
+  return true;
+}
+
+std::string AddressOf(int id) { return "A" + std::to_string(id * 7919); }
+std::string PathsOf(int id) { return std::to_string(id) + "," + std::to_string(id % 13) + ","; }
+
+// One committed row with values that follow from its identifier; false as
+// soon as a step gives a failure result.
+bool AddRow(CXDataBaseL* db, int id) {
+  return db->AddRecord() != 0 && db->WriteField("ID", id) == 1 &&
+         db->WriteField("DataChan", static_cast<unsigned long>(id % 1000)) == 1 &&
+         db->WriteField("Address", AddressOf(id).c_str()) == 1 &&
+         db->WriteField("Type", static_cast<unsigned long>(id % 5)) == 1 &&
+         db->WriteField("DataPathID", PathsOf(id).c_str()) == 1 && db->PerformChanges() != 0;
+}
+
+// Opens the table and checks that it holds rows 1..rows with their values,
+// and that its index agrees with its data file.
+::testing::AssertionResult HoldsRows(const std::string& name, int rows) {
+  CXDataBaseL db;
+  db.SetTableName(name.c_str());
+  unsigned long opened = db.OpenTable();
+  if (opened != 1) return ::testing::AssertionFailure() << "OpenTable gave " << opened;
+  int seen = 0;
+  for (unsigned long r = db.GoTop(); r == 1; r = db.GoNext()) {
+    ++seen;
+    unsigned long id = 0, chan = 0;
+    char address[40], paths[260];
+    if (db.ReadField("ID", &id) != 1 || db.ReadField("DataChan", &chan) != 1 ||
+        db.ReadField("Address", address, sizeof address) != 1 ||
+        db.ReadField("DataPathID", paths, sizeof paths) != 1) {
+      return ::testing::AssertionFailure() << "row " << seen << " does not read";
+    }
+    int want = seen;
+    if (id != static_cast<unsigned long>(want) || chan != static_cast<unsigned long>(want % 1000) ||
+        AddressOf(want) != address || PathsOf(want) != paths) {
+      return ::testing::AssertionFailure() << "row " << seen << " holds id " << id << ", "
+                                           << address << ", " << paths;
+    }
+  }
+  db.CloseTable();
+  if (seen != rows) return ::testing::AssertionFailure() << seen << " rows, expected " << rows;
+  return IndexAgreesWithData(name);
+}
+
+// Where the disk fills decides which write fails first (a data row, the
+// header, a new index page or a split); sizes are whole pages of tmpfs.
+class TableDiskFull : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(TableDiskFull, FailsClearlyKeepsCommittedRowsAndRecovers) {
+  ScratchDir scratch;
+  std::string why_not;
+  std::unique_ptr<ScratchMount> disk = ScratchMount::Mount(scratch.path(), GetParam(), &why_not);
+  if (!disk) GTEST_SKIP() << why_not;
+  const std::string name = scratch / "SVC_0012";
+
+  int committed = 0;
+  {
+    CXDataBaseL db;
+    ASSERT_TRUE(CreateServiceTable(&db, name));
+    while (committed < 100000 && AddRow(&db, committed + 1)) ++committed;
+    ASSERT_LT(committed, 100000) << "the disk never filled";
+    // Still full: the next row fails the same way and harms nothing.
+    EXPECT_FALSE(AddRow(&db, committed + 1));
+    db.CloseTable();
+  }
+  EXPECT_TRUE(HoldsRows(name, committed));
+
+  ASSERT_TRUE(disk->Resize(4 << 20));
+  {
+    CXDataBaseL db;
+    db.SetTableName(name.c_str());
+    ASSERT_EQ(db.OpenTable(), 1u);
+    for (int i = 1; i <= 50; ++i) ASSERT_TRUE(AddRow(&db, committed + i)) << "row " << i;
+    db.CloseTable();
+  }
+  EXPECT_TRUE(HoldsRows(name, committed + 50));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TableDiskFull,
+                         ::testing::Values(16 << 10, 20 << 10, 28 << 10, 40 << 10, 64 << 10,
+                                           100 << 10, 200 << 10));
+
+TEST(TableDiskFull, CreatingOnAFullDiskFailsAndLeavesRoomToRetry) {
+  ScratchDir scratch;
+  std::string why_not;
+  std::unique_ptr<ScratchMount> disk = ScratchMount::Mount(scratch.path(), 64 << 10, &why_not);
+  if (!disk) GTEST_SKIP() << why_not;
+  const std::string name = scratch / "SVC_0012";
+  FillDisk(scratch.path(), "filler");
+  {
+    CXDataBaseL db;
+    EXPECT_FALSE(CreateServiceTable(&db, name));
+    EXPECT_EQ(db.AddRecord(), 0u);
+  }
+  ASSERT_EQ(0, unlink((scratch / "filler").c_str()));
+  {
+    CXDataBaseL db;
+    ASSERT_TRUE(CreateServiceTable(&db, name));
+    for (int i = 1; i <= 20; ++i) ASSERT_TRUE(AddRow(&db, i));
+  }
+  EXPECT_TRUE(HoldsRows(name, 20));
+}
+
+TEST(TableReadOnlyDisk, OpensForReadingRefusesWritesAndLosesNothing) {
+  ScratchDir scratch;
+  std::string why_not;
+  std::unique_ptr<ScratchMount> disk = ScratchMount::Mount(scratch.path(), 1 << 20, &why_not);
+  if (!disk) GTEST_SKIP() << why_not;
+  const std::string name = scratch / "SVC_0012";
+  {
+    CXDataBaseL db;
+    ASSERT_TRUE(CreateServiceTable(&db, name));
+    for (int i = 1; i <= 30; ++i) ASSERT_TRUE(AddRow(&db, i));
+  }
+  const std::string dbf = ReadFile(name + ".dbf");
+  const std::string cdx = ReadFile(name + ".cdx");
+
+  ASSERT_TRUE(disk->SetReadOnly(true));
+  {
+    CXDataBaseL db;
+    db.SetTableName(name.c_str());
+    ASSERT_EQ(db.OpenTable(), 1u);
+    EXPECT_FALSE(AddRow(&db, 31));
+    db.CloseTable();
+  }
+  EXPECT_TRUE(HoldsRows(name, 30));
+  {
+    CXDataBaseL db;
+    EXPECT_FALSE(CreateServiceTable(&db, scratch / "NEW"));
+    db.SetTableName(name.c_str());
+    ASSERT_EQ(db.OpenTable(), 1u);
+    db.SetPackOn();
+    db.SetFlushOn();
+    db.CloseTable();
+  }
+  EXPECT_EQ(ReadFile(name + ".dbf"), dbf);
+  EXPECT_EQ(ReadFile(name + ".cdx"), cdx);
+
+  ASSERT_TRUE(disk->SetReadOnly(false));
+  {
+    CXDataBaseL db;
+    db.SetTableName(name.c_str());
+    ASSERT_EQ(db.OpenTable(), 1u);
+    ASSERT_TRUE(AddRow(&db, 31));
+  }
+  EXPECT_TRUE(HoldsRows(name, 31));
+}
+
+}  // namespace
+}  // namespace orvanel_test
+
+#endif  // _WIN32
