@@ -29,8 +29,9 @@ test: test-native test-windows
 demo: debug
 	@build/debug/bin/orvanel-demo
 
+# One report of every figure beside its target, also in bench/results.md.
 bench: release
-	@if [ -x bench/run ]; then bench/run build/release; else echo "no benchmarks yet"; fi
+	@bench/report build/release
 
 install: release
 	cmake --install build/release --prefix $(or $(PREFIX),/usr/local)
