@@ -156,6 +156,9 @@ unsigned long TableState::Zap() {
   has_pending_ = false;
   has_current_ = false;
   cursor_.Invalidate();
+  // A table that is written keeps its index in step, so an empty one has
+  // an empty index already (the catalog zaps every table it creates).
+  if (table_->record_count() == 0) return 1;
   if (table_->Clear() != 0) return 0;
   delete index_;
   index_ = nullptr;
