@@ -60,12 +60,16 @@ class ORVANEL_API CXCatalogSvc : public CXErrorManager {
   // SetDataPathID empties the list; with size <= 20 it copies size bytes of
   // buffer to the start of the list and returns 1, else it sets
   // BUFFER_TO_LARGE and returns 0, leaving the list empty. Both operations
-  // set NO_ERROR_CODE on success.
+  // set NO_ERROR_CODE on success. A null buffer is refused with
+  // INSUFFICIENT_BUFFER (by SetDataPathID only when size is 1 to 20: a size
+  // of 0 just empties the list).
   unsigned long SetDataPathID(unsigned short* const buffer, unsigned int size);
 
   // The record's own encoded text, valid while the record lives.
   const char* GetEncodedProtocolAddress();
-  // Copies at most the first 18 characters of text, then a NUL. Returns 1.
+  // Copies at most the first 18 characters of text, then a NUL; characters
+  // behind that NUL keep their content. Returns 1; a null text is refused
+  // with 0 and changes nothing.
   unsigned long SetEncodedProtocolAddress(const char* text);
   // Encodes the protocol address and the free flag into the encoded text.
   // Returns 1.

@@ -19,7 +19,10 @@ for wanted in 'CXErrorManager::GetLastError' \
               'CXCatalog::CompressCatalog' \
               'CXBroadcaster::SetAcronym' \
               'CXCatalogCategory::GetType' \
-              'CXDataPath::SetDataLinkType'; do
+              'CXDataPath::SetDataLinkType' \
+              'CXCatalogSvc::EncodeProtocolAddress' \
+              'CXCatalogSvc::M_LPCSZ_ERROR_MESSAGES' \
+              'DecodeProtocolAddressFromCatalog'; do
   if ! printf '%s\n' "$symbols" | grep -q -F "$wanted"; then
     echo "missing export: $wanted" >&2
     status=1
