@@ -2,15 +2,12 @@
 // the catalog stores.
 
 #include <cstdint>
-#include <cstring>
 
 #include "codec/protocol_address_codec.h"
 #include "codec/random.h"
 
 namespace orvanel {
 namespace {
-
-unsigned LibraryDraw(unsigned n, void*) { return CodecRandomDraw(n); }
 
 // The byte that carries nibble `k` of value `nibble`, inverted or not.
 unsigned char ScrambledByte(unsigned k, unsigned nibble, bool inverted) {
@@ -19,17 +16,18 @@ unsigned char ScrambledByte(unsigned k, unsigned nibble, bool inverted) {
   return inverted ? static_cast<unsigned char>(0x80 | (plain ^ 0x7F)) : plain;
 }
 
-}  // namespace
-
-void EncodeProtocolAddressWithDraws(unsigned long address, unsigned long free,
-                                    char* destination, ProtocolAddressDraw draw,
-                                    void* context) {
+// One encoding; draw(n) gives a number from 0 to n - 1. A template, so that
+// with the library's generator the loops unroll and every n is a constant.
+template <class Draw>
+inline void Encode(unsigned long address, unsigned long free,
+                   char* destination, Draw& draw) {
   // unsigned long is 64 bits on some targets: the address is 32 bits.
   const uint32_t value = static_cast<uint32_t>(address);
 
   unsigned char scrambled[8];
+#pragma GCC unroll 8
   for (unsigned k = 0; k < 8; ++k) {
-    bool inverted = draw(2, context) % 2 == 1;
+    bool inverted = draw(2) % 2 == 1;
     scrambled[k] = ScrambledByte(k, (value >> (4 * k)) & 0xF, inverted);
   }
 
@@ -38,10 +36,14 @@ void EncodeProtocolAddressWithDraws(unsigned long address, unsigned long free,
   // function that breaks its contract.)
   unsigned char remaining[8] = {0, 1, 2, 3, 4, 5, 6, 7};
   unsigned char slot[9];  // slot[1] to slot[8]
+#pragma GCC unroll 8
   for (unsigned n = 8; n >= 1; --n) {
-    unsigned i = draw(n, context) % n;
+    unsigned i = draw(n) % n;
     slot[n] = scrambled[remaining[i]];
-    std::memmove(remaining + i, remaining + i + 1, n - 1 - i);
+    // Remove entry i without branching on it: the draws are random, so
+    // branches on them would be mispredicted half the time.
+    for (unsigned m = 0; m + 1 < n; ++m)
+      remaining[m] = m >= i ? remaining[m + 1] : remaining[m];
   }
 
   const unsigned char flag = free != 0 ? 0x80 : 0x00;
@@ -54,7 +56,8 @@ void EncodeProtocolAddressWithDraws(unsigned long address, unsigned long free,
     if (n == 2) s += byte >> 7;
     // Flipping all eight bits sets the inversion bit to the flag and keeps
     // the nibble readable: bits 6-0 are inverted along with it.
-    if (n == s + 3 && (byte & 0x80) != flag) byte ^= 0xFF;
+    unsigned flip = (n == s + 3) & ((byte ^ flag) >> 7);
+    byte = static_cast<unsigned char>(byte ^ (0xFF * flip));
     bytes[n - 1] = byte;
     check ^= byte;
   }
@@ -66,11 +69,20 @@ void EncodeProtocolAddressWithDraws(unsigned long address, unsigned long free,
   }
 }
 
+}  // namespace
+
+void EncodeProtocolAddressWithDraws(unsigned long address, unsigned long free,
+                                    char* destination, ProtocolAddressDraw draw,
+                                    void* context) {
+  auto scripted = [draw, context](unsigned n) { return draw(n, context); };
+  Encode(address, free, destination, scripted);
+}
+
 void EncodeProtocolAddressToCatalog(unsigned long address, unsigned long free,
                                     char* destination) {
   SeedCodecRandomOnce();
-  EncodeProtocolAddressWithDraws(address, free, destination, LibraryDraw,
-                                 nullptr);
+  CodecRandomDraws draws;
+  Encode(address, free, destination, draws);
 }
 
 }  // namespace orvanel

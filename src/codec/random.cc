@@ -1,38 +1,24 @@
-// A PCG32 generator (permuted congruential, 64-bit state, 32-bit output):
-// small, fast and with no bias worth noticing for draws of 1 to 8.
+// The generator's process-wide state and its seeding.
 
 #include "codec/random.h"
 
-#include <atomic>
 #include <ctime>
 
 namespace orvanel {
-namespace {
 
-const uint64_t kMultiplier = 6364136223846793005ULL;
-const uint64_t kIncrement = 1442695040888963407ULL;  // any odd number
-
-// The library runs encodings from one thread at a time. The state is still
-// atomic, with relaxed loads and stores (plain moves on every target we
-// build), so that a caller who breaks that rule gets repeated draws rather
-// than undefined behaviour.
+namespace codec_random {
 std::atomic<uint64_t> g_state{0};
-// Set at load (constant initialization, no code runs), cleared by the
-// first seeding.
+}  // namespace codec_random
+
+namespace {
+// Set at load (constant initialization: no code runs), cleared by the first
+// seeding.
 std::atomic<bool> g_unseeded{true};
-
-uint64_t Step(uint64_t state) { return state * kMultiplier + kIncrement; }
-
-uint32_t Output(uint64_t state) {
-  uint32_t xorshifted = static_cast<uint32_t>(((state >> 18) ^ state) >> 27);
-  unsigned rotation = static_cast<unsigned>(state >> 59);
-  return (xorshifted >> rotation) | (xorshifted << ((32 - rotation) & 31));
-}
-
 }  // namespace
 
 void SeedCodecRandom(uint64_t seed) {
-  g_state.store(Step(Step(0) + seed), std::memory_order_relaxed);
+  codec_random::g_state.store(codec_random::Step(codec_random::Step(0) + seed),
+                              std::memory_order_relaxed);
   g_unseeded.store(false, std::memory_order_relaxed);
 }
 
@@ -43,10 +29,6 @@ void SeedCodecRandomOnce() {
   SeedCodecRandom(static_cast<uint64_t>(std::time(nullptr)));
 }
 
-unsigned CodecRandomDraw(unsigned n) {
-  uint64_t state = g_state.load(std::memory_order_relaxed);
-  g_state.store(Step(state), std::memory_order_relaxed);
-  return Output(state) % n;
-}
+unsigned CodecRandomDraw(unsigned n) { return CodecRandomDraws()(n); }
 
 }  // namespace orvanel

@@ -1,10 +1,14 @@
 // The codec's pseudo-random generator: process-wide and private to the
 // library. It is not the C runtime's rand(), so encoding never reseeds or
 // advances the host program's own random sequence.
+//
+// A PCG32 generator (permuted congruential, 64-bit state, 32-bit output):
+// small, fast, and without bias worth noticing for draws of 1 to 8.
 
 #ifndef ORVANEL_CODEC_RANDOM_H_
 #define ORVANEL_CODEC_RANDOM_H_
 
+#include <atomic>
 #include <cstdint>
 
 namespace orvanel {
@@ -25,6 +29,49 @@ void SeedCodecRandom(uint64_t seed);
 // For tests: makes the generator unseeded again, as at load, so that the
 // next SeedCodecRandomOnce seeds from the clock.
 void UnseedCodecRandom();
+
+namespace codec_random {
+
+// The library runs encodings from one thread at a time. The state is still
+// atomic, with relaxed loads and stores (plain moves on every target we
+// build), so that a caller who breaks that rule gets repeated draws rather
+// than undefined behaviour.
+extern std::atomic<uint64_t> g_state;
+
+inline uint64_t Step(uint64_t state) {
+  return state * 6364136223846793005ULL + 1442695040888963407ULL;
+}
+
+inline uint32_t Output(uint64_t state) {
+  uint32_t xorshifted = static_cast<uint32_t>(((state >> 18) ^ state) >> 27);
+  unsigned rotation = static_cast<unsigned>(state >> 59);
+  return (xorshifted >> rotation) | (xorshifted << ((32 - rotation) & 31));
+}
+
+}  // namespace codec_random
+
+// The draws of one encoding, CodecRandomDraw's sequence continued: the
+// state is read once and written back when the object goes, so that the
+// draws inline and a draw by a constant n costs a few cycles.
+class CodecRandomDraws {
+ public:
+  CodecRandomDraws()
+      : state_(codec_random::g_state.load(std::memory_order_relaxed)) {}
+  ~CodecRandomDraws() {
+    codec_random::g_state.store(state_, std::memory_order_relaxed);
+  }
+  CodecRandomDraws(const CodecRandomDraws&) = delete;
+  CodecRandomDraws& operator=(const CodecRandomDraws&) = delete;
+
+  unsigned operator()(unsigned n) {
+    uint64_t state = state_;
+    state_ = codec_random::Step(state);
+    return codec_random::Output(state) % n;
+  }
+
+ private:
+  uint64_t state_;
+};
 
 }  // namespace orvanel
 
