@@ -47,6 +47,14 @@ void Exercise(bool writable) {
   for (const orvanel::IndexEntry& probe : probes) index->Contains(probe);
   if (writable) {
     for (const orvanel::IndexEntry& probe : probes) index->Insert(probe);
+    // Ascending keys past the end split the rightmost leaf, which moves
+    // pages at the right edge of the tree.
+    for (uint32_t i = 0; i < 160; ++i) {
+      std::string key(length, '\xFF');
+      key[length - 1] = static_cast<char>(i);
+      if (length >= 2) key[length - 2] = static_cast<char>(i >> 8);
+      index->Insert({key, i + 1});
+    }
     index->ReadAll(&all);
   }
   delete index;

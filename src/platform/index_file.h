@@ -71,7 +71,10 @@ class IndexFile {
   void SetKeyType(bool numeric);
 
   // Adds one key. Changed pages are written through to the file before it
-  // returns (in the operating system's hands, not forced to the device).
+  // returns (in the operating system's hands, not forced to the device);
+  // appending keys in ascending order costs one write call per key. An
+  // entry already there is left alone. 5 on an index opened for reading,
+  // 87 for a key of the wrong length, 13 when the tree turns out damaged.
   unsigned long Insert(const IndexEntry& entry);
 
   // Every entry in key order (key, then record number), read defensively

@@ -88,7 +88,11 @@ unsigned long Exercise(const std::string& image, const std::string& what) {
     index->Contains({orvanel::NumericKey(1), 1});
     index->Contains({orvanel::NumericKey(1e6), 7});
     if (writable) {
-      for (uint32_t r : {5000u, 3u, 1000u}) {
+      // A few keys in the middle, then enough at the end to split the
+      // rightmost leaf, which moves pages around the right edge.
+      std::vector<uint32_t> records = {5000, 3, 1000};
+      for (uint32_t r = 10000; r < 10300; ++r) records.push_back(r);
+      for (uint32_t r : records) {
         unsigned long ins = index->Insert({orvanel::NumericKey(r + 0.5), r});
         EXPECT_TRUE(ins == 0 || ins == 13) << what << ": insert gave " << ins;
       }
