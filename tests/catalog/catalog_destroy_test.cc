@@ -1,0 +1,165 @@
+// DestroyCatalog: the eight files of the tables OpenCatalog reached, by the
+// names it recorded, and nothing else.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "catalog_test_helper.h"
+#include "orvanel/CXCatalog.h"
+
+namespace fs = std::filesystem;
+
+namespace orvanel_test {
+namespace {
+
+std::vector<std::string> TableFiles(const std::string& sid,
+                                    std::vector<const char*> prefixes = {"BRDC", "CAT_", "DPAT",
+                                                                         "SVC_"}) {
+  std::vector<std::string> names;
+  for (const char* prefix : prefixes) {
+    names.push_back(prefix + sid + ".cdx");
+    names.push_back(prefix + sid + ".dbf");
+  }
+  return names;
+}
+
+// Creates an empty catalog in `directory`.
+void MakeCatalog(const std::string& directory, unsigned long id) {
+  const fs::path previous = fs::current_path();
+  fs::current_path(directory);
+  {
+    CXCatalog catalog;
+    catalog.SetServerID(id);
+    ASSERT_NE(0u, catalog.CreateCatalog());
+  }
+  fs::current_path(previous);
+}
+
+TEST(DestroyCatalog, DeletesTheEightFilesOfTheOpenedCatalogOnly) {
+  ScratchDir dir;
+  MakeCatalog(dir.path(), 0x0012);
+  MakeCatalog(dir.path(), 0x0099);
+  fs::remove(dir / "CAT_0099.dbf");  // so that discovery finds 0012
+  fs::remove(dir / "CAT_0099.cdx");
+  WriteFile(dir / "svclut.txt", "News\t\t\t5\t\t\t1179653\r\n");
+  fs::create_directory(dir / "Catalog");
+  WriteFile(dir / "Catalog/CTLG0012.exe", "package");
+  WriteFile(dir / "CAT_0012.bak", "other");
+
+  CXCatalog catalog;
+  catalog.SetCatalogPath(dir.path().c_str());
+  ASSERT_EQ(1u, catalog.OpenCatalog());
+  ASSERT_EQ(1u, catalog.CloseCatalog());
+  EXPECT_EQ(1u, catalog.DestroyCatalog());
+
+  std::vector<std::string> left = {"BRDC0099.cdx", "BRDC0099.dbf", "CAT_0012.bak",
+                                   "Catalog",      "DPAT0099.cdx", "DPAT0099.dbf",
+                                   "SVC_0099.cdx", "SVC_0099.dbf", "svclut.txt"};
+  EXPECT_EQ(left, ListDir(dir.path()));
+  EXPECT_TRUE(FileExists(dir / "Catalog/CTLG0012.exe"));
+
+  // Again, with the files gone: still 1, nothing else happens.
+  EXPECT_EQ(1u, catalog.DestroyCatalog());
+  EXPECT_EQ(left, ListDir(dir.path()));
+  // The object is still usable: the catalog can be made again.
+  {
+    InScratchDir cwd;
+    catalog.SetServerID(0x0012);
+    EXPECT_NE(0u, catalog.CreateCatalog());
+  }
+}
+
+TEST(DestroyCatalog, DeletesNothingBeforeAnOpen) {
+  InScratchDir dir;
+  CXCatalog catalog;
+  catalog.SetServerID(0x0012);
+  catalog.SetCatalogPath(dir.path().c_str());
+  ASSERT_NE(0u, catalog.CreateCatalog());
+  catalog.CloseCatalog();
+  EXPECT_EQ(1u, catalog.DestroyCatalog());
+  EXPECT_EQ(8u, ListDir(dir.path()).size());
+}
+
+TEST(DestroyCatalog, DeletesTheTablesTheOpenReached) {
+  const struct {
+    const char* missing;
+    std::vector<const char*> deleted;
+    std::vector<const char*> kept;
+  } cases[] = {
+      {"SVC_", {"CAT_"}, {"BRDC", "DPAT"}},
+      {"BRDC", {"CAT_", "SVC_"}, {"DPAT"}},
+      {"DPAT", {"BRDC", "CAT_", "SVC_"}, {}},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    MakeCatalog(dir.path(), 0x01A2);
+    fs::remove(dir / (std::string(c.missing) + "01a2.dbf"));
+    fs::remove(dir / (std::string(c.missing) + "01a2.cdx"));
+    CXCatalog catalog;
+    catalog.SetCatalogPath(dir.path().c_str());
+    EXPECT_NE(1u, catalog.OpenCatalog());
+    catalog.CloseCatalog();
+    EXPECT_EQ(1u, catalog.DestroyCatalog());
+    for (const std::string& name : TableFiles("01a2", c.deleted)) {
+      EXPECT_FALSE(FileExists(dir / name)) << c.missing << ": " << name;
+    }
+    for (const std::string& name : TableFiles("01a2", c.kept)) {
+      EXPECT_TRUE(FileExists(dir / name)) << c.missing << ": " << name;
+    }
+  }
+}
+
+TEST(DestroyCatalog, UsesTheNamesRecordedTableByTable) {
+  // Open a whole catalog, then fail to open one whose name holds no digit:
+  // only the category table's name is formed anew, in the second directory.
+  ScratchDir first;
+  MakeCatalog(first.path(), 0x0012);
+  ScratchDir second;
+  WriteFile(second / "CAT_zz.dbf", "not a table");
+  CXCatalog catalog;
+  catalog.SetCatalogPath(first.path().c_str());
+  ASSERT_EQ(1u, catalog.OpenCatalog());
+  catalog.CloseCatalog();
+  catalog.SetCatalogPath(second.path().c_str());
+  EXPECT_NE(1u, catalog.OpenCatalog());
+  EXPECT_EQ(0x0012, catalog.GetServerID());
+  catalog.CloseCatalog();
+
+  WriteFile(second / "CAT_0012.dbf", "x");
+  WriteFile(second / "CAT_0012.cdx", "x");
+  EXPECT_EQ(1u, catalog.DestroyCatalog());
+  EXPECT_EQ(std::vector<std::string>{"CAT_zz.dbf"}, ListDir(second.path()));
+  EXPECT_EQ((std::vector<std::string>{"CAT_0012.cdx", "CAT_0012.dbf"}), ListDir(first.path()));
+}
+
+TEST(DestroyCatalog, LeavesTheLastErrorAndTheObjectAlone) {
+  ScratchDir dir;
+  MakeCatalog(dir.path(), 0x0012);
+  CXCatalog catalog;
+  CXCatalogSvc service;
+  EXPECT_EQ(0u, catalog.Add(&service));  // no table open
+  catalog.SetCatalogPath(dir.path().c_str());
+  ASSERT_EQ(1u, catalog.OpenCatalog());
+  catalog.CloseCatalog();
+  EXPECT_EQ(1u, catalog.DestroyCatalog());
+  EXPECT_EQ(CXCatalog::CAT_UNABLE_TO_ADD_OBJECT, catalog.GetLastError(nullptr, 0));
+  EXPECT_EQ(0x0012, catalog.GetServerID());
+  EXPECT_TRUE(ListDir(dir.path()).empty());
+}
+
+TEST(DestroyCatalog, OnOpenTablesStillReturnsOne) {
+  ScratchDir dir;
+  MakeCatalog(dir.path(), 0x0012);
+  CXCatalog catalog;
+  catalog.SetCatalogPath(dir.path().c_str());
+  ASSERT_EQ(1u, catalog.OpenCatalog());
+  // Open files may resist deletion on Windows; the result does not say.
+  EXPECT_EQ(1u, catalog.DestroyCatalog());
+  EXPECT_EQ(1u, catalog.CloseCatalog());
+}
+
+}  // namespace
+}  // namespace orvanel_test

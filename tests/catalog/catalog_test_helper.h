@@ -1,0 +1,68 @@
+// What the catalog tests share: a scratch directory that is the current
+// directory (CreateCatalog creates its tables there), records built in one
+// line, and direct reads of a table's files.
+
+#ifndef ORVANEL_TESTS_CATALOG_CATALOG_TEST_HELPER_H_
+#define ORVANEL_TESTS_CATALOG_CATALOG_TEST_HELPER_H_
+
+#include <string>
+#include <vector>
+
+#include "orvanel/CXCatalog.h"
+#include "support/test_support.h"
+
+namespace orvanel_test {
+
+// A fresh scratch directory that is the process's current directory for
+// the object's life; the previous one is restored before it is removed.
+class InScratchDir {
+ public:
+  InScratchDir();
+  ~InScratchDir();
+  InScratchDir(const InScratchDir&) = delete;
+  InScratchDir& operator=(const InScratchDir&) = delete;
+
+  const std::string& path() const { return dir_.path(); }
+  std::string operator/(const std::string& name) const { return dir_ / name; }
+
+ private:
+  std::string previous_;
+  ScratchDir dir_;
+};
+
+CXBroadcaster Broadcaster(unsigned short id, const char* acronym);
+CXDataPath DataPath(unsigned short id, unsigned short broadcaster, unsigned long link);
+CXCatalogCategory Category(unsigned short id, unsigned short parent, unsigned short service,
+                           const std::string& name, const std::string& info_file);
+// Data path identifiers beyond the list given are 0.
+CXCatalogSvc Service(unsigned short id, unsigned long address, unsigned long free,
+                     unsigned long channel, unsigned long type,
+                     const std::vector<unsigned short>& data_paths);
+
+// The ten data path entries of a service.
+std::vector<unsigned short> DataPaths(CXCatalogSvc* service);
+
+// A field of every row of the table `name` (a path without extension), read
+// through the table store, as text; numbers in decimal.
+std::vector<std::string> ColumnText(const std::string& name, const char* field);
+std::vector<unsigned long> ColumnNumber(const std::string& name, const char* field);
+
+struct FieldInfo {
+  std::string name;
+  char type;
+  int width;
+  int decimals;
+  bool operator==(const FieldInfo& other) const {
+    return name == other.name && type == other.type && width == other.width &&
+           decimals == other.decimals;
+  }
+};
+// The field descriptors in the header of a data file, in file order.
+std::vector<FieldInfo> DataFileFields(const std::string& dbf_path);
+
+// The lookup file's content once the catalog that wrote it is gone.
+std::string LookupFileBytes(const std::string& directory);
+
+}  // namespace orvanel_test
+
+#endif  // ORVANEL_TESTS_CATALOG_CATALOG_TEST_HELPER_H_
