@@ -163,8 +163,8 @@ int WalkRows(CXCatalog* catalog, Table table) {
 void ReportRows(benchmark::State& state, int rows) {
   const double total = static_cast<double>(rows) * static_cast<double>(state.iterations());
   state.counters["rows/s"] = benchmark::Counter(total, benchmark::Counter::kIsRate);
-  state.counters["us/row"] = benchmark::Counter(
-      total / 1e6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_row"] =
+      benchmark::Counter(total, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // Creating a catalog and filling one table with range(1) rows.

@@ -17,15 +17,19 @@ namespace {
 // the first python3 on PATH.
 const char kPython[] = "/usr/bin/python3";
 
+// Texts are read and printed as Latin-1, so that every byte of an encoded
+// address comes back as itself.
 const char kDumpScript[] =
     "import sys, dbfread\n"
+    "def say(text):\n"
+    "    sys.stdout.buffer.write((text + '\\n').encode('latin-1'))\n"
     "for name in sys.argv[2:]:\n"
-    "    table = dbfread.DBF(sys.argv[1] + '/' + name + '.dbf', char_decode_errors='replace')\n"
-    "    print('table ' + name)\n"
+    "    table = dbfread.DBF(sys.argv[1] + '/' + name + '.dbf', encoding='latin-1')\n"
+    "    say('table ' + name)\n"
     "    for f in table.fields:\n"
-    "        print('field %s %s %d %d' % (f.name, f.type, f.length, f.decimal_count))\n"
+    "        say('field %s %s %d %d' % (f.name, f.type, f.length, f.decimal_count))\n"
     "    for record in table:\n"
-    "        print('row ' + '|'.join(str(v) for v in record.values()))\n";
+    "        say('row ' + '|'.join(str(v) for v in record.values()))\n";
 
 bool HaveDbfread() {
 #ifdef _WIN32
@@ -36,7 +40,7 @@ bool HaveDbfread() {
 #endif
 }
 
-std::string Run(const std::string& command) {
+std::string RunCommand(const std::string& command) {
   std::string output;
 #ifndef _WIN32
   FILE* pipe = ::popen(command.c_str(), "r");
@@ -74,7 +78,7 @@ TEST(CatalogInterop, AnIndependentReaderSeesTheFieldsAndValues) {
   }
   // Written with a script file rather than quoted on a command line.
   WriteFile(dir / "dump.py", kDumpScript);
-  const std::string output = Run(std::string(kPython) + " " + dir.path() + "/dump.py " +
+  const std::string output = RunCommand(std::string(kPython) + " " + dir.path() + "/dump.py " +
                                  dir.path() + " CAT_01a2 SVC_01a2 BRDC01a2 DPAT01a2 2>&1");
   const std::string expected =
       "table CAT_01a2\n"
