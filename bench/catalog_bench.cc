@@ -276,3 +276,4 @@ void WalkSizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Fill)->Apply(TableSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenAndWalk)->Apply(WalkSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullCatalog)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_MAIN();
