@@ -22,7 +22,17 @@ for wanted in 'CXErrorManager::GetLastError' \
               'CXDataPath::SetDataLinkType' \
               'CXCatalogSvc::EncodeProtocolAddress' \
               'CXCatalogSvc::M_LPCSZ_ERROR_MESSAGES' \
-              'DecodeProtocolAddressFromCatalog'; do
+              'DecodeProtocolAddressFromCatalog' \
+              'CXCatalog::CreateCatalog()' \
+              'CXCatalog::Add(CXCatalogSvc*)' \
+              'CXCatalog::Add(CXCatalogCategory*)' \
+              'CXCatalog::Add(CXBroadcaster*)' \
+              'CXCatalog::Add(CXDataPath*)' \
+              'CXCatalog::OpenCatalog()' \
+              'CXCatalog::GetFirst(CXCatalogSvc*)' \
+              'CXCatalog::GetNext(CXDataPath*)' \
+              'CXCatalog::CloseCatalog()' \
+              'CXCatalog::DestroyCatalog()'; do
   if ! printf '%s\n' "$symbols" | grep -q -F "$wanted"; then
     echo "missing export: $wanted" >&2
     status=1
