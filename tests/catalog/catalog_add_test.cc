@@ -93,6 +93,8 @@ TEST_F(CatalogAdd, CategoryRowHoldsTheFileNamePartOfTheInfoFile) {
       {long_directory, "sports.htm"},
       {"C:\\x\\" + long_name, std::string(254, 'n')},
       {long_name, std::string(254, 'n')},
+      // Beyond what the record's getter can hand out: nothing to take.
+      {"C:\\x\\" + std::string(65535, 'z'), ""},
   };
   std::vector<std::string> expected;
   for (const auto& c : cases) {

@@ -77,6 +77,21 @@ TEST(LookupFile, LongNamesAreWrittenWhole) {
   EXPECT_EQ(expected, LookupFileBytes(dir.path()));
 }
 
+TEST(LookupFile, ANameBeyondWhatTheRecordCanHandOutGetsNoLine) {
+  // The record's getter takes buffers of at most 65535 bytes.
+  InScratchDir dir;
+  {
+    CXCatalog catalog;
+    catalog.SetDBPath(dir.path().c_str());
+    ASSERT_NE(0u, catalog.CreateCatalog());
+    CXCatalogCategory huge = Category(2, 1, 5, std::string(65535, 'h'), "");
+    CXCatalogCategory next = Category(3, 1, 6, "Next", "");
+    EXPECT_EQ(1u, catalog.Add(&huge));
+    EXPECT_EQ(1u, catalog.Add(&next));
+  }
+  EXPECT_EQ("Next\t\t\t6\t\t\t6\r\n", LookupFileBytes(dir.path()));
+}
+
 TEST(LookupFile, LineFeedsInANameReachTheFileAsTextLineEnds) {
   InScratchDir dir;
   {
