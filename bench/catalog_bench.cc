@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "orvanel/CXCatalog.h"
@@ -188,11 +189,12 @@ void BM_Fill(benchmark::State& state) {
 
 // A catalog of size `rows`, kept for the walks.
 const std::string& FilledCatalog(int rows) {
-  static std::map<int, BenchDir*> made;
+  // Kept until the program ends, then removed.
+  static std::map<int, std::unique_ptr<BenchDir>> made;
   static std::map<int, std::string> paths;
   if (made.count(rows) == 0) {
-    BenchDir* dir = new BenchDir("walk" + std::to_string(rows));  // kept until exit
-    made[rows] = dir;
+    BenchDir* dir = new BenchDir("walk" + std::to_string(rows));
+    made[rows].reset(dir);
     paths[rows] = dir->path();
     InDir in(dir->path());
     CXCatalog catalog;
