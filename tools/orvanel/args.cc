@@ -1,0 +1,98 @@
+#include "args.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+
+#include "failure.h"
+
+namespace orvanel_cli {
+
+namespace {
+
+const OptionSpec* FindOption(const std::vector<OptionSpec>& options, const std::string& name) {
+  for (const OptionSpec& option : options) {
+    if (name == option.name) return &option;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Args Args::Parse(const std::vector<std::string>& words, const std::vector<OptionSpec>& options,
+                 size_t min_positional, size_t max_positional) {
+  Args args;
+  bool options_ended = false;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    if (options_ended || word.size() < 2 || word[0] != '-') {
+      args.positional_.push_back(word);
+      continue;
+    }
+    if (word == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (word[1] != '-') UsageError("unknown option " + word);
+    std::string name = word.substr(2);
+    std::string value;
+    bool has_inline_value = false;
+    size_t equals = name.find('=');
+    if (equals != std::string::npos) {
+      value = name.substr(equals + 1);
+      name.resize(equals);
+      has_inline_value = true;
+    }
+    const OptionSpec* spec = FindOption(options, name);
+    if (spec == nullptr) UsageError("unknown option --" + name);
+    if (args.options_.count(name) != 0) UsageError("--" + name + " given twice");
+    if (spec->takes_value && !has_inline_value) {
+      if (i + 1 == words.size()) UsageError("--" + name + " needs a value");
+      value = words[++i];
+    } else if (!spec->takes_value && has_inline_value) {
+      UsageError("--" + name + " takes no value");
+    }
+    args.options_[name] = value;
+  }
+  if (args.positional_.size() < min_positional) {
+    UsageError(min_positional == 1 ? "an argument is missing" : "arguments are missing");
+  }
+  if (args.positional_.size() > max_positional) {
+    UsageError("unexpected argument " + args.positional_[max_positional]);
+  }
+  return args;
+}
+
+bool Args::Has(const std::string& name) const { return options_.count(name) != 0; }
+
+const std::string& Args::Required(const std::string& name) const {
+  auto found = options_.find(name);
+  if (found == options_.end()) UsageError("--" + name + " is required");
+  return found->second;
+}
+
+uint32_t ParseNumber(const std::string& text, uint32_t max, const std::string& what) {
+  int base = 10;
+  std::string digits = text;
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+    base = 16;
+    digits = digits.substr(2);
+  }
+  // strtoull would accept a sign and leading blanks; an operator's typo
+  // should not turn into a number.
+  bool all_digits = !digits.empty();
+  for (char c : digits) {
+    bool ok = base == 16 ? std::isxdigit(static_cast<unsigned char>(c)) != 0
+                         : (c >= '0' && c <= '9');
+    all_digits = all_digits && ok;
+  }
+  if (!all_digits) BadInput(what + ": \"" + text + "\" is not a number");
+  errno = 0;
+  unsigned long long value = std::strtoull(digits.c_str(), nullptr, base);
+  if (errno == ERANGE || value > max) {
+    BadInput(what + ": " + text + " is out of range (0 to " + std::to_string(max) + ")");
+  }
+  return static_cast<uint32_t>(value);
+}
+
+}  // namespace orvanel_cli

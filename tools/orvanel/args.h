@@ -1,0 +1,46 @@
+// The command line of one command: its options ("--name VALUE",
+// "--name=VALUE" or a bare "--flag") and its positional arguments. A lone
+// "-" is a positional argument (standard input); "--" ends the options.
+
+#ifndef ORVANEL_TOOLS_ORVANEL_ARGS_H_
+#define ORVANEL_TOOLS_ORVANEL_ARGS_H_
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace orvanel_cli {
+
+struct OptionSpec {
+  const char* name;  // without the leading "--"
+  bool takes_value;
+};
+
+class Args {
+ public:
+  // Parses `words` (the words after the command's name) against `options`.
+  // Unknown options, a missing value, a repeated option and a count of
+  // positional arguments outside [min_positional, max_positional] are usage
+  // errors (Failure, exit 2).
+  static Args Parse(const std::vector<std::string>& words,
+                    const std::vector<OptionSpec>& options,
+                    size_t min_positional, size_t max_positional);
+
+  bool Has(const std::string& name) const;
+  // The option's value; a usage error when it was not given.
+  const std::string& Required(const std::string& name) const;
+  const std::vector<std::string>& positional() const { return positional_; }
+
+ private:
+  std::map<std::string, std::string> options_;
+  std::vector<std::string> positional_;
+};
+
+// An unsigned number in decimal or, with "0x", hexadecimal, at most `max`.
+// `what` names the value in the message of a bad input (exit 2).
+uint32_t ParseNumber(const std::string& text, uint32_t max, const std::string& what);
+
+}  // namespace orvanel_cli
+
+#endif  // ORVANEL_TOOLS_ORVANEL_ARGS_H_

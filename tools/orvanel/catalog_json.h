@@ -1,0 +1,45 @@
+// A catalog as JSON, the description that `orvanel create` reads and
+// `orvanel dump --json` writes:
+//
+//   {"server": 18,
+//    "broadcasters": [{"id": 1, "acronym": "NORDSAT"}],
+//    "dataPaths":    [{"id": 10, "broadcaster": 1, "linkType": 1}],
+//    "services":     [{"id": 101, "address": "239.192.0.10", "free": true,
+//                      "dataChannel": 1, "type": 1, "dataPaths": [10]}],
+//    "categories":   [{"id": 1, "parent": 0, "name": "News", "service": 0,
+//                      "infoFile": "news.htm"}]}
+//
+// "address" is a number or a dotted quad; "free" is true/false or 1/0.
+// Required: "id" of every record, "acronym", "address". Everything else
+// takes the record's default (free true, linkType 1, the rest 0 or empty),
+// and every list may be left out.
+
+#ifndef ORVANEL_TOOLS_ORVANEL_CATALOG_JSON_H_
+#define ORVANEL_TOOLS_ORVANEL_CATALOG_JSON_H_
+
+#include <string>
+
+#include "catalog_model.h"
+
+namespace orvanel_cli {
+
+struct Description {
+  Catalog catalog;
+  bool has_server = false;  // "server" was given
+};
+
+// Reads and checks a whole description. `source` names the input in
+// messages. Malformed JSON (reported with its line and column and what was
+// expected), a value its record or table field cannot hold, an unknown
+// field and an identifier used twice in one table are bad input
+// (Failure, exit 2).
+Description ReadCatalogJson(const std::string& text, const std::string& source);
+
+// The catalog in the same schema, one record per line, addresses as dotted
+// quads. A service whose address failed its check cannot be written: a
+// Failure (exit 1) names it.
+std::string WriteCatalogJson(const Catalog& catalog);
+
+}  // namespace orvanel_cli
+
+#endif  // ORVANEL_TOOLS_ORVANEL_CATALOG_JSON_H_

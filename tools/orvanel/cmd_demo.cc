@@ -1,0 +1,169 @@
+// orvanel demo: the whole road of a catalog, from the sender's description
+// to what a receiver reads, in one scratch directory.
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "args.h"
+#include "catalog_json.h"
+#include "catalog_package.h"
+#include "catalog_print.h"
+#include "catalog_store.h"
+#include "command.h"
+#include "demo_sample.h"
+#include "failure.h"
+#include "host.h"
+#include "paths.h"
+#include "text_table.h"
+
+namespace orvanel_cli {
+
+namespace {
+
+void Say(const std::string& text) {
+  Print(text);
+  std::fflush(stdout);
+}
+
+fs::path DemoDir(const Args& args) {
+  std::error_code error;
+  if (args.positional().empty()) {
+    return MakeUniqueDir(fs::temp_directory_path(), "orvanel-demo-");
+  }
+  fs::path dir = AbsoluteDir(args.positional()[0]);
+  if (fs::exists(dir, error) && !fs::is_empty(dir, error)) {
+    Failed(PathText(dir) + " is not empty: the demo needs a new or empty directory");
+  }
+  fs::create_directories(dir, error);
+  if (error) Failed("cannot make " + PathText(dir) + ": " + error.message());
+  return dir;
+}
+
+void MakeDir(const fs::path& dir) {
+  std::error_code error;
+  fs::create_directories(dir, error);
+  if (error) Failed("cannot make " + PathText(dir) + ": " + error.message());
+}
+
+// The catalog root's tools are the ones installed beside this program.
+void CopyTools(const fs::path& bin) {
+  fs::path from = ProgramDir();
+  for (const char* tool : {"pkzip.exe", "zip2exe.exe"}) {
+    std::error_code error;
+    fs::copy_file(from / tool, bin / tool, fs::copy_options::overwrite_existing, error);
+    if (error) {
+      Failed("cannot copy " + std::string(tool) + " from " + PathText(from) +
+             " (the packaging tools are installed beside orvanel): " + error.message());
+    }
+  }
+}
+
+std::string LookupList(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  TextTable table({{"Name", TextTable::Align::kLeft},
+                   {"Service", TextTable::Align::kRight},
+                   {"Combined id", TextTable::Align::kRight}});
+  std::string line;
+  size_t lines = 0;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::vector<std::string> cells;
+    size_t start = 0;
+    for (size_t tab; (tab = line.find("\t\t\t", start)) != std::string::npos; start = tab + 3) {
+      cells.push_back(line.substr(start, tab - start));
+    }
+    cells.push_back(line.substr(start));
+    table.AddRow(cells);
+    ++lines;
+  }
+  return "Service lookup list, svclut.txt (" + std::to_string(lines) + " lines)\n" +
+         table.Render("  ");
+}
+
+std::string Heading(const std::string& title) {
+  return title + "\n" + std::string(title.size(), '=') + "\n";
+}
+
+int RunDemo(const std::vector<std::string>& words) {
+  Args args = Args::Parse(words, {}, 0, 1);
+  Catalog sent = ReadCatalogJson(kDemoSample, "the demo's sample").catalog;
+  fs::path dir = DemoDir(args);
+  auto rel = [&](const fs::path& path) { return path.lexically_relative(dir).generic_string(); };
+
+  fs::path root = dir / "sender";
+  fs::path db = root / "db";
+  fs::path broadcast = dir / "broadcast";
+  fs::path receiver = dir / "receiver";
+  MakeDir(root / "bin");
+  MakeDir(db);
+  MakeDir(receiver);
+  CopyTools(root / "bin");
+  Say("Orvanel demo in " + PathText(dir) + "\n\n");
+
+  BuildCatalog(sent, db);
+  Package package = PackageCatalog(sent.server, db, broadcast, root / "work");
+  std::error_code error;
+  std::ostringstream sender;
+  sender << "Sender: catalog root " << rel(root) << "/\n"
+         << "  bin/          pkzip.exe and zip2exe.exe, copied from " << PathText(ProgramDir())
+         << "\n"
+         << "  db/           the catalog: " << sent.broadcasters.size() << " broadcasters, "
+         << sent.data_paths.size() << " data paths, " << sent.services.size() << " services, "
+         << sent.categories.size() << " categories\n"
+         << "  Catalog/      " << package.program.filename().string() << " ("
+         << fs::file_size(package.program, error) << " bytes) and svclut.txt\n"
+         << "  " << rel(package.second_copy) << "  the copy that goes on air\n\n";
+  Say(sender.str());
+  Say(Heading("Sent catalog") + RenderCatalog(sent) + "\n" + LookupList(package.lookup) + "\n");
+
+  // The receiver runs the program it received in a directory of its own.
+  MakeRunnable(package.second_copy);
+  std::string why;
+  int status = RunProgram(package.second_copy, receiver, &why);
+  if (status < 0) Failed("cannot run " + PathText(package.second_copy) + ": " + why);
+  if (status != 0) {
+    Failed(PathText(package.second_copy) + " ended with status " + std::to_string(status) +
+           (why.empty() ? "" : " (" + why + ")"));
+  }
+  size_t extracted = 0;
+  for (const auto& entry : fs::directory_iterator(receiver)) extracted += entry.is_regular_file();
+  Catalog received = LoadCatalog(receiver);
+  char server[16];
+  std::snprintf(server, sizeof server, "0x%04x", received.server);
+  Say("Receiver: ran " + rel(package.second_copy) + " in " + rel(receiver) + "/, " +
+      std::to_string(extracted) + " files extracted; opened the catalog of server " + server +
+      "\n\n");
+  Say(Heading("Received catalog") + RenderCatalog(received) + "\n");
+
+  std::string difference = FirstDifference(sent, received, "sent", "received");
+  if (!difference.empty()) {
+    Say("The received catalog is NOT equal to the sent one: " + difference + ".\n");
+    return kExitFailed;
+  }
+  Say("The received catalog is equal to the sent one.\n");
+  return kExitOk;
+}
+
+}  // namespace
+
+const Command kDemoCommand = {
+    "demo",
+    "[DIR]",
+    "Show the whole road of a catalog, from sender to receiver.",
+    "In DIR (new or empty; without it, a fresh temporary directory that the\n"
+    "demo names) it lays out a catalog root, sender/, whose bin/ holds the\n"
+    "packaging tools installed beside orvanel; creates a sample catalog in\n"
+    "sender/db (the catalog of examples/catalog.json: broadcasters, data paths,\n"
+    "services on multicast addresses, a category tree with service entries);\n"
+    "packages it into sender/Catalog/CTLG0012.exe with a copy in broadcast/;\n"
+    "runs that program in the empty directory receiver/ as a receiver would;\n"
+    "opens and walks the extracted catalog and prints what was sent and what\n"
+    "was received. The last line says whether the two are equal.\n"
+    "\n"
+    "Exit status: 0 equal; 1 a step failed or the catalogs differ; 2 bad usage.\n",
+    RunDemo,
+};
+
+}  // namespace orvanel_cli

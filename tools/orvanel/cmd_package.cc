@@ -1,0 +1,50 @@
+// orvanel package: a catalog packaged into its self-extracting program.
+
+#include "args.h"
+#include "catalog_model.h"
+#include "catalog_package.h"
+#include "command.h"
+#include "failure.h"
+#include "paths.h"
+
+namespace orvanel_cli {
+
+namespace {
+
+int RunPackage(const std::vector<std::string>& words) {
+  Args args = Args::Parse(
+      words, {{"server", true}, {"db", true}, {"catalog", true}, {"work", true}}, 0, 0);
+  uint32_t server = ParseNumber(args.Required("server"), kMaxIdentifier, "--server");
+  fs::path db = AbsoluteDir(args.Required("db"));
+  fs::path catalog = AbsoluteDir(args.Required("catalog"));
+  fs::path work = AbsoluteDir(args.Required("work"));
+  PackageCatalog(static_cast<uint16_t>(server), db, catalog, work);
+  return kExitOk;
+}
+
+}  // namespace
+
+const Command kPackageCommand = {
+    "package",
+    "--server ID --db DIR --catalog DIR --work DIR",
+    "Package a catalog into its self-extracting program for broadcast.",
+    "Takes the table files of server ID from the database path and has the\n"
+    "catalog root's tools pack them into the program CTLG<sid>.exe (sid: ID as\n"
+    "four hex digits). The catalog root is the database path's parent and must\n"
+    "hold bin/pkzip.exe and bin/zip2exe.exe. The program and svclut.txt are\n"
+    "left in the root's Catalog directory, and a second copy of the program in\n"
+    "the catalog path.\n"
+    "\n"
+    "Options:\n"
+    "  --server ID    the server identifier, decimal or 0x-hexadecimal\n"
+    "  --db DIR       the database path: the tables and svclut.txt\n"
+    "  --catalog DIR  the catalog path, which receives the second copy\n"
+    "                 (made when missing)\n"
+    "  --work DIR     a scratch directory, made or emptied, then removed\n"
+    "\n"
+    "Exit status: 0 packaged; 1 packaging failed (the message says which step);\n"
+    "2 bad usage.\n",
+    RunPackage,
+};
+
+}  // namespace orvanel_cli

@@ -1,0 +1,29 @@
+// What the command needs from the operating system beyond files: where its
+// own program lives (the packaging tools are installed beside it) and
+// running another program as a receiver runs a package. One half for
+// posix, one for Windows.
+
+#ifndef ORVANEL_TOOLS_ORVANEL_HOST_H_
+#define ORVANEL_TOOLS_ORVANEL_HOST_H_
+
+#include <filesystem>
+#include <string>
+
+namespace orvanel_cli {
+
+// The directory that holds the running orvanel program.
+std::filesystem::path ProgramDir();
+
+// Runs `program` without arguments with `dir` as its current directory and
+// waits for it. Returns its exit status, or -1 with *error set when it
+// could not be started.
+int RunProgram(const std::filesystem::path& program, const std::filesystem::path& dir,
+               std::string* error);
+
+// Lets a received file be run: a file that arrived over a broadcast has no
+// permission to execute (nothing to do on Windows).
+void MakeRunnable(const std::filesystem::path& program);
+
+}  // namespace orvanel_cli
+
+#endif  // ORVANEL_TOOLS_ORVANEL_HOST_H_

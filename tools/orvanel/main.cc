@@ -1,0 +1,118 @@
+// orvanel: the operators' front end to catalogs. Finds the command, prints
+// help and version, and turns a command's Failure into its message on
+// stderr and its exit status.
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "failure.h"
+#include "orvanel/Orvanel.h"
+
+namespace orvanel_cli {
+
+namespace {
+
+const Command* const kCommands[] = {&kDemoCommand,    &kCreateCommand, &kDumpCommand,
+                                    &kPackageCommand, &kEncodeCommand, &kDecodeCommand};
+
+std::string GeneralHelp() {
+  std::string text =
+      "Usage: orvanel COMMAND [ARGUMENTS]\n"
+      "\n"
+      "Builds, inspects and packages the catalogs of a data-broadcasting server.\n"
+      "\n"
+      "Commands:\n";
+  for (const Command* command : kCommands) {
+    std::string name = command->name;
+    text += "  " + name + std::string(10 - name.size(), ' ') + command->summary + "\n";
+  }
+  text +=
+      "\n"
+      "Run 'orvanel COMMAND --help' for a command's arguments, 'orvanel --version'\n"
+      "for the version. Exit status: 0 success, 1 failure, 2 bad usage or input.\n";
+  return text;
+}
+
+std::string CommandHelp(const Command& command) {
+  return "Usage: orvanel " + std::string(command.name) + " " + command.synopsis + "\n\n" +
+         command.summary + "\n\n" + command.details;
+}
+
+const Command* Find(const std::string& name) {
+  for (const Command* command : kCommands) {
+    if (name == command->name) return command;
+  }
+  return nullptr;
+}
+
+bool AsksForHelp(const std::vector<std::string>& words) {
+  for (const std::string& word : words) {
+    if (word == "--") return false;
+    if (word == "--help" || word == "-h") return true;
+  }
+  return false;
+}
+
+int Run(const Command& command, const std::vector<std::string>& words) {
+  try {
+    return command.run(words);
+  } catch (const Failure& failure) {
+    std::fprintf(stderr, "orvanel %s: %s\n", command.name, failure.what());
+    if (failure.usage()) {
+      std::fprintf(stderr, "Try 'orvanel %s --help'.\n", command.name);
+    }
+    return failure.status();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "orvanel %s: %s\n", command.name, error.what());
+    return kExitFailed;
+  }
+}
+
+// A result that did not reach its reader (a full disk, a closed pipe) is a
+// failure, not a success.
+int Finish(int status) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "orvanel: cannot write the output\n");
+    return kExitFailed;
+  }
+  return status;
+}
+
+}  // namespace
+
+void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+}  // namespace orvanel_cli
+
+int main(int argc, char** argv) {
+  using namespace orvanel_cli;
+  if (argc < 2) {
+    std::fprintf(stderr, "Usage: orvanel COMMAND [ARGUMENTS]\nTry 'orvanel --help'.\n");
+    return kExitBadInput;
+  }
+  std::string first = argv[1];
+  if (first == "--help" || first == "-h" || first == "help") {
+    const Command* command = argc > 2 ? Find(argv[2]) : nullptr;
+    Print(command != nullptr ? CommandHelp(*command) : GeneralHelp());
+    return Finish(kExitOk);
+  }
+  if (first == "--version") {
+    Print("orvanel " ORVANEL_VERSION "\n");
+    return Finish(kExitOk);
+  }
+  const Command* command = Find(first);
+  if (command == nullptr) {
+    std::fprintf(stderr, "orvanel: unknown command \"%s\"\nTry 'orvanel --help'.\n", argv[1]);
+    return kExitBadInput;
+  }
+  std::vector<std::string> words(argv + 2, argv + argc);
+  if (AsksForHelp(words)) {
+    Print(CommandHelp(*command));
+    return Finish(kExitOk);
+  }
+  return Finish(Run(*command, words));
+}

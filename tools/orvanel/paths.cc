@@ -1,0 +1,59 @@
+#include "paths.h"
+
+#include <chrono>
+#include <random>
+#include <system_error>
+
+#include "failure.h"
+
+namespace orvanel_cli {
+
+fs::path AbsoluteDir(const std::string& text) {
+  if (text.empty()) BadInput("an empty directory name");
+  std::error_code error;
+  fs::path path = fs::absolute(fs::path(text), error);
+  if (error) Failed(text + ": " + error.message());
+  path = path.lexically_normal();
+  // "dir/" normalises to "dir/" with an empty last element; the library
+  // would take "dir/" itself as the catalog root.
+  while (!path.has_filename() && path.has_relative_path()) path = path.parent_path();
+  return path;
+}
+
+std::string PathText(const fs::path& path) { return path.string(); }
+
+fs::path MakeUniqueDir(const fs::path& parent, const std::string& prefix) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::mt19937 random(static_cast<unsigned>(
+      std::chrono::steady_clock::now().time_since_epoch().count()));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = prefix;
+    for (int i = 0; i < 8; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+    std::error_code error;
+    fs::path dir = parent / name;
+    if (fs::create_directory(dir, error)) return dir;
+    if (error) Failed("cannot create a directory in " + PathText(parent) + ": " + error.message());
+  }
+  Failed("cannot create a directory in " + PathText(parent));
+}
+
+CurrentDirectory::CurrentDirectory() : saved_(fs::current_path()) {}
+
+CurrentDirectory::~CurrentDirectory() {
+  std::error_code error;
+  fs::current_path(saved_, error);
+}
+
+void CurrentDirectory::Enter(const fs::path& dir) {
+  std::error_code error;
+  fs::current_path(dir, error);
+  if (error) Failed("cannot enter " + PathText(dir) + ": " + error.message());
+}
+
+RemoveOnExit::~RemoveOnExit() {
+  if (dir_.empty()) return;
+  std::error_code error;
+  fs::remove_all(dir_, error);
+}
+
+}  // namespace orvanel_cli
