@@ -1,0 +1,201 @@
+// Bad input to create: each kind gives its message and exit status and
+// leaves the catalog already in place untouched, even with --force.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+
+#include "orvanel_run.h"
+#include "support/test_support.h"
+
+namespace orvanel_test {
+namespace {
+
+// Every file of a directory tree, by name, with its bytes.
+std::map<std::string, std::string> Snapshot(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : ListDir(dir)) files[name] = ReadFile(dir + "/" + name);
+  return files;
+}
+
+class ExistingCatalog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Outcome run = RunOrvanel({"create", "--db", db(), ExamplesDir() + "/catalog.json"});
+    ASSERT_EQ(0, run.status) << run.err;
+    before_ = Snapshot(db());
+    ASSERT_EQ(9u, before_.size());
+  }
+
+  std::string db() const { return scratch_ / "db"; }
+
+  // The catalog and its surroundings are exactly as SetUp left them.
+  void ExpectUntouched() {
+    EXPECT_EQ(before_, Snapshot(db()));
+    EXPECT_EQ((std::vector<std::string>{"db", "input.json"}), ListDir(scratch_.path()));
+  }
+
+  Outcome CreateFrom(const std::string& json, bool force = true) {
+    WriteFile(scratch_ / "input.json", json);
+    std::vector<std::string> args = {"create", "--db", db(), scratch_ / "input.json"};
+    if (force) args.push_back("--force");
+    return RunOrvanel(args);
+  }
+
+  ScratchDir scratch_;
+  std::map<std::string, std::string> before_;
+};
+
+struct BadDescription {
+  const char* name;
+  std::string json;
+  std::string message;  // found in stderr after "input.json"
+};
+
+class BadDescriptionTest : public ExistingCatalog,
+                           public ::testing::WithParamInterface<BadDescription> {};
+
+TEST_P(BadDescriptionTest, ExitsTwoNamingWhatIsWrongAndWritesNothing) {
+  Outcome run = CreateFrom(GetParam().json);
+  EXPECT_EQ(2, run.status);
+  EXPECT_EQ("", run.out);
+  EXPECT_NE(std::string::npos, run.err.find("input.json" + GetParam().message)) << run.err;
+  ExpectUntouched();
+}
+
+std::string Services(const std::string& service) {
+  return "{\"server\": 1, \"services\": [" + service + "]}";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadDescriptionTest,
+    ::testing::Values(
+        BadDescription{"MissingComma",
+                       "{\n  \"server\": 18,\n  \"broadcasters\": [\n    {\"id\": 1 \"acronym\": "
+                       "\"A\"}\n  ]\n}\n",
+                       ":4:14: malformed JSON: syntax error while parsing object - unexpected "
+                       "string literal; expected '}'"},
+        BadDescription{"Truncated", "{\"server\": 18,\n", ":2:1: malformed JSON"},
+        BadDescription{"Empty", "", ":1:1: malformed JSON"},
+        BadDescription{"NotAnObject", "[1, 2]", ": expected an object, found an array"},
+        BadDescription{"IdentifierAbove65535",
+                       "{\"broadcasters\": [{\"id\": 65536, \"acronym\": \"A\"}]}",
+                       ": broadcasters[0]: field \"id\": 65536 does not fit (0 to 65535)"},
+        BadDescription{"AcronymOfNineCharacters",
+                       "{\"broadcasters\": [{\"id\": 4, \"acronym\": \"ABCDEFGHI\"}]}",
+                       ": broadcasters[0] (id 4): field \"acronym\": \"ABCDEFGHI\" has 9 "
+                       "characters (1 to 8)"},
+        BadDescription{"EmptyAcronym", "{\"broadcasters\": [{\"id\": 4, \"acronym\": \"\"}]}",
+                       ": broadcasters[0] (id 4): field \"acronym\": \"\" has 0 characters"},
+        BadDescription{"MissingAcronym", "{\"broadcasters\": [{\"id\": 4}]}",
+                       ": broadcasters[0] (id 4): field \"acronym\" is missing"},
+        BadDescription{"ElevenDataPaths",
+                       Services("{\"id\": 5, \"address\": 1, \"dataPaths\": "
+                                "[1,2,3,4,5,6,7,8,9,10,11]}"),
+                       ": services[0] (id 5): field \"dataPaths\": 11 entries, at most 10"},
+        BadDescription{"DataPathZero",
+                       Services("{\"id\": 5, \"address\": 1, \"dataPaths\": [3, 0]}"),
+                       ": services[0] (id 5): field \"dataPaths\"[1]: 0 is not a data path"},
+        BadDescription{"DataChannelWiderThanItsField",
+                       Services("{\"id\": 5, \"address\": 1, \"dataChannel\": 100000}"),
+                       ": services[0] (id 5): field \"dataChannel\": 100000 does not fit (0 to "
+                       "99999)"},
+        BadDescription{"NegativeType", Services("{\"id\": 5, \"address\": 1, \"type\": -1}"),
+                       ": services[0] (id 5): field \"type\": -1 does not fit"},
+        BadDescription{"FractionalType", Services("{\"id\": 5, \"address\": 1, \"type\": 1.5}"),
+                       ": services[0] (id 5): field \"type\": 1.5 is not a whole number"},
+        BadDescription{"LinkTypeWiderThanItsField",
+                       "{\"dataPaths\": [{\"id\": 1, \"linkType\": 123456}]}",
+                       ": dataPaths[0] (id 1): field \"linkType\": 123456 does not fit"},
+        BadDescription{"AddressAbove32Bits", Services("{\"id\": 5, \"address\": 4294967296}"),
+                       ": services[0] (id 5): field \"address\": 4294967296 does not fit"},
+        BadDescription{"AddressNotADottedQuad", Services("{\"id\": 5, \"address\": \"239.1.2\"}"),
+                       ": services[0] (id 5): field \"address\": \"239.1.2\" is not a dotted quad"},
+        BadDescription{"MissingAddress", Services("{\"id\": 5}"),
+                       ": services[0] (id 5): field \"address\" is missing"},
+        BadDescription{"FreeNotAFlag", Services("{\"id\": 5, \"address\": 1, \"free\": 2}"),
+                       ": services[0] (id 5): field \"free\": expected true, false, 0 or 1"},
+        BadDescription{"UnknownField", Services("{\"id\": 5, \"adress\": 1}"),
+                       ": services[0]: unknown field \"adress\""},
+        BadDescription{"IdentifierAsText", Services("{\"id\": \"5\", \"address\": 1}"),
+                       ": services[0]: field \"id\": expected a number, found a string"},
+        BadDescription{"IdentifierUsedTwice",
+                       Services("{\"id\": 5, \"address\": 1}, {\"id\": 5, \"address\": 2}"),
+                       ": services[1] (id 5): identifier 5 is used twice"},
+        BadDescription{"NameLongerThanItsField",
+                       "{\"categories\": [{\"id\": 1, \"name\": \"" + std::string(31, 'n') +
+                           "\"}]}",
+                       ": categories[0] (id 1): field \"name\": \"" + std::string(31, 'n') +
+                           "\" has 31 characters (at most 30)"},
+        BadDescription{"NameWithATab", "{\"categories\": [{\"id\": 1, \"name\": \"a\\tb\"}]}",
+                       ": categories[0] (id 1): field \"name\": contains a control character"},
+        BadDescription{"ServerAbove65535", "{\"server\": 70000}",
+                       ": field \"server\": 70000 does not fit (0 to 65535)"},
+        BadDescription{"TableNotAList", "{\"services\": {}}",
+                       ": \"services\": expected an array, found an object"}),
+    [](const ::testing::TestParamInfo<BadDescription>& info) { return info.param.name; });
+
+TEST_F(ExistingCatalog, IsReplacedOnlyWithForce) {
+  Outcome run = CreateFrom("{\"server\": 2}", false);
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ("", run.out);
+  EXPECT_NE(std::string::npos, run.err.find("already holds a catalog")) << run.err;
+  EXPECT_NE(std::string::npos, run.err.find("--force")) << run.err;
+  ExpectUntouched();
+}
+
+TEST_F(ExistingCatalog, MissingServerIsAUsageError) {
+  Outcome run = CreateFrom("{}");
+  EXPECT_EQ(2, run.status);
+  EXPECT_NE(std::string::npos, run.err.find("no server identifier")) << run.err;
+  ExpectUntouched();
+}
+
+TEST_F(ExistingCatalog, UnreadableFileIsAFailure) {
+  WriteFile(scratch_ / "input.json", "{}");
+  Outcome run = RunOrvanel({"create", "--force", "--db", db(), scratch_ / "absent.json"});
+  EXPECT_EQ(1, run.status);
+  EXPECT_NE(std::string::npos, run.err.find("absent.json: cannot be read")) << run.err;
+  ExpectUntouched();
+}
+
+TEST(Create, MissingParentDirectoryIsAFailure) {
+  ScratchDir scratch;
+  Outcome run = RunOrvanel(
+      {"create", "--db", scratch / "no/such/db", ExamplesDir() + "/catalog.json"});
+  EXPECT_EQ(1, run.status);
+  EXPECT_NE(std::string::npos, run.err.find("does not exist")) << run.err;
+  EXPECT_TRUE(ListDir(scratch.path()).empty());
+}
+
+struct NoCatalog {
+  const char* name;
+  std::string dir;  // under the scratch directory
+  std::string message;
+};
+
+class DumpWithoutCatalog : public ::testing::TestWithParam<NoCatalog> {};
+
+TEST_P(DumpWithoutCatalog, ExitsOneWithAClearMessage) {
+  ScratchDir scratch;
+  WriteFile(scratch / "svclut.txt", "");
+  for (bool json : {false, true}) {
+    std::vector<std::string> args = {"dump", scratch / GetParam().dir};
+    if (json) args.insert(args.begin() + 1, "--json");
+    Outcome run = RunOrvanel(args);
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("", run.out);
+    EXPECT_NE(std::string::npos, run.err.find(GetParam().message)) << run.err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DumpWithoutCatalog,
+    ::testing::Values(NoCatalog{"DirectoryWithoutTables", ".", "no catalog here"},
+                      NoCatalog{"MissingDirectory", "absent", "absent: no such directory"}),
+    [](const ::testing::TestParamInfo<NoCatalog>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace orvanel_test

@@ -1,0 +1,137 @@
+// create and dump: a description becomes a catalog, and a catalog's dump
+// becomes the same catalog again.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "orvanel_run.h"
+#include "support/test_support.h"
+
+namespace orvanel_test {
+namespace {
+
+std::string Example() { return ExamplesDir() + "/catalog.json"; }
+
+// The line of `text` that starts with `start`.
+std::string LineStarting(const std::string& text, const std::string& start) {
+  size_t at = text.find("\n" + start);
+  if (at == std::string::npos) return "";
+  size_t end = text.find('\n', at + 1);
+  return text.substr(at + 1, end - at - 1);
+}
+
+void Create(const std::vector<std::string>& args, const std::string& input = "") {
+  std::vector<std::string> words = {"create"};
+  words.insert(words.end(), args.begin(), args.end());
+  Outcome run = RunOrvanel(words, input);
+  ASSERT_EQ(0, run.status) << run.err;
+  EXPECT_EQ("", run.out);
+  EXPECT_EQ("", run.err);
+}
+
+std::string DumpJson(const std::string& dir) {
+  Outcome run = RunOrvanel({"dump", "--json", dir});
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ("", run.err);
+  return run.out;
+}
+
+TEST(CreateDump, JsonDumpRecreatesTheSameCatalog) {
+  ScratchDir scratch;
+  Create({"--db", scratch / "first", Example()});
+  std::string first = DumpJson(scratch / "first");
+  WriteFile(scratch / "first.json", first);
+  Create({"--db", scratch / "second", scratch / "first.json"});
+  EXPECT_EQ(first, DumpJson(scratch / "second"));
+
+  EXPECT_NE(std::string::npos, first.find("\"server\": 18,")) << first;
+  // An address given as a number comes back as its dotted quad.
+  EXPECT_NE(std::string::npos,
+            first.find("{\"id\": 202, \"address\": \"239.192.1.21\", \"free\": true, "
+                       "\"dataChannel\": 4, \"type\": 2, \"dataPaths\": [20]}"))
+      << first;
+}
+
+TEST(CreateDump, TextDumpDecodesAddressesAndShowsTheTree) {
+  ScratchDir scratch;
+  Create({"--db", scratch / "db", Example()});
+  Outcome run = RunOrvanel({"dump", scratch / "db"});
+  ASSERT_EQ(0, run.status) << run.err;
+  const std::string& out = run.out;
+  EXPECT_EQ(0u, out.find("Server 18 (0x0012)\n")) << out;
+  EXPECT_NE(std::string::npos, out.find("\nServices (6)\n")) << out;
+  std::string row = LineStarting(out, "  202  ");
+  for (const char* cell : {"4022337813", "0xefc00115", "239.192.1.21", " yes "}) {
+    EXPECT_NE(std::string::npos, row.find(cell)) << cell << " in " << row;
+  }
+  EXPECT_NE(std::string::npos, LineStarting(out, "  102  ").find(" no ")) << out;
+  EXPECT_NE(std::string::npos, out.find("\n  Finance\n    Markets\n      Stock ticker  -> service "
+                                        "301 at 239.255.10.1\n"))
+      << out;
+}
+
+TEST(CreateDump, WritesTheServiceLookupFile) {
+  ScratchDir scratch;
+  Create({"--db", scratch / "db", Example()});
+  std::string lookup = ReadFile(scratch / "db/svclut.txt");
+  // Server 0x12 and service 101 combine to 0x00120065.
+  EXPECT_EQ(0u, lookup.find("Headlines\t\t\t101\t\t\t1179749\r\n")) << lookup;
+  EXPECT_EQ(6, std::count(lookup.begin(), lookup.end(), '\n'));
+}
+
+TEST(CreateDump, ServerOptionOverridesTheDescription) {
+  ScratchDir scratch;
+  Create({"--server", "0x34", "--db", scratch / "db", Example()});
+  EXPECT_TRUE(FileExists(scratch / "db/CAT_0034.dbf"));
+  Outcome run = RunOrvanel({"dump", scratch / "db"});
+  EXPECT_EQ(0u, run.out.find("Server 52 (0x0034)\n")) << run.out;
+}
+
+TEST(CreateDump, ReadsStandardInput) {
+  ScratchDir scratch;
+  Create({"--db", scratch / "from-file", Example()});
+  Create({"--db", scratch / "from-stdin", "-"}, Example());
+  EXPECT_EQ(DumpJson(scratch / "from-file"), DumpJson(scratch / "from-stdin"));
+}
+
+TEST(CreateDump, MinimalDescriptionTakesTheDefaults) {
+  ScratchDir scratch;
+  WriteFile(scratch / "min.json",
+            "{\"server\": 1, \"broadcasters\": [{\"id\": 1, \"acronym\": \"A\"}],"
+            " \"dataPaths\": [{\"id\": 2}], \"services\": [{\"id\": 3, \"address\": 0}]}");
+  Create({"--db", scratch / "db", scratch / "min.json"});
+  // With no category the lookup file is still there, empty, so that the
+  // catalog can be packaged.
+  EXPECT_TRUE(FileExists(scratch / "db/svclut.txt"));
+  EXPECT_EQ("", ReadFile(scratch / "db/svclut.txt"));
+  std::string dump = DumpJson(scratch / "db");
+  EXPECT_NE(std::string::npos, dump.find("{\"id\": 2, \"broadcaster\": 0, \"linkType\": 1}"));
+  EXPECT_NE(std::string::npos,
+            dump.find("{\"id\": 3, \"address\": \"0.0.0.0\", \"free\": true, \"dataChannel\": 0, "
+                      "\"type\": 0, \"dataPaths\": []}"))
+      << dump;
+  EXPECT_NE(std::string::npos, dump.find("\"categories\": []")) << dump;
+}
+
+TEST(CreateDump, ForceReplacesTheCatalogAndKeepsOtherFiles) {
+  ScratchDir scratch;
+  Create({"--db", scratch / "db", Example()});
+  WriteFile(scratch / "db/notes.txt", "keep me");
+  WriteFile(scratch / "other.json",
+            "{\"server\": 19, \"broadcasters\": [{\"id\": 9, \"acronym\": \"NEW\"}]}");
+  Create({"--force", "--db", scratch / "db", scratch / "other.json"});
+  EXPECT_EQ((std::vector<std::string>{"BRDC0013.cdx", "BRDC0013.dbf", "CAT_0013.cdx",
+                                      "CAT_0013.dbf", "DPAT0013.cdx", "DPAT0013.dbf",
+                                      "SVC_0013.cdx", "SVC_0013.dbf", "notes.txt", "svclut.txt"}),
+            ListDir(scratch / "db"));
+  EXPECT_EQ("keep me", ReadFile(scratch / "db/notes.txt"));
+  EXPECT_NE(std::string::npos, DumpJson(scratch / "db").find("{\"id\": 9, \"acronym\": \"NEW\"}"));
+  // No scratch directory is left beside the catalog.
+  EXPECT_EQ((std::vector<std::string>{"db", "other.json"}), ListDir(scratch.path()));
+}
+
+}  // namespace
+}  // namespace orvanel_test

@@ -1,0 +1,95 @@
+// The demo's whole road, and the package command on its own.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "orvanel_run.h"
+#include "support/test_support.h"
+
+namespace orvanel_test {
+namespace {
+
+TEST(Demo, ReceivesWhatWasSent) {
+  ScratchDir scratch;
+  Outcome run = RunOrvanel({"demo", scratch / "demo"});
+  ASSERT_EQ(0, run.status) << run.err << run.out;
+  EXPECT_EQ("", run.err);
+  EXPECT_EQ("The received catalog is equal to the sent one.", LastLine(run.out));
+  EXPECT_NE(std::string::npos, run.out.find("Sent catalog\n")) << run.out;
+  EXPECT_NE(std::string::npos, run.out.find("Received catalog\n")) << run.out;
+  EXPECT_NE(std::string::npos, run.out.find("8 files extracted")) << run.out;
+  for (const char* file : {"sender/Catalog/CTLG0012.exe", "sender/Catalog/svclut.txt",
+                           "broadcast/CTLG0012.exe", "receiver/CAT_0012.dbf",
+                           "receiver/SVC_0012.cdx"}) {
+    EXPECT_TRUE(FileExists(scratch / "demo/" + file)) << file;
+  }
+}
+
+TEST(Demo, RefusesADirectoryInUse) {
+  ScratchDir scratch;
+  WriteFile(scratch / "precious.txt", "mine");
+  Outcome run = RunOrvanel({"demo", scratch.path()});
+  EXPECT_EQ(1, run.status);
+  EXPECT_NE(std::string::npos, run.err.find("is not empty")) << run.err;
+  EXPECT_EQ((std::vector<std::string>{"precious.txt"}), ListDir(scratch.path()));
+}
+
+// A catalog root with a catalog of server 0x12 in db/ and, when asked, the
+// two tools in bin/.
+class CatalogRoot : public ::testing::Test {
+ protected:
+  void Lay(bool with_tools) {
+    Outcome run = RunOrvanel({"create", "--db", scratch_ / "root/db", ExamplesDir() + "/catalog.json"});
+    ASSERT_EQ(0, run.status) << run.err;
+    if (with_tools) {
+      std::filesystem::create_directories(scratch_ / "root/bin");
+      for (const char* tool : {"pkzip.exe", "zip2exe.exe"}) {
+        std::filesystem::copy_file(BinDir() + "/" + tool, scratch_ / "root/bin/" + tool);
+      }
+    }
+  }
+
+  Outcome Package(const std::string& server) {
+    return RunOrvanel({"package", "--server", server, "--db", scratch_ / "root/db", "--catalog",
+                       scratch_ / "out", "--work", scratch_ / "root/work"});
+  }
+
+  ScratchDir scratch_;
+};
+
+TEST_F(CatalogRoot, PackageLeavesTheProgramInCatalogAndTheCatalogPath) {
+  Lay(true);
+  Outcome run = Package("0x12");
+  ASSERT_EQ(0, run.status) << run.err;
+  EXPECT_EQ("", run.out);
+  EXPECT_EQ("", run.err);
+  EXPECT_EQ((std::vector<std::string>{"CTLG0012.exe", "svclut.txt"}),
+            ListDir(scratch_ / "root/Catalog"));
+  EXPECT_EQ((std::vector<std::string>{"CTLG0012.exe"}), ListDir(scratch_ / "out"));
+  EXPECT_EQ(ReadFile(scratch_ / "root/Catalog/CTLG0012.exe"), ReadFile(scratch_ / "out/CTLG0012.exe"));
+  EXPECT_FALSE(FileExists(scratch_ / "root/work"));
+}
+
+TEST_F(CatalogRoot, PackageWithoutToolsSaysWhatIsMissing) {
+  Lay(false);
+  Outcome run = Package("18");
+  EXPECT_EQ(1, run.status);
+  EXPECT_NE(std::string::npos, run.err.find("pkzip.exe is missing")) << run.err;
+}
+
+TEST_F(CatalogRoot, PackageOfAnotherServerGivesTheLibrarysMessage) {
+  Lay(true);
+  Outcome run = Package("0x99");
+  EXPECT_EQ(1, run.status);
+  EXPECT_NE(std::string::npos, run.err.find("packaging failed: Unable to copy file from: "))
+      << run.err;
+  EXPECT_NE(std::string::npos, run.err.find("CAT_0099.dbf")) << run.err;
+  // The library's message spans lines; the command's error is one.
+  EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
+}
+
+}  // namespace
+}  // namespace orvanel_test

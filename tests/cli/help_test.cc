@@ -1,0 +1,80 @@
+// The command line itself: help for every command, the version, and usage
+// errors, which go to stderr with exit status 2 and print no result.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "orvanel_run.h"
+
+namespace orvanel_test {
+namespace {
+
+class CommandHelp : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CommandHelp, PrintsUsageOnStdoutAndSucceeds) {
+  std::string command = GetParam();
+  Outcome run = RunOrvanel({command, "--help"});
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(0u, run.out.find("Usage: orvanel " + command + " ")) << run.out;
+  EXPECT_NE(std::string::npos, run.out.find("Exit status:")) << run.out;
+  EXPECT_EQ("", run.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCommand, CommandHelp,
+                         ::testing::Values("demo", "create", "dump", "package", "encode",
+                                           "decode"));
+
+TEST(Help, GeneralHelpListsEveryCommand) {
+  Outcome run = RunOrvanel({"--help"});
+  EXPECT_EQ(0, run.status);
+  for (const char* command : {"demo", "create", "dump", "package", "encode", "decode"}) {
+    EXPECT_NE(std::string::npos, run.out.find(std::string("  ") + command + " ")) << command;
+  }
+  EXPECT_EQ("", run.err);
+}
+
+TEST(Help, VersionIsTheLibraryVersion) {
+  Outcome run = RunOrvanel({"--version"});
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ("orvanel 1.0.0\n", run.out);
+}
+
+struct UsageCase {
+  std::vector<std::string> args;
+  std::string message;
+};
+
+class UsageError : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageError, ExitsTwoWithTheReasonOnStderr) {
+  Outcome run = RunOrvanel(GetParam().args);
+  EXPECT_EQ(2, run.status);
+  EXPECT_EQ("", run.out);
+  EXPECT_NE(std::string::npos, run.err.find(GetParam().message)) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UsageError,
+    ::testing::Values(UsageCase{{}, "Usage: orvanel COMMAND"},
+                      UsageCase{{"frobnicate"}, "unknown command \"frobnicate\""},
+                      UsageCase{{"dump"}, "an argument is missing"},
+                      UsageCase{{"dump", "a", "b"}, "unexpected argument b"},
+                      UsageCase{{"dump", "--bogus", "a"}, "unknown option --bogus"},
+                      UsageCase{{"dump", "--json=yes", "a"}, "--json takes no value"},
+                      UsageCase{{"create", "--db"}, "--db needs a value"},
+                      UsageCase{{"create", "x.json"}, "--db is required"},
+                      UsageCase{{"create", "--db", "d", "--db", "e", "x.json"}, "--db given twice"},
+                      UsageCase{{"create", "--server", "0x10000", "--db", "d", "x.json"},
+                                "--server: 0x10000 is out of range (0 to 65535)"},
+                      UsageCase{{"package", "--server", "12a", "--db", "d", "--catalog", "c",
+                                 "--work", "w"},
+                                "--server: \"12a\" is not a number"},
+                      UsageCase{{"package", "--server", "1", "--db", "d", "--catalog", "c"},
+                                "--work is required"},
+                      UsageCase{{"encode", "1", "--free", "2"}, "--free: 2 is out of range"},
+                      UsageCase{{"demo", "a", "b"}, "unexpected argument b"}));
+
+}  // namespace
+}  // namespace orvanel_test

@@ -1,0 +1,30 @@
+// Runs the orvanel command as an operator would, from its built program,
+// and captures what it says.
+
+#ifndef ORVANEL_TESTS_CLI_ORVANEL_RUN_H_
+#define ORVANEL_TESTS_CLI_ORVANEL_RUN_H_
+
+#include <string>
+#include <vector>
+
+namespace orvanel_test {
+
+struct Outcome {
+  int status = -1;  // the exit status; -1 when the program did not start
+  std::string out;  // standard output, line ends as "\n"
+  std::string err;  // standard error, likewise
+};
+
+// Runs the built orvanel program with `args` in the tests' directory.
+// Standard input is the file `input`, or empty when `input` is "".
+Outcome RunOrvanel(const std::vector<std::string>& args, const std::string& input = "");
+
+// The last non-empty line of a text.
+std::string LastLine(const std::string& text);
+
+// The examples directory of the source tree.
+std::string ExamplesDir();
+
+}  // namespace orvanel_test
+
+#endif  // ORVANEL_TESTS_CLI_ORVANEL_RUN_H_
