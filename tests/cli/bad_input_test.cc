@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <ostream>
 #include <string>
 
 #include "orvanel_run.h"
@@ -54,6 +55,8 @@ struct BadDescription {
   std::string message;  // found in stderr after "input.json"
 };
 
+void PrintTo(const BadDescription& c, std::ostream* os) { *os << c.name; }
+
 class BadDescriptionTest : public ExistingCatalog,
                            public ::testing::WithParamInterface<BadDescription> {};
 
@@ -75,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadDescription{"MissingComma",
                        "{\n  \"server\": 18,\n  \"broadcasters\": [\n    {\"id\": 1 \"acronym\": "
                        "\"A\"}\n  ]\n}\n",
-                       ":4:14: malformed JSON: syntax error while parsing object - unexpected "
+                       ":4:22: malformed JSON: syntax error while parsing object - unexpected "
                        "string literal; expected '}'"},
         BadDescription{"Truncated", "{\"server\": 18,\n", ":2:1: malformed JSON"},
         BadDescription{"Empty", "", ":1:1: malformed JSON"},
@@ -175,6 +178,8 @@ struct NoCatalog {
   std::string dir;  // under the scratch directory
   std::string message;
 };
+
+void PrintTo(const NoCatalog& c, std::ostream* os) { *os << c.name; }
 
 class DumpWithoutCatalog : public ::testing::TestWithParam<NoCatalog> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "orvanel_run.h"
@@ -14,6 +15,8 @@ struct RoundTrip {
   std::string free;
   std::string decoded;  // what decode prints
 };
+
+void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.address << " free " << c.free; }
 
 class CodecRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
@@ -65,6 +68,11 @@ struct BadCase {
   std::vector<std::string> args;
   std::string message;
 };
+
+void PrintTo(const BadCase& c, std::ostream* os) {
+  *os << "orvanel";
+  for (const std::string& arg : c.args) *os << " " << arg;
+}
 
 class CodecBadInput : public ::testing::TestWithParam<BadCase> {};
 

@@ -68,8 +68,8 @@ TEST(CreateDump, TextDumpDecodesAddressesAndShowsTheTree) {
     EXPECT_NE(std::string::npos, row.find(cell)) << cell << " in " << row;
   }
   EXPECT_NE(std::string::npos, LineStarting(out, "  102  ").find(" no ")) << out;
-  EXPECT_NE(std::string::npos, out.find("\n  Finance\n    Markets\n      Stock ticker  -> service "
-                                        "301 at 239.255.10.1\n"))
+  EXPECT_NE(std::string::npos, out.find("\n  Finance\n    Markets\n      Stock ticker    -> "
+                                        "service 301 at 239.255.10.1\n"))
       << out;
 }
 

@@ -42,6 +42,7 @@ TEST(Demo, RefusesADirectoryInUse) {
 class CatalogRoot : public ::testing::Test {
  protected:
   void Lay(bool with_tools) {
+    std::filesystem::create_directories(scratch_ / "root");
     Outcome run = RunOrvanel({"create", "--db", scratch_ / "root/db", ExamplesDir() + "/catalog.json"});
     ASSERT_EQ(0, run.status) << run.err;
     if (with_tools) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,11 @@ struct UsageCase {
   std::vector<std::string> args;
   std::string message;
 };
+
+void PrintTo(const UsageCase& c, std::ostream* os) {
+  *os << "orvanel";
+  for (const std::string& arg : c.args) *os << " " << arg;
+}
 
 class UsageError : public ::testing::TestWithParam<UsageCase> {};
 

@@ -1,5 +1,6 @@
 #include "catalog_print.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -100,36 +101,53 @@ class Tree {
   }
 
   std::string Render() {
-    std::string out;
-    for (size_t root : roots_) Node(root, 1, &out);
+    for (size_t root : roots_) Node(root, 1);
     // Nodes reached only through a cycle of parents.
     for (size_t i = 0; i < catalog_.categories.size(); ++i) {
-      if (shown_.count(i) == 0) Node(i, 1, &out);
+      if (shown_.count(i) == 0) Node(i, 1);
+    }
+    // The service notes line up in one column.
+    size_t width = 0;
+    for (const Line& line : lines_) {
+      if (!line.note.empty()) width = std::max(width, line.node.size());
+    }
+    std::string out;
+    for (const Line& line : lines_) {
+      out += line.note.empty() ? line.node
+                               : line.node + std::string(width - line.node.size(), ' ') + "  " +
+                                     line.note;
+      out += "\n";
     }
     return out;
   }
 
  private:
-  void Node(size_t index, int depth, std::string* out) {
+  struct Line {
+    std::string node;
+    std::string note;
+  };
+
+  void Node(size_t index, int depth) {
     if (!shown_.insert(index).second) return;
     const Category& c = catalog_.categories[index];
-    std::string line = std::string(2 * depth, ' ') + (c.name.empty() ? "(no name)" : c.name);
+    Line line{std::string(2 * depth, ' ') + (c.name.empty() ? "(no name)" : c.name), ""};
     if (IsServiceEntry(c)) {
-      line += "  -> service " + std::to_string(c.service);
+      line.note = "-> service " + std::to_string(c.service);
       for (const Service& s : catalog_.services) {
-        if (s.id == c.service && s.address_valid) line += " at " + DottedQuad(s.address);
+        if (s.id == c.service && s.address_valid) line.note += " at " + DottedQuad(s.address);
       }
     }
-    *out += line + "\n";
+    lines_.push_back(line);
     auto found = children_.find(c.id);
     if (found == children_.end()) return;
-    for (size_t child : found->second) Node(child, depth + 1, out);
+    for (size_t child : found->second) Node(child, depth + 1);
   }
 
   const Catalog& catalog_;
   std::vector<size_t> roots_;
   std::map<uint16_t, std::vector<size_t>> children_;
   std::set<size_t> shown_;
+  std::vector<Line> lines_;
 };
 
 }  // namespace
