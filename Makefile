@@ -27,7 +27,7 @@ test-asan: asan
 test: test-native test-windows
 
 demo: debug
-	@build/debug/bin/orvanel-demo
+	@build/debug/bin/orvanel demo
 
 # One report of every figure beside its target, also in bench/results.md.
 bench: release
