@@ -1,9 +1,11 @@
 // orvanel demo: the whole road of a catalog, from the sender's description
 // to what a receiver reads, in one scratch directory.
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
+#include <utility>
+#include <vector>
 #include <system_error>
 
 #include "args.h"
@@ -82,6 +84,18 @@ std::string LookupList(const fs::path& file) {
          table.Render("  ");
 }
 
+// Two columns: a path and what it holds.
+std::string Listing(const std::vector<std::pair<std::string, std::string>>& entries) {
+  size_t width = 0;
+  for (const auto& entry : entries) width = std::max(width, entry.first.size());
+  std::string out;
+  for (const auto& entry : entries) {
+    out += "  " + entry.first + std::string(width - entry.first.size() + 2, ' ') + entry.second +
+           "\n";
+  }
+  return out;
+}
+
 std::string Heading(const std::string& title) {
   return title + "\n" + std::string(title.size(), '=') + "\n";
 }
@@ -105,17 +119,17 @@ int RunDemo(const std::vector<std::string>& words) {
   BuildCatalog(sent, db);
   Package package = PackageCatalog(sent.server, db, broadcast, root / "work");
   std::error_code error;
-  std::ostringstream sender;
-  sender << "Sender: catalog root " << rel(root) << "/\n"
-         << "  bin/          pkzip.exe and zip2exe.exe, copied from " << PathText(ProgramDir())
-         << "\n"
-         << "  db/           the catalog: " << sent.broadcasters.size() << " broadcasters, "
-         << sent.data_paths.size() << " data paths, " << sent.services.size() << " services, "
-         << sent.categories.size() << " categories\n"
-         << "  Catalog/      " << package.program.filename().string() << " ("
-         << fs::file_size(package.program, error) << " bytes) and svclut.txt\n"
-         << "  " << rel(package.second_copy) << "  the copy that goes on air\n\n";
-  Say(sender.str());
+  std::vector<std::pair<std::string, std::string>> sender = {
+      {rel(root / "bin") + "/", "pkzip.exe and zip2exe.exe, copied from " + PathText(ProgramDir())},
+      {rel(db) + "/", "the catalog: " + std::to_string(sent.broadcasters.size()) +
+                          " broadcasters, " + std::to_string(sent.data_paths.size()) +
+                          " data paths, " + std::to_string(sent.services.size()) + " services, " +
+                          std::to_string(sent.categories.size()) + " categories"},
+      {rel(package.program.parent_path()) + "/",
+       package.program.filename().string() + " (" +
+           std::to_string(fs::file_size(package.program, error)) + " bytes) and svclut.txt"},
+      {rel(package.second_copy), "the copy that goes on air"}};
+  Say("Sender, with the catalog root " + rel(root) + "/\n" + Listing(sender) + "\n");
   Say(Heading("Sent catalog") + RenderCatalog(sent) + "\n" + LookupList(package.lookup) + "\n");
 
   // The receiver runs the program it received in a directory of its own.
@@ -132,9 +146,11 @@ int RunDemo(const std::vector<std::string>& words) {
   Catalog received = LoadCatalog(receiver);
   char server[16];
   std::snprintf(server, sizeof server, "0x%04x", received.server);
-  Say("Receiver: ran " + rel(package.second_copy) + " in " + rel(receiver) + "/, " +
-      std::to_string(extracted) + " files extracted; opened the catalog of server " + server +
-      "\n\n");
+  Say("Receiver\n" +
+      Listing({{rel(receiver) + "/", "ran " + rel(package.second_copy) + " here: " +
+                                         std::to_string(extracted) + " files extracted"},
+               {"", "opened the catalog of server " + std::string(server)}}) +
+      "\n");
   Say(Heading("Received catalog") + RenderCatalog(received) + "\n");
 
   std::string difference = FirstDifference(sent, received, "sent", "received");
