@@ -1,0 +1,187 @@
+// The whole road of a catalog through packaging: created and filled on the
+// sending side, packaged with the real tools while its tables are open, the
+// program run on the receiving side in an empty directory, and the catalog
+// opened there walks the records the sender added.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "catalog_root_helper.h"
+#include "orvanel/Orvanel.h"
+#include "platform/process.h"
+#include "support/test_support.h"
+
+namespace {
+
+using orvanel_test::CatalogRoot;
+using orvanel_test::Disk;
+using orvanel_test::ListDir;
+using orvanel_test::ReadFile;
+using orvanel_test::TableFileNames;
+
+namespace fs = std::filesystem;
+
+struct Service {
+  unsigned short id;
+  unsigned long address;
+  unsigned long free;
+  unsigned long channel;
+  unsigned long type;
+  std::vector<unsigned short> data_paths;
+};
+
+struct Category {
+  unsigned short id;
+  unsigned short parent;
+  unsigned short service;
+  const char* name;
+  const char* info_file;
+};
+
+const Service kServices[] = {
+    {5, 0x0A0B0C0Dul, 0, 12, 1, {3, 17}},
+    {6, 0xFFFFFFFFul, 1, 999, 4, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+    {65535, 0, 1, 0, 2, {}},
+};
+const Category kCategories[] = {
+    {1, 0, 0, "Root", "root.htm"},
+    {2, 1, 5, "News", "news.htm"},
+    {3, 1, 6, "Sport\tand more", "sport.htm"},
+};
+
+class FilledCatalog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!root_.InstallRealTools()) GTEST_SKIP() << "the packaging tools are not built";
+    // The tables are created in the current directory, which is therefore
+    // the database path, as a sending program keeps it.
+    fs::current_path(Disk(root_.db()));
+    CXCatalog sender;
+    root_.Configure(&sender);
+    ASSERT_NE(0u, sender.CreateCatalog());
+    for (const Service& s : kServices) {
+      CXCatalogSvc record;
+      record.SetID(s.id);
+      record.SetProtocolAddress(s.address);
+      record.SetFree(s.free);
+      record.SetDataChannel(s.channel);
+      record.SetServiceType(s.type);
+      std::vector<unsigned short> list = s.data_paths;
+      list.resize(10, 0);
+      record.SetDataPathID(list.data(), 20);
+      ASSERT_EQ(1u, sender.Add(&record));
+    }
+    for (const Category& c : kCategories) {
+      CXCatalogCategory record;
+      record.SetID(c.id);
+      record.SetParentID(c.parent);
+      record.SetSvcID(c.service);
+      record.SetName(c.name);
+      record.SetInfoFile(c.info_file);
+      ASSERT_EQ(1u, sender.Add(&record));
+    }
+    CXBroadcaster broadcaster;
+    broadcaster.SetID(7);
+    broadcaster.SetAcronym("ORV");
+    ASSERT_EQ(1u, sender.Add(&broadcaster));
+    CXDataPath path;
+    path.SetID(3);
+    path.SetBroadcasterID(7);
+    path.SetDataLinkType(static_cast<CXDataPath::DataLinkType_t>(4));
+    ASSERT_EQ(1u, sender.Add(&path));
+
+    // Packaged with the tables still open and the lookup lines possibly
+    // still buffered: packaging must close the lookup file first.
+    char message[512];
+    ASSERT_EQ(CXCatalog::CCE_NO_ERROR, sender.CompressCatalog(message, sizeof message))
+        << message;
+  }
+
+  CatalogRoot root_;
+};
+
+TEST_F(FilledCatalog, TheLookupFileIsCompleteInTheOutputs) {
+  // Server 0x0012 and service 5 give 0x00120005, and so on.
+  EXPECT_EQ("News\t\t\t5\t\t\t1179653\r\nSport\tand more\t\t\t6\t\t\t1179654\r\n",
+            ReadFile(Disk(root_.outputs() + "\\svclut.txt")));
+}
+
+TEST_F(FilledCatalog, TheReceiverWalksWhatTheSenderAdded) {
+  std::string receive = root_.root() + "\\receive";
+  fs::create_directory(Disk(receive));
+  fs::current_path(Disk(receive));
+  int status = -1;
+  ASSERT_EQ(0u, orvanel::RunProgram(root_.out() + "\\CTLG0012.exe", {}, &status));
+  EXPECT_EQ(0, status);
+  EXPECT_EQ(
+      [] {
+        std::vector<std::string> names = TableFileNames("0012");
+        std::sort(names.begin(), names.end());
+        return names;
+      }(),
+      ListDir(Disk(receive)));
+
+  CXCatalog receiver;
+  receiver.SetCatalogPath(receive.c_str());
+  ASSERT_EQ(1u, receiver.OpenCatalog());
+  EXPECT_EQ(0x12u, receiver.GetServerID());
+
+  CXCatalogSvc service;
+  size_t i = 0;
+  for (unsigned long r = receiver.GetFirst(&service); r == 1; r = receiver.GetNext(&service), ++i) {
+    ASSERT_LT(i, std::size(kServices));
+    const Service& s = kServices[i];
+    SCOPED_TRACE(s.id);
+    EXPECT_EQ(s.id, service.GetID());
+    EXPECT_EQ(s.channel, service.GetDataChannel());
+    EXPECT_EQ(s.type, service.GetServiceType());
+    unsigned short list[10];
+    ASSERT_EQ(1u, service.GetDataPathID(list, sizeof list));
+    std::vector<unsigned short> expected = s.data_paths;
+    expected.resize(10, 0);
+    EXPECT_EQ(expected, std::vector<unsigned short>(list, list + 10));
+    service.DecodeProtocolAddress();
+    EXPECT_EQ(s.address, service.GetProtocolAddress());
+    EXPECT_EQ(s.free, service.GetFree());
+  }
+  EXPECT_EQ(std::size(kServices), i);
+
+  CXCatalogCategory category;
+  i = 0;
+  for (unsigned long r = receiver.GetFirst(&category); r == 1;
+       r = receiver.GetNext(&category), ++i) {
+    ASSERT_LT(i, std::size(kCategories));
+    const Category& c = kCategories[i];
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(c.id, category.GetID());
+    EXPECT_EQ(c.parent, category.GetParentID());
+    EXPECT_EQ(c.service, category.GetSvcID());
+    char text[256];
+    ASSERT_EQ(1u, category.GetName(text, sizeof text));
+    EXPECT_STREQ(c.name, text);
+    ASSERT_EQ(1u, category.GetInfoFile(text, sizeof text));
+    EXPECT_STREQ(c.info_file, text);
+  }
+  EXPECT_EQ(std::size(kCategories), i);
+
+  CXBroadcaster broadcaster;
+  ASSERT_EQ(1u, receiver.GetFirst(&broadcaster));
+  EXPECT_EQ(7u, broadcaster.GetID());
+  EXPECT_STREQ("ORV", broadcaster.GetAcronym());
+  EXPECT_NE(1u, receiver.GetNext(&broadcaster));
+
+  CXDataPath path;
+  ASSERT_EQ(1u, receiver.GetFirst(&path));
+  EXPECT_EQ(3u, path.GetID());
+  EXPECT_EQ(7u, path.GetBroadcasterID());
+  EXPECT_EQ(4u, static_cast<unsigned>(path.GetDataLinkType()));
+  EXPECT_NE(1u, receiver.GetNext(&path));
+  receiver.CloseCatalog();
+}
+
+}  // namespace
