@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 #include "platform/index_file.h"
@@ -72,7 +73,7 @@ struct Field {
   return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult IndexAgreesWithData(const std::string& table) {
+::testing::AssertionResult IndexAgreesWithData(const std::string& table, uint32_t settled_rows) {
   std::vector<DataFileRow> rows;
   ::testing::AssertionResult data = ReadDataFile(table + ".dbf", &rows);
   if (!data) return data;
@@ -86,6 +87,7 @@ struct Field {
   std::string key_field = tag.key;
   std::transform(key_field.begin(), key_field.end(), key_field.begin(), ::toupper);
   std::vector<orvanel::IndexEntry> expected;
+  std::map<uint32_t, std::string> in_flight;  // record -> its key
   for (const DataFileRow& row : rows) {
     if (row.deleted && !tag.filter.empty()) continue;
     auto value = row.fields.find(key_field);
@@ -97,16 +99,42 @@ struct Field {
     e.key = tag.numeric ? orvanel::NumericKey(std::strtod(value->second.c_str(), nullptr))
                         : orvanel::CharacterKey(value->second.data(), value->second.size(),
                                                 tag.key_length);
-    expected.push_back(e);
+    if (row.record > settled_rows) {
+      in_flight[row.record] = e.key;
+    } else {
+      expected.push_back(e);
+    }
   }
-  std::sort(expected.begin(), expected.end(),
-            [](const orvanel::IndexEntry& a, const orvanel::IndexEntry& b) {
-              return a.key != b.key ? a.key < b.key : a.record < b.record;
-            });
+  auto in_order = [](const orvanel::IndexEntry& a, const orvanel::IndexEntry& b) {
+    return a.key != b.key ? a.key < b.key : a.record < b.record;
+  };
+  std::sort(expected.begin(), expected.end(), in_order);
 
-  std::vector<orvanel::IndexEntry> got;
-  err = index->ReadAll(&got);
+  std::vector<orvanel::IndexEntry> all;
+  err = index->ReadAll(&all);
   if (err != 0) return ::testing::AssertionFailure() << table << ".cdx: ReadAll gave " << err;
+  if (!std::is_sorted(all.begin(), all.end(), in_order)) {
+    return ::testing::AssertionFailure() << table << ".cdx: entries out of order";
+  }
+  std::vector<orvanel::IndexEntry> got;
+  int entries_in_flight = 0;
+  for (const orvanel::IndexEntry& e : all) {
+    if (e.record <= settled_rows) {
+      got.push_back(e);
+      continue;
+    }
+    // One row is in flight, the one after the settled rows; its entry
+    // carries that row's key if the data file already counts the row.
+    if (e.record != settled_rows + 1 || ++entries_in_flight > 1) {
+      return ::testing::AssertionFailure() << table << ".cdx holds an entry for record "
+                                           << e.record << ", which is not there";
+    }
+    auto row = in_flight.find(e.record);
+    if (row != in_flight.end() && row->second != e.key) {
+      return ::testing::AssertionFailure() << table << ".cdx: record " << e.record
+                                           << " in flight has the wrong key";
+    }
+  }
   if (got.size() != expected.size()) {
     return ::testing::AssertionFailure() << table << ".cdx holds " << got.size()
                                          << " entries for " << expected.size() << " rows";

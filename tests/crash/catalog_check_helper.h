@@ -30,7 +30,13 @@ struct DataFileRow {
 // and holds one entry for each row of the data file (the rows not marked
 // deleted when the tag filters them), keyed on the tag's key field, and
 // each entry is found by descending the tree.
-::testing::AssertionResult IndexAgreesWithData(const std::string& table);
+//
+// A process killed while it committed a row may leave that row in the data
+// file and not yet in the index, or the other way round. Rows after the
+// first `settled_rows` are taken as such rows in flight: the index may hold
+// an entry for each of them or not.
+::testing::AssertionResult IndexAgreesWithData(const std::string& table,
+                                               uint32_t settled_rows = UINT32_MAX);
 
 }  // namespace orvanel_test
 

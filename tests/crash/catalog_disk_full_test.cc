@@ -1,0 +1,215 @@
+// A catalog on a disk that fills up or turns read-only: Add, CreateCatalog
+// and CompressCatalog give failure results, every row added before is
+// still there, and the catalog takes rows again once there is room. Posix
+// only (a privately mounted tmpfs; skipped where mounting is not allowed).
+
+#ifndef _WIN32
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "crash/catalog_check_helper.h"
+#include "crash/catalog_rows_helper.h"
+#include "crash/scratch_mount_helper.h"
+#include "orvanel/Orvanel.h"
+#include "support/test_support.h"
+
+namespace orvanel_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// CreateCatalog makes its tables in the current directory.
+class InDirectory {
+ public:
+  explicit InDirectory(const std::string& dir) : previous_(fs::current_path()) {
+    fs::current_path(dir);
+  }
+  ~InDirectory() { fs::current_path(previous_); }
+
+ private:
+  fs::path previous_;
+};
+
+using Committed = std::map<RowKind, std::vector<unsigned>>;
+
+// Opens the catalog in `dir` as a receiver does and checks that each table
+// holds exactly the committed rows, and that each index agrees with its
+// data file.
+void ExpectHolds(const std::string& dir, const Committed& committed) {
+  CXCatalog catalog;
+  catalog.SetCatalogPath(dir.c_str());
+  ASSERT_EQ(catalog.OpenCatalog(), 1u);
+  for (int k = 0; k < kRowKinds; ++k) {
+    RowKind kind = static_cast<RowKind>(k);
+    auto want = committed.find(kind);
+    EXPECT_EQ(ReadRows(&catalog, kind),
+              want == committed.end() ? std::vector<unsigned>() : want->second)
+        << kRowTables[k];
+  }
+  catalog.CloseCatalog();
+  for (int k = 0; k < kRowKinds; ++k) EXPECT_TRUE(IndexAgreesWithData(dir + "/" + kRowTables[k]));
+}
+
+// Adds rows of the four kinds in turn from row `first` on until the disk
+// is full: a few rounds in which every kind failed. Returns false when the
+// disk never filled.
+bool FillUntilFull(CXCatalog* catalog, unsigned first, Committed* committed) {
+  int failing_rounds = 0;
+  for (unsigned n = first; n < first + 20000; ++n) {
+    int failed = 0;
+    for (int k = 0; k < kRowKinds; ++k) {
+      RowKind kind = static_cast<RowKind>(k);
+      if (AddRow(catalog, kind, n) == 1) {
+        (*committed)[kind].push_back(n);
+      } else {
+        ++failed;
+        if (kind == kService) {
+          EXPECT_EQ(catalog->GetLastError(nullptr, 0), CXCatalog::CAT_UNABLE_TO_ADD_OBJECT);
+        }
+      }
+    }
+    if (failed == kRowKinds && ++failing_rounds == 3) return true;
+  }
+  return false;
+}
+
+class CatalogDiskFull : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(CatalogDiskFull, AddFailsClearlyKeepsCommittedRowsAndRecovers) {
+  ScratchDir scratch;
+  std::string why_not;
+  std::unique_ptr<ScratchMount> disk = ScratchMount::Mount(scratch.path(), GetParam(), &why_not);
+  if (!disk) GTEST_SKIP() << why_not;
+  const std::string dir = scratch.path();
+
+  Committed committed;
+  {
+    InDirectory in(dir);
+    CXCatalog catalog;
+    catalog.SetServerID(0x12);
+    catalog.SetDBPath(dir.c_str());
+    ASSERT_NE(catalog.CreateCatalog(), 0u);
+    ASSERT_TRUE(FillUntilFull(&catalog, 1, &committed)) << "the disk never filled";
+  }
+  ASSERT_FALSE(committed.empty());
+  ExpectHolds(dir, committed);
+
+  // With room again, the catalog that was full takes rows.
+  ASSERT_TRUE(disk->Resize(8 << 20));
+  {
+    CXCatalog catalog;
+    catalog.SetCatalogPath(dir.c_str());
+    catalog.SetDBPath(dir.c_str());
+    ASSERT_EQ(catalog.OpenCatalog(), 1u);
+    for (int k = 0; k < kRowKinds; ++k) {
+      RowKind kind = static_cast<RowKind>(k);
+      ASSERT_EQ(AddRow(&catalog, kind, 30000), 1u) << kRowTables[k];
+      committed[kind].push_back(30000);
+    }
+  }
+  ExpectHolds(dir, committed);
+}
+
+// Small disks fill while the tables are one page; larger ones after index
+// pages split.
+INSTANTIATE_TEST_SUITE_P(Sizes, CatalogDiskFull,
+                         ::testing::Values(48 << 10, 64 << 10, 96 << 10, 160 << 10, 320 << 10));
+
+TEST(CatalogDiskFull, CreateCatalogOnAFullDiskFails) {
+  ScratchDir scratch;
+  std::string why_not;
+  std::unique_ptr<ScratchMount> disk = ScratchMount::Mount(scratch.path(), 64 << 10, &why_not);
+  if (!disk) GTEST_SKIP() << why_not;
+  FillDisk(scratch.path(), "filler");
+  InDirectory in(scratch.path());
+  CXCatalog catalog;
+  catalog.SetServerID(0x12);
+  catalog.SetDBPath(scratch.path().c_str());
+  EXPECT_EQ(catalog.CreateCatalog(), 0u);
+  EXPECT_EQ(AddRow(&catalog, kService, 1), 0u);
+}
+
+TEST(CatalogReadOnlyDisk, OpensAndWalksRefusesChangesAndLosesNothing) {
+  ScratchDir scratch;
+  std::string why_not;
+  std::unique_ptr<ScratchMount> disk = ScratchMount::Mount(scratch.path(), 4 << 20, &why_not);
+  if (!disk) GTEST_SKIP() << why_not;
+  // A catalog root on the disk: tables and lookup file in db, outputs in
+  // Catalog.
+  const std::string db = scratch / "db";
+  fs::create_directories(db);
+  fs::create_directories(scratch / "Catalog");
+
+  Committed committed;
+  {
+    InDirectory in(db);
+    CXCatalog catalog;
+    catalog.SetServerID(0x12);
+    catalog.SetDBPath(db.c_str());
+    ASSERT_NE(catalog.CreateCatalog(), 0u);
+    for (unsigned n = 1; n <= 40; ++n) {
+      for (int k = 0; k < kRowKinds; ++k) {
+        ASSERT_EQ(AddRow(&catalog, static_cast<RowKind>(k), n), 1u);
+        committed[static_cast<RowKind>(k)].push_back(n);
+      }
+    }
+  }
+  const std::vector<std::string> names = ListDir(db);
+  std::map<std::string, std::string> files;
+  for (const std::string& name : names) files[name] = ReadFile(db + "/" + name);
+
+  ASSERT_TRUE(disk->SetReadOnly(true));
+  ExpectHolds(db, committed);
+  {
+    CXCatalog catalog;
+    catalog.SetCatalogPath(db.c_str());
+    catalog.SetDBPath(db.c_str());
+    catalog.SetWorkingPath((scratch / "work").c_str());
+    ASSERT_EQ(catalog.OpenCatalog(), 1u);
+    for (int k = 0; k < kRowKinds; ++k) {
+      EXPECT_EQ(AddRow(&catalog, static_cast<RowKind>(k), 41), 0u) << kRowTables[k];
+    }
+    EXPECT_EQ(catalog.GetLastError(nullptr, 0), CXCatalog::CAT_UNABLE_TO_ADD_OBJECT);
+    // The first thing packaging writes is the lookup file's copy in
+    // Catalog.
+    char message[512];
+    EXPECT_EQ(catalog.CompressCatalog(message, sizeof message), CXCatalog::CCE_COPY_FAILED);
+    EXPECT_NE(std::string(message).find("svclut.txt"), std::string::npos) << message;
+  }
+  {
+    InDirectory in(db);
+    CXCatalog catalog;
+    catalog.SetServerID(0x34);
+    EXPECT_EQ(catalog.CreateCatalog(), 0u);
+  }
+  EXPECT_EQ(ListDir(db), names);
+  for (const std::string& name : names) {
+    EXPECT_EQ(ReadFile(db + "/" + name), files[name]) << name << " changed";
+  }
+  EXPECT_EQ(ListDir(scratch / "Catalog"), std::vector<std::string>());
+
+  ASSERT_TRUE(disk->SetReadOnly(false));
+  {
+    CXCatalog catalog;
+    catalog.SetCatalogPath(db.c_str());
+    catalog.SetDBPath(db.c_str());
+    ASSERT_EQ(catalog.OpenCatalog(), 1u);
+    for (int k = 0; k < kRowKinds; ++k) {
+      ASSERT_EQ(AddRow(&catalog, static_cast<RowKind>(k), 41), 1u) << kRowTables[k];
+      committed[static_cast<RowKind>(k)].push_back(41);
+    }
+  }
+  ExpectHolds(db, committed);
+}
+
+}  // namespace
+}  // namespace orvanel_test
+
+#endif  // _WIN32

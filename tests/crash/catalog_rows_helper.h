@@ -1,0 +1,29 @@
+// Rows of all four kinds for tests that fill a catalog and check it later:
+// row n of each table has values that follow from n alone, so that a
+// checker needs to know only which n were committed.
+
+#ifndef ORVANEL_TESTS_CRASH_CATALOG_ROWS_HELPER_H_
+#define ORVANEL_TESTS_CRASH_CATALOG_ROWS_HELPER_H_
+
+#include <string>
+#include <vector>
+
+#include "orvanel/CXCatalog.h"
+
+namespace orvanel_test {
+
+enum RowKind { kBroadcaster, kDataPath, kService, kCategory, kRowKinds };
+
+// The table of each kind, for server 0012.
+extern const char* const kRowTables[kRowKinds];
+
+// Adds row n (1 to 65535) of `kind`; Add's result.
+unsigned long AddRow(CXCatalog* catalog, RowKind kind, unsigned n);
+
+// Walks the table of `kind` and returns the n of each row in walk order;
+// a row whose values are not those of its n fails the test.
+std::vector<unsigned> ReadRows(CXCatalog* catalog, RowKind kind);
+
+}  // namespace orvanel_test
+
+#endif  // ORVANEL_TESTS_CRASH_CATALOG_ROWS_HELPER_H_
