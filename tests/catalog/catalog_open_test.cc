@@ -155,16 +155,11 @@ TEST(OpenCatalog, UpperCaseFileNamesAreOpenedUnderLowerCaseNames) {
   fs::rename(dir / "CAT_01a2.cdx", dir / "CAT_01A2.CDX");
   CXCatalog catalog;
   catalog.SetCatalogPath(dir.path().c_str());
-  const unsigned long result = catalog.OpenCatalog();
+  // File names are case-blind, as on Windows: CAT_01a2 is the renamed
+  // table on every platform.
+  EXPECT_EQ(1u, catalog.OpenCatalog());
   EXPECT_EQ(0x01A2, catalog.GetServerID());
-  if (OnWindows()) {
-    // File names are case-blind there: CAT_01a2 is the renamed table.
-    EXPECT_EQ(1u, result);
-    EXPECT_EQ(kAllOpen, OpenTables(&catalog));
-  } else {
-    EXPECT_NE(1u, result);
-    EXPECT_EQ(kNoneOpen, OpenTables(&catalog));
-  }
+  EXPECT_EQ(kAllOpen, OpenTables(&catalog));
 }
 
 TEST(OpenCatalog, StopsAtTheFirstTableThatDoesNotOpen) {

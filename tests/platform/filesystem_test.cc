@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/dos_pattern.h"
+#include "platform/file.h"
 #include "support/test_support.h"
 
 namespace orvanel {
@@ -88,6 +89,35 @@ TEST(RemoveFile, RemovesAFileAndReportsWhatCannotBeRemoved) {
   std::filesystem::create_directory(dir / "sub");
   EXPECT_EQ(5u, RemoveFile((dir.path() + "\\sub").c_str()));
   EXPECT_TRUE(FileExists(dir / "sub"));
+}
+
+TEST(FileNames, AreMatchedWithoutRegardToCaseWhenNoExactNameExists) {
+  ScratchDir dir;
+  WriteFile(dir / "CAT_01A2.DBF", "upper");
+  File* file = nullptr;
+  ASSERT_EQ(0u, File::Open((dir.path() + "\\cat_01a2.dbf").c_str(), File::kReadOnly, &file));
+  char bytes[8] = {};
+  size_t got = 0;
+  EXPECT_EQ(0u, file->Read(0, bytes, sizeof bytes, &got));
+  EXPECT_EQ("upper", std::string(bytes, got));
+  delete file;
+
+  EXPECT_EQ(0u, RemoveFile((dir.path() + "\\Cat_01a2.Dbf").c_str()));
+  EXPECT_FALSE(FileExists(dir / "CAT_01A2.DBF"));
+  if (orvanel_test::OnWindows()) return;  // one name for both spellings there
+
+  // Where names differ in case, an exact name wins over one that differs.
+  WriteFile(dir / "CAT_01A2.DBF", "upper");
+  WriteFile(dir / "cat_01a2.dbf", "lower");
+  ASSERT_EQ(0u, File::Open((dir.path() + "\\cat_01a2.dbf").c_str(), File::kReadOnly, &file));
+  EXPECT_EQ(0u, file->Read(0, bytes, sizeof bytes, &got));
+  EXPECT_EQ("lower", std::string(bytes, got));
+  delete file;
+
+  EXPECT_EQ(0u, RemoveFile((dir.path() + "\\Cat_01a2.Dbf").c_str()));
+  EXPECT_EQ(0u, RemoveFile((dir.path() + "\\Cat_01a2.Dbf").c_str()));
+  EXPECT_FALSE(FileExists(dir / "CAT_01A2.DBF"));
+  EXPECT_FALSE(FileExists(dir / "cat_01a2.dbf"));
 }
 
 }  // namespace

@@ -82,8 +82,8 @@ unsigned long CopyContent(int from, int to) {
 }  // namespace
 
 unsigned long CopyWholeFile(const char* from, const char* to) {
-  std::string source_path = NativePath(from);
-  std::string target_path = NativePath(to);
+  std::string source_path = NativeFilePath(from);
+  std::string target_path = NativeFilePath(to);
   Descriptor source(::open(source_path.c_str(), O_RDONLY | O_CLOEXEC));
   if (source.get() < 0) return ErrorFor(errno, source_path);
   struct stat source_stat;

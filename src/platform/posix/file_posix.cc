@@ -35,7 +35,7 @@ unsigned long File::Open(const char* path, Mode mode, File** out) {
       flags |= O_RDWR | O_CREAT | O_TRUNC;
       break;
   }
-  std::string native = NativePath(path);
+  std::string native = NativeFilePath(path);
   int fd = ::open(native.c_str(), flags, 0644);
   if (fd < 0) return WindowsErrorFromErrno(errno, errno == ENOENT && mode == kCreateTruncate);
   struct stat st;

@@ -28,7 +28,7 @@ bool IsDirectory(const std::string& native) {
 }  // namespace
 
 unsigned long RemoveFile(const char* path) {
-  const std::string native = NativePath(path);
+  const std::string native = NativeFilePath(path);
   if (::unlink(native.c_str()) == 0) return 0;
   const int error = errno;
   // Windows tells a missing directory from a missing file, and answers
