@@ -127,11 +127,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadDescription{"IdentifierUsedTwice",
                        Services("{\"id\": 5, \"address\": 1}, {\"id\": 5, \"address\": 2}"),
                        ": services[1] (id 5): identifier 5 is used twice"},
-        BadDescription{"NameLongerThanItsField",
-                       "{\"categories\": [{\"id\": 1, \"name\": \"" + std::string(31, 'n') +
-                           "\"}]}",
-                       ": categories[0] (id 1): field \"name\": \"" + std::string(31, 'n') +
-                           "\" has 31 characters (at most 30)"},
+        BadDescription{
+            "NameLongerThanItsField",
+            "{\"categories\": [{\"id\": 1, \"name\": \"" + std::string(31, 'n') + "\"}]}",
+            ": categories[0] (id 1): field \"name\": \"" + std::string(31, 'n') +
+                "\" has 31 characters (at most 30)"},
         BadDescription{"NameWithATab", "{\"categories\": [{\"id\": 1, \"name\": \"a\\tb\"}]}",
                        ": categories[0] (id 1): field \"name\": contains a control character"},
         BadDescription{"ServerAbove65535", "{\"server\": 70000}",
@@ -166,8 +166,8 @@ TEST_F(ExistingCatalog, UnreadableFileIsAFailure) {
 
 TEST(Create, MissingParentDirectoryIsAFailure) {
   ScratchDir scratch;
-  Outcome run = RunOrvanel(
-      {"create", "--db", scratch / "no/such/db", ExamplesDir() + "/catalog.json"});
+  Outcome run =
+      RunOrvanel({"create", "--db", scratch / "no/such/db", ExamplesDir() + "/catalog.json"});
   EXPECT_EQ(1, run.status);
   EXPECT_NE(std::string::npos, run.err.find("does not exist")) << run.err;
   EXPECT_TRUE(ListDir(scratch.path()).empty());
@@ -201,6 +201,42 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NoCatalog{"DirectoryWithoutTables", ".", "no catalog here"},
                       NoCatalog{"MissingDirectory", "absent", "absent: no such directory"}),
     [](const ::testing::TestParamInfo<NoCatalog>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace orvanel_test
+
+namespace orvanel_test {
+namespace {
+
+TEST(Dump, CatalogWithATableMissingIsAFailure) {
+  ScratchDir scratch;
+  for (const char* file : {"CAT_0012.dbf", "CAT_0012.cdx"}) {
+    WriteFile(scratch / file, ReadFile(FixturesDir() + "/xbase/n10/" + file));
+  }
+  Outcome run = RunOrvanel({"dump", scratch.path()});
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ("", run.out);
+  EXPECT_NE(std::string::npos, run.err.find("the catalog of server 0x0012 is incomplete, missing "
+                                            "SVC_0012.dbf, SVC_0012.cdx, BRDC0012.dbf"))
+      << run.err;
+}
+
+// A catalog from elsewhere whose encoded addresses do not pass their check
+// (the fixtures' other engine stored placeholder texts): the tables show
+// it, and no description is written that would misstate the addresses.
+TEST(Dump, AddressFailingItsCheckIsShownAndNotDescribed) {
+  ScratchDir scratch;
+  CopyDirFiles(FixturesDir() + "/xbase/n10", scratch.path());
+  Outcome text = RunOrvanel({"dump", scratch.path()});
+  EXPECT_EQ(0, text.status) << text.err;
+  EXPECT_NE(std::string::npos, text.out.find("fails check")) << text.out;
+
+  Outcome json = RunOrvanel({"dump", "--json", scratch.path()});
+  EXPECT_EQ(1, json.status);
+  EXPECT_EQ("", json.out);
+  EXPECT_NE(std::string::npos, json.err.find("its encoded protocol address fails its check"))
+      << json.err;
+}
 
 }  // namespace
 }  // namespace orvanel_test

@@ -85,15 +85,15 @@ TEST_P(CodecBadInput, ExitsTwoNamingTheValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CodecBadInput,
-    ::testing::Values(
-        BadCase{{"encode", "256.1.2.3"}, "\"256.1.2.3\" is not a dotted quad"},
-        BadCase{{"encode", "1.2.3"}, "\"1.2.3\" is not a dotted quad"},
-        BadCase{{"encode", "4294967296"}, "4294967296 is out of range"},
-        BadCase{{"encode", "-1"}, "unknown option -1"},
-        BadCase{{"encode", "ten"}, "\"ten\" is not a number"},
-        BadCase{{"decode", "0123"}, "is not 36 hexadecimal digits"},
-        BadCase{{"decode", std::string(35, '1') + "g"}, "is not 36 hexadecimal digits"},
-        BadCase{{"decode", std::string(38, '1')}, "is not 36 hexadecimal digits"}));
+    ::testing::Values(BadCase{{"encode", "256.1.2.3"}, "\"256.1.2.3\" is not a dotted quad"},
+                      BadCase{{"encode", "1.2.3"}, "\"1.2.3\" is not a dotted quad"},
+                      BadCase{{"encode", "4294967296"}, "4294967296 is out of range"},
+                      BadCase{{"encode", "-1"}, "unknown option -1"},
+                      BadCase{{"encode", "ten"}, "\"ten\" is not a number"},
+                      BadCase{{"decode", "0123"}, "is not 36 hexadecimal digits"},
+                      BadCase{{"decode", std::string(35, '1') + "g"},
+                              "is not 36 hexadecimal digits"},
+                      BadCase{{"decode", std::string(38, '1')}, "is not 36 hexadecimal digits"}));
 
 }  // namespace
 }  // namespace orvanel_test

@@ -21,9 +21,9 @@ TEST(Demo, ReceivesWhatWasSent) {
   EXPECT_NE(std::string::npos, run.out.find("Sent catalog\n")) << run.out;
   EXPECT_NE(std::string::npos, run.out.find("Received catalog\n")) << run.out;
   EXPECT_NE(std::string::npos, run.out.find("8 files extracted")) << run.out;
-  for (const char* file : {"sender/Catalog/CTLG0012.exe", "sender/Catalog/svclut.txt",
-                           "broadcast/CTLG0012.exe", "receiver/CAT_0012.dbf",
-                           "receiver/SVC_0012.cdx"}) {
+  for (const char* file :
+       {"sender/Catalog/CTLG0012.exe", "sender/Catalog/svclut.txt", "broadcast/CTLG0012.exe",
+        "receiver/CAT_0012.dbf", "receiver/SVC_0012.cdx"}) {
     EXPECT_TRUE(FileExists(scratch / "demo/" + file)) << file;
   }
 }
@@ -43,7 +43,8 @@ class CatalogRoot : public ::testing::Test {
  protected:
   void Lay(bool with_tools) {
     std::filesystem::create_directories(scratch_ / "root");
-    Outcome run = RunOrvanel({"create", "--db", scratch_ / "root/db", ExamplesDir() + "/catalog.json"});
+    Outcome run =
+        RunOrvanel({"create", "--db", scratch_ / "root/db", ExamplesDir() + "/catalog.json"});
     ASSERT_EQ(0, run.status) << run.err;
     if (with_tools) {
       std::filesystem::create_directories(scratch_ / "root/bin");
@@ -70,7 +71,8 @@ TEST_F(CatalogRoot, PackageLeavesTheProgramInCatalogAndTheCatalogPath) {
   EXPECT_EQ((std::vector<std::string>{"CTLG0012.exe", "svclut.txt"}),
             ListDir(scratch_ / "root/Catalog"));
   EXPECT_EQ((std::vector<std::string>{"CTLG0012.exe"}), ListDir(scratch_ / "out"));
-  EXPECT_EQ(ReadFile(scratch_ / "root/Catalog/CTLG0012.exe"), ReadFile(scratch_ / "out/CTLG0012.exe"));
+  EXPECT_EQ(ReadFile(scratch_ / "root/Catalog/CTLG0012.exe"),
+            ReadFile(scratch_ / "out/CTLG0012.exe"));
   EXPECT_FALSE(FileExists(scratch_ / "root/work"));
 }
 

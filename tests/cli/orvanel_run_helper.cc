@@ -1,6 +1,4 @@
 #include "orvanel_run.h"
-
-
 #include "support/test_support.h"
 
 #ifdef _WIN32
@@ -69,8 +67,8 @@ int Spawn(const std::vector<std::string>& args, const std::string& in, const std
   startup.hStdOutput = Open(out, true);
   startup.hStdError = Open(err, true);
   PROCESS_INFORMATION process = {};
-  BOOL started = CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0,
-                                nullptr, nullptr, &startup, &process);
+  BOOL started = CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                nullptr, &startup, &process);
   int status = -1;
   if (started) {
     WaitForSingleObject(process.hProcess, INFINITE);

@@ -82,8 +82,8 @@ uint32_t ParseNumber(const std::string& text, uint32_t max, const std::string& w
   // should not turn into a number.
   bool all_digits = !digits.empty();
   for (char c : digits) {
-    bool ok = base == 16 ? std::isxdigit(static_cast<unsigned char>(c)) != 0
-                         : (c >= '0' && c <= '9');
+    bool ok =
+        base == 16 ? std::isxdigit(static_cast<unsigned char>(c)) != 0 : (c >= '0' && c <= '9');
     all_digits = all_digits && ok;
   }
   if (!all_digits) BadInput(what + ": \"" + text + "\" is not a number");

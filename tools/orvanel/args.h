@@ -23,8 +23,7 @@ class Args {
   // Unknown options, a missing value, a repeated option and a count of
   // positional arguments outside [min_positional, max_positional] are usage
   // errors (Failure, exit 2).
-  static Args Parse(const std::vector<std::string>& words,
-                    const std::vector<OptionSpec>& options,
+  static Args Parse(const std::vector<std::string>& words, const std::vector<OptionSpec>& options,
                     size_t min_positional, size_t max_positional);
 
   bool Has(const std::string& name) const;

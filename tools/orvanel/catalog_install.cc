@@ -34,8 +34,8 @@ class Moves {
     std::error_code error;
     fs::rename(from / name, to / name, error);
     if (error) {
-      error_ = "cannot move " + PathText(from / name) + " to " + PathText(to) + ": " +
-               error.message();
+      error_ =
+          "cannot move " + PathText(from / name) + " to " + PathText(to) + ": " + error.message();
       return false;
     }
     done_.push_back({from, to, name});

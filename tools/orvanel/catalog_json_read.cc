@@ -3,7 +3,6 @@
 // description never leaves half a catalog behind.
 
 #include <nlohmann/json.hpp>
-
 #include <set>
 #include <string>
 #include <vector>
@@ -57,16 +56,16 @@ class Record {
   uint32_t NumberValue(const json& value, const std::string& what, uint32_t max) const {
     if (value.is_number_unsigned()) {
       uint64_t number = value.get<uint64_t>();
-      if (number > max) Bad(what + ": " + std::to_string(number) + " does not fit (0 to " +
-                            std::to_string(max) + ")");
+      if (number > max)
+        Bad(what + ": " + std::to_string(number) + " does not fit (0 to " + std::to_string(max) +
+            ")");
       return static_cast<uint32_t>(number);
     }
     if (value.is_number_integer()) {
       Bad(what + ": " + value.dump() + " does not fit (0 to " + std::to_string(max) + ")");
     }
     if (value.is_number_float()) {
-      Bad(what + ": " + value.dump() + " is not a whole number (0 to " + std::to_string(max) +
-          ")");
+      Bad(what + ": " + value.dump() + " is not a whole number (0 to " + std::to_string(max) + ")");
     }
     Bad(what + ": expected a number, found " + std::string(TypeName(value)));
   }
@@ -110,12 +109,13 @@ class Record {
     if (value.is_string()) {
       uint32_t address = 0;
       if (!ParseDottedQuad(value.get<std::string>(), &address)) {
-        Bad(what + ": \"" + value.get<std::string>() + "\" is not a dotted quad (such as 239.1.2.3)");
+        Bad(what + ": \"" + value.get<std::string>() +
+            "\" is not a dotted quad (such as 239.1.2.3)");
       }
       return address;
     }
-    if (!value.is_number()) Bad(what + ": expected a number or a dotted quad, found " +
-                                TypeName(value));
+    if (!value.is_number())
+      Bad(what + ": expected a number or a dotted quad, found " + TypeName(value));
     return NumberValue(value, what, 0xFFFFFFFFu);
   }
 

@@ -2,7 +2,6 @@
 // line so that a dump reads like a table and diffs line by line.
 
 #include <nlohmann/json.hpp>
-
 #include <string>
 #include <vector>
 

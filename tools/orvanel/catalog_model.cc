@@ -24,8 +24,7 @@ struct Names {
 // Collects the first difference of one record's fields.
 class FieldCompare {
  public:
-  FieldCompare(const char* table, size_t index, uint16_t id, const Names& names)
-      : names_(names) {
+  FieldCompare(const char* table, size_t index, uint16_t id, const Names& names) : names_(names) {
     std::ostringstream where;
     where << table << "[" << index << "] (id " << id << ")";
     where_ = where.str();

@@ -40,7 +40,8 @@ std::string DataPaths(const Catalog& catalog) {
   TextTable table(
       {{"ID", Align::kRight}, {"Broadcaster", Align::kRight}, {"Link type", Align::kRight}});
   for (const DataPath& d : catalog.data_paths) {
-    table.AddRow({std::to_string(d.id), std::to_string(d.broadcaster), std::to_string(d.link_type)});
+    table.AddRow(
+        {std::to_string(d.id), std::to_string(d.broadcaster), std::to_string(d.link_type)});
   }
   return Title("Data paths", catalog.data_paths.size()) + table.Render("  ");
 }
@@ -113,9 +114,9 @@ class Tree {
     }
     std::string out;
     for (const Line& line : lines_) {
-      out += line.note.empty() ? line.node
-                               : line.node + std::string(width - line.node.size(), ' ') + "  " +
-                                     line.note;
+      out += line.note.empty()
+                 ? line.node
+                 : line.node + std::string(width - line.node.size(), ' ') + "  " + line.note;
       out += "\n";
     }
     return out;

@@ -1,5 +1,6 @@
 #include "catalog_store.h"
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -49,7 +50,8 @@ void AddAll(CXCatalog& catalog, const Catalog& model, const fs::path& dir) {
     record.SetDataChannel(in.data_channel);
     record.SetServiceType(in.type);
     unsigned short list[kMaxDataPaths] = {};
-    for (size_t k = 0; k < in.data_paths.size() && k < kMaxDataPaths; ++k) list[k] = in.data_paths[k];
+    for (size_t k = 0; k < in.data_paths.size() && k < kMaxDataPaths; ++k)
+      list[k] = in.data_paths[k];
     record.SetDataPathID(list, sizeof list);
     if (catalog.Add(&record) != 1) {
       char message[128];
@@ -115,6 +117,35 @@ Service ReadService(CXCatalogSvc& record) {
   return out;
 }
 
+// Says why a catalog did not open. The library gives 0 both for a directory
+// without a category table and for a table that is missing, so the files
+// are looked at to tell the two apart.
+[[noreturn]] void CannotOpen(CXCatalog& catalog, const fs::path& dir, unsigned long result) {
+  bool has_category_table = false;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(dir, error)) {
+    has_category_table =
+        has_category_table || entry.path().filename().string().rfind("CAT_", 0) == 0;
+  }
+  if (!has_category_table) Failed(PathText(dir) + ": no catalog here (no CAT_ table file)");
+  char sid[8];
+  std::snprintf(sid, sizeof sid, "%04x", catalog.GetServerID());
+  std::string missing;
+  for (const char* prefix :
+       {CXCatalog::m_cszCatalogCategoryDBName, CXCatalog::m_cszCatalogServiceDBName,
+        CXCatalog::m_cszCatalogBroadcasterDBName, CXCatalog::m_cszCatalogDataPathDBName}) {
+    for (const char* extension : {".dbf", ".cdx"}) {
+      std::string name = prefix + std::string(sid) + extension;
+      if (!fs::exists(dir / name, error)) missing += (missing.empty() ? "" : ", ") + name;
+    }
+  }
+  std::string server = std::string("the catalog of server 0x") + sid;
+  if (!missing.empty())
+    Failed(PathText(dir) + ": " + server + " is incomplete, missing " + missing);
+  Failed(PathText(dir) + ": " + server + "'s tables cannot be opened (table store result " +
+         std::to_string(result) + ")");
+}
+
 }  // namespace
 
 void BuildCatalog(const Catalog& model, const fs::path& dir) {
@@ -142,11 +173,7 @@ Catalog LoadCatalog(const fs::path& dir) {
   CXCatalog catalog;
   catalog.SetCatalogPath(PathText(dir).c_str());
   unsigned long opened = catalog.OpenCatalog();
-  if (opened == 0) Failed(PathText(dir) + ": no catalog here (no CAT_ table file)");
-  if (opened != 1) {
-    Failed(PathText(dir) + ": the catalog's tables cannot be opened (table store result " +
-           std::to_string(opened) + ")");
-  }
+  if (opened != 1) CannotOpen(catalog, dir, opened);
   Catalog model;
   model.server = catalog.GetServerID();
   Walk<CXBroadcaster>(catalog, "broadcaster", dir, [&](CXBroadcaster& record) {

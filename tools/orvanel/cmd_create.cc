@@ -33,7 +33,8 @@ int RunCreate(const std::vector<std::string>& words) {
   Args args = Args::Parse(words, {{"server", true}, {"db", true}, {"force", false}}, 1, 1);
   fs::path db = AbsoluteDir(args.Required("db"));
   bool has_server = args.Has("server");
-  uint32_t server = has_server ? ParseNumber(args.Required("server"), kMaxIdentifier, "--server") : 0;
+  uint32_t server =
+      has_server ? ParseNumber(args.Required("server"), kMaxIdentifier, "--server") : 0;
 
   const std::string& input = args.positional()[0];
   Description description = ReadCatalogJson(ReadAll(input), input == "-" ? "<stdin>" : input);

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <system_error>
 #include <utility>
 #include <vector>
-#include <system_error>
 
 #include "args.h"
 #include "catalog_json.h"
@@ -90,8 +90,8 @@ std::string Listing(const std::vector<std::pair<std::string, std::string>>& entr
   for (const auto& entry : entries) width = std::max(width, entry.first.size());
   std::string out;
   for (const auto& entry : entries) {
-    out += "  " + entry.first + std::string(width - entry.first.size() + 2, ' ') + entry.second +
-           "\n";
+    out +=
+        "  " + entry.first + std::string(width - entry.first.size() + 2, ' ') + entry.second + "\n";
   }
   return out;
 }

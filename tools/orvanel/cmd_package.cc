@@ -12,8 +12,8 @@ namespace orvanel_cli {
 namespace {
 
 int RunPackage(const std::vector<std::string>& words) {
-  Args args = Args::Parse(
-      words, {{"server", true}, {"db", true}, {"catalog", true}, {"work", true}}, 0, 0);
+  Args args =
+      Args::Parse(words, {{"server", true}, {"db", true}, {"catalog", true}, {"work", true}}, 0, 0);
   uint32_t server = ParseNumber(args.Required("server"), kMaxIdentifier, "--server");
   fs::path db = AbsoluteDir(args.Required("db"));
   fs::path catalog = AbsoluteDir(args.Required("catalog"));
