@@ -221,6 +221,22 @@ TEST(Dump, CatalogWithATableMissingIsAFailure) {
       << run.err;
 }
 
+// Dumping only reads: even the tables of another engine, which our store
+// would rewrite if it packed them, stay byte for byte as they were.
+TEST(Dump, LeavesTheCatalogAsItWas) {
+  ScratchDir scratch;
+  CopyDirFiles(FixturesDir() + "/xbase/n10", scratch.path());
+  for (bool json : {false, true}) {
+    std::vector<std::string> args = {"dump", scratch.path()};
+    if (json) args.insert(args.begin() + 1, "--json");
+    RunOrvanel(args);
+    for (const std::string& name : ListDir(scratch.path())) {
+      EXPECT_EQ(ReadFile(FixturesDir() + "/xbase/n10/" + name), ReadFile(scratch / name))
+          << name << (json ? " after dump --json" : " after dump");
+    }
+  }
+}
+
 // A catalog from elsewhere whose encoded addresses do not pass their check
 // (the fixtures' other engine stored placeholder texts): the tables show
 // it, and no description is written that would misstate the addresses.

@@ -171,6 +171,13 @@ Catalog LoadCatalog(const fs::path& dir) {
   std::error_code error;
   if (!fs::is_directory(dir, error)) Failed(PathText(dir) + ": no such directory");
   CXCatalog catalog;
+  // Reading must leave the catalog as it was: the tables are closed before
+  // the catalog object goes, so they are not packed and rewritten as they
+  // would be if it went with them open.
+  struct CloseOnExit {
+    CXCatalog& catalog;
+    ~CloseOnExit() { catalog.CloseCatalog(); }
+  } close_on_exit{catalog};
   catalog.SetCatalogPath(PathText(dir).c_str());
   unsigned long opened = catalog.OpenCatalog();
   if (opened != 1) CannotOpen(catalog, dir, opened);
