@@ -25,6 +25,7 @@ done
 
 if [ "$kind" = windows ]; then
   [ -f "$prefix/bin/Orvanel.dll" ] || fail "Orvanel.dll not installed"
+  [ -f "$prefix/bin/orvanel.exe" ] || fail "orvanel.exe not installed"
   find "$prefix" -name Orvanel.dll.a | grep -q . || fail "import library not installed"
   echo "install ok (windows)"
   exit 0
@@ -40,4 +41,7 @@ flags=$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --cflags --libs orvanel) || 
 # shellcheck disable=SC2086
 c++ -std=c++17 ${CXXFLAGS:-} "$source/tests/install/consumer/main.cc" $flags ${LDFLAGS:-} -o "$scratch/pc-consumer" ||
   fail "pkg-config flags do not build a program"
+# The installed command finds the library and the installed tools.
+"$prefix/bin/orvanel" demo "$scratch/demo" >"$scratch/demo.out" 2>&1 || fail "installed orvanel demo failed: $(tail -n 3 "$scratch/demo.out")"
+tail -n 1 "$scratch/demo.out" | grep -q "equal" || fail "installed orvanel demo did not end equal"
 echo "install ok (native)"

@@ -49,9 +49,12 @@ void MakeDir(const fs::path& dir) {
   if (error) Failed("cannot make " + PathText(dir) + ": " + error.message());
 }
 
-// The catalog root's tools are the ones installed beside this program.
+// The catalog root's tools are the ones built beside this program or, once
+// installed, the ones in the tools' own directory.
 void CopyTools(const fs::path& bin) {
   fs::path from = ProgramDir();
+  std::error_code missing;
+  if (!fs::exists(from / "pkzip.exe", missing)) from = (from / ORVANEL_INSTALLED_TOOLS_DIR).lexically_normal();
   for (const char* tool : {"pkzip.exe", "zip2exe.exe"}) {
     std::error_code error;
     fs::copy_file(from / tool, bin / tool, fs::copy_options::overwrite_existing, error);
