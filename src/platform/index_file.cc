@@ -162,8 +162,12 @@ unsigned long IndexFile::Create(const char* path, const TagDefinition& tag,
 }
 
 unsigned long IndexFile::Open(const char* path, const char* tag_name,
-                              bool writable, IndexFile** out) {
+                              bool writable, IndexFile** out,
+                              IndexLayout* layout) {
   *out = nullptr;
+  IndexLayout unused;
+  if (layout == nullptr) layout = &unused;
+  *layout = IndexLayout();
   File* file = nullptr;
   unsigned long err =
       File::Open(path, writable ? File::kReadWrite : File::kReadOnly, &file);
@@ -192,6 +196,7 @@ unsigned long IndexFile::Open(const char* path, const char* tag_name,
     err = bag_tree.Walk(&tags, true);
     if (err != 0) return err;
   }
+  layout->tag_count = tags.size();
   const IndexEntry* chosen = nullptr;
   std::string wanted =
       tag_name && *tag_name ? TagNameKey(tag_name, bag.key_length) : "";
@@ -212,7 +217,6 @@ unsigned long IndexFile::Open(const char* path, const char* tag_name,
   if (err != 0) return err;
   IndexHeader th;
   if (!DecodeIndexHeader(header.data(), &th)) return kInvalidData;
-
   TagDefinition& def = rep->tag;
   def.name = chosen->key;
   def.name.erase(def.name.find_last_not_of(' ') + 1);
@@ -220,6 +224,10 @@ unsigned long IndexFile::Open(const char* path, const char* tag_name,
   def.filter = th.for_expression;
   def.key_length = th.key_length;
   def.numeric = th.key_length == 8;
+  layout->tag_read = true;
+  layout->tag = def;
+  layout->machine_order = MachineCollation(th.collation);
+  layout->unique = (th.options & kIndexUnique) != 0;
   rep->tree.reset(new IndexTree(pager, th.root, FormFor(def.key_length, def.numeric)));
   // The structure is checked now; key order, which depends on the key
   // type, when the keys are read.

@@ -37,6 +37,20 @@ struct IndexEntry {
   uint32_t record = 0;     // 1-based record number in the data file
 };
 
+// What IndexFile::Open learned of a file, as far as it got: the facts that
+// tell whether the table store can keep the file up to date. Filled in
+// before the tag's tree is checked, so that a caller learns them also for
+// a file whose tree turns out damaged.
+struct IndexLayout {
+  size_t tag_count = 0;    // tags the directory lists; 0 when unread
+  bool tag_read = false;   // the chosen tag's header decoded into `tag`
+  TagDefinition tag;
+  // The tag's keys are in plain byte order, not the weights of another
+  // collation.
+  bool machine_order = true;
+  bool unique = false;     // the tag keeps one row per key
+};
+
 // Key forms.
 std::string NumericKey(double value);
 std::string CharacterKey(const char* text, size_t length, uint16_t key_length);
@@ -53,9 +67,11 @@ class IndexFile {
   // Opens an existing index and reads its tag definition. The tag named
   // `tag_name` is looked up (case-insensitively, on its first 10
   // characters); an empty name takes the first tag. 0 on success; 13 when
-  // the file is not a sound compact compound index.
+  // the file is not a sound compact compound index. *layout, when given,
+  // receives what was learned of the file whatever the result.
   static unsigned long Open(const char* path, const char* tag_name,
-                            bool writable, IndexFile** out);
+                            bool writable, IndexFile** out,
+                            IndexLayout* layout = nullptr);
 
   ~IndexFile();
   IndexFile(const IndexFile&) = delete;

@@ -10,6 +10,8 @@ namespace {
 
 constexpr size_t kPoolOffset = 512;
 constexpr size_t kPoolSize = 512;
+constexpr size_t kCollationOffset = 494;
+constexpr size_t kCollationSize = 8;
 
 // Text starting at pool position `start` up to its zero; false when no zero
 // ends it inside the pool.
@@ -24,12 +26,25 @@ bool PoolText(const uint8_t* pool, size_t start, std::string* text) {
 
 }  // namespace
 
+bool MachineCollation(const std::string& collation) {
+  if (collation.empty()) return true;
+  static const char kMachine[] = "MACHINE";
+  if (collation.size() != sizeof(kMachine) - 1) return false;
+  for (size_t i = 0; i < collation.size(); ++i) {
+    char c = collation[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != kMachine[i]) return false;
+  }
+  return true;
+}
+
 bool EncodeIndexHeader(const IndexHeader& header, uint8_t* out) {
   const std::string& key = header.key_expression;
   const std::string& filter = header.for_expression;
   if (key.size() > kMaxExpressionLength || filter.size() > kMaxExpressionLength ||
       key.find('\0') != std::string::npos ||
-      filter.find('\0') != std::string::npos) {
+      filter.find('\0') != std::string::npos ||
+      header.collation.size() > kCollationSize) {
     return false;
   }
   std::memset(out, 0, kIndexHeaderSize);
@@ -39,6 +54,8 @@ bool EncodeIndexHeader(const IndexHeader& header, uint8_t* out) {
   StoreLe16(out + 12, header.key_length);
   out[14] = header.options;
   out[15] = header.signature;
+  std::memcpy(out + kCollationOffset, header.collation.data(),
+              header.collation.size());
   StoreLe16(out + 502, header.order);
   // The filter's start is a position in the pool: right after the key
   // text's zero.
@@ -60,6 +77,11 @@ bool DecodeIndexHeader(const uint8_t* in, IndexHeader* header) {
   h.options = in[14];
   h.signature = in[15];
   h.order = static_cast<uint16_t>(LoadLe16(in + 502));
+  // Writers pad the name with zeros or blanks.
+  const char* name = reinterpret_cast<const char*>(in + kCollationOffset);
+  size_t n = kCollationSize;
+  while (n > 0 && (name[n - 1] == '\0' || name[n - 1] == ' ')) --n;
+  h.collation.assign(name, n);
   if (h.key_length < 1 || h.key_length > kMaxKeyLength) return false;
   if ((h.options & (kIndexCompact | kIndexCompound)) !=
       (kIndexCompact | kIndexCompound)) {

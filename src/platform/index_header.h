@@ -33,13 +33,21 @@ struct IndexHeader {
   uint8_t options = kIndexCompact | kIndexCompound;
   uint8_t signature = 1;
   uint16_t order = 0;      // 1: descending traversal; keys are stored ascending
+  // The collation the keys were built under (bytes 494-501), without its
+  // padding; empty or "MACHINE" for plain byte order. Under any other the
+  // keys hold collation weights, not the bytes of the field.
+  std::string collation;
   std::string key_expression;
   std::string for_expression;  // empty: no filter
 };
 
+// Whether a collation name read from a header means plain byte order.
+bool MachineCollation(const std::string& collation);
+
 // Writes the header and its pool. Other writers keep private data in the
-// reserved bytes; we write zeros there. False when the expressions do not
-// fit the pool.
+// reserved bytes; we write zeros there, and the collation name when one is
+// given. False when the expressions do not fit the pool or the collation
+// name its eight bytes.
 bool EncodeIndexHeader(const IndexHeader& header, uint8_t* out);
 
 // Reads a header. False when it is not the header of a compact compound

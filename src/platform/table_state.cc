@@ -89,28 +89,29 @@ unsigned long TableState::Open() {
   if (!table_->writable()) return 1;  // reading needs no index
 
   IndexFile* index = nullptr;
-  bool rebuild = false;
-  if (IndexFile::Open(IndexPath().c_str(), "", true, &index) == 0) {
-    index_ = index;
-    tag_ = index->tag();
-    if (!ResolveKey(tag_, table_->fields(), &rule_)) {
-      return 1;  // a tag we cannot keep in step: reading only
-    }
-    // The index file does not record the key's type; the field does.
-    if (tag_.numeric != rule_.numeric) {
-      index_->SetKeyType(rule_.numeric);
-      tag_.numeric = rule_.numeric;
-    }
-    if (tag_.key_length != rule_.key_length) {
-      tag_.key_length = rule_.key_length;
-      rebuild = true;
-    }
-  } else {
-    if (!ChooseTag(&tag_, &rule_)) return 1;
-    tag_.numeric = rule_.numeric;
-    tag_.key_length = rule_.key_length;
-    rebuild = true;
+  IndexLayout layout;
+  bool opened = IndexFile::Open(IndexPath().c_str(), "", true, &index,
+                                &layout) == 0;
+  index_ = index;
+  // Another writer's index of a kind we cannot keep, damaged or not: a
+  // rebuild would drop its other tags or change what its tag means, and
+  // rows added without their keys there would leave it stale.
+  if (layout.tag_count > 1 || !layout.machine_order || layout.unique) {
+    return 1;  // reading only
   }
+  bool rebuild = !opened;
+  if (layout.tag_read) {
+    // The file's own tag, kept (rebuilt if need be) when we can evaluate it.
+    tag_ = layout.tag;
+    if (!ResolveKey(tag_, table_->fields(), &rule_)) return 1;
+  } else if (!ChooseTag(&tag_, &rule_)) {
+    return 1;
+  }
+  // The index file does not record the key's type; the field does.
+  if (opened && tag_.numeric != rule_.numeric) index_->SetKeyType(rule_.numeric);
+  if (tag_.key_length != rule_.key_length) rebuild = true;
+  tag_.numeric = rule_.numeric;
+  tag_.key_length = rule_.key_length;
   if (table_->Tidy() != 0) return 1;
   can_write_ = true;
   if (rebuild || !IndexAgrees(*index_, *table_, rule_)) RebuildIndex();

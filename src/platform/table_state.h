@@ -3,7 +3,8 @@
 // position. CXDataBase and CXDataBaseL are a thin face over this.
 //
 // A table is written only when its data file opened for writing and its
-// index can be kept in step (key and filter the store can evaluate). On
+// index can be kept in step (one machine-order tag whose key and filter the
+// store can evaluate; see CXDataBaseL::OpenTable). On
 // opening such a table the index is checked against the data file and
 // rebuilt when they disagree (or when it is missing or damaged), so that
 // every row committed afterwards lands in an index that agrees with the

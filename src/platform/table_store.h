@@ -98,12 +98,14 @@ class CXDataBaseL : public CXDataBase {
   // no tag, or AddField or AddTag refused something since Reset.
   unsigned long CreateTable();
   // Opens the named table; 1 on success. The table is written only when
-  // its data file can be written and the store can keep its tag (a key
-  // that names an N or C field, FOR ".NOT. DELETED()" or none); otherwise
-  // it opens for reading and AddRecord returns 0. A missing, damaged or
-  // disagreeing index of a writable table is rebuilt from the data file
-  // here (with the tag AddTag defined on this object, or else one keyed on
-  // the first field).
+  // its data file can be written and the store can keep its index: one
+  // tag, in machine (byte) order, not unique, keyed on an N or C field,
+  // FOR ".NOT. DELETED()" or none. Otherwise it opens for reading and
+  // AddRecord returns 0; such an index is never rebuilt over, even when
+  // damaged. A missing, damaged or disagreeing index of a writable table
+  // is rebuilt from the data file here, with its own tag when its header
+  // can be read, else with the tag AddTag defined on this object, or else
+  // one keyed on the first field.
   unsigned long OpenTable();
 };
 
