@@ -279,42 +279,51 @@ unsigned long TableFile::Clear() {
   return WriteEnd(0);
 }
 
-unsigned long TableFile::RemoveDeleted(uint32_t* removed) {
-  *removed = 0;
-  if (!writable_) return 5;
+unsigned long TableFile::WritePacked(
+    const char* path,
+    const std::function<void(uint32_t, const char*)>& kept) const {
+  std::vector<unsigned char> header(header_length_);
+  size_t got = 0;
+  unsigned long err = file_->Read(0, header.data(), header.size(), &got);
+  if (err == 0 && got != header.size()) err = kErrorInvalidData;
+  if (err != 0) return err;
+  File* out = nullptr;
+  err = File::Open(path, File::kCreateTruncate, &out);
+  if (err != 0) return err;
   size_t per_block = kBlockBytes / record_length_;
   if (per_block == 0) per_block = 1;
   std::vector<char> in(per_block * record_length_);
-  std::vector<char> kept(per_block * record_length_);
+  std::vector<char> live(per_block * record_length_);
   uint32_t written = 0;
-  // Live records move towards the start; a record is overwritten only
-  // after it was copied, so each live record exists in the file throughout.
-  for (uint32_t first = 0; first < record_count_;) {
+  for (uint32_t first = 0; err == 0 && first < record_count_;) {
     uint32_t n = static_cast<uint32_t>(
         std::min<uint64_t>(per_block, record_count_ - first));
-    unsigned long err = ReadRecords(first, n, in.data());
-    if (err != 0) return err;
+    err = ReadRecords(first, n, in.data());
+    if (err != 0) break;
     size_t k = 0;
     for (uint32_t i = 0; i < n; ++i) {
       const char* rec = in.data() + static_cast<size_t>(i) * record_length_;
       if (*rec == kDeleted) continue;
-      std::memcpy(kept.data() + k * record_length_, rec, record_length_);
+      char* to = live.data() + k * record_length_;
+      std::memcpy(to, rec, record_length_);
+      kept(written + static_cast<uint32_t>(k) + 1, to);
       ++k;
     }
-    bool in_place = written == first && k == n;
-    if (k > 0 && !in_place) {
-      err = file_->Write(RecordOffset(written), kept.data(), k * record_length_);
-      if (err != 0) return err;
+    if (k > 0) {
+      err = out->Write(RecordOffset(written), live.data(), k * record_length_);
     }
     written += static_cast<uint32_t>(k);
     first += n;
   }
-  if (written == record_count_) return 0;
-  unsigned long err = WriteCount(written);
-  if (err != 0) return err;
-  *removed = record_count_ - written;
-  record_count_ = written;
-  return WriteEnd(written);
+  if (err == 0) err = out->Write(RecordOffset(written), &kEndMark, 1);
+  if (err == 0) {
+    Today(header.data() + 1);
+    PutLe32(header.data() + 4, written);
+    err = out->Write(0, header.data(), header.size());
+  }
+  if (err == 0) err = out->Sync();
+  delete out;
+  return err;
 }
 
 unsigned long TableFile::Tidy() {

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace orvanel {
@@ -69,8 +70,15 @@ class TableFile {
   unsigned long DropLast();
   // Removes every record.
   unsigned long Clear();
-  // Removes the records marked deleted, keeping the others in order.
-  unsigned long RemoveDeleted(uint32_t* removed);
+  // Writes at `path` a new data file: this file's header (count and date
+  // brought up to date) and its records not marked deleted, in order, then
+  // the end mark; and forces it to the device. This file is left as it is.
+  // kept(n, record) is called for each record written, n being its 1-based
+  // number in the new file. 0 or a system error code; after a failure the
+  // caller removes what was written at `path`.
+  unsigned long WritePacked(
+      const char* path,
+      const std::function<void(uint32_t, const char*)>& kept) const;
 
   // Brings a file we are about to write into the shape we keep: the header
   // count agreeing with the records held, the file ending with the end

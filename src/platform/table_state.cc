@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "platform/directory.h"
 #include "platform/field_value.h"
+#include "platform/filesystem.h"
 #include "platform/table_file.h"
 #include "platform/table_index.h"
 
@@ -113,6 +115,9 @@ unsigned long TableState::Open() {
   tag_.numeric = rule_.numeric;
   tag_.key_length = rule_.key_length;
   if (table_->Tidy() != 0) return 1;
+  // What a pack killed part way left beside the table.
+  RemoveFile(DataTempPath().c_str());
+  RemoveFile(IndexTempPath().c_str());
   can_write_ = true;
   if (rebuild || !IndexAgrees(*index_, *table_, rule_)) RebuildIndex();
   return 1;
@@ -136,20 +141,65 @@ unsigned long TableState::Close() {
   unsigned long result = 1;
   if (table_ != nullptr) {
     has_pending_ = false;
-    if (pack_on_ && can_write_) {
-      uint32_t removed = 0;
-      if (table_->RemoveDeleted(&removed) != 0) result = 0;
-      if (removed > 0 && !RebuildIndex()) result = 0;
-    }
     if (flush_on_ && can_write_) {
       if (table_->Sync() != 0) result = 0;
       if (index_ != nullptr && index_->Sync() != 0) result = 0;
     }
+    if (pack_on_ && can_write_ && Pack() != 0) result = 0;
     Discard();
   }
   pack_on_ = false;
   flush_on_ = false;
   return result;
+}
+
+bool TableState::AnyDeleted(bool* any) {
+  *any = false;
+  for (uint32_t r = 0; r < table_->record_count(); ++r) {
+    const char* rec = cursor_.At(*table_, r);
+    if (rec == nullptr) return false;
+    if (rec[0] == '*') {
+      *any = true;
+      break;
+    }
+  }
+  return true;
+}
+
+unsigned long TableState::Pack() {
+  bool any = false;
+  if (!AnyDeleted(&any)) return kErrorInvalidData;
+  if (!any) return 0;
+  const std::string data_temp = DataTempPath();
+  const std::string index_temp = IndexTempPath();
+  std::vector<IndexEntry> entries;
+  const FieldInfo& field = table_->fields()[rule_.field];
+  unsigned long err =
+      table_->WritePacked(data_temp.c_str(), [&](uint32_t n, const char* rec) {
+        if (RecordIncluded(rule_, rec)) {
+          entries.push_back(IndexEntry{RecordKey(rule_, field, rec), n});
+        }
+      });
+  IndexFile* index = nullptr;
+  if (err == 0) {
+    err = IndexFile::Create(index_temp.c_str(), tag_, std::move(entries), &index);
+  }
+  if (err == 0) err = index->Sync();
+  delete index;
+  // Windows renames no file that is open, so both go first; nothing is
+  // written to the table after this anyway.
+  Discard();
+  if (err == 0) err = RenameFile(data_temp.c_str(), DataPath().c_str());
+  if (err != 0) {
+    RemoveFile(data_temp.c_str());
+    RemoveFile(index_temp.c_str());
+    return err;
+  }
+  // A kill here leaves the old index beside the packed data file; it
+  // disagrees with it and is rebuilt when the table is next opened.
+  err = RenameFile(index_temp.c_str(), IndexPath().c_str());
+  if (err != 0) RemoveFile(index_temp.c_str());
+  return err;
 }
 
 unsigned long TableState::Zap() {

@@ -56,6 +56,9 @@ class TableState {
  private:
   std::string DataPath() const { return name_ + ".dbf"; }
   std::string IndexPath() const { return name_ + ".cdx"; }
+  // Where a pack writes the new files before they replace the old ones.
+  std::string DataTempPath() const { return name_ + ".dbf.tmp"; }
+  std::string IndexTempPath() const { return name_ + ".cdx.tmp"; }
 
   // The field called `name`, trying first the one after the field last
   // found: rows are read and written field after field in the same order.
@@ -67,6 +70,14 @@ class TableState {
   // Replaces the index with one built from the data file; on failure the
   // table is no longer written.
   bool RebuildIndex();
+  // Removes the rows marked deleted, closing the table: the live rows go to
+  // a new data file and their index to a new index file, both beside the
+  // table and forced to the device, and each then replaces its original in
+  // one rename. A process killed at any moment leaves the old table or the
+  // packed one. 0 or a system error code (the old table then stays).
+  unsigned long Pack();
+  // Whether a record is marked deleted; false when the file cannot be read.
+  bool AnyDeleted(bool* any);
   // The tag to rebuild a missing or unreadable index with.
   bool ChooseTag(TagDefinition* tag, KeyRule* rule) const;
   void Discard();

@@ -393,6 +393,49 @@ TEST(TableStoreTest, PackWithoutDeletedRowsChangesNothing) {
   EXPECT_EQ(cdx, ReadFile(name + ".cdx"));
 }
 
+// A pack builds its files beside the table before they replace the old
+// ones; when it cannot, the table stays as it was.
+TEST(TableStoreTest, APackThatCannotWriteItsFilesLeavesTheTable) {
+  for (const char* blocked : {".dbf.tmp", ".cdx.tmp"}) {
+    SCOPED_TRACE(blocked);
+    ScratchDir dir;
+    const std::string name = dir / "SVC";
+    {
+      CXDataBaseL db;
+      ASSERT_TRUE(CreateTable(&db, name, kServiceFields));
+      for (int id = 1; id <= 50; ++id) AddService(&db, id, "x");
+    }
+    MarkDeleted(name, {3, 4, 40});
+    {
+      CXDataBaseL db;  // brings the index in step
+      db.SetTableName(name.c_str());
+      ASSERT_EQ(1u, db.OpenTable());
+    }
+    const std::string dbf = ReadFile(name + ".dbf");
+    const std::string cdx = ReadFile(name + ".cdx");
+    // A directory where the pack would put its file.
+    std::filesystem::create_directory(name + blocked);
+    const std::vector<std::string> files = ListDir(dir.path());
+    CXDataBaseL db;
+    db.SetTableName(name.c_str());
+    ASSERT_EQ(1u, db.OpenTable());
+    db.SetPackOn();
+    EXPECT_EQ(0u, db.CloseTable());
+    EXPECT_EQ(dbf, ReadFile(name + ".dbf"));
+    EXPECT_EQ(cdx, ReadFile(name + ".cdx"));
+    EXPECT_EQ(files, ListDir(dir.path()));
+    std::filesystem::remove(name + blocked);
+    ASSERT_EQ(1u, db.OpenTable());
+    db.SetPackOn();
+    EXPECT_EQ(1u, db.CloseTable());
+    DbfFile packed;
+    ASSERT_TRUE(ReadDbf(name + ".dbf", &packed));
+    EXPECT_EQ(47u, packed.count);
+    EXPECT_TRUE(IndexMatchesData(name));
+    EXPECT_EQ((std::vector<std::string>{"SVC.cdx", "SVC.dbf"}), ListDir(dir.path()));
+  }
+}
+
 struct FieldSpec {
   const char* name;
   const char* type;
