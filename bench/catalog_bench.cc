@@ -6,128 +6,29 @@
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "orvanel/CXCatalog.h"
-
-namespace fs = std::filesystem;
+#include "support/bench_catalog.h"
 
 namespace {
 
-const int kFullServices = 65535;
-const int kFullCategories = 65535;
-const int kFullBroadcasters = 256;
-const int kFullDataPaths = 1024;
-
-enum Table { kServices, kCategories, kBroadcasters, kDataPaths };
-
-// A catalog "of size n" has n rows in each table that can hold that many.
-int RowsOf(Table table, int size) {
-  const int full[] = {kFullServices, kFullCategories, kFullBroadcasters, kFullDataPaths};
-  return size < full[table] ? size : full[table];
-}
-
-// A directory of its own for each catalog, made the current directory
-// while the catalog is created there.
-class BenchDir {
- public:
-  explicit BenchDir(const std::string& name)
-      : path_(fs::temp_directory_path() / ("orvanel-bench-" + name)) {
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~BenchDir() {
-    std::error_code error;
-    fs::remove_all(path_, error);
-  }
-  std::string path() const { return path_.string(); }
-
- private:
-  fs::path path_;
-};
-
-class InDir {
- public:
-  explicit InDir(const std::string& path) : previous_(fs::current_path()) {
-    fs::current_path(path);
-  }
-  ~InDir() { fs::current_path(previous_); }
-
- private:
-  fs::path previous_;
-};
-
-CXCatalogSvc ServiceRow(int i) {
-  CXCatalogSvc record;
-  record.SetID(static_cast<unsigned short>(i));
-  record.SetProtocolAddress(0xE0000000ul + static_cast<unsigned long>(i));
-  record.SetFree(i % 2);
-  record.SetDataChannel(static_cast<unsigned long>(i % 100));
-  record.SetServiceType(static_cast<unsigned long>(i % 7));
-  unsigned short paths[10] = {static_cast<unsigned short>(i % 1024 + 1),
-                              static_cast<unsigned short>((i + 1) % 1024 + 1)};
-  record.SetDataPathID(paths, sizeof paths);
-  return record;
-}
-
-CXCatalogCategory CategoryRow(int i) {
-  CXCatalogCategory record;
-  record.SetID(static_cast<unsigned short>(i));
-  record.SetParentID(static_cast<unsigned short>(i / 16 + 1));
-  record.SetSvcID(static_cast<unsigned short>(i));
-  record.SetName(("Service entry " + std::to_string(i)).c_str());
-  record.SetInfoFile(("C:\\catalog\\info\\entry" + std::to_string(i) + ".htm").c_str());
-  return record;
-}
-
-CXBroadcaster BroadcasterRow(int i) {
-  CXBroadcaster record;
-  record.SetID(static_cast<unsigned short>(i));
-  record.SetAcronym(("BR" + std::to_string(i)).c_str());
-  return record;
-}
-
-CXDataPath DataPathRow(int i) {
-  CXDataPath record;
-  record.SetID(static_cast<unsigned short>(i));
-  record.SetBroadcasterID(static_cast<unsigned short>(i % kFullBroadcasters + 1));
-  record.SetDataLinkType(static_cast<CXDataPath::DataLinkType_t>(i % 4 + 1));
-  return record;
-}
-
-// Adds rows 1..rows to one table; false when an add fails.
-bool AddRows(CXCatalog* catalog, Table table, int rows) {
-  for (int i = 1; i <= rows; ++i) {
-    unsigned long result = 0;
-    switch (table) {
-      case kServices: {
-        CXCatalogSvc r = ServiceRow(i);
-        result = catalog->Add(&r);
-        break;
-      }
-      case kCategories: {
-        CXCatalogCategory r = CategoryRow(i);
-        result = catalog->Add(&r);
-        break;
-      }
-      case kBroadcasters: {
-        CXBroadcaster r = BroadcasterRow(i);
-        result = catalog->Add(&r);
-        break;
-      }
-      case kDataPaths: {
-        CXDataPath r = DataPathRow(i);
-        result = catalog->Add(&r);
-        break;
-      }
-    }
-    if (result != 1) return false;
-  }
-  return true;
-}
+using orvanel_bench::AddRows;
+using orvanel_bench::BenchDir;
+using orvanel_bench::InDir;
+using orvanel_bench::kBroadcasters;
+using orvanel_bench::kCategories;
+using orvanel_bench::kDataPaths;
+using orvanel_bench::kFullBroadcasters;
+using orvanel_bench::kFullCategories;
+using orvanel_bench::kFullDataPaths;
+using orvanel_bench::kFullServices;
+using orvanel_bench::kServerID;
+using orvanel_bench::kServices;
+using orvanel_bench::RowsOf;
+using orvanel_bench::Table;
 
 // Walks one table, decoding every service; returns the rows seen.
 int WalkRows(CXCatalog* catalog, Table table) {
@@ -176,7 +77,7 @@ void BM_Fill(benchmark::State& state) {
   InDir in(dir.path());
   for (auto _ : state) {
     CXCatalog catalog;
-    catalog.SetServerID(0x01A2);
+    catalog.SetServerID(kServerID);
     catalog.SetDBPath(dir.path().c_str());
     if (catalog.CreateCatalog() == 0 || !AddRows(&catalog, table, rows)) {
       state.SkipWithError("the catalog could not be filled");
@@ -198,7 +99,7 @@ const std::string& FilledCatalog(int rows) {
     paths[rows] = dir->path();
     InDir in(dir->path());
     CXCatalog catalog;
-    catalog.SetServerID(0x01A2);
+    catalog.SetServerID(kServerID);
     catalog.SetDBPath(dir->path().c_str());
     catalog.CreateCatalog();
     for (Table table : {kServices, kCategories, kBroadcasters, kDataPaths}) {
@@ -234,12 +135,9 @@ void BM_FullCatalog(benchmark::State& state) {
   for (auto _ : state) {
     {
       CXCatalog sender;
-      sender.SetServerID(0x01A2);
+      sender.SetServerID(kServerID);
       sender.SetDBPath(dir.path().c_str());
-      if (sender.CreateCatalog() == 0 || !AddRows(&sender, kServices, kFullServices) ||
-          !AddRows(&sender, kCategories, kFullCategories) ||
-          !AddRows(&sender, kBroadcasters, kFullBroadcasters) ||
-          !AddRows(&sender, kDataPaths, kFullDataPaths)) {
+      if (sender.CreateCatalog() == 0 || !orvanel_bench::AddFullCatalog(&sender)) {
         state.SkipWithError("the catalog could not be filled");
         break;
       }

@@ -10,9 +10,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,15 +21,12 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "support/bench_catalog.h"
+#include "support/bench_tools.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const char* const kTables[] = {"CAT_01a2.dbf", "CAT_01a2.cdx", "SVC_01a2.dbf",
-                               "SVC_01a2.cdx", "BRDC01a2.dbf", "BRDC01a2.cdx",
-                               "DPAT01a2.dbf", "DPAT01a2.cdx"};
 
 // --- a catalog's tables, generated ----------------------------------------
 
@@ -149,26 +143,7 @@ std::map<std::string, std::string> GeneratedCatalog(int n) {
   return files;
 }
 
-// --- running the tools ------------------------------------------------------
-
-int Run(const std::vector<std::string>& argv, const fs::path& cwd,
-        const char* stdout_path = "/dev/null") {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, stdout_path,
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  pid_t pid = 0;
-  int status = -1;
-  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
-    waitpid(pid, &status, 0);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+// --- packaging ---------------------------------------------------------------
 
 struct Figures {
   double seconds = 0;  // mean wall time of one packaging
@@ -193,30 +168,21 @@ fs::path DataSet(const std::string& name) {
 
 void Package(benchmark::State& state, const std::string& tool,
              const std::string& set) {
-  const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
+  const fs::path bin = orvanel_bench::ProgramDir();
   const fs::path source = DataSet(set);
   const fs::path work = source.parent_path() / (set + "-" + tool);
+  const std::vector<std::string> tables = orvanel_bench::CatalogTableFiles();
   double total = 0;
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove_all(work);
     fs::create_directories(work);
-    for (const char* t : kTables) fs::copy_file(source / t, work / t);
+    for (const std::string& t : tables) fs::copy_file(source / t, work / t);
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
-    bool ok;
-    if (tool == "ours") {
-      ok = Run({(bin / "pkzip.exe").string(), "-u", "CTLG01a2.zip", "*.*"},
-               work) == 0 &&
-           Run({(bin / "zip2exe.exe").string(), "CTLG01a2"}, work) == 0;
-    } else {
-      std::vector<std::string> zip = {"/usr/bin/zip", "-q", "CTLG01a2.zip"};
-      zip.insert(zip.end(), std::begin(kTables), std::end(kTables));
-      ok = Run(zip, work) == 0 &&
-           Run({"/bin/cat", "/usr/bin/unzipsfx", "CTLG01a2.zip"}, work,
-               (work / "CTLG01a2.exe").c_str()) == 0 &&
-           Run({"/usr/bin/zip", "-qA", "CTLG01a2.exe"}, work) == 0;
-    }
+    const bool ok = tool == "ours"
+                        ? orvanel_bench::PackWithOurTools(bin, work, "CTLG01a2")
+                        : orvanel_bench::PackWithInfoZip(work, "CTLG01a2", tables);
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() -
                                            start).count();
     if (!ok) {
