@@ -8,10 +8,11 @@ namespace {
 
 char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// Iterative wildcard match with one backtracking point: the last "*" seen
-// absorbs one more character whenever the rest fails, which is linear in
-// practice and never recurses on hostile patterns.
-bool Match(const std::string& pattern, const std::string& name) {
+// Plain wildcard match. Iterative, remembering only the last "*": a match
+// that fails after it can only be retried by letting that "*" take one more
+// character, which keeps the work at O(name * pattern) and never recurses,
+// even for hostile patterns like "*a*a*a*b".
+bool Glob(const std::string& pattern, const std::string& name) {
   size_t p = 0, n = 0;
   size_t star = std::string::npos, resume = 0;
   while (n < name.size()) {
@@ -33,15 +34,22 @@ bool Match(const std::string& pattern, const std::string& name) {
   return p == pattern.size();
 }
 
+bool EndsWith(const std::string& s, const char* suffix, size_t length) {
+  return s.size() >= length && s.compare(s.size() - length, length, suffix) == 0;
+}
+
 }  // namespace
 
 bool MatchesDosPattern(const std::string& pattern, const std::string& name) {
-  if (Match(pattern, name)) return true;
-  const size_t size = pattern.size();
-  if (size >= 2 && pattern[size - 2] == '.' && pattern[size - 1] == '*') {
-    return Match(pattern.substr(0, size - 2), name);
+  const bool has_dot = name.find('.') != std::string::npos;
+  if (EndsWith(pattern, ".*", 2)) {
+    if (Glob(pattern, name)) return true;
+    return !has_dot && Glob(pattern.substr(0, pattern.size() - 2), name);
   }
-  return false;
+  if (EndsWith(pattern, ".", 1) && !EndsWith(pattern, "..", 2)) {
+    return !has_dot && Glob(pattern.substr(0, pattern.size() - 1), name);
+  }
+  return Glob(pattern, name);
 }
 
 }  // namespace orvanel

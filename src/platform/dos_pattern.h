@@ -1,5 +1,8 @@
-// Name matching with the meaning that directory searches have on Windows,
-// for the halves of the seam whose system does not provide it.
+// File name patterns with the meaning DOS gave them, which directory
+// searches on Windows keep: the posix half of the seam matches names with
+// it, and so does the packaging tool pkzip.exe, which compiles this file on
+// its own (it does not link the library). Keep it free of everything but
+// the standard library.
 
 #ifndef ORVANEL_PLATFORM_DOS_PATTERN_H_
 #define ORVANEL_PLATFORM_DOS_PATTERN_H_
@@ -10,9 +13,11 @@ namespace orvanel {
 
 // True when `name` matches `pattern`: "*" stands for any run of characters
 // (none included), "?" for exactly one, every other character for itself
-// without regard to ASCII case. A pattern ending in ".*" also matches the
-// names that match it without that ending, so "*.*" matches every name and
-// "CAT_*.*" matches "cat_01a2" as well as "CAT_01a2.dbf".
+// without regard to ASCII case. As in DOS, a pattern ending in ".*" also
+// matches the names without any dot that match it without that ending
+// ("*.*" is every name, "CAT_*.*" matches "cat_01a2" as well as
+// "CAT_01a2.dbf"), and one ending in a lone "." matches only names without
+// a dot ("*." is every name with no extension).
 bool MatchesDosPattern(const std::string& pattern, const std::string& name);
 
 }  // namespace orvanel

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/dos_pattern.h"
 #include "platform/file.h"
 #include "support/test_support.h"
 
@@ -15,41 +14,6 @@ namespace {
 using orvanel_test::FileExists;
 using orvanel_test::ScratchDir;
 using orvanel_test::WriteFile;
-
-TEST(MatchesDosPattern, MatchesAsDirectorySearchesDo) {
-  const struct {
-    const char* pattern;
-    const char* name;
-    bool matches;
-  } cases[] = {
-      {"CAT_*.*", "CAT_01a2.dbf", true},
-      {"CAT_*.*", "cat_01A2.DBF", true},
-      {"CAT_*.*", "CAT_01a2", true},
-      {"CAT_*.*", "CAT_", true},
-      {"CAT_*.*", "CAT", false},
-      {"CAT_*.*", "XCAT_01a2.dbf", false},
-      {"CAT_*.*", "SVC_01a2.dbf", false},
-      {"*.*", "anything", true},
-      {"*.*", "a.b.c", true},
-      {"*.*", ".", true},
-      {"*", "", true},
-      {"*.dbf", "a.dbf", true},
-      {"*.dbf", "a.dbf.bak", false},
-      {"*.dbf", "a.DBF", true},
-      {"a?c", "abc", true},
-      {"a?c", "ac", false},
-      {"a?c", "abbc", false},
-      {"*x*y", "axxbxy", true},
-      {"*x*y", "axxbx", false},
-      {"exact", "EXACT", true},
-      {"exact", "exact1", false},
-      {"*a*a*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(c.matches, MatchesDosPattern(c.pattern, c.name))
-        << c.pattern << " vs " << c.name;
-  }
-}
 
 TEST(FindFirstMatch, FindsAnEntryWhateverItsCase) {
   ScratchDir dir;

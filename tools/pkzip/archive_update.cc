@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <map>
 
-#include "pkzip/dos_pattern.h"
 #include "pkzip/file_job.h"
+#include "platform/dos_pattern.h"
 #include "zipfmt/byte_source.h"
 #include "zipfmt/dos_time.h"
 #include "zipfmt/file_util.h"
@@ -35,7 +35,7 @@ fs::path FromUtf8(const std::string& s) { return fs::u8path(s); }
 
 bool Matches(const std::string& name, const std::vector<std::string>& pats) {
   return std::any_of(pats.begin(), pats.end(), [&](const std::string& p) {
-    return MatchesDosPattern(name, p);
+    return MatchesDosPattern(p, name);
   });
 }
 

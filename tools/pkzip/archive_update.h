@@ -20,7 +20,7 @@ namespace orvanel::pkzip {
 
 struct UpdateOptions {
   std::string archive;                // path of the archive, made if missing
-  std::vector<std::string> patterns;  // DOS patterns, see dos_pattern.h
+  std::vector<std::string> patterns;  // DOS patterns, see platform/dos_pattern.h
   std::string directory = ".";        // where the files are taken from
   int level = 5;                      // deflate level
   // Files are compressed ahead, several at once, up to this many bytes in
