@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "orvanel/Orvanel.h"
@@ -14,9 +13,8 @@ namespace {
 
 TEST(CatalogStore, CreateFillOpenWalkAndDestroy) {
   orvanel_test::ScratchDir dir;
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path());
   {
+    orvanel_test::InDirectory in_dir(dir.path());
     CXCatalog sender;
     sender.SetServerID(0x0012);
     sender.SetDBPath(dir.path().c_str());
@@ -40,7 +38,6 @@ TEST(CatalogStore, CreateFillOpenWalkAndDestroy) {
     EXPECT_EQ(1u, sender.Add(&broadcaster));
     EXPECT_EQ(1u, sender.Add(&path));
   }
-  std::filesystem::current_path(previous);
   EXPECT_EQ("News\t\t\t5\t\t\t1179653\r\n", orvanel_test::ReadFile(dir / "svclut.txt"));
 
   CXCatalog receiver;

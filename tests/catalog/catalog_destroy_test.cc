@@ -28,14 +28,10 @@ std::vector<std::string> TableFiles(const std::string& sid,
 
 // Creates an empty catalog in `directory`.
 void MakeCatalog(const std::string& directory, unsigned long id) {
-  const fs::path previous = fs::current_path();
-  fs::current_path(directory);
-  {
-    CXCatalog catalog;
-    catalog.SetServerID(id);
-    ASSERT_NE(0u, catalog.CreateCatalog());
-  }
-  fs::current_path(previous);
+  InDirectory in_dir(directory);
+  CXCatalog catalog;
+  catalog.SetServerID(id);
+  ASSERT_NE(0u, catalog.CreateCatalog());
 }
 
 TEST(DestroyCatalog, DeletesTheEightFilesOfTheOpenedCatalogOnly) {

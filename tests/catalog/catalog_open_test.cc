@@ -19,23 +19,19 @@ namespace {
 // Makes a catalog of server identifier `id` in `directory`, one row per
 // table.
 void MakeCatalog(const std::string& directory, unsigned long id) {
-  const fs::path previous = fs::current_path();
-  fs::current_path(directory);
-  {
-    CXCatalog catalog;
-    catalog.SetServerID(id);
-    catalog.SetDBPath(directory.c_str());
-    ASSERT_NE(0u, catalog.CreateCatalog());
-    CXCatalogSvc service = Service(1, 0x01020304ul, 1, 2, 3, {4});
-    CXCatalogCategory category = Category(1, 0, 0, "Root", "root.htm");
-    CXBroadcaster broadcaster = Broadcaster(1, "B");
-    CXDataPath path = DataPath(1, 1, 1);
-    ASSERT_EQ(1u, catalog.Add(&service));
-    ASSERT_EQ(1u, catalog.Add(&category));
-    ASSERT_EQ(1u, catalog.Add(&broadcaster));
-    ASSERT_EQ(1u, catalog.Add(&path));
-  }
-  fs::current_path(previous);
+  InDirectory in_dir(directory);
+  CXCatalog catalog;
+  catalog.SetServerID(id);
+  catalog.SetDBPath(directory.c_str());
+  ASSERT_NE(0u, catalog.CreateCatalog());
+  CXCatalogSvc service = Service(1, 0x01020304ul, 1, 2, 3, {4});
+  CXCatalogCategory category = Category(1, 0, 0, "Root", "root.htm");
+  CXBroadcaster broadcaster = Broadcaster(1, "B");
+  CXDataPath path = DataPath(1, 1, 1);
+  ASSERT_EQ(1u, catalog.Add(&service));
+  ASSERT_EQ(1u, catalog.Add(&category));
+  ASSERT_EQ(1u, catalog.Add(&broadcaster));
+  ASSERT_EQ(1u, catalog.Add(&path));
 }
 
 // The server identifier text the catalog now holds, seen through the name

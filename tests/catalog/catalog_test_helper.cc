@@ -1,18 +1,8 @@
 #include "catalog_test_helper.h"
 
-#include <filesystem>
-
 #include "platform/table_store.h"
 
-namespace fs = std::filesystem;
-
 namespace orvanel_test {
-
-InScratchDir::InScratchDir() : previous_(fs::current_path().string()) {
-  fs::current_path(dir_.path());
-}
-
-InScratchDir::~InScratchDir() { fs::current_path(previous_); }
 
 CXBroadcaster Broadcaster(unsigned short id, const char* acronym) {
   CXBroadcaster record;

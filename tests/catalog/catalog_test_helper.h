@@ -17,8 +17,7 @@ namespace orvanel_test {
 // the object's life; the previous one is restored before it is removed.
 class InScratchDir {
  public:
-  InScratchDir();
-  ~InScratchDir();
+  InScratchDir() = default;
   InScratchDir(const InScratchDir&) = delete;
   InScratchDir& operator=(const InScratchDir&) = delete;
 
@@ -26,8 +25,8 @@ class InScratchDir {
   std::string operator/(const std::string& name) const { return dir_ / name; }
 
  private:
-  std::string previous_;
-  ScratchDir dir_;
+  ScratchDir dir_;  // made before it is entered, removed after it is left
+  InDirectory in_dir_{dir_.path()};
 };
 
 CXBroadcaster Broadcaster(unsigned short id, const char* acronym);

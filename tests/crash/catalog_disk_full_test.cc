@@ -25,18 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// CreateCatalog makes its tables in the current directory.
-class InDirectory {
- public:
-  explicit InDirectory(const std::string& dir) : previous_(fs::current_path()) {
-    fs::current_path(dir);
-  }
-  ~InDirectory() { fs::current_path(previous_); }
-
- private:
-  fs::path previous_;
-};
-
 using Committed = std::map<RowKind, std::vector<unsigned>>;
 
 // Opens the catalog in `dir` as a receiver does and checks that each table

@@ -23,6 +23,7 @@ using orvanel_test::CopyDirFiles;
 using orvanel_test::Disk;
 using orvanel_test::FileExists;
 using orvanel_test::FixturesDir;
+using orvanel_test::InDirectory;
 using orvanel_test::ListDir;
 using orvanel_test::ReadFile;
 using orvanel_test::TableFileNames;
@@ -127,11 +128,12 @@ class EndToEnd : public ::testing::Test {
   void ExpectProgramExtractsTheTables(const std::string& program) {
     std::string receive = root_.root() + "\\receive";
     fs::create_directory(Disk(receive));
-    fs::path start = fs::current_path();
-    fs::current_path(Disk(receive));
     int status = -1;
-    unsigned long code = orvanel::RunProgram(program, {}, &status);
-    fs::current_path(start);
+    unsigned long code = 0;
+    {
+      InDirectory in_dir(Disk(receive));
+      code = orvanel::RunProgram(program, {}, &status);
+    }
     ASSERT_EQ(0u, code);
     EXPECT_EQ(0, status);
     std::vector<std::string> tables = Sorted(TableFileNames("0012"));

@@ -18,6 +18,7 @@ namespace {
 
 using orvanel_test::BinDir;
 using orvanel_test::FileExists;
+using orvanel_test::InDirectory;
 using orvanel_test::OnWindows;
 using orvanel_test::ReadFile;
 using orvanel_test::ScratchDir;
@@ -59,12 +60,12 @@ TEST(RunProgram, PassesArgumentsAsTheyStandInTheCurrentDirectory) {
   WriteFile(dir / "work/CAT_0012.dbf", "x");
   std::string log = dir / "log.txt";
   SetEnvironment("ORVANEL_FAKE_TOOL_LOG", log);  // reaches the child through the environment
-  fs::path start = fs::current_path();
-  fs::current_path(dir / "work");
-  // "*.*" would be expanded by a shell; it must arrive as it is.
-  unsigned long code =
-      orvanel::RunProgram(ChildProgram(), {"-u", "CTLG0012.zip", "*.*"}, nullptr);
-  fs::current_path(start);
+  unsigned long code = 0;
+  {
+    InDirectory in_dir(dir / "work");
+    // "*.*" would be expanded by a shell; it must arrive as it is.
+    code = orvanel::RunProgram(ChildProgram(), {"-u", "CTLG0012.zip", "*.*"}, nullptr);
+  }
   SetEnvironment("ORVANEL_FAKE_TOOL_LOG", "");
   ASSERT_EQ(0u, code);
   std::string name = OnWindows() ? "orvanel_fake_tool.exe" : "orvanel_fake_tool";

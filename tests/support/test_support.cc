@@ -64,6 +64,17 @@ std::string ScratchDir::operator/(const std::string& name) const {
   return path_ + "/" + name;
 }
 
+InDirectory::InDirectory(const std::string& dir) : previous_(fs::current_path()) {
+  fs::current_path(dir);
+}
+
+InDirectory::~InDirectory() {
+  std::error_code error;
+  fs::current_path(previous_, error);
+  // Every later test of the process would run in the wrong place.
+  if (error) ADD_FAILURE() << "cannot go back to " << Generic(previous_) << ": " << error.message();
+}
+
 std::string FixturesDir() { return std::string(ORVANEL_TEST_SOURCE_DIR) + "/fixtures"; }
 
 std::string BinDir() { return RunDir(); }

@@ -1,9 +1,10 @@
-// What the test suites share: scratch directories, and where the fixtures
-// and the built programs are.
+// What the test suites share: scratch directories and the current
+// directory, and where the fixtures and the built programs are.
 
 #ifndef ORVANEL_TESTS_SUPPORT_TEST_SUPPORT_H_
 #define ORVANEL_TESTS_SUPPORT_TEST_SUPPORT_H_
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,21 @@ class ScratchDir {
 
  private:
   std::string path_;
+};
+
+// Makes `dir` the process's current directory for the object's life and
+// goes back to the one before when it goes, also when a failed assertion
+// ends the test early. The catalog creates its tables in the current
+// directory, and packaging and receivers work there.
+class InDirectory {
+ public:
+  explicit InDirectory(const std::string& dir);
+  ~InDirectory();
+  InDirectory(const InDirectory&) = delete;
+  InDirectory& operator=(const InDirectory&) = delete;
+
+ private:
+  std::filesystem::path previous_;
 };
 
 // tests/fixtures in the source tree.
