@@ -78,9 +78,13 @@ TEST(EmptyDirectory, PathLengthLimit) {
   ScratchDir dir;
   std::string at_limit = dir.path();
   while (at_limit.size() < 255) {
-    std::string part = "\\" + std::string(std::min<size_t>(40, 255 - at_limit.size() - 1), 'd');
-    if (part.size() == 1) part = "\\d";
-    at_limit += part;
+    // Each step adds "\" and a name. A step must not leave room for one
+    // character only: no name fits there, and the path would overshoot.
+    const size_t room = 255 - at_limit.size();
+    size_t name = std::min<size_t>(40, room - 1);
+    if (room - 1 - name == 1) --name;
+    ASSERT_GT(name, 0u) << "the scratch path is too long for this test: " << at_limit;
+    at_limit += "\\" + std::string(name, 'd');
     ASSERT_TRUE(fs::create_directory(Disk(at_limit)) || fs::is_directory(Disk(at_limit)));
   }
   ASSERT_EQ(255u, at_limit.size());
