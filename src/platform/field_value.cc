@@ -85,6 +85,24 @@ size_t DigitsOf(uint64_t value, char* buf) {
 
 bool FormatWholeNumber(bool negative, uint64_t magnitude, size_t width,
                        size_t decimals, char* out) {
+  if (decimals == 0) {
+    // The usual case, once per N field of every row: the digits straight
+    // into their place.
+    char text[21];
+    char* end = text + sizeof(text);
+    char* p = end;
+    uint64_t v = magnitude;
+    do {
+      *--p = static_cast<char>('0' + v % 10);
+      v /= 10;
+    } while (v != 0);
+    if (negative && magnitude != 0) *--p = '-';  // no "-0"
+    size_t n = static_cast<size_t>(end - p);
+    if (n > width) return false;
+    std::memset(out, ' ', width - n);
+    std::memcpy(out + width - n, p, n);
+    return true;
+  }
   char digits[20];
   size_t n = DigitsOf(magnitude, digits);
   return ComposeDecimal(negative, digits, n, nullptr, 0, width, decimals, out);
@@ -130,11 +148,11 @@ bool FormatNumberAsCharacter(bool negative, uint64_t magnitude, size_t width,
 }
 
 void FormatCharacter(const char* text, size_t width, char* out) {
-  size_t n = 0;
-  while (n < width && text[n] != '\0') {
-    out[n] = text[n];
-    ++n;
-  }
+  // memchr stops at the first NUL, so it never reads past a short text.
+  const void* nul = std::memchr(text, '\0', width);
+  size_t n = nul == nullptr ? width
+                            : static_cast<size_t>(static_cast<const char*>(nul) - text);
+  std::memcpy(out, text, n);
   std::memset(out + n, ' ', width - n);
 }
 
@@ -212,6 +230,19 @@ double NumericFieldValue(const char* field, size_t width) {
   // locale's point is what the field holds whatever the process's locale.
   const char* first = field + start;
   if (*first == '+') ++first;
+  if (!point) {
+    // A whole number of up to 15 digits is exact as a double: the usual
+    // key, once per commit, without the general conversion.
+    bool negative = *first == '-';
+    const char* digits = first + (negative ? 1 : 0);
+    size_t n = static_cast<size_t>(field + i - digits);
+    if (n <= 15) {
+      uint64_t v = 0;
+      for (size_t k = 0; k < n; ++k) v = v * 10 + static_cast<uint64_t>(digits[k] - '0');
+      double d = static_cast<double>(v);
+      return negative && v != 0 ? -d : d;
+    }
+  }
   double value = 0.0;
   std::from_chars_result r = std::from_chars(first, field + i, value);
   if (r.ec != std::errc()) return 0.0;

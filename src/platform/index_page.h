@@ -101,9 +101,30 @@ inline void StoreBe32(uint8_t* p, uint32_t v) {
   p[3] = static_cast<uint8_t>(v);
 }
 
+// Eight bytes as one big-endian number.
+inline uint64_t LoadBe64(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  return __builtin_bswap64(v);
+#else
+  const unsigned char* b = reinterpret_cast<const unsigned char*>(p);
+  v = 0;
+  for (int i = 0; i < 8; ++i) v = (v << 8) | b[i];
+  return v;
+#endif
+}
+
 // Orders (key, record) pairs: key bytes unsigned, then record number.
 inline int CompareEntry(const char* a, uint32_t ra, const char* b, uint32_t rb,
                         size_t key_length) {
+  if (key_length == 8) {
+    // Numeric keys, compared at every level of every descent: as two
+    // big-endian words rather than through a library call.
+    uint64_t x = LoadBe64(a), y = LoadBe64(b);
+    if (x != y) return x < y ? -1 : 1;
+    return ra < rb ? -1 : (ra > rb ? 1 : 0);
+  }
   int c = std::memcmp(a, b, key_length);
   if (c != 0) return c;
   return ra < rb ? -1 : (ra > rb ? 1 : 0);

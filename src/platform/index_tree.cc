@@ -30,6 +30,11 @@ const char* KeyAt(const IndexNode& n, size_t i, size_t kl) {
 size_t LowerBound(const IndexNode& n, const char* key, uint32_t record,
                   size_t kl) {
   size_t lo = 0, hi = n.size();
+  // Keys mostly arrive in ascending order: beyond the last entry is the
+  // usual answer, known after one comparison.
+  if (hi > 0 && CompareEntry(KeyAt(n, hi - 1, kl), n.records[hi - 1], key, record, kl) < 0) {
+    return hi;
+  }
   while (lo < hi) {
     size_t mid = lo + (hi - lo) / 2;
     if (CompareEntry(KeyAt(n, mid, kl), n.records[mid], key, record, kl) < 0) {
@@ -77,7 +82,7 @@ void IndexTree::SetLink(Cached* c, bool right, uint32_t to) {
 
 void IndexTree::SetBound(Cached* p, size_t i, const char* key, uint32_t record) {
   const size_t kl = form_.key_length;
-  p->node.keys.replace(i * kl, kl, key, kl);
+  std::memcpy(&p->node.keys[i * kl], key, kl);
   p->node.records[i] = record;
   if (p->page_valid) {
     uint8_t* e = p->page.data() + kNodeHeaderSize + i * (kl + 8);
@@ -94,14 +99,47 @@ void IndexTree::SetChild(Cached* p, size_t i, uint32_t child) {
   }
 }
 
-void IndexTree::MarkChanged(Cached* c) {
+void IndexTree::SetDirty(Cached* c) {
+  if (c->dirty) return;
   c->dirty = true;
+  dirty_.push_back(c);
+}
+
+void IndexTree::MarkChanged(Cached* c) {
+  SetDirty(c);
   c->links_only = false;
 }
 
 void IndexTree::MarkRelinked(Cached* c) {
   if (!c->dirty) c->links_only = true;
-  c->dirty = true;
+  SetDirty(c);
+}
+
+void IndexTree::DirtyPages(std::vector<Cached*>* out) {
+  // Usually two or three pages: sorted by insertion.
+  for (size_t i = 1; i < dirty_.size(); ++i) {
+    Cached* c = dirty_[i];
+    size_t j = i;
+    for (; j > 0 && dirty_[j - 1]->offset > c->offset; --j) dirty_[j] = dirty_[j - 1];
+    dirty_[j] = c;
+  }
+  *out = dirty_;
+}
+
+void IndexTree::Forget(uint32_t offset) {
+  auto it = cache_.find(offset);
+  if (it == cache_.end()) return;
+  if (it->second->dirty) {
+    dirty_.erase(std::find(dirty_.begin(), dirty_.end(), it->second.get()));
+  }
+  cache_.erase(it);
+  ++generation_;
+}
+
+void IndexTree::ForgetAll() {
+  cache_.clear();
+  dirty_.clear();
+  ++generation_;
 }
 
 unsigned long IndexTree::EncodeIfNeeded(Cached* c) {
@@ -118,7 +156,7 @@ IndexTree::~IndexTree() = default;
 
 void IndexTree::set_form(KeyForm form) {
   form_ = form;
-  cache_.clear();
+  ForgetAll();
 }
 
 size_t IndexTree::max_depth() const {
@@ -135,7 +173,7 @@ size_t IndexTree::interior_limit() const {
 }
 
 void IndexTree::InitEmptyRoot() {
-  cache_.erase(root_);
+  Forget(root_);
   Cached* c = NewPage(root_);
   c->node = IndexNode();
   c->node.attributes = kNodeLeaf | kNodeRoot;
@@ -144,13 +182,14 @@ void IndexTree::InitEmptyRoot() {
 }
 
 IndexTree::Cached* IndexTree::NewPage(uint32_t offset) {
+  Forget(offset);
   auto c = std::make_unique<Cached>();
   c->offset = offset;
-  c->dirty = true;
   c->fresh = true;
   c->stamp = ++stamp_;
   Cached* raw = c.get();
   cache_[offset] = std::move(c);
+  SetDirty(raw);
   return raw;
 }
 
@@ -223,10 +262,17 @@ unsigned long IndexTree::Insert(const char* key, uint32_t record) {
       return kInvalidData;
     }
     Cached* c = nullptr;
-    unsigned long err = Load(offset, &c);
-    if (err != 0) {
-      DropChanges();
-      return err;
+    const size_t d = path.size();
+    if (hint_generation_ == generation_ && d < hint_.size() &&
+        hint_[d]->offset == offset) {
+      c = hint_[d];  // the page the last insert passed at this depth
+      c->stamp = ++stamp_;
+    } else {
+      unsigned long err = Load(offset, &c);
+      if (err != 0) {
+        DropChanges();
+        return err;
+      }
     }
     if (std::find(path.begin(), path.end(), c) != path.end()) {
       DropChanges();  // a page that is its own ancestor
@@ -270,7 +316,10 @@ unsigned long IndexTree::Insert(const char* key, uint32_t record) {
   for (;;) {
     Cached* c = path[depth];
     IndexNode& n = c->node;
-    if ((appended && c == leaf) || NodeFits(n, 0, n.size(), form_, interior_limit())) {
+    // A node that only had a bound replaced holds as many entries as
+    // before, and an interior node fits by its count.
+    if (inserted == 0 || (appended && c == leaf) ||
+        NodeFits(n, 0, n.size(), form_, interior_limit())) {
       if (depth == 0) break;
       Cached* p = path[depth - 1];
       size_t i = slot_taken[depth - 1];
@@ -403,9 +452,16 @@ unsigned long IndexTree::Insert(const char* key, uint32_t record) {
 
   if (!write_through_) {
     Trim();
+    hint_ = path;
+    hint_generation_ = generation_;
     return 0;
   }
-  return WriteChanged();
+  unsigned long err = WriteChanged();
+  if (err == 0) {
+    hint_ = path;
+    hint_generation_ = generation_;
+  }
+  return err;
 }
 
 uint32_t IndexTree::EdgeSlot(size_t height) const {
@@ -494,10 +550,8 @@ unsigned long IndexTree::WriteChanged() {
   fresh.clear();
   changed.clear();
   links.clear();
-  order.clear();
-  for (auto& kv : cache_) {
-    Cached* c = kv.second.get();
-    if (!c->dirty) continue;
+  DirtyPages(&order);
+  for (Cached* c : order) {
     if (c->fresh) {
       fresh.push_back(c);
     } else if (c->links_only) {
@@ -506,8 +560,8 @@ unsigned long IndexTree::WriteChanged() {
       changed.push_back(c);
     }
   }
-  // The map is ordered by offset, so fresh pages go out in file order and
-  // adjacent ones in one call. Changed pages go from the root down, unless
+  // The dirty pages come in file order, so fresh pages go out in file order
+  // and adjacent ones in one call. Changed pages go from the root down, unless
   // they are adjacent: then one call writes them all at once.
   bool adjacent = true;
   for (size_t i = 1; i < changed.size(); ++i) {
@@ -518,6 +572,7 @@ unsigned long IndexTree::WriteChanged() {
       return a->height > b->height;
     });
   }
+  order.clear();
   order.insert(order.end(), fresh.begin(), fresh.end());
   order.insert(order.end(), changed.begin(), changed.end());
   order.insert(order.end(), links.begin(), links.end());
@@ -539,6 +594,7 @@ unsigned long IndexTree::WriteChanged() {
   for (Cached* c : order) {
     c->dirty = c->fresh = c->links_only = false;
   }
+  dirty_.clear();
   committed_end_ = pager_->end();
   Trim();
   return 0;
@@ -546,9 +602,7 @@ unsigned long IndexTree::WriteChanged() {
 
 unsigned long IndexTree::Flush() {
   std::vector<Cached*> order;
-  for (auto& kv : cache_) {
-    if (kv.second->dirty) order.push_back(kv.second.get());
-  }
+  DirtyPages(&order);
   std::vector<std::pair<uint32_t, const uint8_t*>> writes;
   for (Cached* c : order) {
     if (EncodeIfNeeded(c) != 0) {
@@ -563,12 +617,13 @@ unsigned long IndexTree::Flush() {
     return err;
   }
   for (Cached* c : order) c->dirty = c->fresh = c->links_only = false;
+  dirty_.clear();
   committed_end_ = pager_->end();
   return 0;
 }
 
 void IndexTree::DropChanges() {
-  cache_.clear();
+  ForgetAll();
   pager_->ResetEnd(committed_end_);
 }
 
@@ -578,8 +633,10 @@ unsigned long IndexTree::Evict(Cached* c) {
     std::vector<std::pair<uint32_t, const uint8_t*>> one{{c->offset, c->page.data()}};
     unsigned long err = pager_->WritePages(one);
     if (err != 0) return err;
+    c->dirty = false;
+    dirty_.erase(std::find(dirty_.begin(), dirty_.end(), c));
   }
-  cache_.erase(c->offset);
+  Forget(c->offset);
   return 0;
 }
 

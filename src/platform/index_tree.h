@@ -95,6 +95,12 @@ class IndexTree {
   void SetLink(Cached* c, bool right, uint32_t to);
   void SetBound(Cached* p, size_t i, const char* key, uint32_t record);
   void SetChild(Cached* p, size_t i, uint32_t child);
+  void SetDirty(Cached* c);
+  // Drop one page or every page from the cache.
+  void Forget(uint32_t offset);
+  void ForgetAll();
+  // The cached pages that differ from the file, in file order.
+  void DirtyPages(std::vector<Cached*>* out);
   void MarkChanged(Cached* c);
   void MarkRelinked(Cached* c);
   unsigned long EncodeIfNeeded(Cached* c);
@@ -113,6 +119,17 @@ class IndexTree {
   std::map<uint32_t, std::unique_ptr<Cached>> cache_;
   std::vector<Cached*> path_, fresh_, changed_, links_, order_;
   std::vector<size_t> slots_;
+  // The cached pages that differ from the file, each once, so that a
+  // write need not scan the cache. A page leaves the cache only through
+  // Forget or ForgetAll, which keep this list and generation_ right.
+  std::vector<Cached*> dirty_;
+  // Counts the pages dropped from the cache: a remembered page pointer is
+  // still good while it is unchanged.
+  uint64_t generation_ = 0;
+  // The path of the last insert, root first, while generation_ says its
+  // pages are still cached: the next ascending key descends the same way.
+  std::vector<Cached*> hint_;
+  uint64_t hint_generation_ = UINT64_MAX;
   std::vector<std::pair<uint32_t, const uint8_t*>> writes_;
 };
 

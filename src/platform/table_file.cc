@@ -36,9 +36,8 @@ void PutLe32(unsigned char* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
-// Today's date as the header keeps it: years since 1900, month, day.
-void Today(unsigned char* out) {
-  std::time_t now = std::time(nullptr);
+// The date of `now` as the header keeps it: years since 1900, month, day.
+void DateOf(std::time_t now, unsigned char* out) {
   std::tm tm = {};
 #if defined(_WIN32)
   localtime_s(&tm, &now);
@@ -50,6 +49,8 @@ void Today(unsigned char* out) {
   out[1] = static_cast<unsigned char>(tm.tm_mon + 1);
   out[2] = static_cast<unsigned char>(tm.tm_mday);
 }
+
+void Today(unsigned char* out) { DateOf(std::time(nullptr), out); }
 
 // Version bytes of the dBASE III-shaped headers: dBASE III and FoxPro 2.x
 // with or without memo, Visual FoxPro, dBASE IV.
@@ -227,9 +228,24 @@ unsigned long TableFile::ReadRecords(uint32_t first, uint32_t count,
   return err;
 }
 
+void TableFile::StampToday(unsigned char* out) {
+  // Every commit stamps the date, and converting a time to a local date
+  // costs more than the rest of a commit's own work. The date changes only
+  // at a local midnight, which falls on a whole minute: look it up once a
+  // minute.
+  std::time_t now = std::time(nullptr);
+  std::time_t minute = now / 60;
+  if (!has_date_ || minute != date_minute_) {
+    DateOf(now, date_);
+    date_minute_ = minute;
+    has_date_ = true;
+  }
+  std::memcpy(out, date_, sizeof(date_));
+}
+
 unsigned long TableFile::WriteCount(uint32_t count) {
   unsigned char h[7];
-  Today(h);
+  StampToday(h);
   PutLe32(h + 3, count);
   unsigned long err = file_->Write(1, h, sizeof(h));
   if (err == 0) header_count_ = count;

@@ -96,6 +96,8 @@ class TableFile {
   }
   // Writes the date and the record count `count` into the header.
   unsigned long WriteCount(uint32_t count);
+  // Today's date as the header keeps it (years since 1900, month, day).
+  void StampToday(unsigned char* out);
   // Cuts the file after `count` records and writes the end mark.
   unsigned long WriteEnd(uint32_t count);
 
@@ -109,6 +111,9 @@ class TableFile {
   size_t record_length_ = 0;
   std::vector<FieldInfo> fields_;
   std::vector<char> append_buf_;  // one record and the end mark
+  unsigned char date_[3] = {};    // today's date, as of date_minute_
+  int64_t date_minute_ = 0;
+  bool has_date_ = false;
 };
 
 }  // namespace orvanel

@@ -25,14 +25,18 @@ struct KeyRule {
 // Whether `name` names field `f` (case-insensitive, as xBase names are;
 // field names are kept upper case). Inline: a walk asks once per field.
 inline bool FieldNameIs(const FieldInfo& f, const char* name) {
-  size_t i = 0;
-  for (; i < sizeof(f.name) && f.name[i] != '\0'; ++i) {
-    unsigned char c = static_cast<unsigned char>(name[i]);
-    if (static_cast<unsigned>(c - 'a') < 26u) c = static_cast<unsigned char>(c - 'a' + 'A');
-    // Stops at name's NUL too, which matches no character of f.name.
-    if (c != static_cast<unsigned char>(f.name[i])) return false;
+  for (size_t i = 0; i < sizeof(f.name); ++i) {
+    unsigned c = static_cast<unsigned char>(name[i]);
+    unsigned u = static_cast<unsigned char>(f.name[i]);
+    if (c == u) {
+      if (u == 0) return true;
+      continue;
+    }
+    // The one difference allowed: a lower-case letter for its upper-case
+    // form. Stops at name's NUL too, which matches no character of f.name.
+    if (c - 'a' >= 26u || c - ('a' - 'A') != u) return false;
   }
-  return name[i] == '\0';
+  return name[sizeof(f.name)] == '\0';
 }
 
 // The index of the field called `name` in `fields`, or -1.

@@ -36,6 +36,7 @@ void TableState::Discard() {
   has_current_ = false;
   cursor_.Invalidate();
   next_field_ = 0;
+  spellings_.clear();
 }
 
 unsigned long TableState::Create() {
@@ -232,11 +233,24 @@ unsigned long TableState::AddRecord() {
 const FieldInfo* TableState::Field(const char* name) {
   if (table_ == nullptr || name == nullptr) return nullptr;
   const std::vector<FieldInfo>& fields = table_->fields();
+  if (spellings_.size() != fields.size()) {
+    spellings_.resize(fields.size());
+    for (size_t k = 0; k < fields.size(); ++k) {
+      std::memcpy(spellings_[k].data(), fields[k].name, sizeof(fields[k].name));
+      spellings_[k].back() = '\0';
+    }
+  }
   size_t i = next_field_ < fields.size() ? next_field_ : 0;
-  if (!FieldNameIs(fields[i], name)) {
-    int found = FindFieldIndex(fields, name);
-    if (found < 0) return nullptr;
-    i = static_cast<size_t>(found);
+  // Callers spell a name the same way every time: an exact comparison with
+  // the spelling that last named the field settles the usual case.
+  if (std::strcmp(spellings_[i].data(), name) != 0) {
+    if (!FieldNameIs(fields[i], name)) {
+      int found = FindFieldIndex(fields, name);
+      if (found < 0) return nullptr;
+      i = static_cast<size_t>(found);
+    }
+    // It matched, so it is no longer than a field name.
+    std::strncpy(spellings_[i].data(), name, spellings_[i].size() - 1);
   }
   next_field_ = i + 1;
   return &fields[i];

@@ -13,6 +13,7 @@
 #ifndef ORVANEL_PLATFORM_TABLE_STATE_H_
 #define ORVANEL_PLATFORM_TABLE_STATE_H_
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -101,6 +102,9 @@ class TableState {
   const char* current_record_ = nullptr;  // in cursor_, once looked up
   bool has_current_ = false;
   size_t next_field_ = 0;
+  // For each field of the open table, a spelling known to name it: its
+  // own upper-case name or the caller's last spelling of it.
+  std::vector<std::array<char, 12>> spellings_;
 };
 
 }  // namespace orvanel

@@ -177,6 +177,9 @@ TEST(FieldValueTest, LenientReadingFollowsEngines) {
       {"    1", 1.0},   {"     ", 0.0},  {"*****", 0.0}, {"  -5 ", -5.0},
       {" 0.50", 0.5},   {"12x34", 12.0}, {"   -0", 0.0}, {"1.2.3", 1.2},
       {"  +7 ", 7.0},
+      // Whole numbers short enough to be exact, and longer ones.
+      {"999999999999999", 999999999999999.0}, {"-00012", -12.0}, {"   +0", 0.0},
+      {"12345678901234567", 12345678901234567.0}, {"-9007199254740993", -9007199254740993.0},
   };
   for (const auto& c : cases) {
     std::string field = c.field;

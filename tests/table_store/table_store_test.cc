@@ -212,6 +212,57 @@ TEST(TableStoreTest, FieldsNeedACurrentRecordAndAKnownName) {
   EXPECT_EQ(0u, db.ReadField("ID", &v)) << "read past the end";
 }
 
+// Field names are matched by their text wherever it lies: one buffer
+// naming different fields in turn, spellings changing from row to row, and
+// one table object moving on to a table whose fields lie elsewhere.
+TEST(TableStoreTest, FieldNamesAreMatchedByTheirTextEveryTime) {
+  ScratchDir dir;
+  CXDataBaseL db;
+  ASSERT_TRUE(CreateTable(&db, dir / "A", {"ID:N:5", "NAME:C:10", "CODE:N:5"}));
+  struct Write {
+    const char* spelling;
+    char field;  // 'I' ID, 'N' NAME, 'C' CODE
+  };
+  const std::vector<std::vector<Write>> rows = {
+      {{"ID", 'I'}, {"NAME", 'N'}, {"CODE", 'C'}},
+      {{"id", 'I'}, {"name", 'N'}, {"code", 'C'}},
+      {{"Id", 'I'}, {"NaMe", 'N'}, {"cODE", 'C'}},
+      {{"CODE", 'C'}, {"ID", 'I'}, {"NAME", 'N'}},
+      {{"name", 'N'}, {"code", 'C'}, {"ID", 'I'}},
+  };
+  std::vector<std::string> expected;
+  char name[16];  // the same buffer each time, as a caller formatting names would pass
+  for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+    SCOPED_TRACE("row " + std::to_string(row));
+    const std::string text = "n" + std::to_string(row);
+    ASSERT_EQ(1u, db.AddRecord());
+    for (const Write& w : rows[row]) {
+      std::snprintf(name, sizeof(name), "%s", w.spelling);
+      unsigned long result = w.field == 'I'   ? db.WriteField(name, row)
+                             : w.field == 'N' ? db.WriteField(name, text.c_str())
+                                              : db.WriteField(name, 10 + row);
+      ASSERT_EQ(1u, result) << w.spelling;
+    }
+    for (const char* wrong : {"IDX", "I", "NAM", "CODES"}) {
+      std::snprintf(name, sizeof(name), "%s", wrong);
+      EXPECT_EQ(0u, db.WriteField(name, 1)) << wrong;
+    }
+    ASSERT_NE(0u, db.PerformChanges());
+    expected.push_back(std::to_string(row) + "|" + text + "|" + std::to_string(10 + row));
+  }
+  db.CloseTable();
+  EXPECT_EQ(expected, WalkTable(dir / "A", {"ID", "NAME", "CODE"}));
+
+  ASSERT_TRUE(CreateTable(&db, dir / "B", {"CODE:N:5", "ID:N:5", "NAME:C:10"}));
+  ASSERT_EQ(1u, db.AddRecord());
+  ASSERT_EQ(1u, db.WriteField("ID", 7));
+  ASSERT_EQ(1u, db.WriteField("NAME", "b"));
+  ASSERT_EQ(1u, db.WriteField("CODE", 8));
+  ASSERT_NE(0u, db.PerformChanges());
+  db.CloseTable();
+  EXPECT_EQ(std::vector<std::string>{"8|7|b"}, WalkTable(dir / "B", {"CODE", "ID", "NAME"}));
+}
+
 TEST(TableStoreTest, UncommittedRecordsLeaveNoTrace) {
   ScratchDir dir;
   const std::string name = dir / "SVC";
