@@ -87,20 +87,19 @@ bool FormatWholeNumber(bool negative, uint64_t magnitude, size_t width,
                        size_t decimals, char* out) {
   if (decimals == 0) {
     // The usual case, once per N field of every row: the digits straight
-    // into their place.
-    char text[21];
-    char* end = text + sizeof(text);
-    char* p = end;
+    // into their place, once the number is known to fit.
+    size_t n = 1;
+    for (uint64_t v = magnitude; v >= 10; v /= 10) ++n;
+    bool minus = negative && magnitude != 0;  // no "-0"
+    if (n + (minus ? 1 : 0) > width) return false;
+    char* p = out + width;
     uint64_t v = magnitude;
     do {
       *--p = static_cast<char>('0' + v % 10);
       v /= 10;
     } while (v != 0);
-    if (negative && magnitude != 0) *--p = '-';  // no "-0"
-    size_t n = static_cast<size_t>(end - p);
-    if (n > width) return false;
-    std::memset(out, ' ', width - n);
-    std::memcpy(out + width - n, p, n);
+    if (minus) *--p = '-';
+    while (p > out) *--p = ' ';
     return true;
   }
   char digits[20];

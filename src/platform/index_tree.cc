@@ -115,7 +115,7 @@ void IndexTree::MarkRelinked(Cached* c) {
   SetDirty(c);
 }
 
-void IndexTree::DirtyPages(std::vector<Cached*>* out) {
+const std::vector<IndexTree::Cached*>& IndexTree::DirtyPages() {
   // Usually two or three pages: sorted by insertion.
   for (size_t i = 1; i < dirty_.size(); ++i) {
     Cached* c = dirty_[i];
@@ -123,7 +123,7 @@ void IndexTree::DirtyPages(std::vector<Cached*>* out) {
     for (; j > 0 && dirty_[j - 1]->offset > c->offset; --j) dirty_[j] = dirty_[j - 1];
     dirty_[j] = c;
   }
-  *out = dirty_;
+  return dirty_;
 }
 
 void IndexTree::Forget(uint32_t offset) {
@@ -452,13 +452,13 @@ unsigned long IndexTree::Insert(const char* key, uint32_t record) {
 
   if (!write_through_) {
     Trim();
-    hint_ = path;
+    hint_.swap(path);
     hint_generation_ = generation_;
     return 0;
   }
   unsigned long err = WriteChanged();
   if (err == 0) {
-    hint_ = path;
+    hint_.swap(path);  // path is cleared at the next insert
     hint_generation_ = generation_;
   }
   return err;
@@ -550,8 +550,7 @@ unsigned long IndexTree::WriteChanged() {
   fresh.clear();
   changed.clear();
   links.clear();
-  DirtyPages(&order);
-  for (Cached* c : order) {
+  for (Cached* c : DirtyPages()) {
     if (c->fresh) {
       fresh.push_back(c);
     } else if (c->links_only) {
@@ -601,8 +600,7 @@ unsigned long IndexTree::WriteChanged() {
 }
 
 unsigned long IndexTree::Flush() {
-  std::vector<Cached*> order;
-  DirtyPages(&order);
+  std::vector<Cached*> order = DirtyPages();
   std::vector<std::pair<uint32_t, const uint8_t*>> writes;
   for (Cached* c : order) {
     if (EncodeIfNeeded(c) != 0) {

@@ -100,7 +100,7 @@ class IndexTree {
   void Forget(uint32_t offset);
   void ForgetAll();
   // The cached pages that differ from the file, in file order.
-  void DirtyPages(std::vector<Cached*>* out);
+  const std::vector<Cached*>& DirtyPages();
   void MarkChanged(Cached* c);
   void MarkRelinked(Cached* c);
   unsigned long EncodeIfNeeded(Cached* c);

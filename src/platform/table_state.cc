@@ -232,6 +232,19 @@ unsigned long TableState::AddRecord() {
 
 const FieldInfo* TableState::Field(const char* name) {
   if (table_ == nullptr || name == nullptr) return nullptr;
+  // Callers spell a name the same way every time and name the fields in
+  // the same order row after row: an exact comparison with the spelling
+  // that last named the field after the last one found settles the usual
+  // case.
+  size_t i = next_field_;
+  if (i < spellings_.size() && std::strcmp(spellings_[i].data(), name) == 0) {
+    next_field_ = i + 1 < spellings_.size() ? i + 1 : 0;
+    return &table_->fields()[i];
+  }
+  return FindField(name);
+}
+
+const FieldInfo* TableState::FindField(const char* name) {
   const std::vector<FieldInfo>& fields = table_->fields();
   if (spellings_.size() != fields.size()) {
     spellings_.resize(fields.size());
@@ -241,8 +254,6 @@ const FieldInfo* TableState::Field(const char* name) {
     }
   }
   size_t i = next_field_ < fields.size() ? next_field_ : 0;
-  // Callers spell a name the same way every time: an exact comparison with
-  // the spelling that last named the field settles the usual case.
   if (std::strcmp(spellings_[i].data(), name) != 0) {
     if (!FieldNameIs(fields[i], name)) {
       int found = FindFieldIndex(fields, name);
@@ -252,7 +263,7 @@ const FieldInfo* TableState::Field(const char* name) {
     // It matched, so it is no longer than a field name.
     std::strncpy(spellings_[i].data(), name, spellings_[i].size() - 1);
   }
-  next_field_ = i + 1;
+  next_field_ = i + 1 < fields.size() ? i + 1 : 0;
   return &fields[i];
 }
 

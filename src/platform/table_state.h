@@ -64,6 +64,8 @@ class TableState {
   // The field called `name`, trying first the one after the field last
   // found: rows are read and written field after field in the same order.
   const FieldInfo* Field(const char* name);
+  // The same, the long way: by comparing names without regard to case.
+  const FieldInfo* FindField(const char* name);
   // The record ReadField reads: the one being added, else the walk's.
   const char* CurrentRecord();
   // The walk moves to the first live record from `r` on.
