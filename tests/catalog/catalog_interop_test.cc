@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "catalog_test_helper.h"
 #include "orvanel/CXCatalog.h"
+#include "support/child_process.h"
 
 namespace orvanel_test {
 namespace {
@@ -40,19 +40,6 @@ bool HaveDbfread() {
 #endif
 }
 
-std::string RunCommand(const std::string& command) {
-  std::string output;
-#ifndef _WIN32
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char chunk[4096];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, got);
-  ::pclose(pipe);
-#endif
-  return output;
-}
-
 TEST(CatalogInterop, AnIndependentReaderSeesTheFieldsAndValues) {
   if (OnWindows()) GTEST_SKIP() << "the reader runs natively only";
   if (!HaveDbfread()) GTEST_SKIP() << kPython << " has no dbfread";
@@ -78,8 +65,10 @@ TEST(CatalogInterop, AnIndependentReaderSeesTheFieldsAndValues) {
   }
   // Written with a script file rather than quoted on a command line.
   WriteFile(dir / "dump.py", kDumpScript);
-  const std::string output = RunCommand(std::string(kPython) + " " + dir.path() + "/dump.py " +
-                                 dir.path() + " CAT_01a2 SVC_01a2 BRDC01a2 DPAT01a2 2>&1");
+  std::string output;
+  RunShellCommand(std::string(kPython) + " " + dir.path() + "/dump.py " + dir.path() +
+                      " CAT_01a2 SVC_01a2 BRDC01a2 DPAT01a2",
+                  &output);
   const std::string expected =
       "table CAT_01a2\n"
       "field ID N 5 0\n"

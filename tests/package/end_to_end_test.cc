@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "catalog_root_helper.h"
 #include "orvanel/CXCatalog.h"
 #include "platform/process.h"
+#include "support/child_process.h"
 #include "support/test_support.h"
 
 namespace {
@@ -26,6 +26,7 @@ using orvanel_test::FixturesDir;
 using orvanel_test::InDirectory;
 using orvanel_test::ListDir;
 using orvanel_test::ReadFile;
+using orvanel_test::RunShellCommand;
 using orvanel_test::TableFileNames;
 using orvanel_test::WriteFile;
 
@@ -80,17 +81,6 @@ std::vector<std::string> Lines(const std::string& text) {
   }
   return lines;
 }
-
-// Runs a command of this machine; its exit status and output.
-int Command(const std::string& command, std::string* output) {
-  output->clear();
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return -1;
-  char chunk[512];
-  size_t got;
-  while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) output->append(chunk, got);
-  return pclose(pipe);
-}
 #endif
 
 class EndToEnd : public ::testing::Test {
@@ -110,11 +100,11 @@ class EndToEnd : public ::testing::Test {
 #ifndef _WIN32
     std::string output;
     std::string quoted = "'" + Disk(program) + "'";
-    EXPECT_EQ(0, Command("unzip -tq " + quoted, &output)) << output;
-    ASSERT_EQ(0, Command("unzip -Z1 " + quoted, &output)) << output;
+    EXPECT_EQ(0, RunShellCommand("unzip -tq " + quoted, &output)) << output;
+    ASSERT_EQ(0, RunShellCommand("unzip -Z1 " + quoted, &output)) << output;
     EXPECT_EQ(tables, Sorted(Lines(output)));
-    EXPECT_EQ(0, Command("/usr/bin/python3 -m zipfile -t " + quoted, &output)) << output;
-    ASSERT_EQ(0, Command("/usr/bin/python3 -m zipfile -l " + quoted, &output)) << output;
+    EXPECT_EQ(0, RunShellCommand("/usr/bin/python3 -m zipfile -t " + quoted, &output)) << output;
+    ASSERT_EQ(0, RunShellCommand("/usr/bin/python3 -m zipfile -l " + quoted, &output)) << output;
     // A header line, then one line per entry that starts with its name.
     std::vector<std::string> names;
     for (const std::string& line : Lines(output)) names.push_back(line.substr(0, line.find(' ')));

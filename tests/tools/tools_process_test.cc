@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "process_helper.h"
+#include "support/child_process.h"
 #include "support/test_support.h"
 #include "test_zip_helper.h"
+#include "tool_paths.h"
 
 namespace fs = std::filesystem;
 

@@ -1,0 +1,13 @@
+#include "tool_paths.h"
+
+#include "support/test_support.h"
+
+namespace orvanel_test {
+
+std::string PkzipPath() { return BinDir() + "/pkzip.exe"; }
+std::string Zip2exePath() { return BinDir() + "/zip2exe.exe"; }
+std::string ExtractorPath() {
+  return BinDir() + (OnWindows() ? "/sfxstub.exe" : "/sfxstub");
+}
+
+}  // namespace orvanel_test
