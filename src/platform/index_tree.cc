@@ -126,12 +126,15 @@ const std::vector<IndexTree::Cached*>& IndexTree::DirtyPages() {
   return dirty_;
 }
 
+void IndexTree::Unlist(Cached* c) {
+  auto it = std::find(dirty_.begin(), dirty_.end(), c);
+  if (it != dirty_.end()) dirty_.erase(it);
+}
+
 void IndexTree::Forget(uint32_t offset) {
   auto it = cache_.find(offset);
   if (it == cache_.end()) return;
-  if (it->second->dirty) {
-    dirty_.erase(std::find(dirty_.begin(), dirty_.end(), it->second.get()));
-  }
+  if (it->second->dirty) Unlist(it->second.get());
   cache_.erase(it);
   ++generation_;
 }
@@ -632,7 +635,7 @@ unsigned long IndexTree::Evict(Cached* c) {
     unsigned long err = pager_->WritePages(one);
     if (err != 0) return err;
     c->dirty = false;
-    dirty_.erase(std::find(dirty_.begin(), dirty_.end(), c));
+    Unlist(c);
   }
   Forget(c->offset);
   return 0;

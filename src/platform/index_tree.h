@@ -96,6 +96,8 @@ class IndexTree {
   void SetBound(Cached* p, size_t i, const char* key, uint32_t record);
   void SetChild(Cached* p, size_t i, uint32_t child);
   void SetDirty(Cached* c);
+  // Takes a page off the dirty list.
+  void Unlist(Cached* c);
   // Drop one page or every page from the cache.
   void Forget(uint32_t offset);
   void ForgetAll();
