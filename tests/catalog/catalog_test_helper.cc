@@ -4,53 +4,6 @@
 
 namespace orvanel_test {
 
-CXBroadcaster Broadcaster(unsigned short id, const char* acronym) {
-  CXBroadcaster record;
-  record.SetID(id);
-  record.SetAcronym(acronym);
-  return record;
-}
-
-CXDataPath DataPath(unsigned short id, unsigned short broadcaster, unsigned long link) {
-  CXDataPath record;
-  record.SetID(id);
-  record.SetBroadcasterID(broadcaster);
-  record.SetDataLinkType(static_cast<CXDataPath::DataLinkType_t>(link));
-  return record;
-}
-
-CXCatalogCategory Category(unsigned short id, unsigned short parent, unsigned short service,
-                           const std::string& name, const std::string& info_file) {
-  CXCatalogCategory record;
-  record.SetID(id);
-  record.SetParentID(parent);
-  record.SetSvcID(service);
-  record.SetName(name.c_str());
-  record.SetInfoFile(info_file.c_str());
-  return record;
-}
-
-CXCatalogSvc Service(unsigned short id, unsigned long address, unsigned long free,
-                     unsigned long channel, unsigned long type,
-                     const std::vector<unsigned short>& data_paths) {
-  CXCatalogSvc record;
-  record.SetID(id);
-  record.SetProtocolAddress(address);
-  record.SetFree(free);
-  record.SetDataChannel(channel);
-  record.SetServiceType(type);
-  unsigned short ids[10] = {};
-  for (size_t i = 0; i < data_paths.size() && i < 10; ++i) ids[i] = data_paths[i];
-  record.SetDataPathID(ids, sizeof ids);
-  return record;
-}
-
-std::vector<unsigned short> DataPaths(CXCatalogSvc* service) {
-  unsigned short ids[10] = {};
-  service->GetDataPathID(ids, sizeof ids);
-  return std::vector<unsigned short>(ids, ids + 10);
-}
-
 namespace {
 
 template <typename Value, typename ReadFn>

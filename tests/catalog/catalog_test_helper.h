@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "orvanel/CXCatalog.h"
+#include "support/catalog_records.h"
 #include "support/test_support.h"
 
 namespace orvanel_test {
@@ -28,18 +29,6 @@ class InScratchDir {
   ScratchDir dir_;  // made before it is entered, removed after it is left
   InDirectory in_dir_{dir_.path()};
 };
-
-CXBroadcaster Broadcaster(unsigned short id, const char* acronym);
-CXDataPath DataPath(unsigned short id, unsigned short broadcaster, unsigned long link);
-CXCatalogCategory Category(unsigned short id, unsigned short parent, unsigned short service,
-                           const std::string& name, const std::string& info_file);
-// Data path identifiers beyond the list given are 0.
-CXCatalogSvc Service(unsigned short id, unsigned long address, unsigned long free,
-                     unsigned long channel, unsigned long type,
-                     const std::vector<unsigned short>& data_paths);
-
-// The ten data path entries of a service.
-std::vector<unsigned short> DataPaths(CXCatalogSvc* service);
 
 // A field of every row of the table `name` (a path without extension), read
 // through the table store, as text; numbers in decimal.

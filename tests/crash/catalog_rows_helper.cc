@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "support/catalog_records.h"
+
 namespace orvanel_test {
 
 const char* const kRowTables[kRowKinds] = {"BRDC0012", "DPAT0012", "SVC_0012", "CAT_0012"};
@@ -31,37 +33,23 @@ unsigned long AddRow(CXCatalog* catalog, RowKind kind, unsigned n) {
   unsigned short id = static_cast<unsigned short>(n);
   switch (kind) {
     case kBroadcaster: {
-      CXBroadcaster b;
-      b.SetID(id);
-      b.SetAcronym(Expected::Acronym(n).c_str());
+      CXBroadcaster b = Broadcaster(id, Expected::Acronym(n).c_str());
       return catalog->Add(&b);
     }
     case kDataPath: {
-      CXDataPath d;
-      d.SetID(id);
-      d.SetBroadcasterID(Expected::Broadcaster(n));
-      d.SetDataLinkType(CXDataPath::DLT_DEFAULT);
+      CXDataPath d = DataPath(id, Expected::Broadcaster(n), CXDataPath::DLT_DEFAULT);
       return catalog->Add(&d);
     }
     case kService: {
-      CXCatalogSvc s;
-      s.SetID(id);
-      s.SetProtocolAddress(Expected::Address(n));
-      s.SetFree(Expected::Free(n));
-      s.SetDataChannel(Expected::Channel(n));
-      s.SetServiceType(Expected::Type(n));
       unsigned short ids[10];
       Expected::DataPaths(n, ids);
-      s.SetDataPathID(ids, sizeof ids);
+      CXCatalogSvc s = Service(id, Expected::Address(n), Expected::Free(n), Expected::Channel(n),
+                               Expected::Type(n), std::vector<unsigned short>(ids, ids + 10));
       return catalog->Add(&s);
     }
     default: {
-      CXCatalogCategory c;
-      c.SetID(id);
-      c.SetParentID(static_cast<unsigned short>(n / 2 + 1));
-      c.SetSvcID(id);
-      c.SetName(Expected::Name(n).c_str());
-      c.SetInfoFile(("C:\\info\\" + Expected::InfoFile(n)).c_str());
+      CXCatalogCategory c = Category(id, static_cast<unsigned short>(n / 2 + 1), id,
+                                     Expected::Name(n), "C:\\info\\" + Expected::InfoFile(n));
       return catalog->Add(&c);
     }
   }

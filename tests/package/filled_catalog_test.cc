@@ -14,19 +14,24 @@
 #include "catalog_root_helper.h"
 #include "orvanel/Orvanel.h"
 #include "platform/process.h"
+#include "support/catalog_records.h"
 #include "support/test_support.h"
 
 namespace {
 
+using orvanel_test::Broadcaster;
 using orvanel_test::CatalogRoot;
+using orvanel_test::Category;
+using orvanel_test::DataPath;
 using orvanel_test::Disk;
 using orvanel_test::ListDir;
 using orvanel_test::ReadFile;
+using orvanel_test::Service;
 using orvanel_test::TableFileNames;
 
 namespace fs = std::filesystem;
 
-struct Service {
+struct ServiceValues {
   unsigned short id;
   unsigned long address;
   unsigned long free;
@@ -35,7 +40,7 @@ struct Service {
   std::vector<unsigned short> data_paths;
 };
 
-struct Category {
+struct CategoryValues {
   unsigned short id;
   unsigned short parent;
   unsigned short service;
@@ -43,12 +48,12 @@ struct Category {
   const char* info_file;
 };
 
-const Service kServices[] = {
+const ServiceValues kServices[] = {
     {5, 0x0A0B0C0Dul, 0, 12, 1, {3, 17}},
     {6, 0xFFFFFFFFul, 1, 999, 4, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
     {65535, 0, 1, 0, 2, {}},
 };
-const Category kCategories[] = {
+const CategoryValues kCategories[] = {
     {1, 0, 0, "Root", "root.htm"},
     {2, 1, 5, "News", "news.htm"},
     {3, 1, 6, "Sport\tand more", "sport.htm"},
@@ -64,35 +69,17 @@ class FilledCatalog : public ::testing::Test {
     CXCatalog sender;
     root_.Configure(&sender);
     ASSERT_NE(0u, sender.CreateCatalog());
-    for (const Service& s : kServices) {
-      CXCatalogSvc record;
-      record.SetID(s.id);
-      record.SetProtocolAddress(s.address);
-      record.SetFree(s.free);
-      record.SetDataChannel(s.channel);
-      record.SetServiceType(s.type);
-      std::vector<unsigned short> list = s.data_paths;
-      list.resize(10, 0);
-      record.SetDataPathID(list.data(), 20);
+    for (const ServiceValues& s : kServices) {
+      CXCatalogSvc record = Service(s.id, s.address, s.free, s.channel, s.type, s.data_paths);
       ASSERT_EQ(1u, sender.Add(&record));
     }
-    for (const Category& c : kCategories) {
-      CXCatalogCategory record;
-      record.SetID(c.id);
-      record.SetParentID(c.parent);
-      record.SetSvcID(c.service);
-      record.SetName(c.name);
-      record.SetInfoFile(c.info_file);
+    for (const CategoryValues& c : kCategories) {
+      CXCatalogCategory record = Category(c.id, c.parent, c.service, c.name, c.info_file);
       ASSERT_EQ(1u, sender.Add(&record));
     }
-    CXBroadcaster broadcaster;
-    broadcaster.SetID(7);
-    broadcaster.SetAcronym("ORV");
+    CXBroadcaster broadcaster = Broadcaster(7, "ORV");
     ASSERT_EQ(1u, sender.Add(&broadcaster));
-    CXDataPath path;
-    path.SetID(3);
-    path.SetBroadcasterID(7);
-    path.SetDataLinkType(static_cast<CXDataPath::DataLinkType_t>(4));
+    CXDataPath path = DataPath(3, 7, 4);
     ASSERT_EQ(1u, sender.Add(&path));
 
     // Packaged with the tables still open and the lookup lines possibly
@@ -135,7 +122,7 @@ TEST_F(FilledCatalog, TheReceiverWalksWhatTheSenderAdded) {
   size_t i = 0;
   for (unsigned long r = receiver.GetFirst(&service); r == 1; r = receiver.GetNext(&service), ++i) {
     ASSERT_LT(i, std::size(kServices));
-    const Service& s = kServices[i];
+    const ServiceValues& s = kServices[i];
     SCOPED_TRACE(s.id);
     EXPECT_EQ(s.id, service.GetID());
     EXPECT_EQ(s.channel, service.GetDataChannel());
@@ -156,7 +143,7 @@ TEST_F(FilledCatalog, TheReceiverWalksWhatTheSenderAdded) {
   for (unsigned long r = receiver.GetFirst(&category); r == 1;
        r = receiver.GetNext(&category), ++i) {
     ASSERT_LT(i, std::size(kCategories));
-    const Category& c = kCategories[i];
+    const CategoryValues& c = kCategories[i];
     SCOPED_TRACE(c.id);
     EXPECT_EQ(c.id, category.GetID());
     EXPECT_EQ(c.parent, category.GetParentID());
