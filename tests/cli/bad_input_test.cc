@@ -61,10 +61,7 @@ class BadDescriptionTest : public ExistingCatalog,
                            public ::testing::WithParamInterface<BadDescription> {};
 
 TEST_P(BadDescriptionTest, ExitsTwoNamingWhatIsWrongAndWritesNothing) {
-  Outcome run = CreateFrom(GetParam().json);
-  EXPECT_EQ(2, run.status);
-  EXPECT_EQ("", run.out);
-  EXPECT_NE(std::string::npos, run.err.find("input.json" + GetParam().message)) << run.err;
+  EXPECT_TRUE(FailsWith(CreateFrom(GetParam().json), 2, "input.json" + GetParam().message));
   ExpectUntouched();
 }
 
@@ -142,9 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ExistingCatalog, IsReplacedOnlyWithForce) {
   Outcome run = CreateFrom("{\"server\": 2}", false);
-  EXPECT_EQ(1, run.status);
-  EXPECT_EQ("", run.out);
-  EXPECT_NE(std::string::npos, run.err.find("already holds a catalog")) << run.err;
+  EXPECT_TRUE(FailsWith(run, 1, "already holds a catalog"));
   EXPECT_NE(std::string::npos, run.err.find("--force")) << run.err;
   ExpectUntouched();
 }
@@ -189,10 +184,7 @@ TEST_P(DumpWithoutCatalog, ExitsOneWithAClearMessage) {
   for (bool json : {false, true}) {
     std::vector<std::string> args = {"dump", scratch / GetParam().dir};
     if (json) args.insert(args.begin() + 1, "--json");
-    Outcome run = RunOrvanel(args);
-    EXPECT_EQ(1, run.status);
-    EXPECT_EQ("", run.out);
-    EXPECT_NE(std::string::npos, run.err.find(GetParam().message)) << run.err;
+    EXPECT_TRUE(FailsWith(RunOrvanel(args), 1, GetParam().message)) << (json ? "--json" : "");
   }
 }
 
@@ -213,12 +205,9 @@ TEST(Dump, CatalogWithATableMissingIsAFailure) {
   for (const char* file : {"CAT_0012.dbf", "CAT_0012.cdx"}) {
     WriteFile(scratch / file, ReadFile(FixturesDir() + "/xbase/n10/" + file));
   }
-  Outcome run = RunOrvanel({"dump", scratch.path()});
-  EXPECT_EQ(1, run.status);
-  EXPECT_EQ("", run.out);
-  EXPECT_NE(std::string::npos, run.err.find("the catalog of server 0x0012 is incomplete, missing "
-                                            "SVC_0012.dbf, SVC_0012.cdx, BRDC0012.dbf"))
-      << run.err;
+  EXPECT_TRUE(FailsWith(RunOrvanel({"dump", scratch.path()}), 1,
+                        "the catalog of server 0x0012 is incomplete, missing "
+                        "SVC_0012.dbf, SVC_0012.cdx, BRDC0012.dbf"));
 }
 
 // Dumping only reads: even the tables of another engine, which our store
@@ -247,11 +236,8 @@ TEST(Dump, AddressFailingItsCheckIsShownAndNotDescribed) {
   EXPECT_EQ(0, text.status) << text.err;
   EXPECT_NE(std::string::npos, text.out.find("fails check")) << text.out;
 
-  Outcome json = RunOrvanel({"dump", "--json", scratch.path()});
-  EXPECT_EQ(1, json.status);
-  EXPECT_EQ("", json.out);
-  EXPECT_NE(std::string::npos, json.err.find("its encoded protocol address fails its check"))
-      << json.err;
+  EXPECT_TRUE(FailsWith(RunOrvanel({"dump", "--json", scratch.path()}), 1,
+                        "its encoded protocol address fails its check"));
 }
 
 }  // namespace

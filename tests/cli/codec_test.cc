@@ -58,42 +58,22 @@ TEST(Codec, TextFailingItsCheckIsAFailure) {
   // value of it breaks the check.
   std::string hex = encoded.out.substr(0, 36);
   hex.replace(34, 2, hex.substr(34, 2) == "01" ? "02" : "01");
-  Outcome decoded = RunOrvanel({"decode", hex});
-  EXPECT_EQ(1, decoded.status);
-  EXPECT_EQ("", decoded.out);
-  EXPECT_NE(std::string::npos, decoded.err.find("fails its check")) << decoded.err;
+  EXPECT_TRUE(FailsWith(RunOrvanel({"decode", hex}), 1, "fails its check"));
 }
 
-struct BadCase {
-  std::vector<std::string> args;
-  std::string message;
-};
-
-void PrintTo(const BadCase& c, std::ostream* os) {
-  *os << "orvanel";
-  for (const std::string& arg : c.args) *os << " " << arg;
-}
-
-class CodecBadInput : public ::testing::TestWithParam<BadCase> {};
-
-TEST_P(CodecBadInput, ExitsTwoNamingTheValue) {
-  Outcome run = RunOrvanel(GetParam().args);
-  EXPECT_EQ(2, run.status);
-  EXPECT_EQ("", run.out);
-  EXPECT_NE(std::string::npos, run.err.find(GetParam().message)) << run.err;
-}
-
+// Values that are not addresses or encoded texts are usage errors that
+// name the value.
 INSTANTIATE_TEST_SUITE_P(
-    Cases, CodecBadInput,
-    ::testing::Values(BadCase{{"encode", "256.1.2.3"}, "\"256.1.2.3\" is not a dotted quad"},
-                      BadCase{{"encode", "1.2.3"}, "\"1.2.3\" is not a dotted quad"},
-                      BadCase{{"encode", "4294967296"}, "4294967296 is out of range"},
-                      BadCase{{"encode", "-1"}, "unknown option -1"},
-                      BadCase{{"encode", "ten"}, "\"ten\" is not a number"},
-                      BadCase{{"decode", "0123"}, "is not 36 hexadecimal digits"},
-                      BadCase{{"decode", std::string(35, '1') + "g"},
-                              "is not 36 hexadecimal digits"},
-                      BadCase{{"decode", std::string(38, '1')}, "is not 36 hexadecimal digits"}));
+    Codec, UsageError,
+    ::testing::Values(UsageCase{{"encode", "256.1.2.3"}, "\"256.1.2.3\" is not a dotted quad"},
+                      UsageCase{{"encode", "1.2.3"}, "\"1.2.3\" is not a dotted quad"},
+                      UsageCase{{"encode", "4294967296"}, "4294967296 is out of range"},
+                      UsageCase{{"encode", "-1"}, "unknown option -1"},
+                      UsageCase{{"encode", "ten"}, "\"ten\" is not a number"},
+                      UsageCase{{"decode", "0123"}, "is not 36 hexadecimal digits"},
+                      UsageCase{{"decode", std::string(35, '1') + "g"},
+                                "is not 36 hexadecimal digits"},
+                      UsageCase{{"decode", std::string(38, '1')}, "is not 36 hexadecimal digits"}));
 
 }  // namespace
 }  // namespace orvanel_test

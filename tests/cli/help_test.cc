@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,25 +39,6 @@ TEST(Help, VersionIsTheLibraryVersion) {
   Outcome run = RunOrvanel({"--version"});
   EXPECT_EQ(0, run.status);
   EXPECT_EQ("orvanel 1.0.0\n", run.out);
-}
-
-struct UsageCase {
-  std::vector<std::string> args;
-  std::string message;
-};
-
-void PrintTo(const UsageCase& c, std::ostream* os) {
-  *os << "orvanel";
-  for (const std::string& arg : c.args) *os << " " << arg;
-}
-
-class UsageError : public ::testing::TestWithParam<UsageCase> {};
-
-TEST_P(UsageError, ExitsTwoWithTheReasonOnStderr) {
-  Outcome run = RunOrvanel(GetParam().args);
-  EXPECT_EQ(2, run.status);
-  EXPECT_EQ("", run.out);
-  EXPECT_NE(std::string::npos, run.err.find(GetParam().message)) << run.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -4,6 +4,9 @@
 #ifndef ORVANEL_TESTS_CLI_ORVANEL_RUN_H_
 #define ORVANEL_TESTS_CLI_ORVANEL_RUN_H_
 
+#include <gtest/gtest.h>
+
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,22 @@ struct Outcome {
 // Runs the built orvanel program with `args` in the tests' directory.
 // Standard input is the file `input`, or empty when `input` is "".
 Outcome RunOrvanel(const std::vector<std::string>& args, const std::string& input = "");
+
+// Passes when the run failed as the command fails: with exit `status` (1
+// for a failure, 2 for a usage error), nothing on standard output, and
+// `message` among what it said on standard error.
+::testing::AssertionResult FailsWith(const Outcome& run, int status, const std::string& message);
+
+// A command line refused as a usage error, and what the refusal says.
+struct UsageCase {
+  std::vector<std::string> args;
+  std::string message;
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os);
+
+// Instantiated with the usage errors of each part of the command line.
+class UsageError : public ::testing::TestWithParam<UsageCase> {};
 
 // The last non-empty line of a text.
 std::string LastLine(const std::string& text);

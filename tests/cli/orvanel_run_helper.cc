@@ -35,6 +35,25 @@ Outcome RunOrvanel(const std::vector<std::string>& args, const std::string& inpu
   return outcome;
 }
 
+::testing::AssertionResult FailsWith(const Outcome& run, int status, const std::string& message) {
+  if (run.status == status && run.out.empty() && run.err.find(message) != std::string::npos) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << "expected exit status " << status << ", no output and \"" << message
+         << "\" on stderr; got exit status " << run.status << ", output \"" << run.out
+         << "\", stderr \"" << run.err << "\"";
+}
+
+void PrintTo(const UsageCase& c, std::ostream* os) {
+  *os << "orvanel";
+  for (const std::string& arg : c.args) *os << " " << arg;
+}
+
+TEST_P(UsageError, ExitsTwoWithTheReasonOnStderr) {
+  EXPECT_TRUE(FailsWith(RunOrvanel(GetParam().args), 2, GetParam().message));
+}
+
 std::string LastLine(const std::string& text) {
   size_t end = text.find_last_not_of('\n');
   if (end == std::string::npos) return "";
