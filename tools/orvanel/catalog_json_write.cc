@@ -55,8 +55,8 @@ std::string WriteCatalogJson(const Catalog& catalog) {
   for (size_t i = 0; i < catalog.services.size(); ++i) {
     const Service& s = catalog.services[i];
     if (!s.address_valid) {
-      Failed("services[" + std::to_string(i) + "] (id " + std::to_string(s.id) +
-             "): its encoded protocol address fails its check; the catalog cannot be "
+      Failed(RecordName("services", i, s.id) +
+             ": its encoded protocol address fails its check; the catalog cannot be "
              "written as a description");
     }
     services.push_back({{"id", s.id},

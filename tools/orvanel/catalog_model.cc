@@ -1,7 +1,5 @@
 #include "catalog_model.h"
 
-#include <sstream>
-
 namespace orvanel_cli {
 
 namespace {
@@ -24,11 +22,8 @@ struct Names {
 // Collects the first difference of one record's fields.
 class FieldCompare {
  public:
-  FieldCompare(const char* table, size_t index, uint16_t id, const Names& names) : names_(names) {
-    std::ostringstream where;
-    where << table << "[" << index << "] (id " << id << ")";
-    where_ = where.str();
-  }
+  FieldCompare(const char* table, size_t index, uint16_t id, const Names& names)
+      : names_(names), where_(RecordName(table, index, id)) {}
   template <typename T>
   FieldCompare& Field(const char* name, const T& a, const T& b) {
     if (difference_.empty() && !(a == b)) {
@@ -97,6 +92,10 @@ std::string CompareTable(const char* table, const std::vector<Record>& a,
 }
 
 }  // namespace
+
+std::string RecordName(const char* table, size_t index, uint32_t id) {
+  return std::string(table) + "[" + std::to_string(index) + "] (id " + std::to_string(id) + ")";
+}
 
 std::string FirstDifference(const Catalog& a, const Catalog& b, const std::string& a_name,
                             const std::string& b_name) {

@@ -67,6 +67,10 @@ struct Catalog {
   std::vector<Category> categories;
 };
 
+// How messages name a record: its table, its place there and its
+// identifier, as a description names them ("services[2] (id 7)").
+std::string RecordName(const char* table, size_t index, uint32_t id);
+
 // "" when the two catalogs hold the same records in the same order; else
 // the first difference, in words, naming the catalogs by `a_name` and
 // `b_name` ("services[2] (id 7): dataChannel is 5 in the sent, 0 in the

@@ -13,13 +13,9 @@ namespace orvanel_cli {
 
 namespace {
 
-std::string Named(const char* table, size_t index, unsigned id) {
-  return std::string(table) + "[" + std::to_string(index) + "] (id " + std::to_string(id) + ")";
-}
-
 [[noreturn]] void CannotAdd(const char* table, size_t index, unsigned id, const fs::path& dir,
                             const std::string& detail) {
-  Failed("cannot add " + Named(table, index, id) + " to the catalog in " + PathText(dir) +
+  Failed("cannot add " + RecordName(table, index, id) + " to the catalog in " + PathText(dir) +
          (detail.empty() ? "" : ": " + detail));
 }
 
