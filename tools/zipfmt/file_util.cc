@@ -73,14 +73,15 @@ PathInfo Stat(const char* path) {
   return info;
 }
 
-bool MakeDirectory(const char* path) {
+namespace {
+
+// The system's call for one directory; errno says why it failed.
+bool MakeOneDirectory(const char* path) {
   WidePath wpath(path);
-  if (wpath.ok() && _wmkdir(wpath.get()) == 0) return true;
-  const int saved = errno;
-  const bool is_dir = Stat(path).kind == PathKind::kDirectory;
-  if (!is_dir) errno = saved;
-  return is_dir;
+  return wpath.ok() && _wmkdir(wpath.get()) == 0;
 }
+
+}  // namespace
 
 bool RemoveFile(const char* path) {
   WidePath wpath(path);
@@ -140,13 +141,12 @@ PathInfo Stat(const char* path) {
   return info;
 }
 
-bool MakeDirectory(const char* path) {
-  if (mkdir(path, 0777) == 0) return true;
-  const int saved = errno;
-  const bool is_dir = Stat(path).kind == PathKind::kDirectory;
-  if (!is_dir) errno = saved;
-  return is_dir;
-}
+namespace {
+
+// The system's call for one directory; errno says why it failed.
+bool MakeOneDirectory(const char* path) { return mkdir(path, 0777) == 0; }
+
+}  // namespace
 
 bool RemoveFile(const char* path) { return std::remove(path) == 0; }
 
@@ -183,6 +183,16 @@ bool IsSeparator(char c) {
 }
 
 }  // namespace
+
+bool MakeDirectory(const char* path) {
+  if (MakeOneDirectory(path)) return true;
+  // A directory already there counts as made; for anything else the
+  // system's error stays for LastErrorText.
+  const int saved = errno;
+  const bool is_dir = Stat(path).kind == PathKind::kDirectory;
+  if (!is_dir) errno = saved;
+  return is_dir;
+}
 
 bool MakeDirectories(const char* path) {
   if (path[0] == '\0') return false;

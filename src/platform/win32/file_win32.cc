@@ -4,6 +4,25 @@
 
 namespace orvanel {
 
+namespace {
+
+// Every transfer names its own offset, so that none depends on where an
+// earlier one left the handle's file pointer.
+OVERLAPPED At(uint64_t where) {
+  OVERLAPPED at = {};
+  at.Offset = static_cast<DWORD>(where);
+  at.OffsetHigh = static_cast<DWORD>(where >> 32);
+  return at;
+}
+
+// One call moves at most 1 GiB: its count is a DWORD, and a size_t may not
+// fit one.
+DWORD ChunkOf(size_t left) {
+  return static_cast<DWORD>(left > 0x40000000 ? 0x40000000 : left);
+}
+
+}  // namespace
+
 struct File::Rep {
   HANDLE handle;
 };
@@ -34,13 +53,9 @@ unsigned long File::Read(uint64_t offset, void* buf, size_t n, size_t* got) {
   size_t done = 0;
   char* p = static_cast<char*>(buf);
   while (done < n) {
-    OVERLAPPED at = {};
-    uint64_t where = offset + done;
-    at.Offset = static_cast<DWORD>(where);
-    at.OffsetHigh = static_cast<DWORD>(where >> 32);
-    DWORD chunk = static_cast<DWORD>((n - done) > 0x40000000 ? 0x40000000 : (n - done));
+    OVERLAPPED at = At(offset + done);
     DWORD read = 0;
-    if (!::ReadFile(rep_->handle, p + done, chunk, &read, &at)) {
+    if (!::ReadFile(rep_->handle, p + done, ChunkOf(n - done), &read, &at)) {
       DWORD error = ::GetLastError();
       if (error == ERROR_HANDLE_EOF) break;
       *got = done;
@@ -57,13 +72,11 @@ unsigned long File::Write(uint64_t offset, const void* buf, size_t n) {
   size_t done = 0;
   const char* p = static_cast<const char*>(buf);
   while (done < n) {
-    OVERLAPPED at = {};
-    uint64_t where = offset + done;
-    at.Offset = static_cast<DWORD>(where);
-    at.OffsetHigh = static_cast<DWORD>(where >> 32);
-    DWORD chunk = static_cast<DWORD>((n - done) > 0x40000000 ? 0x40000000 : (n - done));
+    OVERLAPPED at = At(offset + done);
     DWORD written = 0;
-    if (!::WriteFile(rep_->handle, p + done, chunk, &written, &at)) return ::GetLastError();
+    if (!::WriteFile(rep_->handle, p + done, ChunkOf(n - done), &written, &at)) {
+      return ::GetLastError();
+    }
     done += written;
   }
   return 0;
