@@ -18,6 +18,7 @@
 #include "platform/directory.h"
 #include "platform/filesystem.h"
 #include "platform/process.h"
+#include "platform/system_error.h"
 
 namespace orvanel {
 
@@ -32,8 +33,6 @@ const char kZip2ExeMessage[] = "Unable to start the zip2exe process.";
 const char kOutputCopyMessage[] = "Unable to copy file from: %s to: %s\n";
 const char kSharedWorkingPathMessage[] =
     "The working path %s is also the directory %s: it would be emptied and removed.\n";
-
-const unsigned long kErrorBadPathname = 161;
 
 const char kLookupFileName[] = "svclut.txt";
 
@@ -165,7 +164,7 @@ bool Packaging::PreparePaths() {
     std::string from = state_->db_path + "\\" + kLookupFileName;
     std::string to = std::string("\\Catalog\\") + kLookupFileName;
     Fail(CXCatalog::CCE_COPY_FAILED,
-         Format(kCopyMessage, from.c_str(), to.c_str(), AsPrinted(kErrorBadPathname)));
+         Format(kCopyMessage, from.c_str(), to.c_str(), AsPrinted(system_error::kBadPathname)));
     return false;
   }
   db_path_ = Absolute(state_->db_path);

@@ -6,14 +6,11 @@
 
 #include "platform/directory.h"
 #include "platform/filesystem.h"
+#include "platform/system_error.h"
 
 namespace orvanel {
 
 namespace {
-
-const unsigned long kErrorInvalidParameter = 87;
-const unsigned long kErrorBadPathname = 161;
-const unsigned long kErrorCanNotComplete = 1003;
 
 // The longest directory whose search pattern still fits a Windows path:
 // 260 characters, of which "\*.*" and the final NUL take five.
@@ -27,13 +24,13 @@ unsigned long PathExists(const char* path) {
 }
 
 unsigned long MakeDirectory(const char* path) {
-  if (path == nullptr) return kErrorInvalidParameter;
+  if (path == nullptr) return system_error::kInvalidParameter;
   return MakeDir(path);
 }
 
 unsigned long EmptyDirectory(const char* path) {
-  if (path == nullptr) return kErrorInvalidParameter;
-  if (std::strlen(path) > kMaxListedPath) return kErrorBadPathname;
+  if (path == nullptr) return system_error::kInvalidParameter;
+  if (std::strlen(path) > kMaxListedPath) return system_error::kBadPathname;
   std::vector<DirectoryEntry> entries;
   unsigned long code = ListDirectory(path, &entries);
   if (code != 0) return code;
@@ -46,8 +43,8 @@ unsigned long EmptyDirectory(const char* path) {
 }
 
 unsigned long DeleteDirectory(const char* path) {
-  if (path == nullptr) return kErrorInvalidParameter;
-  if (EmptyDirectory(path) != 0) return kErrorCanNotComplete;
+  if (path == nullptr) return system_error::kInvalidParameter;
+  if (EmptyDirectory(path) != 0) return system_error::kCanNotComplete;
   return RemoveEmptyDir(path);
 }
 

@@ -10,18 +10,11 @@
 #include "platform/directory_faults.h"
 #include "platform/posix/posix_error.h"
 #include "platform/posix/posix_path.h"
+#include "platform/system_error.h"
 
 namespace orvanel {
 
 namespace {
-
-const unsigned long kErrorFileNotFound = 2;
-const unsigned long kErrorPathNotFound = 3;
-const unsigned long kErrorAccessDenied = 5;
-const unsigned long kErrorNotSameDevice = 17;
-const unsigned long kErrorSharingViolation = 32;
-const unsigned long kErrorDirNotEmpty = 145;
-const unsigned long kErrorDirectory = 267;
 
 // Windows tells a missing file (2) from a missing directory on its way (3);
 // errno says ENOENT for both, so look at the parent.
@@ -29,8 +22,8 @@ unsigned long MissingEntryError(const std::string& native) {
   std::string::size_type slash = native.find_last_of('/');
   std::string parent = slash == std::string::npos ? "." : native.substr(0, slash + 1);
   struct stat st;
-  if (::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return kErrorFileNotFound;
-  return kErrorPathNotFound;
+  const bool parent_is_there = ::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return parent_is_there ? system_error::kFileNotFound : system_error::kPathNotFound;
 }
 
 unsigned long ErrorFor(int error, const std::string& native) {
@@ -88,18 +81,18 @@ unsigned long CopyWholeFile(const char* from, const char* to) {
   if (source.get() < 0) return ErrorFor(errno, source_path);
   struct stat source_stat;
   if (::fstat(source.get(), &source_stat) != 0) return WindowsErrorFromErrno(errno);
-  if (S_ISDIR(source_stat.st_mode)) return kErrorAccessDenied;
+  if (S_ISDIR(source_stat.st_mode)) return system_error::kAccessDenied;
   mode_t mode = source_stat.st_mode & 0777;
 
   // Not truncated on opening: the target may turn out to be the source.
   Descriptor target(::open(target_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, mode));
   if (target.get() < 0) {
-    return errno == ENOENT ? kErrorPathNotFound : WindowsErrorFromErrno(errno);
+    return errno == ENOENT ? system_error::kPathNotFound : WindowsErrorFromErrno(errno);
   }
   struct stat target_stat;
   if (::fstat(target.get(), &target_stat) != 0) return WindowsErrorFromErrno(errno);
   if (target_stat.st_dev == source_stat.st_dev && target_stat.st_ino == source_stat.st_ino) {
-    return kErrorSharingViolation;
+    return system_error::kSharingViolation;
   }
   unsigned long code = 0;
   if (::ftruncate(target.get(), 0) != 0) code = WindowsErrorFromErrno(errno);
@@ -116,7 +109,7 @@ unsigned long RenameFile(const char* from, const char* to) {
   std::string source_path = NativePath(from);
   std::string target_path = NativePath(to);
   if (::rename(source_path.c_str(), target_path.c_str()) == 0) return 0;
-  if (errno == EXDEV) return kErrorNotSameDevice;
+  if (errno == EXDEV) return system_error::kNotSameDevice;
   return ErrorFor(errno, source_path);
 }
 
@@ -142,10 +135,11 @@ unsigned long RemoveEmptyDir(const char* path) {
   std::string native = NativePath(path);
   if (::rmdir(native.c_str()) == 0) return 0;
   int error = errno;
-  if (error == ENOTEMPTY || error == EEXIST) return kErrorDirNotEmpty;
+  if (error == ENOTEMPTY || error == EEXIST) return system_error::kDirNotEmpty;
   if (error == ENOTDIR) {
     struct stat st;
-    if (::lstat(native.c_str(), &st) == 0) return kErrorDirectory;  // a file, not a directory
+    // A file, not a directory.
+    if (::lstat(native.c_str(), &st) == 0) return system_error::kDirectory;
   }
   return ErrorFor(error, native);
 }

@@ -7,6 +7,7 @@
 #include "platform/file.h"
 #include "platform/posix/posix_error.h"
 #include "platform/posix/posix_path.h"
+#include "platform/system_error.h"
 
 namespace orvanel {
 
@@ -41,7 +42,7 @@ unsigned long File::Open(const char* path, Mode mode, File** out) {
   struct stat st;
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd);
-    return 5;  // a directory is no file to read or write
+    return system_error::kAccessDenied;  // a directory is no file to read or write
   }
   *out = new File(new Rep{fd});
   return 0;

@@ -8,6 +8,7 @@
 #include "platform/filesystem.h"
 #include "platform/posix/posix_error.h"
 #include "platform/posix/posix_path.h"
+#include "platform/system_error.h"
 
 namespace orvanel {
 
@@ -33,8 +34,11 @@ unsigned long RemoveFile(const char* path) {
   const int error = errno;
   // Windows tells a missing directory from a missing file, and answers
   // "access denied" for a directory.
-  if (error == ENOENT) return IsDirectory(DirectoryOf(native)) ? 2 : 3;
-  if (error == EISDIR || IsDirectory(native)) return 5;
+  if (error == ENOENT) {
+    return IsDirectory(DirectoryOf(native)) ? system_error::kFileNotFound
+                                            : system_error::kPathNotFound;
+  }
+  if (error == EISDIR || IsDirectory(native)) return system_error::kAccessDenied;
   return WindowsErrorFromErrno(error);
 }
 
@@ -44,7 +48,7 @@ unsigned long FindFirstMatch(const char* pattern_path, std::string* name) {
   const std::string pattern = slash == std::string::npos ? native : native.substr(slash + 1);
   DIR* dir = ::opendir(DirectoryOf(native).c_str());
   if (dir == nullptr) return WindowsErrorFromErrno(errno, true);
-  unsigned long result = 2;
+  unsigned long result = system_error::kFileNotFound;  // no entry matches
   while (struct dirent* entry = ::readdir(dir)) {
     if (MatchesDosPattern(pattern, entry->d_name)) {
       *name = entry->d_name;

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "platform/system_error.h"
+
 namespace orvanel {
 
 unsigned long WindowsErrorFromErrno(int error, bool is_directory_lookup) {
@@ -9,41 +11,41 @@ unsigned long WindowsErrorFromErrno(int error, bool is_directory_lookup) {
     case 0:
       return 0;
     case ENOENT:
-      return is_directory_lookup ? 3 : 2;  // PATH_NOT_FOUND : FILE_NOT_FOUND
+      return is_directory_lookup ? system_error::kPathNotFound : system_error::kFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
-      return 3;  // ERROR_PATH_NOT_FOUND
+      return system_error::kPathNotFound;
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
     case ETXTBSY:
-      return 5;  // ERROR_ACCESS_DENIED
+      return system_error::kAccessDenied;
     case EMFILE:
     case ENFILE:
-      return 4;  // ERROR_TOO_MANY_OPEN_FILES
+      return system_error::kTooManyOpenFiles;
     case ENOMEM:
-      return 8;  // ERROR_NOT_ENOUGH_MEMORY
+      return system_error::kNotEnoughMemory;
     case EEXIST:
-      return 183;  // ERROR_ALREADY_EXISTS
+      return system_error::kAlreadyExists;
     case ENOTEMPTY:
-      return 145;  // ERROR_DIR_NOT_EMPTY
+      return system_error::kDirNotEmpty;
     case ENOSPC:
     case EDQUOT:
-      return 112;  // ERROR_DISK_FULL
+      return system_error::kDiskFull;
     case EINVAL:
-      return 87;  // ERROR_INVALID_PARAMETER
+      return system_error::kInvalidParameter;
     case EBUSY:
-      return 32;  // ERROR_SHARING_VIOLATION
+      return system_error::kSharingViolation;
     case EFBIG:
-      return 223;  // ERROR_FILE_TOO_LARGE
+      return system_error::kFileTooLarge;
     case ENOEXEC:
-      return 193;  // ERROR_BAD_EXE_FORMAT
+      return system_error::kBadExeFormat;
     case EIO:
-      return 1117;  // ERROR_IO_DEVICE
+      return system_error::kIoDevice;
     default:
-      return 31;  // ERROR_GEN_FAILURE
+      return system_error::kGenFailure;
   }
 }
 

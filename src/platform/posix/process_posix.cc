@@ -7,6 +7,7 @@
 #include "platform/posix/posix_error.h"
 #include "platform/posix/posix_path.h"
 #include "platform/process.h"
+#include "platform/system_error.h"
 
 extern char** environ;
 
@@ -17,7 +18,7 @@ namespace {
 // Why a program could not be started, in the codes CreateProcess gives: it
 // reports a missing program as 2 also when its directory is missing.
 unsigned long StartError(int error) {
-  if (error == ENOENT || error == ENOTDIR) return 2;
+  if (error == ENOENT || error == ENOTDIR) return system_error::kFileNotFound;
   return WindowsErrorFromErrno(error);
 }
 
