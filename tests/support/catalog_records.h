@@ -34,9 +34,8 @@ inline CXDataPath DataPath(unsigned short id, unsigned short broadcaster, unsign
   return record;
 }
 
-inline CXCatalogCategory Category(unsigned short id, unsigned short parent,
-                                  unsigned short service, const std::string& name,
-                                  const std::string& info_file) {
+inline CXCatalogCategory Category(unsigned short id, unsigned short parent, unsigned short service,
+                                  const std::string& name, const std::string& info_file) {
   CXCatalogCategory record;
   record.SetID(id);
   record.SetParentID(parent);

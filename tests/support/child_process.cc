@@ -32,8 +32,9 @@ std::wstring Quote(const std::wstring& arg) {
       ++backslashes;
       continue;
     }
-    if (c == L'"') q.append(backslashes * 2 + 1, L'\\');
-    else q.append(backslashes, L'\\');
+    // Backslashes before a quote are doubled and the quote escaped; others
+    // stand as they are.
+    q.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
     backslashes = 0;
     q.push_back(c);
   }
@@ -49,9 +50,8 @@ HANDLE OpenInherited(const std::string& path, bool write) {
                      write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-int Spawn(const std::string& program, const std::vector<std::string>& args,
-          const std::string& cwd, const std::string& in, const std::string& out,
-          const std::string& err) {
+int Spawn(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+          const std::string& in, const std::string& out, const std::string& err) {
   std::wstring line = Quote(fs::u8path(program).wstring());
   for (const std::string& a : args) line += L" " + Quote(fs::u8path(a).wstring());
   STARTUPINFOW startup{};
@@ -62,9 +62,8 @@ int Spawn(const std::string& program, const std::vector<std::string>& args,
   startup.hStdError = OpenInherited(err, true);
   PROCESS_INFORMATION process{};
   const std::wstring wide_cwd = fs::u8path(cwd).wstring();
-  const BOOL started =
-      CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr,
-                     cwd.empty() ? nullptr : wide_cwd.c_str(), &startup, &process);
+  const BOOL started = CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr,
+                                      cwd.empty() ? nullptr : wide_cwd.c_str(), &startup, &process);
   CloseHandle(startup.hStdInput);
   CloseHandle(startup.hStdOutput);
   CloseHandle(startup.hStdError);
@@ -79,17 +78,15 @@ int Spawn(const std::string& program, const std::vector<std::string>& args,
 
 #else
 
-int Spawn(const std::string& program, const std::vector<std::string>& args,
-          const std::string& cwd, const std::string& in, const std::string& out,
-          const std::string& err) {
+int Spawn(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+          const std::string& in, const std::string& out, const std::string& err) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, in.empty() ? "/dev/null" : in.c_str(), O_RDONLY,
-                                   0);
+  posix_spawn_file_actions_addopen(&actions, 0, in.empty() ? "/dev/null" : in.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
