@@ -28,7 +28,9 @@ unsigned long CopyWholeFile(const char* from, const char* to);
 
 // Gives the file `from` the name `to`, replacing a file of that name in one
 // step: a reader of `to` sees either the old or the new file, never a mix.
-// Both names must be on one volume.
+// Names compare without regard to case, as on Windows: on posix a file
+// whose name differs from `to` only in case is the one replaced. Both names
+// must be on one volume.
 unsigned long RenameFile(const char* from, const char* to);
 
 // True when `path` is a file that can be opened for reading and writing while

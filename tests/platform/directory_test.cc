@@ -102,6 +102,19 @@ TEST(RenameFile, ReplacesTheTargetInOneStep) {
   EXPECT_EQ("new program", ReadFile(dir / "program"));
 }
 
+// Names compare without regard to case on both platforms: the file
+// replaced is the one a reader of `to` would open, not left beside it.
+TEST(RenameFile, ReplacesATargetSpelledInAnotherCase) {
+  ScratchDir dir;
+  WriteFile(dir / "table.dbf.tmp", "packed");
+  WriteFile(dir / "TABLE.DBF", "old");
+  EXPECT_EQ(0u, orvanel::RenameFile(Join(dir.path(), "table.dbf.tmp").c_str(),
+                                    Join(dir.path(), "table.dbf").c_str()));
+  std::vector<std::string> names = orvanel_test::ListDir(dir.path());
+  ASSERT_EQ(1u, names.size());
+  EXPECT_EQ("packed", ReadFile(dir / names[0]));
+}
+
 TEST(CanOpenForReadWrite, FilesAndDirectoriesThatExist) {
   ScratchDir dir;
   WriteFile(dir / "file", "x");

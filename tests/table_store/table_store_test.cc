@@ -487,6 +487,39 @@ TEST(TableStoreTest, APackThatCannotWriteItsFilesLeavesTheTable) {
   }
 }
 
+// A table whose files are spelled in another case than its name (written
+// on a system that ignores case) is packed into those same two files.
+TEST(TableStoreTest, PackingReplacesFilesSpelledInAnotherCase) {
+  ScratchDir dir;
+  {
+    CXDataBaseL db;
+    ASSERT_TRUE(CreateTable(&db, dir / "SVC", kServiceFields));
+    for (int id = 1; id <= 10; ++id) AddService(&db, id, "x");
+  }
+  MarkDeleted(dir / "SVC", {0, 5});
+  std::filesystem::rename(dir / "SVC.dbf", dir / "SVC.DBF");
+  std::filesystem::rename(dir / "SVC.cdx", dir / "SVC.CDX");
+  const std::vector<std::string> files = ListDir(dir.path());
+  {
+    CXDataBaseL db;
+    db.SetTableName((dir / "svc").c_str());
+    ASSERT_EQ(1u, db.OpenTable());
+    db.SetPackOn();
+    EXPECT_EQ(1u, db.CloseTable());
+  }
+  const std::vector<std::string> after = ListDir(dir.path());
+  EXPECT_EQ(files.size(), after.size()) << "a second copy of the table";
+  for (const std::string& file : after) {
+    DbfFile dbf;
+    if (file.size() > 4 && (file.substr(file.size() - 4) == ".dbf" ||
+                            file.substr(file.size() - 4) == ".DBF")) {
+      ASSERT_TRUE(ReadDbf(dir / file, &dbf));
+      EXPECT_EQ(8u, dbf.count);
+    }
+  }
+  EXPECT_EQ((std::vector<std::string>{"2", "3", "4", "5", "7", "8", "9", "10"}), Ids(dir / "svc"));
+}
+
 struct FieldSpec {
   const char* name;
   const char* type;

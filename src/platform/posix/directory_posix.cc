@@ -106,8 +106,10 @@ unsigned long CopyWholeFile(const char* from, const char* to) {
 }
 
 unsigned long RenameFile(const char* from, const char* to) {
-  std::string source_path = NativePath(from);
-  std::string target_path = NativePath(to);
+  // A file whose name differs from `to` only in case is the one replaced,
+  // as on Windows: otherwise the old file would stay beside the new one.
+  std::string source_path = NativeFilePath(from);
+  std::string target_path = NativeFilePath(to);
   if (::rename(source_path.c_str(), target_path.c_str()) == 0) return 0;
   if (errno == EXDEV) return system_error::kNotSameDevice;
   return ErrorFor(errno, source_path);
