@@ -92,6 +92,9 @@ bool HoldsTables(const std::string& program, const std::map<std::string, std::st
 }
 
 CXCatalog::Ctlg_Compress_Error_t Compress(const Root& root) {
+  // Packaging leaves the working path as the current directory; the test
+  // goes on where it was.
+  InDirectory stay(fs::current_path().string());
   CXCatalog catalog;
   root.Configure(&catalog);
   char message[512];
@@ -111,12 +114,10 @@ TEST(CompressKill, OutputsAreTheOldOrTheNewProgramNeverTorn) {
     fs::copy_file(BinDir() + "/" + tool, root.Path("bin/") + tool);
   }
   CopyDirFiles(FixturesDir() + "/xbase/n10", root.Path("db"));
-  const std::string cwd = fs::current_path().string();
 
   // The run before: its outputs are what a broadcast has now.
   WriteFile(root.Path("db/svclut.txt"), "Old entry\t\t\t1\t\t\t1179649\r\n");
   ASSERT_EQ(Compress(root), CXCatalog::CCE_NO_ERROR);
-  fs::current_path(cwd);
   const std::map<std::string, std::string> before = Snapshot(root.Outputs());
 
   // The run that will be killed packages a bigger catalog. Run once
@@ -127,7 +128,6 @@ TEST(CompressKill, OutputsAreTheOldOrTheNewProgramNeverTorn) {
   auto started = std::chrono::steady_clock::now();
   ASSERT_EQ(Compress(root), CXCatalog::CCE_NO_ERROR);
   auto took = std::chrono::steady_clock::now() - started;
-  fs::current_path(cwd);
   const std::map<std::string, std::string> after = Snapshot(root.Outputs());
   for (const std::string& p : root.Outputs()) {
     ASSERT_NE(before.at(p), after.at(p)) << p << ": the two runs must differ";
