@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <string>
@@ -20,16 +19,6 @@ std::string Upper(std::string text) {
   return text;
 }
 
-std::vector<std::string> TableFiles(const std::string& sid) {
-  std::vector<std::string> names;
-  for (const char* prefix : {"BRDC", "CAT_", "DPAT", "SVC_"}) {
-    names.push_back(prefix + sid + ".cdx");
-    names.push_back(prefix + sid + ".dbf");
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 TEST(CreateCatalog, MakesTheEightFilesNamedByTheServerIdentifierText) {
   const struct {
     bool set;
@@ -42,7 +31,7 @@ TEST(CreateCatalog, MakesTheEightFilesNamedByTheServerIdentifierText) {
     CXCatalog catalog;
     if (c.set) catalog.SetServerID(c.id);
     EXPECT_NE(0u, catalog.CreateCatalog()) << c.sid;
-    EXPECT_EQ(TableFiles(c.sid), ListDir(dir.path())) << c.sid;
+    EXPECT_EQ(Sorted(TableFileNames(c.sid)), ListDir(dir.path())) << c.sid;
     // Creating names no catalog: the numeric identifier stays unset.
     EXPECT_EQ(0, catalog.GetServerID());
   }

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -21,11 +20,6 @@ std::string Row(const std::vector<std::string>& values) {
 }
 
 std::string N(unsigned long value) { return std::to_string(value); }
-
-std::vector<std::string> Sorted(std::vector<std::string> rows) {
-  std::sort(rows.begin(), rows.end());
-  return rows;
-}
 
 struct Expected {
   std::vector<std::string> categories, services, broadcasters, data_paths;

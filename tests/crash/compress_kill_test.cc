@@ -56,9 +56,7 @@ std::map<std::string, std::string> Snapshot(const std::vector<std::string>& path
 
 std::vector<std::string> TableFiles(const Root& root) {
   std::vector<std::string> files;
-  for (const char* prefix : {"CAT_", "SVC_", "BRDC", "DPAT"}) {
-    for (const char* ext : {".dbf", ".cdx"}) files.push_back(root.Path("db/") + prefix + "0012" + ext);
-  }
+  for (const std::string& name : TableFileNames("0012")) files.push_back(root.Path("db/") + name);
   return files;
 }
 

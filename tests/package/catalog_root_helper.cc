@@ -1,6 +1,5 @@
 #include "catalog_root_helper.h"
 
-#include <cstdlib>
 #include <sstream>
 
 namespace orvanel_test {
@@ -8,18 +7,6 @@ namespace orvanel_test {
 namespace fs = std::filesystem;
 
 namespace {
-
-void SetEnvironment(const char* name, const char* value) {
-#ifdef _WIN32
-  _putenv_s(name, value);
-#else
-  if (*value == '\0') {
-    unsetenv(name);
-  } else {
-    setenv(name, value, 1);
-  }
-#endif
-}
 
 std::string FakeTool() {
   return BinDir() + (OnWindows() ? "/orvanel_fake_tool.exe" : "/orvanel_fake_tool");
@@ -32,14 +19,6 @@ void CopyReplacing(const std::string& from, const std::string& to) {
 }
 
 }  // namespace
-
-std::vector<std::string> TableFileNames(const std::string& sid) {
-  std::vector<std::string> names;
-  for (const char* prefix : {"CAT_", "SVC_", "BRDC", "DPAT"}) {
-    for (const char* extension : {".dbf", ".cdx"}) names.push_back(prefix + sid + extension);
-  }
-  return names;
-}
 
 std::string Disk(const std::string& catalog_path) {
   std::string path = catalog_path;
@@ -75,7 +54,7 @@ void CatalogRoot::InstallFakeTools(bool makes_program) {
   for (const char* name : {"pkzip.exe", "zip2exe.exe"}) {
     CopyReplacing(FakeTool(), Disk(bin() + "\\" + name));
   }
-  SetEnvironment("ORVANEL_FAKE_TOOL_LOG", Disk(log()).c_str());
+  SetEnvironment("ORVANEL_FAKE_TOOL_LOG", Disk(log()));
   SetEnvironment("ORVANEL_FAKE_TOOL_MAKES", makes_program ? "1" : "");
 }
 

@@ -19,9 +19,6 @@
 
 namespace orvanel_test {
 
-// The eight table files of a catalog, in the order packaging copies them.
-std::vector<std::string> TableFileNames(const std::string& sid);
-
 std::string Disk(const std::string& catalog_path);
 
 class CatalogRoot {

@@ -27,6 +27,7 @@ using orvanel_test::InDirectory;
 using orvanel_test::ListDir;
 using orvanel_test::ReadFile;
 using orvanel_test::RunShellCommand;
+using orvanel_test::Sorted;
 using orvanel_test::TableFileNames;
 using orvanel_test::WriteFile;
 
@@ -60,11 +61,6 @@ std::vector<std::string> ZipNames(const std::string& bytes) {
     names.push_back(bytes.substr(at + 46, name_length));
     at += 46 + name_length + extra + comment;
   }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::vector<std::string> Sorted(std::vector<std::string> names) {
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -27,6 +26,7 @@ using orvanel_test::Disk;
 using orvanel_test::ListDir;
 using orvanel_test::ReadFile;
 using orvanel_test::Service;
+using orvanel_test::Sorted;
 using orvanel_test::TableFileNames;
 
 namespace fs = std::filesystem;
@@ -105,13 +105,7 @@ TEST_F(FilledCatalog, TheReceiverWalksWhatTheSenderAdded) {
   int status = -1;
   ASSERT_EQ(0u, orvanel::RunProgram(root_.out() + "\\CTLG0012.exe", {}, &status));
   EXPECT_EQ(0, status);
-  EXPECT_EQ(
-      [] {
-        std::vector<std::string> names = TableFileNames("0012");
-        std::sort(names.begin(), names.end());
-        return names;
-      }(),
-      ListDir(Disk(receive)));
+  EXPECT_EQ(Sorted(TableFileNames("0012")), ListDir(Disk(receive)));
 
   CXCatalog receiver;
   receiver.SetCatalogPath(receive.c_str());

@@ -22,20 +22,13 @@ using orvanel_test::InDirectory;
 using orvanel_test::OnWindows;
 using orvanel_test::ReadFile;
 using orvanel_test::ScratchDir;
+using orvanel_test::SetEnvironment;
 using orvanel_test::WriteFile;
 
 namespace fs = std::filesystem;
 
 std::string ChildProgram() {
   return BinDir() + (OnWindows() ? "/orvanel_fake_tool.exe" : "/orvanel_fake_tool");
-}
-
-void SetEnvironment(const char* name, const std::string& value) {
-#ifdef _WIN32
-  _putenv_s(name, value.c_str());
-#else
-  setenv(name, value.c_str(), 1);
-#endif
 }
 
 TEST(RunProgram, WaitsForTheEndAndGivesTheExitStatus) {

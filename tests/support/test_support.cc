@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -113,6 +114,31 @@ void CopyDirFiles(const std::string& from, const std::string& to) {
                     fs::copy_options::overwrite_existing);
     }
   }
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> TableFileNames(const std::string& sid) {
+  std::vector<std::string> names;
+  for (const char* prefix : {"CAT_", "SVC_", "BRDC", "DPAT"}) {
+    for (const char* extension : {".dbf", ".cdx"}) names.push_back(prefix + sid + extension);
+  }
+  return names;
+}
+
+void SetEnvironment(const char* name, const std::string& value) {
+#ifdef _WIN32
+  _putenv_s(name, value.c_str());  // an empty value removes the variable
+#else
+  if (value.empty()) {
+    unsetenv(name);
+  } else {
+    setenv(name, value.c_str(), 1);
+  }
+#endif
 }
 
 bool OnWindows() {

@@ -60,6 +60,18 @@ std::vector<std::string> ListDir(const std::string& path);
 // Copies every regular file of `from` into `to` (which must exist).
 void CopyDirFiles(const std::string& from, const std::string& to);
 
+// The names in order.
+std::vector<std::string> Sorted(std::vector<std::string> names);
+
+// The eight files of a catalog's tables for the server identifier text
+// `sid`, in the order packaging copies them: category, service,
+// broadcaster and data path table, each with its data file first.
+std::vector<std::string> TableFileNames(const std::string& sid);
+
+// Sets an environment variable of this process, which the children it
+// starts inherit; "" removes it.
+void SetEnvironment(const char* name, const std::string& value);
+
 // True on the Windows build (the tests then run under Wine).
 bool OnWindows();
 
