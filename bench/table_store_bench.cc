@@ -255,6 +255,10 @@ void PrintSummary(const Recorder& rec) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Made here, before any child is forked to measure memory: the children
+  // then fill tables in this directory, which is removed at the end, even
+  // in a run that only lists the benchmarks.
+  WorkDir();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   Recorder rec;
