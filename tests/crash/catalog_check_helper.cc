@@ -12,12 +12,6 @@
 namespace orvanel_test {
 namespace {
 
-uint32_t Le16(const std::string& b, size_t at) {
-  return static_cast<uint8_t>(b[at]) | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8;
-}
-
-uint32_t Le32(const std::string& b, size_t at) { return Le16(b, at) | Le16(b, at + 2) << 16; }
-
 std::string Trimmed(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   size_t first = s.find_first_not_of(' ');
@@ -37,9 +31,9 @@ struct Field {
   rows->clear();
   std::string b = ReadFile(path);
   if (b.size() < 33) return ::testing::AssertionFailure() << path << ": " << b.size() << " bytes";
-  uint32_t count = Le32(b, 4);
-  uint32_t header = Le16(b, 8);
-  uint32_t length = Le16(b, 10);
+  uint32_t count = LittleEndian(b, 4, 4);
+  uint32_t header = LittleEndian(b, 8, 2);
+  uint32_t length = LittleEndian(b, 10, 2);
   std::vector<Field> fields;
   size_t offset = 1;
   for (size_t d = 32; d + 32 <= header && b[d] != '\x0D'; d += 32) {

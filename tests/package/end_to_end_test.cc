@@ -24,6 +24,7 @@ using orvanel_test::Disk;
 using orvanel_test::FileExists;
 using orvanel_test::FixturesDir;
 using orvanel_test::InDirectory;
+using orvanel_test::LittleEndian;
 using orvanel_test::ListDir;
 using orvanel_test::ReadFile;
 using orvanel_test::RunShellCommand;
@@ -33,14 +34,6 @@ using orvanel_test::WriteFile;
 
 namespace fs = std::filesystem;
 
-uint32_t Le(const std::string& bytes, size_t at, int width) {
-  uint32_t value = 0;
-  for (int i = width - 1; i >= 0; --i) {
-    value = value << 8 | static_cast<unsigned char>(bytes.at(at + static_cast<size_t>(i)));
-  }
-  return value;
-}
-
 // The entry names of a ZIP archive, read from its central directory the
 // plain way (end record found from the back), sorted. Empty when it is not
 // an archive this simple reader understands.
@@ -49,15 +42,15 @@ std::vector<std::string> ZipNames(const std::string& bytes) {
   if (bytes.size() < 22) return names;
   size_t end = bytes.rfind(std::string("PK\x05\x06", 4));
   if (end == std::string::npos || end + 22 > bytes.size()) return names;
-  uint32_t count = Le(bytes, end + 10, 2);
-  uint32_t size = Le(bytes, end + 12, 4);
+  uint32_t count = LittleEndian(bytes, end + 10, 2);
+  uint32_t size = LittleEndian(bytes, end + 12, 4);
   if (size > end) return names;
   size_t at = end - size;  // where the central directory really is
   for (uint32_t i = 0; i < count; ++i) {
     if (at + 46 > end || bytes.compare(at, 4, std::string("PK\x01\x02", 4)) != 0) return {};
-    uint32_t name_length = Le(bytes, at + 28, 2);
-    uint32_t extra = Le(bytes, at + 30, 2);
-    uint32_t comment = Le(bytes, at + 32, 2);
+    uint32_t name_length = LittleEndian(bytes, at + 28, 2);
+    uint32_t extra = LittleEndian(bytes, at + 30, 2);
+    uint32_t comment = LittleEndian(bytes, at + 32, 2);
     names.push_back(bytes.substr(at + 46, name_length));
     at += 46 + name_length + extra + comment;
   }

@@ -116,6 +116,14 @@ void CopyDirFiles(const std::string& from, const std::string& to) {
   }
 }
 
+uint32_t LittleEndian(const std::string& bytes, size_t at, int width) {
+  uint32_t value = 0;
+  for (int i = width - 1; i >= 0; --i) {
+    value = value << 8 | static_cast<unsigned char>(bytes.at(at + static_cast<size_t>(i)));
+  }
+  return value;
+}
+
 std::vector<std::string> Sorted(std::vector<std::string> names) {
   std::sort(names.begin(), names.end());
   return names;

@@ -4,6 +4,8 @@
 #ifndef ORVANEL_TESTS_SUPPORT_TEST_SUPPORT_H_
 #define ORVANEL_TESTS_SUPPORT_TEST_SUPPORT_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -59,6 +61,11 @@ bool FileExists(const std::string& path);
 std::vector<std::string> ListDir(const std::string& path);
 // Copies every regular file of `from` into `to` (which must exist).
 void CopyDirFiles(const std::string& from, const std::string& to);
+
+// The number of `width` bytes (1 to 4) at `at` in `bytes`, least
+// significant byte first, as the file formats under test store numbers.
+// Throws std::out_of_range for bytes past the end rather than read them.
+uint32_t LittleEndian(const std::string& bytes, size_t at, int width);
 
 // The names in order.
 std::vector<std::string> Sorted(std::vector<std::string> names);

@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include "support/test_support.h"
+
 namespace orvanel_test {
 
 namespace {
@@ -40,13 +42,7 @@ void TestZip::Set32(size_t pos, uint32_t v) {
   for (int i = 0; i < 4; ++i) bytes[pos + i] = static_cast<char>(v >> (8 * i));
 }
 
-uint32_t TestZip::Get32(size_t pos) const {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) {
-    v = (v << 8) | static_cast<unsigned char>(bytes[pos + i]);
-  }
-  return v;
-}
+uint32_t TestZip::Get32(size_t pos) const { return LittleEndian(bytes, pos, 4); }
 
 TestZip BuildTestZip(const std::vector<TestEntry>& entries) {
   TestZip zip;
