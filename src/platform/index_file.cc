@@ -9,13 +9,14 @@
 #include "platform/index_page.h"
 #include "platform/index_pager.h"
 #include "platform/index_tree.h"
+#include "platform/system_error.h"
 
 namespace orvanel {
 
 namespace {
 
 constexpr unsigned long kAccessDenied = 5;
-constexpr unsigned long kInvalidData = 13;
+using system_error::kInvalidData;
 constexpr unsigned long kInvalidParameter = 87;
 
 // Where a new file puts things: the directory's header, its one leaf, the

@@ -5,11 +5,12 @@
 #include "platform/file.h"
 #include "platform/index_header.h"
 #include "platform/index_page.h"
+#include "platform/system_error.h"
 
 namespace orvanel {
 
 namespace {
-constexpr unsigned long kInvalidData = 13;
+using system_error::kInvalidData;
 constexpr uint64_t kMaxOffset = 0xFFFFFE00u;  // 32-bit offsets, FFFFFFFF = none
 }  // namespace
 

@@ -6,12 +6,13 @@
 #include <utility>
 
 #include "platform/index_pager.h"
+#include "platform/system_error.h"
 
 namespace orvanel {
 
 namespace {
 
-constexpr unsigned long kInvalidData = 13;
+using system_error::kInvalidData;
 constexpr unsigned long kDiskFull = 112;
 
 // Pages kept decoded. An insert needs its path (a handful of levels) plus

@@ -18,12 +18,14 @@
 #include <functional>
 #include <vector>
 
+#include "platform/system_error.h"
+
 namespace orvanel {
 
 class File;
 
 // ERROR_INVALID_DATA: the file is not a sound table.
-const unsigned long kErrorInvalidData = 13;
+const unsigned long kErrorInvalidData = system_error::kInvalidData;
 
 struct FieldInfo {
   char name[11] = {};  // NUL-terminated

@@ -12,8 +12,6 @@ namespace orvanel {
 
 namespace {
 
-const unsigned long kErrorAccessDenied = 5;
-const unsigned long kErrorSharingViolation = 32;
 
 bool IsNumeric(const FieldInfo& f) { return f.type == 'N' || f.type == 'F'; }
 // Types whose bytes are text and can be handed out as such.
@@ -81,13 +79,16 @@ bool TableState::ChooseTag(TagDefinition* tag, KeyRule* rule) const {
 
 unsigned long TableState::Open() {
   Close();
-  if (name_.empty()) return 0;
+  if (name_.empty()) return system_error::kInvalidParameter;
   TableFile* table = nullptr;
   unsigned long err = TableFile::Open(DataPath().c_str(), true, &table);
-  if (err == kErrorAccessDenied || err == kErrorSharingViolation) {
+  if (err == system_error::kAccessDenied || err == system_error::kSharingViolation) {
     err = TableFile::Open(DataPath().c_str(), false, &table);
   }
-  if (err != 0) return 0;
+  // The reason travels to the caller (a missing table is 2, a damaged one
+  // 13); code 1, which would read as success, is reported as a general
+  // failure.
+  if (err != 0) return err == 1 ? system_error::kGenFailure : err;
   table_ = table;
   if (!table_->writable()) return 1;  // reading needs no index
 

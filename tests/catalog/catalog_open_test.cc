@@ -176,7 +176,9 @@ TEST(OpenCatalog, StopsAtTheFirstTableThatDoesNotOpen) {
     if (std::string(c.missing) != "CAT_") fs::remove(base + ".cdx");
     CXCatalog catalog;
     catalog.SetCatalogPath(dir.path().c_str());
-    EXPECT_NE(1u, catalog.OpenCatalog()) << c.missing;
+    // The failed open's result is passed on: the table's data file is
+    // missing.
+    EXPECT_EQ(2u, catalog.OpenCatalog()) << c.missing;
     // The identifier and its text were set before the tables were opened.
     EXPECT_EQ(0x01A2, catalog.GetServerID()) << c.missing;
     EXPECT_EQ(c.open, OpenTables(&catalog)) << c.missing;

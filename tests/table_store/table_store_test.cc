@@ -338,11 +338,15 @@ TEST(TableStoreTest, ClosedOrUnnamedTablesRefuseEverything) {
   EXPECT_EQ(0u, db.Zap());
   EXPECT_EQ(0u, db.ReadField("ID", &v));
   EXPECT_EQ(0u, db.ReadField("ID", buf, sizeof(buf)));
-  EXPECT_NE(1u, db.OpenTable()) << "no name";
+  // A failed open says why, in the system's codes.
+  EXPECT_EQ(87u, db.OpenTable()) << "no name";
   db.SetTableName((dir / "MISSING").c_str());
-  EXPECT_NE(1u, db.OpenTable());
+  EXPECT_EQ(2u, db.OpenTable());
   db.SetTableName((dir / "no_such_dir\\MISSING").c_str());
-  EXPECT_NE(1u, db.OpenTable());
+  EXPECT_EQ(3u, db.OpenTable());
+  WriteFile(dir / "DAMAGED.dbf", "not a table");
+  db.SetTableName((dir / "DAMAGED").c_str());
+  EXPECT_EQ(13u, db.OpenTable());
   EXPECT_EQ(0u, db.CreateTable()) << "no definition";
 }
 
