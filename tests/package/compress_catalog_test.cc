@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +24,7 @@ using orvanel_test::Disk;
 using orvanel_test::FileExists;
 using orvanel_test::ListDir;
 using orvanel_test::ReadFile;
+using orvanel_test::Sorted;
 using orvanel_test::TableFileNames;
 using orvanel_test::WriteFile;
 
@@ -34,11 +34,10 @@ std::string Generic(const std::string& catalog_path) {
   return fs::path(Disk(catalog_path)).generic_string();
 }
 
+// The names in order, separated by commas.
 std::string Joined(const std::vector<std::string>& names) {
-  std::vector<std::string> sorted = names;
-  std::sort(sorted.begin(), sorted.end());
   std::string joined;
-  for (const std::string& name : sorted) joined += (joined.empty() ? "" : ",") + name;
+  for (const std::string& name : Sorted(names)) joined += (joined.empty() ? "" : ",") + name;
   return joined;
 }
 
