@@ -17,6 +17,9 @@ debug release asan windows fuzz: %: deps build/%/CMakeCache.txt
 test-native: debug
 	ctest --preset debug -j $(JOBS)
 
+# The windows test preset gives a failed test one more run: now and then Wine
+# fails to start a program at all (no output, exit in ~0.01 s). A fault of
+# ours fails both runs.
 test-windows: windows
 	ctest --preset windows -j $(JOBS)
 
