@@ -251,6 +251,10 @@ unsigned long IndexFile::ReadAll(std::vector<IndexEntry>* out) const {
   return err;
 }
 
+unsigned long IndexFile::ForEach(const EntryVisitor& visit) const {
+  return rep_->tree->ForEach(&visit, true);
+}
+
 bool IndexFile::Contains(const IndexEntry& entry) const {
   if (entry.key.size() != rep_->tag.key_length) return false;
   return rep_->tree->Find(entry.key.data(), entry.record);

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,9 @@ struct IndexLayout {
   bool machine_order = true;
   bool unique = false;     // the tag keeps one row per key
 };
+
+// Called for each entry of a walk; returning false ends the walk.
+using EntryVisitor = std::function<bool(const IndexEntry&)>;
 
 // Key forms.
 std::string NumericKey(double value);
@@ -97,6 +101,14 @@ class IndexFile {
   // from the file. 13 for a damaged tree: out of range or cyclic pointers,
   // keys out of order, counts that do not fit their page.
   unsigned long ReadAll(std::vector<IndexEntry>* out) const;
+
+  // The same checked walk without collecting: each entry in key order is
+  // handed to `visit` (the reference is valid only during the call), so a
+  // check of the whole index costs memory for a few pages, not for the
+  // index. The visitor must not change this index. A visitor returning
+  // false ends the walk early, with 0 and the rest unchecked; 13 for a
+  // damaged tree, which may come after some entries were visited.
+  unsigned long ForEach(const EntryVisitor& visit) const;
 
   // Descends the tree for `key` and reports whether (key, record) is there.
   bool Contains(const IndexEntry& entry) const;

@@ -691,8 +691,10 @@ struct Bound {
 // it is there, else straight from the file without caching it).
 struct IndexTree::Walker {
   IndexTree* tree;
-  std::vector<IndexEntry>* out;
+  const EntryVisitor* visit;
   bool check_order;
+  bool stopped = false;                // the visitor asked to stop
+  IndexEntry entry;                    // handed to the visitor, reused
   std::vector<uint8_t> visited;        // one bit per page of the file
   std::vector<uint32_t> level_last;    // previous node on each level
   std::vector<uint32_t> level_right;   // its right link
@@ -760,7 +762,15 @@ struct IndexTree::Walker {
           prev_record = record;
           has_prev = true;
         }
-        if (out) out->push_back(IndexEntry{std::string(key, kl), record});
+        if (visit) {
+          entry.key.assign(key, kl);
+          entry.record = record;
+          if (!(*visit)(entry)) {
+            // Unwinds the recursion; ForEach reports it as success.
+            stopped = true;
+            return kInvalidData;
+          }
+        }
       }
       return 0;
     }
@@ -786,13 +796,24 @@ struct IndexTree::Walker {
 };
 
 unsigned long IndexTree::Walk(std::vector<IndexEntry>* out, bool check_order) {
+  if (out == nullptr) return ForEach(nullptr, check_order);
+  EntryVisitor collect = [out](const IndexEntry& e) {
+    out->push_back(e);
+    return true;
+  };
+  return ForEach(&collect, check_order);
+}
+
+unsigned long IndexTree::ForEach(const EntryVisitor* visit, bool check_order) {
   Walker w;
   w.tree = this;
-  w.out = out;
+  w.visit = visit;
   w.check_order = check_order;
   w.visited.assign(static_cast<size_t>(pager_->page_count() / 8 + 1), 0);
   unsigned long err = w.Visit(root_, 0, Bound{}, Bound{});
-  if (err == 0) {
+  if (w.stopped) {
+    err = 0;
+  } else if (err == 0) {
     for (uint32_t right : w.level_right) {
       if (right != kNoPage) err = kInvalidData;
     }

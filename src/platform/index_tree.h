@@ -67,6 +67,10 @@ class IndexTree {
   // check_order, keys strictly ascending. Appends the entries to *out when
   // out is not null. 13 when the tree is not sound.
   unsigned long Walk(std::vector<IndexEntry>* out, bool check_order);
+  // The same walk handing each leaf entry, in key order, to *visit (when
+  // not null) instead of collecting them. A visitor returning false ends
+  // the walk early with 0, the rest of the tree unchecked.
+  unsigned long ForEach(const EntryVisitor* visit, bool check_order);
 
  private:
   struct Cached;

@@ -21,6 +21,9 @@ class RecordCursor {
   // or Invalidate; null when r is past the end or cannot be read.
   const char* At(const TableFile& table, uint32_t r);
 
+  // Whether record `r` is in the buffered block, so that At costs no read.
+  bool Holds(uint32_t r) const { return count_ != 0 && r >= first_ && r - first_ < count_; }
+
   // Forgets the buffered block: records in it have changed.
   void Invalidate() { count_ = 0; }
 

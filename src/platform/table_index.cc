@@ -1,6 +1,7 @@
 #include "platform/table_index.h"
 
-#include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "platform/record_cursor.h"
 #include "platform/table_file.h"
@@ -40,21 +41,51 @@ unsigned long CollectEntries(const TableFile& table, const KeyRule& rule,
 
 bool IndexAgrees(const IndexFile& index, const TableFile& table,
                  const KeyRule& rule) {
-  std::vector<IndexEntry> entries;
-  if (index.ReadAll(&entries) != 0) return false;
-  std::sort(entries.begin(), entries.end(),
-            [](const IndexEntry& a, const IndexEntry& b) {
-              return a.record < b.record;
-            });
+  // One pass over the index in key order, each entry checked against its
+  // row, so that memory stays a few pages and a bit per row whatever the
+  // table's size. Keys mostly come in record order, which the block cursor
+  // serves; a jump outside its block reads just the one record, so an
+  // index in another order costs a read per entry, not a block per entry.
+  const uint32_t rows = table.record_count();
   const FieldInfo& field = table.fields()[rule.field];
-  size_t next = 0;
-  bool ok = ForEachIncluded(table, rule, [&](uint32_t r, const char* rec) {
-    if (next >= entries.size() || entries[next].record != r) return false;
-    if (entries[next].key != RecordKey(rule, field, rec)) return false;
-    ++next;
+  std::vector<uint8_t> seen(rows / 8 + 1, 0);
+  std::vector<char> single(table.record_length());
+  RecordCursor cursor;
+  uint32_t previous = UINT32_MAX;  // 0-based row of the entry before
+  uint32_t entries = 0;
+  bool ok = true;
+  unsigned long err = index.ForEach([&](const IndexEntry& e) {
+    if (e.record < 1 || e.record > rows) return ok = false;
+    const uint32_t r = e.record - 1;
+    uint8_t& byte = seen[r / 8];
+    const uint8_t bit = static_cast<uint8_t>(1u << (r % 8));
+    if (byte & bit) return ok = false;
+    byte = static_cast<uint8_t>(byte | bit);
+    const char* rec = nullptr;
+    if (cursor.Holds(r) || r == previous + 1) {
+      rec = cursor.At(table, r);
+    } else if (table.ReadRecords(r, 1, single.data()) == 0) {
+      rec = single.data();
+    }
+    previous = r;
+    if (rec == nullptr || !RecordIncluded(rule, rec) ||
+        e.key != RecordKey(rule, field, rec)) {
+      return ok = false;
+    }
+    ++entries;
     return true;
   });
-  return ok && next == entries.size();
+  if (err != 0 || !ok) return false;
+  // Every entry is a distinct row that belongs in the tag; the index holds
+  // them all when there are as many entries as such rows.
+  uint32_t included = 0;
+  if (!ForEachIncluded(table, rule, [&](uint32_t, const char*) {
+        ++included;
+        return true;
+      })) {
+    return false;
+  }
+  return entries == included;
 }
 
 }  // namespace orvanel
