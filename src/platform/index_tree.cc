@@ -580,32 +580,14 @@ unsigned long IndexTree::WriteChanged() {
   order.insert(order.end(), changed.begin(), changed.end());
   order.insert(order.end(), links.begin(), links.end());
 
-  std::vector<std::pair<uint32_t, const uint8_t*>>& writes = writes_;
-  writes.clear();
-  for (Cached* c : order) {
-    if (EncodeIfNeeded(c) != 0) {
-      DropChanges();
-      return kInvalidData;
-    }
-    writes.emplace_back(c->offset, c->page.data());
-  }
-  unsigned long err = pager_->WritePages(writes);
-  if (err != 0) {
-    DropChanges();
-    return err;
-  }
-  for (Cached* c : order) {
-    c->dirty = c->fresh = c->links_only = false;
-  }
-  dirty_.clear();
-  committed_end_ = pager_->end();
-  Trim();
-  return 0;
+  unsigned long err = WritePagesInOrder(order);
+  if (err == 0) Trim();
+  return err;
 }
 
-unsigned long IndexTree::Flush() {
-  std::vector<Cached*> order = DirtyPages();
-  std::vector<std::pair<uint32_t, const uint8_t*>> writes;
+unsigned long IndexTree::WritePagesInOrder(const std::vector<Cached*>& order) {
+  std::vector<std::pair<uint32_t, const uint8_t*>>& writes = writes_;
+  writes.clear();
   for (Cached* c : order) {
     if (EncodeIfNeeded(c) != 0) {
       DropChanges();
@@ -622,6 +604,11 @@ unsigned long IndexTree::Flush() {
   dirty_.clear();
   committed_end_ = pager_->end();
   return 0;
+}
+
+unsigned long IndexTree::Flush() {
+  order_ = DirtyPages();
+  return WritePagesInOrder(order_);
 }
 
 void IndexTree::DropChanges() {

@@ -111,6 +111,9 @@ class IndexTree {
   void MarkRelinked(Cached* c);
   unsigned long EncodeIfNeeded(Cached* c);
   unsigned long WriteChanged();
+  // Encodes and writes the pages in the given order, then counts them as
+  // clean; on failure every change is dropped.
+  unsigned long WritePagesInOrder(const std::vector<Cached*>& order);
   void DropChanges();
   void Trim();
   unsigned long Evict(Cached* c);
