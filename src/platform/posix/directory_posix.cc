@@ -16,21 +16,6 @@ namespace orvanel {
 
 namespace {
 
-// Windows tells a missing file (2) from a missing directory on its way (3);
-// errno says ENOENT for both, so look at the parent.
-unsigned long MissingEntryError(const std::string& native) {
-  std::string::size_type slash = native.find_last_of('/');
-  std::string parent = slash == std::string::npos ? "." : native.substr(0, slash + 1);
-  struct stat st;
-  const bool parent_is_there = ::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-  return parent_is_there ? system_error::kFileNotFound : system_error::kPathNotFound;
-}
-
-unsigned long ErrorFor(int error, const std::string& native) {
-  if (error == ENOENT) return MissingEntryError(native);
-  return WindowsErrorFromErrno(error);
-}
-
 class Descriptor {
  public:
   explicit Descriptor(int fd) : fd_(fd) {}
@@ -78,7 +63,7 @@ unsigned long CopyWholeFile(const char* from, const char* to) {
   std::string source_path = NativeFilePath(from);
   std::string target_path = NativeFilePath(to);
   Descriptor source(::open(source_path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (source.get() < 0) return ErrorFor(errno, source_path);
+  if (source.get() < 0) return ErrorForPath(errno, source_path);
   struct stat source_stat;
   if (::fstat(source.get(), &source_stat) != 0) return WindowsErrorFromErrno(errno);
   if (S_ISDIR(source_stat.st_mode)) return system_error::kAccessDenied;
@@ -112,7 +97,7 @@ unsigned long RenameFile(const char* from, const char* to) {
   std::string target_path = NativeFilePath(to);
   if (::rename(source_path.c_str(), target_path.c_str()) == 0) return 0;
   if (errno == EXDEV) return system_error::kNotSameDevice;
-  return ErrorFor(errno, source_path);
+  return ErrorForPath(errno, source_path);
 }
 
 bool CanOpenForReadWrite(const char* path) {
@@ -143,7 +128,7 @@ unsigned long RemoveEmptyDir(const char* path) {
     // A file, not a directory.
     if (::lstat(native.c_str(), &st) == 0) return system_error::kDirectory;
   }
-  return ErrorFor(error, native);
+  return ErrorForPath(error, native);
 }
 
 unsigned long ListDirectory(const char* path, std::vector<DirectoryEntry>* entries) {
@@ -175,7 +160,7 @@ unsigned long ChangeCurrentDirectory(const char* path) {
   if (InjectedChangeDirectoryFault(path, &injected)) return injected;
   std::string native = NativePath(path);
   if (::chdir(native.c_str()) == 0) return 0;
-  return ErrorFor(errno, native);
+  return ErrorForPath(errno, native);
 }
 
 unsigned long CurrentDirectory(std::string* out) {

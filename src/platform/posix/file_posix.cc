@@ -38,18 +38,7 @@ unsigned long File::Open(const char* path, Mode mode, File** out) {
   }
   std::string native = NativeFilePath(path);
   int fd = ::open(native.c_str(), flags, 0644);
-  if (fd < 0) {
-    const int error = errno;
-    // Windows tells a missing directory (3) from a missing file (2).
-    bool directory_missing = false;
-    if (error == ENOENT) {
-      const size_t slash = native.rfind('/');
-      struct stat parent;
-      directory_missing = slash != std::string::npos && slash != 0 &&
-                          ::stat(native.substr(0, slash).c_str(), &parent) != 0;
-    }
-    return WindowsErrorFromErrno(error, directory_missing);
-  }
+  if (fd < 0) return ErrorForPath(errno, native);
   struct stat st;
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd);

@@ -34,10 +34,7 @@ unsigned long RemoveFile(const char* path) {
   const int error = errno;
   // Windows tells a missing directory from a missing file, and answers
   // "access denied" for a directory.
-  if (error == ENOENT) {
-    return IsDirectory(DirectoryOf(native)) ? system_error::kFileNotFound
-                                            : system_error::kPathNotFound;
-  }
+  if (error == ENOENT) return MissingEntryError(native);
   if (error == EISDIR || IsDirectory(native)) return system_error::kAccessDenied;
   return WindowsErrorFromErrno(error);
 }

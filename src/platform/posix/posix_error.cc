@@ -1,5 +1,7 @@
 #include "platform/posix/posix_error.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 
 #include "platform/system_error.h"
@@ -47,6 +49,18 @@ unsigned long WindowsErrorFromErrno(int error, bool is_directory_lookup) {
     default:
       return system_error::kGenFailure;
   }
+}
+
+unsigned long MissingEntryError(const std::string& native) {
+  const std::string::size_type slash = native.find_last_of('/');
+  const std::string parent = slash == std::string::npos ? "." : native.substr(0, slash + 1);
+  struct stat st;
+  const bool parent_is_there = ::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return parent_is_there ? system_error::kFileNotFound : system_error::kPathNotFound;
+}
+
+unsigned long ErrorForPath(int error, const std::string& native) {
+  return error == ENOENT ? MissingEntryError(native) : WindowsErrorFromErrno(error);
 }
 
 }  // namespace orvanel
