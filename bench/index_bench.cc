@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/index_file.h"
+#include "xbase/cdx/index_file.h"
 
 namespace {
 

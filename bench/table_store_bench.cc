@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/table_store.h"
+#include "xbase/table_store.h"
 
 namespace {
 

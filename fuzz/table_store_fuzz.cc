@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/table_store.h"
+#include "xbase/table_store.h"
 
 namespace {
 

@@ -40,3 +40,8 @@ add_test(NAME install.package_headers_library_and_pkgconfig
 # A sanitizer build's library needs its callers built with the same flags.
 set_tests_properties(install.package_headers_library_and_pkgconfig PROPERTIES
   ENVIRONMENT "CXXFLAGS=${CMAKE_CXX_FLAGS};LDFLAGS=${CMAKE_EXE_LINKER_FLAGS}")
+
+# The library's dependencies point one way and only the seam includes
+# system headers.
+add_test(NAME layout.includes_point_one_way
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/layout/check-includes.sh ${CMAKE_SOURCE_DIR})

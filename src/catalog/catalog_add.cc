@@ -10,7 +10,7 @@
 #include "catalog/data_path_list.h"
 #include "catalog/info_file_name.h"
 #include "orvanel/CXCatalog.h"
-#include "platform/table_store.h"
+#include "xbase/table_store.h"
 
 namespace {
 

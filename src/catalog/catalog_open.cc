@@ -7,7 +7,7 @@
 #include "catalog/data_path_list.h"
 #include "orvanel/CXCatalog.h"
 #include "platform/filesystem.h"
-#include "platform/table_store.h"
+#include "xbase/table_store.h"
 
 namespace {
 

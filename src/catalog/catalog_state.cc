@@ -1,6 +1,6 @@
 #include "catalog/catalog_state.h"
 
-#include "platform/table_store.h"
+#include "xbase/table_store.h"
 
 namespace orvanel {
 

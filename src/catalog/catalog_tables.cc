@@ -5,7 +5,7 @@
 
 #include "catalog/catalog_state.h"
 #include "orvanel/CXCatalog.h"
-#include "platform/table_store.h"
+#include "xbase/table_store.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "catalog_test_helper.h"
 
-#include "platform/table_store.h"
+#include "xbase/table_store.h"
 
 namespace orvanel_test {
 

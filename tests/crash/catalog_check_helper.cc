@@ -6,7 +6,7 @@
 #include <map>
 #include <memory>
 
-#include "platform/index_file.h"
+#include "xbase/cdx/index_file.h"
 #include "support/test_support.h"
 
 namespace orvanel_test {

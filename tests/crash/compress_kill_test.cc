@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "orvanel/CXCatalog.h"
-#include "platform/table_store.h"
+#include "xbase/table_store.h"
 #include "support/test_support.h"
 
 namespace orvanel_test {

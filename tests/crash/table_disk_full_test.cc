@@ -15,7 +15,7 @@
 
 #include "crash/catalog_check_helper.h"
 #include "crash/scratch_mount_helper.h"
-#include "platform/table_store.h"
+#include "xbase/table_store.h"
 #include "support/test_support.h"
 
 namespace orvanel_test {

@@ -1,0 +1,80 @@
+#include "xbase/cdx/index_pager.h"
+
+#include <cstring>
+
+#include "platform/file.h"
+#include "xbase/cdx/index_header.h"
+#include "xbase/cdx/index_page.h"
+#include "platform/system_error.h"
+
+namespace orvanel {
+
+namespace {
+using system_error::kInvalidData;
+constexpr uint64_t kMaxOffset = 0xFFFFFE00u;  // 32-bit offsets, FFFFFFFF = none
+}  // namespace
+
+IndexPager::IndexPager(File* file, uint64_t size)
+    : file_(file), end_(size / kIndexPageSize * kIndexPageSize) {
+  // A partial page at the end is ignored; new pages start after it.
+  if (size % kIndexPageSize != 0) end_ += kIndexPageSize;
+}
+
+bool IndexPager::ValidNodeOffset(uint64_t offset) const {
+  return offset % kIndexPageSize == 0 && offset >= kIndexHeaderSize &&
+         offset <= kMaxOffset && offset + kIndexPageSize <= end_;
+}
+
+bool IndexPager::ValidHeaderOffset(uint64_t offset) const {
+  return offset % kIndexPageSize == 0 && offset <= kMaxOffset &&
+         offset + kIndexHeaderSize <= end_;
+}
+
+unsigned long IndexPager::ReadExact(uint64_t offset, uint8_t* buf,
+                                    size_t n) const {
+  size_t got = 0;
+  unsigned long err = file_->Read(offset, buf, n, &got);
+  if (err != 0) return err;
+  return got == n ? 0 : kInvalidData;
+}
+
+unsigned long IndexPager::ReadPage(uint64_t offset, uint8_t* page) const {
+  if (!ValidNodeOffset(offset)) return kInvalidData;
+  return ReadExact(offset, page, kIndexPageSize);
+}
+
+uint32_t IndexPager::Allocate() {
+  if (end_ + kIndexPageSize > kMaxOffset) return 0;
+  uint32_t offset = static_cast<uint32_t>(end_);
+  end_ += kIndexPageSize;
+  return offset;
+}
+
+unsigned long IndexPager::WritePages(
+    const std::vector<std::pair<uint32_t, const uint8_t*>>& pages) {
+  std::vector<uint8_t>& run = run_;
+  size_t i = 0;
+  while (i < pages.size()) {
+    size_t j = i + 1;
+    while (j < pages.size() &&
+           pages[j].first == pages[j - 1].first + kIndexPageSize) {
+      ++j;
+    }
+    unsigned long err;
+    if (j == i + 1) {
+      err = file_->Write(pages[i].first, pages[i].second, kIndexPageSize);
+    } else {
+      run.resize((j - i) * kIndexPageSize);
+      for (size_t k = i; k < j; ++k) {
+        std::memcpy(&run[(k - i) * kIndexPageSize], pages[k].second,
+                    kIndexPageSize);
+      }
+      err = file_->Write(pages[i].first, run.data(), run.size());
+    }
+    if (err != 0) return err;
+    i = j;
+  }
+  return 0;
+}
+
+}  // namespace orvanel

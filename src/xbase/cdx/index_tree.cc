@@ -1,0 +1,812 @@
+#include "xbase/cdx/index_tree.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+
+#include "xbase/cdx/index_pager.h"
+#include "platform/system_error.h"
+
+namespace orvanel {
+
+namespace {
+
+using system_error::kInvalidData;
+constexpr unsigned long kDiskFull = 112;
+
+// Pages kept decoded. An insert needs its path (a handful of levels) plus
+// the pages a split creates and one neighbour; the rest serves lookups.
+constexpr size_t kCacheLimit = 24;
+
+// No real tree is deeper: even two entries per interior node reach 2^32
+// keys in 32 levels.
+constexpr size_t kDepthLimit = 64;
+
+const char* KeyAt(const IndexNode& n, size_t i, size_t kl) {
+  return n.keys.data() + i * kl;
+}
+
+// First entry of n not below (key, record).
+size_t LowerBound(const IndexNode& n, const char* key, uint32_t record,
+                  size_t kl) {
+  size_t lo = 0, hi = n.size();
+  // Keys mostly arrive in ascending order: beyond the last entry is the
+  // usual answer, known after one comparison.
+  if (hi > 0 && CompareEntry(KeyAt(n, hi - 1, kl), n.records[hi - 1], key, record, kl) < 0) {
+    return hi;
+  }
+  while (lo < hi) {
+    size_t mid = lo + (hi - lo) / 2;
+    if (CompareEntry(KeyAt(n, mid, kl), n.records[mid], key, record, kl) < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
+}
+
+void CopyRange(const IndexNode& from, size_t begin, size_t end, size_t kl,
+               IndexNode* to) {
+  to->keys.assign(from.keys, begin * kl, (end - begin) * kl);
+  to->records.assign(from.records.begin() + begin, from.records.begin() + end);
+  if (from.is_leaf()) {
+    to->children.clear();
+  } else {
+    to->children.assign(from.children.begin() + begin,
+                        from.children.begin() + end);
+  }
+}
+
+}  // namespace
+
+struct IndexTree::Cached {
+  uint32_t offset = 0;
+  IndexNode node;
+  size_t height = 0;        // 0 for leaves; set whenever a descent passes
+  bool dirty = false;       // differs from the file
+  bool fresh = false;       // allocated by this update, not yet in the file
+  bool links_only = false;  // only a sibling link differs
+  uint64_t stamp = 0;
+  // The node as it goes to the file, kept so that small changes patch it
+  // instead of packing the whole node again.
+  bool page_valid = false;
+  std::array<uint8_t, kIndexPageSize> page;
+};
+
+// Small changes patch the encoded page as well when it is up to date.
+void IndexTree::SetLink(Cached* c, bool right, uint32_t to) {
+  (right ? c->node.right : c->node.left) = to;
+  if (c->page_valid) StoreLe32(c->page.data() + (right ? 8 : 4), to);
+}
+
+void IndexTree::SetBound(Cached* p, size_t i, const char* key, uint32_t record) {
+  const size_t kl = form_.key_length;
+  std::memcpy(&p->node.keys[i * kl], key, kl);
+  p->node.records[i] = record;
+  if (p->page_valid) {
+    uint8_t* e = p->page.data() + kNodeHeaderSize + i * (kl + 8);
+    std::memcpy(e, key, kl);
+    StoreBe32(e + kl, record);
+  }
+}
+
+void IndexTree::SetChild(Cached* p, size_t i, uint32_t child) {
+  const size_t kl = form_.key_length;
+  p->node.children[i] = child;
+  if (p->page_valid) {
+    StoreBe32(p->page.data() + kNodeHeaderSize + i * (kl + 8) + kl + 4, child);
+  }
+}
+
+void IndexTree::SetDirty(Cached* c) {
+  if (c->dirty) return;
+  c->dirty = true;
+  dirty_.push_back(c);
+}
+
+void IndexTree::MarkChanged(Cached* c) {
+  SetDirty(c);
+  c->links_only = false;
+}
+
+void IndexTree::MarkRelinked(Cached* c) {
+  if (!c->dirty) c->links_only = true;
+  SetDirty(c);
+}
+
+const std::vector<IndexTree::Cached*>& IndexTree::DirtyPages() {
+  // Usually two or three pages: sorted by insertion.
+  for (size_t i = 1; i < dirty_.size(); ++i) {
+    Cached* c = dirty_[i];
+    size_t j = i;
+    for (; j > 0 && dirty_[j - 1]->offset > c->offset; --j) dirty_[j] = dirty_[j - 1];
+    dirty_[j] = c;
+  }
+  return dirty_;
+}
+
+void IndexTree::Unlist(Cached* c) {
+  auto it = std::find(dirty_.begin(), dirty_.end(), c);
+  if (it != dirty_.end()) dirty_.erase(it);
+}
+
+void IndexTree::Forget(uint32_t offset) {
+  auto it = cache_.find(offset);
+  if (it == cache_.end()) return;
+  if (it->second->dirty) Unlist(it->second.get());
+  cache_.erase(it);
+  ++generation_;
+}
+
+void IndexTree::ForgetAll() {
+  cache_.clear();
+  dirty_.clear();
+  ++generation_;
+}
+
+unsigned long IndexTree::EncodeIfNeeded(Cached* c) {
+  if (c->page_valid) return 0;
+  if (!EncodeNode(c->node, form_, c->page.data())) return kInvalidData;
+  c->page_valid = true;
+  return 0;
+}
+
+IndexTree::IndexTree(IndexPager* pager, uint32_t root, KeyForm form)
+    : pager_(pager), root_(root), form_(form), committed_end_(pager->end()) {}
+
+IndexTree::~IndexTree() = default;
+
+void IndexTree::set_form(KeyForm form) {
+  form_ = form;
+  ForgetAll();
+}
+
+size_t IndexTree::max_depth() const {
+  return static_cast<size_t>(
+      std::min<uint64_t>(kDepthLimit, pager_->page_count()));
+}
+
+// Interior nodes are filled to one entry below their capacity, as other
+// writers growing a tree by appends do; a node read with a full capacity is
+// accepted and split when it next grows.
+size_t IndexTree::interior_limit() const {
+  size_t capacity = InteriorCapacity(form_.key_length);
+  return std::max<size_t>(2, capacity - 1);
+}
+
+void IndexTree::InitEmptyRoot() {
+  Forget(root_);
+  Cached* c = NewPage(root_);
+  c->node = IndexNode();
+  c->node.attributes = kNodeLeaf | kNodeRoot;
+  c->fresh = false;  // the page exists; it is rewritten
+  c->height = 0;
+}
+
+IndexTree::Cached* IndexTree::NewPage(uint32_t offset) {
+  Forget(offset);
+  auto c = std::make_unique<Cached>();
+  c->offset = offset;
+  c->fresh = true;
+  c->stamp = ++stamp_;
+  Cached* raw = c.get();
+  cache_[offset] = std::move(c);
+  SetDirty(raw);
+  return raw;
+}
+
+unsigned long IndexTree::Load(uint32_t offset, Cached** out) {
+  auto it = cache_.find(offset);
+  if (it != cache_.end()) {
+    it->second->stamp = ++stamp_;
+    *out = it->second.get();
+    return 0;
+  }
+  auto c = std::make_unique<Cached>();
+  unsigned long err = pager_->ReadPage(offset, c->page.data());
+  if (err != 0) return err;
+  if (!DecodeNode(c->page.data(), form_, &c->node)) return kInvalidData;
+  c->page_valid = true;
+  c->offset = offset;
+  c->stamp = ++stamp_;
+  *out = c.get();
+  cache_[offset] = std::move(c);
+  return 0;
+}
+
+std::vector<IndexTree::Range> IndexTree::Partition(const IndexNode& node,
+                                                   size_t at,
+                                                   size_t inserted) const {
+  const size_t m = node.size();
+  const size_t limit = interior_limit();
+  auto fits = [&](size_t b, size_t e) {
+    return NodeFits(node, b, e, form_, limit);
+  };
+  auto two = [&](size_t s) -> std::vector<Range> {
+    if (s == 0 || s >= m || !fits(0, s) || !fits(s, m)) return {};
+    return {{0, s}, {s, m}};
+  };
+  std::vector<Range> pieces;
+  // Growing at an end: the old node stays as full as it was and the new
+  // entries start a node of their own, so ascending (or descending) keys
+  // leave every node packed.
+  if (inserted > 0 && at + inserted == m) pieces = two(at);
+  if (pieces.empty() && inserted > 0 && at == 0) pieces = two(inserted);
+  // Otherwise halve.
+  for (size_t d = 0; pieces.empty() && d <= m / 2; ++d) {
+    pieces = two(m / 2 - d);
+    if (pieces.empty()) pieces = two(m / 2 + d);
+  }
+  if (!pieces.empty()) return pieces;
+  // Long keys whose shared prefixes are lost at the cut may need a third
+  // node; a single entry always fits one.
+  for (size_t b = 0; b < m;) {
+    size_t e = b + 1;
+    while (e < m && fits(b, e + 1)) ++e;
+    pieces.push_back({b, e});
+    b = e;
+  }
+  return pieces;
+}
+
+unsigned long IndexTree::Insert(const char* key, uint32_t record) {
+  const size_t kl = form_.key_length;
+  // Kept between calls so that an insert allocates nothing in the usual
+  // case.
+  std::vector<Cached*>& path = path_;  // root first
+  std::vector<size_t>& slot_taken = slots_;  // child taken in each interior node of path
+  path.clear();
+  slot_taken.clear();
+  uint32_t offset = root_;
+  for (;;) {
+    if (path.size() >= max_depth()) {
+      DropChanges();
+      return kInvalidData;
+    }
+    Cached* c = nullptr;
+    const size_t d = path.size();
+    if (hint_generation_ == generation_ && d < hint_.size() &&
+        hint_[d]->offset == offset) {
+      c = hint_[d];  // the page the last insert passed at this depth
+      c->stamp = ++stamp_;
+    } else {
+      unsigned long err = Load(offset, &c);
+      if (err != 0) {
+        DropChanges();
+        return err;
+      }
+    }
+    if (std::find(path.begin(), path.end(), c) != path.end()) {
+      DropChanges();  // a page that is its own ancestor
+      return kInvalidData;
+    }
+    path.push_back(c);
+    if (c->node.is_leaf()) break;
+    size_t i = LowerBound(c->node, key, record, kl);
+    // Beyond the greatest key: the last child, whose bound then grows.
+    if (i == c->node.size()) i = c->node.size() - 1;
+    slot_taken.push_back(i);
+    offset = c->node.children[i];
+  }
+  for (size_t d = 0; d < path.size(); ++d) path[d]->height = path.size() - 1 - d;
+
+  Cached* leaf = path.back();
+  size_t pos = LowerBound(leaf->node, key, record, kl);
+  if (pos < leaf->node.size() &&
+      CompareEntry(KeyAt(leaf->node, pos, kl), leaf->node.records[pos], key,
+                   record, kl) == 0) {
+    return 0;
+  }
+  // Appending to a leaf (the usual case) patches its page; anything else
+  // packs it again.
+  if (pos == leaf->node.size() && !leaf->page_valid) {
+    EncodeIfNeeded(leaf);  // once per leaf; the appends after it patch
+  }
+  bool appended = pos == leaf->node.size() && leaf->page_valid &&
+                  AppendToLeafPage(leaf->page.data(), form_,
+                                   pos == 0 ? nullptr : KeyAt(leaf->node, pos - 1, kl),
+                                   key, record);
+  if (!appended) leaf->page_valid = false;
+  leaf->node.keys.insert(pos * kl, key, kl);
+  leaf->node.records.insert(leaf->node.records.begin() + pos, record);
+  MarkChanged(leaf);
+
+  // Work upwards: `at` and `inserted` say where the node just gained
+  // entries (inserted 0: only the bound of entry `at` changed).
+  size_t depth = path.size() - 1;
+  size_t at = pos, inserted = 1;
+  for (;;) {
+    Cached* c = path[depth];
+    IndexNode& n = c->node;
+    // A node that only had a bound replaced holds as many entries as
+    // before, and an interior node fits by its count.
+    if (inserted == 0 || (appended && c == leaf) ||
+        NodeFits(n, 0, n.size(), form_, interior_limit())) {
+      if (depth == 0) break;
+      Cached* p = path[depth - 1];
+      size_t i = slot_taken[depth - 1];
+      size_t last = n.size() - 1;
+      if (CompareEntry(KeyAt(p->node, i, kl), p->node.records[i],
+                       KeyAt(n, last, kl), n.records[last], kl) == 0) {
+        break;  // the bound above is unchanged, so is everything higher
+      }
+      SetBound(p, i, KeyAt(n, last, kl), n.records[last]);
+      MarkChanged(p);
+      at = i;
+      inserted = 0;
+      --depth;
+      continue;
+    }
+    std::vector<Range> pieces = Partition(n, at, inserted);
+
+    // The node splits into pieces.size() nodes: decide their pages, then
+    // fill them, link them, and give the parent an entry for each.
+    const bool root = depth == 0;
+    // Keeping the right edge of the tree in the pages right after the root
+    // lets one write carry an append; bulk builds keep the plain layout of
+    // other writers instead.
+    const bool edge = write_through_ && (root || n.right == kNoPage);
+    const uint32_t slot = EdgeSlot(c->height);
+    std::vector<Cached*> parts(pieces.size(), nullptr);
+    if (root) {
+      if (edge) parts.back() = ClaimSlot(slot, path, c->height);
+    } else if (!edge) {
+      parts.front() = c;
+    } else if (c->offset == slot) {
+      parts.back() = c;
+    } else if (Cached* s = ClaimSlot(slot, path, c->height)) {
+      parts.back() = s;
+      parts.front() = c;
+    } else {
+      parts.back() = c;
+    }
+    for (Cached*& q : parts) {
+      if (q != nullptr) continue;
+      uint32_t page = pager_->Allocate();
+      if (page == 0) {
+        DropChanges();
+        return kDiskFull;
+      }
+      q = NewPage(page);
+    }
+    const uint32_t old_left = root ? kNoPage : n.left;
+    const uint32_t old_right = root ? kNoPage : n.right;
+    const uint16_t attributes = static_cast<uint16_t>(n.attributes & ~kNodeRoot);
+    std::vector<IndexNode> contents(pieces.size());
+    for (size_t k = 0; k < pieces.size(); ++k) {
+      CopyRange(n, pieces[k].begin, pieces[k].end, kl, &contents[k]);
+    }
+    for (size_t k = 0; k < parts.size(); ++k) {
+      Cached* q = parts[k];
+      q->node.keys.swap(contents[k].keys);
+      q->node.records.swap(contents[k].records);
+      q->node.children.swap(contents[k].children);
+      q->node.attributes = attributes;
+      q->node.left = k == 0 ? old_left : parts[k - 1]->offset;
+      q->node.right = k + 1 == parts.size() ? old_right : parts[k + 1]->offset;
+      q->height = c->height;
+      q->page_valid = false;
+      MarkChanged(q);
+    }
+    // Neighbours outside the split whose link now leads elsewhere.
+    struct Relink {
+      uint32_t page;
+      bool right;  // its right link (else its left) changes
+      uint32_t to;
+    } relinks[2] = {{old_left, true, parts.front()->offset},
+                    {old_right, false, parts.back()->offset}};
+    for (const Relink& r : relinks) {
+      if (r.page == kNoPage || (r.right ? parts.front() : parts.back()) == c) continue;
+      Cached* s = nullptr;
+      unsigned long err = Load(r.page, &s);
+      if (err == 0 && (s->node.is_leaf() != parts.front()->node.is_leaf() ||
+                       std::find(path.begin(), path.end(), s) != path.end() ||
+                       std::find(parts.begin(), parts.end(), s) != parts.end())) {
+        err = kInvalidData;  // a sibling link that leads off its level
+      }
+      if (err != 0) {
+        DropChanges();
+        return err;
+      }
+      SetLink(s, r.right, r.to);
+      MarkRelinked(s);
+    }
+
+    std::string keys;
+    std::vector<uint32_t> records, children;
+    for (Cached* q : parts) {
+      size_t last = q->node.size() - 1;
+      keys.append(KeyAt(q->node, last, kl), kl);
+      records.push_back(q->node.records[last]);
+      children.push_back(q->offset);
+    }
+    if (!root) {
+      // The parent's entry for this node gives way to one for each piece.
+      Cached* p = path[depth - 1];
+      size_t i = slot_taken[depth - 1];
+      IndexNode& pn = p->node;
+      pn.keys.replace(i * kl, kl, keys);
+      pn.records.erase(pn.records.begin() + i);
+      pn.records.insert(pn.records.begin() + i, records.begin(), records.end());
+      pn.children.erase(pn.children.begin() + i);
+      pn.children.insert(pn.children.begin() + i, children.begin(), children.end());
+      p->page_valid = false;
+      MarkChanged(p);
+      at = i + 1;
+      inserted = parts.size() - 1;
+      --depth;
+      continue;
+    }
+    // The root keeps its page: its content moved to the new pages and it
+    // becomes the interior node above them (which may split again).
+    IndexNode top;
+    top.attributes = kNodeRoot;
+    top.keys.swap(keys);
+    top.records.swap(records);
+    top.children.swap(children);
+    c->node = std::move(top);
+    c->height += 1;
+    c->page_valid = false;
+    MarkChanged(c);
+    at = 0;
+    inserted = parts.size();
+  }
+
+  if (!write_through_) {
+    Trim();
+    hint_.swap(path);
+    hint_generation_ = generation_;
+    return 0;
+  }
+  unsigned long err = WriteChanged();
+  if (err == 0) {
+    hint_.swap(path);  // path is cleared at the next insert
+    hint_generation_ = generation_;
+  }
+  return err;
+}
+
+uint32_t IndexTree::EdgeSlot(size_t height) const {
+  uint64_t slot = root_ + kIndexPageSize * (uint64_t{1} + height);
+  return slot > 0xFFFFFE00u ? kNoPage : static_cast<uint32_t>(slot);
+}
+
+IndexTree::Cached* IndexTree::ClaimSlot(uint32_t slot,
+                                        const std::vector<Cached*>& path,
+                                        size_t height) {
+  if (slot == kNoPage) return nullptr;
+  if (slot == pager_->end()) {
+    uint32_t page = pager_->Allocate();
+    if (page == 0) return nullptr;
+    Cached* fresh = NewPage(page);
+    fresh->height = height;
+    return fresh;
+  }
+  if (!pager_->ValidNodeOffset(slot) || slot == root_) return nullptr;
+  Cached* o = nullptr;
+  if (Load(slot, &o) != 0) return nullptr;
+  if (o->dirty || o->node.size() == 0 ||
+      std::find(path.begin(), path.end(), o) != path.end()) {
+    return nullptr;
+  }
+  // Its parent: descend for its greatest entry until a child is the slot.
+  const size_t kl = form_.key_length;
+  std::string key(KeyAt(o->node, o->node.size() - 1, kl), kl);
+  uint32_t record = o->node.records.back();
+  Cached* parent = nullptr;
+  size_t index = 0;
+  size_t parent_depth = 0;
+  uint32_t offset = root_;
+  for (size_t d = 0; d + 1 < path.size(); ++d) {
+    Cached* x = nullptr;
+    if (Load(offset, &x) != 0 || x->node.is_leaf()) return nullptr;
+    size_t i = LowerBound(x->node, key.data(), record, kl);
+    if (i == x->node.size()) return nullptr;
+    if (x->node.children[i] == slot) {
+      parent = x;
+      index = i;
+      parent_depth = d;
+      break;
+    }
+    offset = x->node.children[i];
+  }
+  if (parent == nullptr) return nullptr;
+  Cached* left = nullptr;
+  Cached* right = nullptr;
+  if (o->node.left != kNoPage &&
+      (Load(o->node.left, &left) != 0 || left == o ||
+       left->node.is_leaf() != o->node.is_leaf())) {
+    return nullptr;
+  }
+  if (o->node.right != kNoPage &&
+      (Load(o->node.right, &right) != 0 || right == o ||
+       right->node.is_leaf() != o->node.is_leaf())) {
+    return nullptr;
+  }
+  uint32_t page = pager_->Allocate();
+  if (page == 0) return nullptr;
+  Cached* moved = NewPage(page);
+  moved->node = o->node;
+  moved->page = o->page;
+  moved->page_valid = o->page_valid;
+  moved->height = path.size() - 2 - parent_depth;
+  SetChild(parent, index, page);
+  MarkChanged(parent);
+  for (Cached* s : {left, right}) {
+    if (s == nullptr) continue;
+    SetLink(s, s == left, page);
+    MarkRelinked(s);
+  }
+  o->node = IndexNode();
+  o->height = height;
+  o->page_valid = false;
+  MarkChanged(o);
+  return o;
+}
+
+unsigned long IndexTree::WriteChanged() {
+  std::vector<Cached*>& fresh = fresh_;
+  std::vector<Cached*>& changed = changed_;
+  std::vector<Cached*>& links = links_;
+  std::vector<Cached*>& order = order_;
+  fresh.clear();
+  changed.clear();
+  links.clear();
+  for (Cached* c : DirtyPages()) {
+    if (c->fresh) {
+      fresh.push_back(c);
+    } else if (c->links_only) {
+      links.push_back(c);
+    } else {
+      changed.push_back(c);
+    }
+  }
+  // The dirty pages come in file order, so fresh pages go out in file order
+  // and adjacent ones in one call. Changed pages go from the root down, unless
+  // they are adjacent: then one call writes them all at once.
+  bool adjacent = true;
+  for (size_t i = 1; i < changed.size(); ++i) {
+    if (changed[i]->offset != changed[i - 1]->offset + kIndexPageSize) adjacent = false;
+  }
+  if (!adjacent) {
+    std::stable_sort(changed.begin(), changed.end(), [](Cached* a, Cached* b) {
+      return a->height > b->height;
+    });
+  }
+  order.clear();
+  order.insert(order.end(), fresh.begin(), fresh.end());
+  order.insert(order.end(), changed.begin(), changed.end());
+  order.insert(order.end(), links.begin(), links.end());
+
+  unsigned long err = WritePagesInOrder(order);
+  if (err == 0) Trim();
+  return err;
+}
+
+unsigned long IndexTree::WritePagesInOrder(const std::vector<Cached*>& order) {
+  std::vector<std::pair<uint32_t, const uint8_t*>>& writes = writes_;
+  writes.clear();
+  for (Cached* c : order) {
+    if (EncodeIfNeeded(c) != 0) {
+      DropChanges();
+      return kInvalidData;
+    }
+    writes.emplace_back(c->offset, c->page.data());
+  }
+  unsigned long err = pager_->WritePages(writes);
+  if (err != 0) {
+    DropChanges();
+    return err;
+  }
+  for (Cached* c : order) c->dirty = c->fresh = c->links_only = false;
+  dirty_.clear();
+  committed_end_ = pager_->end();
+  return 0;
+}
+
+unsigned long IndexTree::Flush() {
+  order_ = DirtyPages();
+  return WritePagesInOrder(order_);
+}
+
+void IndexTree::DropChanges() {
+  ForgetAll();
+  pager_->ResetEnd(committed_end_);
+}
+
+unsigned long IndexTree::Evict(Cached* c) {
+  if (c->dirty) {
+    if (EncodeIfNeeded(c) != 0) return kInvalidData;
+    std::vector<std::pair<uint32_t, const uint8_t*>> one{{c->offset, c->page.data()}};
+    unsigned long err = pager_->WritePages(one);
+    if (err != 0) return err;
+    c->dirty = false;
+    Unlist(c);
+  }
+  Forget(c->offset);
+  return 0;
+}
+
+void IndexTree::Trim() {
+  while (cache_.size() > kCacheLimit) {
+    Cached* oldest = nullptr;
+    for (auto& kv : cache_) {
+      if (oldest == nullptr || kv.second->stamp < oldest->stamp) {
+        oldest = kv.second.get();
+      }
+    }
+    if (Evict(oldest) != 0) {
+      // Could not write it out: keep it, the next Flush reports the error.
+      return;
+    }
+  }
+}
+
+bool IndexTree::Find(const char* key, uint32_t record) {
+  const size_t kl = form_.key_length;
+  uint32_t offset = root_;
+  bool found = false;
+  for (size_t depth = 0; depth < max_depth(); ++depth) {
+    Cached* c = nullptr;
+    if (Load(offset, &c) != 0) break;
+    const IndexNode& n = c->node;
+    size_t i = LowerBound(n, key, record, kl);
+    if (n.is_leaf()) {
+      found = i < n.size() &&
+              CompareEntry(KeyAt(n, i, kl), n.records[i], key, record, kl) == 0;
+      break;
+    }
+    if (i == n.size()) break;  // greater than every key
+    offset = n.children[i];
+  }
+  Trim();
+  return found;
+}
+
+namespace {
+
+struct Bound {
+  const char* key = nullptr;  // null: unbounded
+  uint32_t record = 0;
+};
+
+}  // namespace
+
+// The checking walk, depth first, each node read once (from the cache when
+// it is there, else straight from the file without caching it).
+struct IndexTree::Walker {
+  IndexTree* tree;
+  const EntryVisitor* visit;
+  bool check_order;
+  bool stopped = false;                // the visitor asked to stop
+  IndexEntry entry;                    // handed to the visitor, reused
+  std::vector<uint8_t> visited;        // one bit per page of the file
+  std::vector<uint32_t> level_last;    // previous node on each level
+  std::vector<uint32_t> level_right;   // its right link
+  size_t leaf_depth = SIZE_MAX;
+  std::string prev_key;
+  uint32_t prev_record = 0;
+  bool has_prev = false;
+
+  bool InBounds(const char* key, uint32_t record, const Bound& lo,
+                const Bound& hi, size_t kl) const {
+    if (lo.key && CompareEntry(key, record, lo.key, lo.record, kl) <= 0) {
+      return false;
+    }
+    if (hi.key && CompareEntry(key, record, hi.key, hi.record, kl) > 0) {
+      return false;
+    }
+    return true;
+  }
+
+  unsigned long Visit(uint32_t offset, size_t depth, Bound lo, Bound hi) {
+    const size_t kl = tree->form_.key_length;
+    if (depth >= tree->max_depth()) return kInvalidData;
+    if (!tree->pager_->ValidNodeOffset(offset)) return kInvalidData;
+    size_t index = offset / kIndexPageSize;
+    if (visited[index / 8] & (1u << (index % 8))) return kInvalidData;
+    visited[index / 8] = static_cast<uint8_t>(visited[index / 8] | (1u << (index % 8)));
+
+    IndexNode local;
+    const IndexNode* n = &local;
+    auto it = tree->cache_.find(offset);
+    if (it != tree->cache_.end()) {
+      n = &it->second->node;
+    } else {
+      std::array<uint8_t, kIndexPageSize> page;
+      unsigned long err = tree->pager_->ReadPage(offset, page.data());
+      if (err != 0) return err;
+      if (!DecodeNode(page.data(), tree->form_, &local)) return kInvalidData;
+    }
+
+    // Sibling links: each level is one chain, left to right.
+    if (level_last.size() <= depth) {
+      level_last.resize(depth + 1, kNoPage);
+      level_right.resize(depth + 1, kNoPage);
+    }
+    if (n->left != level_last[depth]) return kInvalidData;
+    if (level_last[depth] != kNoPage && level_right[depth] != offset) {
+      return kInvalidData;
+    }
+    level_last[depth] = offset;
+    level_right[depth] = n->right;
+
+    if (n->is_leaf()) {
+      if (leaf_depth == SIZE_MAX) leaf_depth = depth;
+      if (depth != leaf_depth) return kInvalidData;
+      for (size_t i = 0; i < n->size(); ++i) {
+        const char* key = KeyAt(*n, i, kl);
+        uint32_t record = n->records[i];
+        if (check_order) {
+          if (has_prev && CompareEntry(prev_key.data(), prev_record, key,
+                                       record, kl) >= 0) {
+            return kInvalidData;
+          }
+          if (!InBounds(key, record, lo, hi, kl)) return kInvalidData;
+          prev_key.assign(key, kl);
+          prev_record = record;
+          has_prev = true;
+        }
+        if (visit) {
+          entry.key.assign(key, kl);
+          entry.record = record;
+          if (!(*visit)(entry)) {
+            // Unwinds the recursion; ForEach reports it as success.
+            stopped = true;
+            return kInvalidData;
+          }
+        }
+      }
+      return 0;
+    }
+
+    if (leaf_depth != SIZE_MAX && depth >= leaf_depth) return kInvalidData;
+    for (size_t i = 0; i < n->size(); ++i) {
+      const char* key = KeyAt(*n, i, kl);
+      uint32_t record = n->records[i];
+      Bound child_hi{key, record};
+      if (check_order) {
+        if (!InBounds(key, record, lo, hi, kl)) return kInvalidData;
+        if (i > 0 && CompareEntry(KeyAt(*n, i - 1, kl), n->records[i - 1], key,
+                                  record, kl) >= 0) {
+          return kInvalidData;
+        }
+      }
+      Bound child_lo = i == 0 ? lo : Bound{KeyAt(*n, i - 1, kl), n->records[i - 1]};
+      unsigned long err = Visit(n->children[i], depth + 1, child_lo, child_hi);
+      if (err != 0) return err;
+    }
+    return 0;
+  }
+};
+
+unsigned long IndexTree::Walk(std::vector<IndexEntry>* out, bool check_order) {
+  if (out == nullptr) return ForEach(nullptr, check_order);
+  EntryVisitor collect = [out](const IndexEntry& e) {
+    out->push_back(e);
+    return true;
+  };
+  return ForEach(&collect, check_order);
+}
+
+unsigned long IndexTree::ForEach(const EntryVisitor* visit, bool check_order) {
+  Walker w;
+  w.tree = this;
+  w.visit = visit;
+  w.check_order = check_order;
+  w.visited.assign(static_cast<size_t>(pager_->page_count() / 8 + 1), 0);
+  unsigned long err = w.Visit(root_, 0, Bound{}, Bound{});
+  if (w.stopped) {
+    err = 0;
+  } else if (err == 0) {
+    for (uint32_t right : w.level_right) {
+      if (right != kNoPage) err = kInvalidData;
+    }
+  }
+  Trim();
+  return err;
+}
+
+}  // namespace orvanel

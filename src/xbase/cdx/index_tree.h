@@ -1,0 +1,147 @@
+// The B+-tree of one compact index: descend, insert with splits, and a
+// checking walk.
+//
+// Interior entries carry the greatest key (and its record number) of the
+// subtree under their child; a search descends into the first entry not
+// below the target. The root keeps its page for the life of the file: when
+// it splits, its content moves to new pages and the root page becomes the
+// interior node above them, so the tag header never changes.
+//
+// Pages are kept decoded in a small cache: the path an insert took plus a
+// few more, so that keys arriving in ascending order touch only cached
+// pages. In write-through mode every insert writes the pages it changed
+// before it returns, in an order that keeps the tree readable if the
+// process dies between two writes: new pages first, then the changed pages
+// from the root down (each then points only at pages already written), then
+// the neighbours whose sibling link changed.
+
+#ifndef ORVANEL_XBASE_CDX_INDEX_TREE_H_
+#define ORVANEL_XBASE_CDX_INDEX_TREE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "xbase/cdx/index_file.h"
+#include "xbase/cdx/index_page.h"
+
+namespace orvanel {
+
+class IndexPager;
+
+class IndexTree {
+ public:
+  IndexTree(IndexPager* pager, uint32_t root, KeyForm form);
+  ~IndexTree();
+
+  IndexTree(const IndexTree&) = delete;
+  IndexTree& operator=(const IndexTree&) = delete;
+
+  const KeyForm& form() const { return form_; }
+  // Changes how keys are padded; drops every cached page.
+  void set_form(KeyForm form);
+
+  // Makes the root page an empty root leaf (not yet written).
+  void InitEmptyRoot();
+
+  // Off: changed pages stay in the cache and are written when they leave
+  // it or at Flush (for building a new file). On: each insert writes its
+  // pages before it returns.
+  void set_write_through(bool on) { write_through_ = on; }
+  unsigned long Flush();
+
+  // Adds (key, record); key has the form's length. An entry already there
+  // is left alone. 13 when the tree on disk turns out to be damaged.
+  unsigned long Insert(const char* key, uint32_t record);
+
+  // Whether (key, record) is found by descending from the root.
+  bool Find(const char* key, uint32_t record);
+
+  // Walks the whole tree, each page at most once, and checks it: pages in
+  // range and visited once, leaves all at one depth, siblings linked in
+  // order on every level, interior keys bounding their subtrees and, with
+  // check_order, keys strictly ascending. Appends the entries to *out when
+  // out is not null. 13 when the tree is not sound.
+  unsigned long Walk(std::vector<IndexEntry>* out, bool check_order);
+  // The same walk handing each leaf entry, in key order, to *visit (when
+  // not null) instead of collecting them. A visitor returning false ends
+  // the walk early with 0, the rest of the tree unchecked.
+  unsigned long ForEach(const EntryVisitor* visit, bool check_order);
+
+ private:
+  struct Cached;
+  struct Range {
+    size_t begin;
+    size_t end;
+  };
+
+  unsigned long Load(uint32_t offset, Cached** out);
+  Cached* NewPage(uint32_t offset);
+  size_t interior_limit() const;
+  std::vector<Range> Partition(const IndexNode& node, size_t at,
+                               size_t inserted) const;
+  struct Walker;
+
+  // The page that keeps the rightmost node of the level `height` above the
+  // leaves: the pages right after the root, lowest level first.
+  uint32_t EdgeSlot(size_t height) const;
+  // Frees that page for the rightmost node of its level: moves the node
+  // now there to a new page at the end and repoints its parent and
+  // neighbours. Returns the page emptied, or null when it cannot be had
+  // (the node there is on the current path, already changed, or not found
+  // from the root).
+  Cached* ClaimSlot(uint32_t slot, const std::vector<Cached*>& path,
+                    size_t height);
+  void SetLink(Cached* c, bool right, uint32_t to);
+  void SetBound(Cached* p, size_t i, const char* key, uint32_t record);
+  void SetChild(Cached* p, size_t i, uint32_t child);
+  void SetDirty(Cached* c);
+  // Takes a page off the dirty list.
+  void Unlist(Cached* c);
+  // Drop one page or every page from the cache.
+  void Forget(uint32_t offset);
+  void ForgetAll();
+  // The cached pages that differ from the file, in file order.
+  const std::vector<Cached*>& DirtyPages();
+  void MarkChanged(Cached* c);
+  void MarkRelinked(Cached* c);
+  unsigned long EncodeIfNeeded(Cached* c);
+  unsigned long WriteChanged();
+  // Encodes and writes the pages in the given order, then counts them as
+  // clean; on failure every change is dropped.
+  unsigned long WritePagesInOrder(const std::vector<Cached*>& order);
+  void DropChanges();
+  void Trim();
+  unsigned long Evict(Cached* c);
+  size_t max_depth() const;
+
+  IndexPager* pager_;
+  uint32_t root_;
+  KeyForm form_;
+  bool write_through_ = true;
+  uint64_t stamp_ = 0;
+  uint64_t committed_end_;
+  std::map<uint32_t, std::unique_ptr<Cached>> cache_;
+  std::vector<Cached*> path_, fresh_, changed_, links_, order_;
+  std::vector<size_t> slots_;
+  // The cached pages that differ from the file, each once, so that a
+  // write need not scan the cache. A page leaves the cache only through
+  // Forget or ForgetAll, which keep this list and generation_ right.
+  std::vector<Cached*> dirty_;
+  // Counts the pages dropped from the cache: a remembered page pointer is
+  // still good while it is unchanged.
+  uint64_t generation_ = 0;
+  // The path of the last insert, root first, while generation_ says its
+  // pages are still cached: the next ascending key descends the same way.
+  std::vector<Cached*> hint_;
+  uint64_t hint_generation_ = UINT64_MAX;
+  std::vector<std::pair<uint32_t, const uint8_t*>> writes_;
+};
+
+}  // namespace orvanel
+
+#endif  // ORVANEL_XBASE_CDX_INDEX_TREE_H_

@@ -1,0 +1,59 @@
+// The text forms of xBase field values: numbers right-aligned in N
+// fields, texts blank-padded in C fields, and reading both back.
+//
+// Writers here never store a wrong value: a number whose text does not fit
+// its field is refused (false) rather than cut or filled with "*". Readers
+// come in two strengths: the strict one, for handing a number to a caller,
+// refuses a field that does not hold a number; the lenient one reads a
+// field as xBase engines do when they build index keys.
+
+#ifndef ORVANEL_XBASE_DBF_FIELD_VALUE_H_
+#define ORVANEL_XBASE_DBF_FIELD_VALUE_H_
+
+#include <cstddef>
+#include <cstdint>
+
+namespace orvanel {
+
+// Writes the whole number (-magnitude if `negative`) into out[0, width) as
+// an N field with `decimals` decimals: right-aligned, leading blanks.
+// False, out untouched, when the text does not fit.
+bool FormatWholeNumber(bool negative, uint64_t magnitude, size_t width,
+                       size_t decimals, char* out);
+
+// Writes a number given as text ([blanks][+|-]digits[.digits][blanks])
+// into an N field, rounded half away from zero to `decimals`. A text of
+// blanks only gives the blank field. False, out untouched, when the text
+// is not such a number or does not fit.
+bool FormatNumberText(const char* text, size_t width, size_t decimals,
+                      char* out);
+
+// Writes the whole number left-aligned and blank-padded, as a C field holds
+// a text. False, out untouched, when it does not fit.
+bool FormatNumberAsCharacter(bool negative, uint64_t magnitude, size_t width,
+                             char* out);
+
+// Copies text (up to its NUL) into out[0, width), cut to the width and
+// blank-padded.
+void FormatCharacter(const char* text, size_t width, char* out);
+
+// The field's bytes without padding blanks: trailing blanks always, leading
+// blanks too for a numeric field (which is right-aligned).
+void TrimField(const char* field, size_t width, bool numeric, size_t* begin,
+               size_t* length);
+
+// Strict reading of a numeric text: blanks only (0), or
+// [blanks][+|-]digits[.digits][blanks]. The whole part is returned (the
+// fraction is dropped). False for any other text and for a whole part
+// beyond 64 bits.
+bool ParseWholeNumber(const char* field, size_t width, bool* negative,
+                      uint64_t* magnitude);
+
+// Lenient reading, as an engine evaluates a numeric field for its index:
+// leading blanks skipped, an optional sign, digits and one point, stopping
+// at the first other byte. Nothing readable (blank, "*****") gives 0.
+double NumericFieldValue(const char* field, size_t width);
+
+}  // namespace orvanel
+
+#endif  // ORVANEL_XBASE_DBF_FIELD_VALUE_H_

@@ -1,0 +1,374 @@
+#include "xbase/dbf/table_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+#include "platform/file.h"
+
+namespace orvanel {
+
+namespace {
+
+const size_t kHeaderSize = 32;
+const size_t kDescriptorSize = 32;
+const char kTerminator = 0x0D;
+const char kEndMark = 0x1A;
+const char kDeleted = '*';
+const uint8_t kStructuralIndex = 0x01;
+const uint8_t kCodePageAnsi = 0x03;
+// Blocks in which records are moved when the file is packed.
+const size_t kBlockBytes = 64 * 1024;
+
+uint16_t Le16(const unsigned char* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+uint32_t Le32(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+void PutLe16(unsigned char* p, uint32_t v) {
+  p[0] = static_cast<unsigned char>(v);
+  p[1] = static_cast<unsigned char>(v >> 8);
+}
+void PutLe32(unsigned char* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+// The date of `now` as the header keeps it: years since 1900, month, day.
+void DateOf(std::time_t now, unsigned char* out) {
+  std::tm tm = {};
+#if defined(_WIN32)
+  localtime_s(&tm, &now);
+#else
+  localtime_r(&now, &tm);
+#endif
+  int year = tm.tm_year < 0 ? 0 : (tm.tm_year > 255 ? 255 : tm.tm_year);
+  out[0] = static_cast<unsigned char>(year);
+  out[1] = static_cast<unsigned char>(tm.tm_mon + 1);
+  out[2] = static_cast<unsigned char>(tm.tm_mday);
+}
+
+void Today(unsigned char* out) { DateOf(std::time(nullptr), out); }
+
+// Version bytes of the dBASE III-shaped headers: dBASE III and FoxPro 2.x
+// with or without memo, Visual FoxPro, dBASE IV.
+bool KnownVersion(uint8_t v) {
+  switch (v) {
+    case 0x03: case 0x83: case 0xF5: case 0x30: case 0x31: case 0x32:
+    case 0x43: case 0x63: case 0x8B: case 0xCB:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Field types whose every byte is text, so that a blank record is all
+// blanks and we can append to such a table.
+bool TextType(char t) {
+  return t == 'C' || t == 'N' || t == 'F' || t == 'D' || t == 'L';
+}
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
+
+}  // namespace
+
+TableFile::TableFile(File* file, bool writable)
+    : file_(file), writable_(writable) {}
+
+TableFile::~TableFile() { delete file_; }
+
+unsigned long TableFile::Create(const char* path,
+                                const std::vector<FieldInfo>& fields,
+                                TableFile** out) {
+  *out = nullptr;
+  size_t header_length = kHeaderSize + kDescriptorSize * fields.size() + 1;
+  size_t record_length = 1;
+  for (const FieldInfo& f : fields) record_length += f.width;
+  if (fields.empty() || header_length > 0xFFFF || record_length > 0xFFFF) {
+    return 87;  // ERROR_INVALID_PARAMETER
+  }
+  std::vector<unsigned char> bytes(header_length + 1, 0);
+  unsigned char* h = bytes.data();
+  h[0] = 0x03;
+  Today(h + 1);
+  PutLe32(h + 4, 0);
+  PutLe16(h + 8, static_cast<uint32_t>(header_length));
+  PutLe16(h + 10, static_cast<uint32_t>(record_length));
+  h[28] = kStructuralIndex;
+  h[29] = kCodePageAnsi;
+  std::vector<FieldInfo> laid_out = fields;
+  uint32_t offset = 1;
+  for (size_t i = 0; i < laid_out.size(); ++i) {
+    FieldInfo& f = laid_out[i];
+    f.name[10] = '\0';
+    for (char& c : f.name) c = Upper(c);
+    f.offset = offset;
+    offset += f.width;
+    unsigned char* d = h + kHeaderSize + kDescriptorSize * i;
+    std::memcpy(d, f.name, std::strlen(f.name));
+    d[11] = static_cast<unsigned char>(f.type);
+    PutLe32(d + 12, f.offset);
+    d[16] = f.width;
+    d[17] = f.decimals;
+  }
+  h[header_length - 1] = kTerminator;
+  h[header_length] = kEndMark;
+
+  File* file = nullptr;
+  unsigned long err = File::Open(path, File::kCreateTruncate, &file);
+  if (err != 0) return err;
+  err = file->Write(0, bytes.data(), bytes.size());
+  if (err != 0) {
+    delete file;
+    return err;
+  }
+  TableFile* t = new TableFile(file, true);
+  t->flags_ = kStructuralIndex;
+  t->header_length_ = header_length;
+  t->record_length_ = record_length;
+  t->fields_ = laid_out;
+  t->append_buf_.resize(record_length + 1);
+  *out = t;
+  return 0;
+}
+
+unsigned long TableFile::Open(const char* path, bool writable,
+                              TableFile** out) {
+  *out = nullptr;
+  File* file = nullptr;
+  unsigned long err =
+      File::Open(path, writable ? File::kReadWrite : File::kReadOnly, &file);
+  if (err != 0) return err;
+  TableFile* t = new TableFile(file, writable);
+
+  uint64_t size = 0;
+  unsigned char h[kHeaderSize];
+  size_t got = 0;
+  err = file->Size(&size);
+  if (err == 0) err = file->Read(0, h, sizeof(h), &got);
+  if (err == 0 && got != sizeof(h)) err = kErrorInvalidData;
+  if (err == 0) {
+    t->version_ = h[0];
+    t->flags_ = h[28];
+    t->header_count_ = Le32(h + 4);
+    t->header_length_ = Le16(h + 8);
+    t->record_length_ = Le16(h + 10);
+    // The header must hold at least one descriptor, and lie within the file.
+    if (!KnownVersion(t->version_) ||
+        t->header_length_ < kHeaderSize + kDescriptorSize ||
+        t->header_length_ > size || t->record_length_ < 2) {
+      err = kErrorInvalidData;
+    }
+  }
+  std::vector<unsigned char> descriptors;
+  if (err == 0) {
+    // Bounded by the header length (at most 64 KiB), checked against the
+    // file size above.
+    descriptors.resize(t->header_length_ - kHeaderSize);
+    err = file->Read(kHeaderSize, descriptors.data(), descriptors.size(), &got);
+    if (err == 0 && got != descriptors.size()) err = kErrorInvalidData;
+  }
+  size_t record_length = 1;
+  for (size_t pos = 0; err == 0 && pos < descriptors.size();
+       pos += kDescriptorSize) {
+    const unsigned char* d = descriptors.data() + pos;
+    if (d[0] == kTerminator) break;
+    if (pos + kDescriptorSize > descriptors.size()) {
+      err = kErrorInvalidData;
+      break;
+    }
+    FieldInfo f;
+    std::memcpy(f.name, d, 10);  // byte 10 stays NUL whatever the file says
+    // Names are matched case-insensitively; keeping them upper case makes
+    // that one comparison per character.
+    for (char& c : f.name) c = Upper(c);
+    f.type = static_cast<char>(d[11]);
+    f.width = d[16];
+    f.decimals = d[17];
+    f.offset = static_cast<uint32_t>(record_length);
+    if (f.name[0] == '\0' || f.width == 0) {
+      err = kErrorInvalidData;
+      break;
+    }
+    record_length += f.width;
+    t->fields_.push_back(f);
+  }
+  // Readers that trust the record length and readers that sum the widths
+  // must see the same records.
+  if (err == 0 && (t->fields_.empty() || record_length != t->record_length_)) {
+    err = kErrorInvalidData;
+  }
+  if (err != 0) {
+    delete t;
+    return err;
+  }
+  uint64_t room = (size - t->header_length_) / t->record_length_;
+  t->record_count_ =
+      room < t->header_count_ ? static_cast<uint32_t>(room) : t->header_count_;
+  if (t->version_ != 0x03) t->writable_ = false;
+  for (const FieldInfo& f : t->fields_) {
+    if (!TextType(f.type)) t->writable_ = false;
+  }
+  t->append_buf_.resize(t->record_length_ + 1);
+  *out = t;
+  return 0;
+}
+
+unsigned long TableFile::ReadRecords(uint32_t first, uint32_t count,
+                                     char* buf) const {
+  if (first > record_count_ || count > record_count_ - first) {
+    return kErrorInvalidData;
+  }
+  size_t n = static_cast<size_t>(count) * record_length_;
+  size_t got = 0;
+  unsigned long err = file_->Read(RecordOffset(first), buf, n, &got);
+  if (err == 0 && got != n) err = kErrorInvalidData;  // shrunk under us
+  return err;
+}
+
+void TableFile::StampToday(unsigned char* out) {
+  // Every commit stamps the date, and converting a time to a local date
+  // costs more than the rest of a commit's own work. The date changes only
+  // at a local midnight, which falls on a whole minute: look it up once a
+  // minute.
+  std::time_t now = std::time(nullptr);
+  std::time_t minute = now / 60;
+  if (!has_date_ || minute != date_minute_) {
+    DateOf(now, date_);
+    date_minute_ = minute;
+    has_date_ = true;
+  }
+  std::memcpy(out, date_, sizeof(date_));
+}
+
+unsigned long TableFile::WriteCount(uint32_t count) {
+  unsigned char h[7];
+  StampToday(h);
+  PutLe32(h + 3, count);
+  unsigned long err = file_->Write(1, h, sizeof(h));
+  if (err == 0) header_count_ = count;
+  return err;
+}
+
+unsigned long TableFile::WriteEnd(uint32_t count) {
+  unsigned long err = file_->Truncate(RecordOffset(count));
+  if (err == 0) err = file_->Write(RecordOffset(count), &kEndMark, 1);
+  return err;
+}
+
+unsigned long TableFile::Append(const char* record) {
+  if (!writable_) return 5;  // ERROR_ACCESS_DENIED
+  if (record_count_ == UINT32_MAX) return 112;  // ERROR_DISK_FULL
+  std::memcpy(append_buf_.data(), record, record_length_);
+  append_buf_[record_length_] = kEndMark;
+  unsigned long err =
+      file_->Write(RecordOffset(record_count_), append_buf_.data(),
+                   append_buf_.size());
+  if (err == 0) err = WriteCount(record_count_ + 1);
+  if (err != 0) {
+    // The header still counts the old records; put the end mark back where
+    // they end (best effort: a reader takes the count from the header).
+    WriteEnd(record_count_);
+    return err;
+  }
+  ++record_count_;
+  return 0;
+}
+
+unsigned long TableFile::DropLast() {
+  if (!writable_ || record_count_ == 0) return 5;
+  unsigned long err = WriteCount(record_count_ - 1);
+  if (err != 0) return err;
+  --record_count_;
+  return WriteEnd(record_count_);
+}
+
+unsigned long TableFile::Clear() {
+  if (!writable_) return 5;
+  // The count first: once it is 0 the records are gone for every reader,
+  // whatever happens to the truncation.
+  unsigned long err = WriteCount(0);
+  if (err != 0) return err;
+  record_count_ = 0;
+  return WriteEnd(0);
+}
+
+unsigned long TableFile::WritePacked(
+    const char* path,
+    const std::function<void(uint32_t, const char*)>& kept) const {
+  std::vector<unsigned char> header(header_length_);
+  size_t got = 0;
+  unsigned long err = file_->Read(0, header.data(), header.size(), &got);
+  if (err == 0 && got != header.size()) err = kErrorInvalidData;
+  if (err != 0) return err;
+  File* out = nullptr;
+  err = File::Open(path, File::kCreateTruncate, &out);
+  if (err != 0) return err;
+  size_t per_block = kBlockBytes / record_length_;
+  if (per_block == 0) per_block = 1;
+  std::vector<char> in(per_block * record_length_);
+  std::vector<char> live(per_block * record_length_);
+  uint32_t written = 0;
+  for (uint32_t first = 0; err == 0 && first < record_count_;) {
+    uint32_t n = static_cast<uint32_t>(
+        std::min<uint64_t>(per_block, record_count_ - first));
+    err = ReadRecords(first, n, in.data());
+    if (err != 0) break;
+    size_t k = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+      const char* rec = in.data() + static_cast<size_t>(i) * record_length_;
+      if (*rec == kDeleted) continue;
+      char* to = live.data() + k * record_length_;
+      std::memcpy(to, rec, record_length_);
+      kept(written + static_cast<uint32_t>(k) + 1, to);
+      ++k;
+    }
+    if (k > 0) {
+      err = out->Write(RecordOffset(written), live.data(), k * record_length_);
+    }
+    written += static_cast<uint32_t>(k);
+    first += n;
+  }
+  if (err == 0) err = out->Write(RecordOffset(written), &kEndMark, 1);
+  if (err == 0) {
+    Today(header.data() + 1);
+    PutLe32(header.data() + 4, written);
+    err = out->Write(0, header.data(), header.size());
+  }
+  if (err == 0) err = out->Sync();
+  delete out;
+  return err;
+}
+
+unsigned long TableFile::Tidy() {
+  if (!writable_) return 5;
+  unsigned long err = 0;
+  if ((flags_ & kStructuralIndex) == 0) {
+    unsigned char flags = flags_ | kStructuralIndex;
+    err = file_->Write(28, &flags, 1);
+    if (err != 0) return err;
+    flags_ = flags;
+  }
+  if (header_count_ != record_count_) {
+    err = WriteCount(record_count_);
+    if (err != 0) return err;
+  }
+  uint64_t size = 0;
+  err = file_->Size(&size);
+  if (err != 0) return err;
+  uint64_t end = RecordOffset(record_count_);
+  char mark = 0;
+  size_t got = 0;
+  if (size == end + 1) {
+    err = file_->Read(end, &mark, 1, &got);
+    if (err != 0) return err;
+    if (got == 1 && mark == kEndMark) return 0;
+  }
+  return WriteEnd(record_count_);
+}
+
+unsigned long TableFile::Sync() { return file_->Sync(); }
+
+}  // namespace orvanel

@@ -1,0 +1,123 @@
+// The data file of a table (".dbf"): the dBASE III / FoxPro 2.x layout of a
+// 32-byte header, one 32-byte descriptor per field, the 0x0D terminator,
+// fixed-length records each led by a deletion flag, and the 0x1A end mark.
+//
+// Files we write: version 0x03, the structural-index flag set, code page
+// mark 0x03 (Windows ANSI), header length 32 + 32n + 1, true field
+// displacements, field names upper case, today's date on every change.
+// Files we read: any sound dBASE III / FoxPro layout, whatever header
+// length or displacements its writer chose. The file may come from a
+// broadcast, so Open checks every length against the file's size and the
+// record count is never taken on trust beyond what the file holds.
+
+#ifndef ORVANEL_XBASE_DBF_TABLE_FILE_H_
+#define ORVANEL_XBASE_DBF_TABLE_FILE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/system_error.h"
+
+namespace orvanel {
+
+class File;
+
+// ERROR_INVALID_DATA: the file is not a sound table.
+const unsigned long kErrorInvalidData = system_error::kInvalidData;
+
+struct FieldInfo {
+  char name[11] = {};  // NUL-terminated
+  char type = 'C';
+  uint8_t width = 0;
+  uint8_t decimals = 0;
+  uint32_t offset = 0;  // inside the record; the deletion flag is at 0
+};
+
+class TableFile {
+ public:
+  // Writes a new empty table at `path`, replacing any file there. Offsets
+  // of `fields` are computed here and names upper-cased. 0 or a system
+  // error code.
+  static unsigned long Create(const char* path,
+                              const std::vector<FieldInfo>& fields,
+                              TableFile** out);
+
+  // Opens an existing table for reading, and for writing when `writable`.
+  // 0, a system error code, or kErrorInvalidData when the file is not a
+  // sound table.
+  static unsigned long Open(const char* path, bool writable, TableFile** out);
+
+  ~TableFile();
+  TableFile(const TableFile&) = delete;
+  TableFile& operator=(const TableFile&) = delete;
+
+  const std::vector<FieldInfo>& fields() const { return fields_; }
+  size_t record_length() const { return record_length_; }
+  // Records in the file, deleted ones included.
+  uint32_t record_count() const { return record_count_; }
+  bool writable() const { return writable_; }
+  uint8_t version() const { return version_; }
+
+  // Reads `count` whole records from 0-based record `first` into `buf`
+  // (count * record_length bytes). Fails when they are not all there.
+  unsigned long ReadRecords(uint32_t first, uint32_t count, char* buf) const;
+
+  // Appends one record (record_length bytes, deletion flag first): the
+  // record and a new end mark in one write, then the header's count and
+  // date in another. The record counts only once the header says so.
+  unsigned long Append(const char* record);
+  // Takes the last record off again (after a failed index update).
+  unsigned long DropLast();
+  // Removes every record.
+  unsigned long Clear();
+  // Writes at `path` a new data file: this file's header (count and date
+  // brought up to date) and its records not marked deleted, in order, then
+  // the end mark; and forces it to the device. This file is left as it is.
+  // kept(n, record) is called for each record written, n being its 1-based
+  // number in the new file. 0 or a system error code; after a failure the
+  // caller removes what was written at `path`.
+  unsigned long WritePacked(
+      const char* path,
+      const std::function<void(uint32_t, const char*)>& kept) const;
+
+  // Brings a file we are about to write into the shape we keep: the header
+  // count agreeing with the records held, the file ending with the end
+  // mark right after the last record (a process killed while appending may
+  // have left an uncommitted record beyond the count), and the structural
+  // index flag set.
+  unsigned long Tidy();
+
+  unsigned long Sync();
+
+ private:
+  TableFile(File* file, bool writable);
+  uint64_t RecordOffset(uint32_t record) const {
+    return header_length_ + static_cast<uint64_t>(record) * record_length_;
+  }
+  // Writes the date and the record count `count` into the header.
+  unsigned long WriteCount(uint32_t count);
+  // Today's date as the header keeps it (years since 1900, month, day).
+  void StampToday(unsigned char* out);
+  // Cuts the file after `count` records and writes the end mark.
+  unsigned long WriteEnd(uint32_t count);
+
+  File* file_;
+  bool writable_;
+  uint8_t version_ = 0x03;
+  uint8_t flags_ = 0;
+  uint32_t header_count_ = 0;  // as the header says
+  uint32_t record_count_ = 0;  // as the file holds
+  size_t header_length_ = 0;
+  size_t record_length_ = 0;
+  std::vector<FieldInfo> fields_;
+  std::vector<char> append_buf_;  // one record and the end mark
+  unsigned char date_[3] = {};    // today's date, as of date_minute_
+  int64_t date_minute_ = 0;
+  bool has_date_ = false;
+};
+
+}  // namespace orvanel
+
+#endif  // ORVANEL_XBASE_DBF_TABLE_FILE_H_

@@ -1,0 +1,91 @@
+#include "xbase/table_index.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "xbase/dbf/record_cursor.h"
+#include "xbase/dbf/table_file.h"
+
+namespace orvanel {
+
+namespace {
+
+// Calls fn(record number, record) for each record that passes the filter.
+// False when the data file cannot be read.
+template <typename Fn>
+bool ForEachIncluded(const TableFile& table, const KeyRule& rule, Fn fn) {
+  RecordCursor cursor;
+  for (uint32_t r = 0; r < table.record_count(); ++r) {
+    const char* rec = cursor.At(table, r);
+    if (rec == nullptr) return false;
+    if (RecordIncluded(rule, rec) && !fn(r + 1, rec)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+unsigned long CollectEntries(const TableFile& table, const KeyRule& rule,
+                             std::vector<IndexEntry>* out) {
+  out->clear();
+  const FieldInfo& field = table.fields()[rule.field];
+  bool ok = ForEachIncluded(table, rule, [&](uint32_t r, const char* rec) {
+    IndexEntry e;
+    e.key = RecordKey(rule, field, rec);
+    e.record = r;
+    out->push_back(std::move(e));
+    return true;
+  });
+  return ok ? 0 : kErrorInvalidData;
+}
+
+bool IndexAgrees(const IndexFile& index, const TableFile& table,
+                 const KeyRule& rule) {
+  // One pass over the index in key order, each entry checked against its
+  // row, so that memory stays a few pages and a bit per row whatever the
+  // table's size. Keys mostly come in record order, which the block cursor
+  // serves; a jump outside its block reads just the one record, so an
+  // index in another order costs a read per entry, not a block per entry.
+  const uint32_t rows = table.record_count();
+  const FieldInfo& field = table.fields()[rule.field];
+  std::vector<uint8_t> seen(rows / 8 + 1, 0);
+  std::vector<char> single(table.record_length());
+  RecordCursor cursor;
+  uint32_t previous = UINT32_MAX;  // 0-based row of the entry before
+  uint32_t entries = 0;
+  bool ok = true;
+  unsigned long err = index.ForEach([&](const IndexEntry& e) {
+    if (e.record < 1 || e.record > rows) return ok = false;
+    const uint32_t r = e.record - 1;
+    uint8_t& byte = seen[r / 8];
+    const uint8_t bit = static_cast<uint8_t>(1u << (r % 8));
+    if (byte & bit) return ok = false;
+    byte = static_cast<uint8_t>(byte | bit);
+    const char* rec = nullptr;
+    if (cursor.Holds(r) || r == previous + 1) {
+      rec = cursor.At(table, r);
+    } else if (table.ReadRecords(r, 1, single.data()) == 0) {
+      rec = single.data();
+    }
+    previous = r;
+    if (rec == nullptr || !RecordIncluded(rule, rec) ||
+        e.key != RecordKey(rule, field, rec)) {
+      return ok = false;
+    }
+    ++entries;
+    return true;
+  });
+  if (err != 0 || !ok) return false;
+  // Every entry is a distinct row that belongs in the tag; the index holds
+  // them all when there are as many entries as such rows.
+  uint32_t included = 0;
+  if (!ForEachIncluded(table, rule, [&](uint32_t, const char*) {
+        ++included;
+        return true;
+      })) {
+    return false;
+  }
+  return entries == included;
+}
+
+}  // namespace orvanel

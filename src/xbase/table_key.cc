@@ -1,0 +1,78 @@
+#include "xbase/table_key.h"
+
+#include <cstring>
+
+#include "xbase/dbf/field_value.h"
+
+namespace orvanel {
+
+namespace {
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// `text` upper case with all white space removed.
+std::string Squeezed(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (!IsSpace(c)) out += Upper(c);
+  }
+  return out;
+}
+
+std::string Trimmed(const std::string& text) {
+  size_t b = 0, e = text.size();
+  while (b < e && IsSpace(text[b])) ++b;
+  while (e > b && IsSpace(text[e - 1])) --e;
+  return text.substr(b, e - b);
+}
+
+}  // namespace
+
+int FindFieldIndex(const std::vector<FieldInfo>& fields, const char* name) {
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (FieldNameIs(fields[i], name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool ResolveKey(const TagDefinition& tag, const std::vector<FieldInfo>& fields,
+                KeyRule* rule) {
+  std::string key = Trimmed(tag.key);
+  if (key.empty() || key.find('\0') != std::string::npos) return false;
+  int index = FindFieldIndex(fields, key.c_str());
+  if (index < 0) return false;
+  const FieldInfo& f = fields[static_cast<size_t>(index)];
+  std::string filter = Squeezed(tag.filter);
+  if (filter == ".NOT.DELETED()" || filter == "!DELETED()") {
+    rule->skip_deleted = true;
+  } else if (filter.empty()) {
+    rule->skip_deleted = false;
+  } else {
+    return false;
+  }
+  rule->field = static_cast<size_t>(index);
+  if (f.type == 'N' || f.type == 'F') {
+    rule->numeric = true;
+    rule->key_length = 8;
+  } else if (f.type == 'C') {
+    rule->numeric = false;
+    rule->key_length = f.width;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool RecordIncluded(const KeyRule& rule, const char* record) {
+  return !rule.skip_deleted || record[0] != '*';
+}
+
+std::string RecordKey(const KeyRule& rule, const FieldInfo& field,
+                      const char* record) {
+  const char* text = record + field.offset;
+  if (rule.numeric) return NumericKey(NumericFieldValue(text, field.width));
+  return CharacterKey(text, field.width, rule.key_length);
+}
+
+}  // namespace orvanel

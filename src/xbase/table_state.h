@@ -1,0 +1,114 @@
+// What a table object holds: its name and definition, and, while the table
+// is open, its data file, its index, the record being added and the walk's
+// position. CXDataBase and CXDataBaseL are a thin face over this.
+//
+// A table is written only when its data file opened for writing and its
+// index can be kept in step (one machine-order tag whose key and filter the
+// store can evaluate; see CXDataBaseL::OpenTable). On
+// opening such a table the index is checked against the data file and
+// rebuilt when they disagree (or when it is missing or damaged), so that
+// every row committed afterwards lands in an index that agrees with the
+// data. Reading never needs the index: the walk is in record order.
+
+#ifndef ORVANEL_XBASE_TABLE_STATE_H_
+#define ORVANEL_XBASE_TABLE_STATE_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "xbase/cdx/index_file.h"
+#include "xbase/dbf/record_cursor.h"
+#include "xbase/table_definition.h"
+#include "xbase/table_key.h"
+
+namespace orvanel {
+
+class TableFile;
+
+class TableState {
+ public:
+  TableState() = default;
+  ~TableState();
+  TableState(const TableState&) = delete;
+  TableState& operator=(const TableState&) = delete;
+
+  void set_name(const char* name) { name_ = name != nullptr ? name : ""; }
+  TableDefinition* definition() { return &definition_; }
+  void set_pack_on() { pack_on_ = true; }
+  void set_flush_on() { flush_on_ = true; }
+
+  // Results as CXDataBase documents them.
+  unsigned long Create();
+  unsigned long Open();
+  unsigned long Close();
+  unsigned long Zap();
+  unsigned long AddRecord();
+  unsigned long WriteText(const char* field, const char* text);
+  unsigned long WriteNumber(const char* field, bool negative,
+                            uint64_t magnitude);
+  unsigned long Commit();
+  unsigned long First();
+  unsigned long Next();
+  unsigned long ReadText(const char* field, char* buffer, unsigned size);
+  unsigned long ReadNumber(const char* field, unsigned long* value);
+
+ private:
+  std::string DataPath() const { return name_ + ".dbf"; }
+  std::string IndexPath() const { return name_ + ".cdx"; }
+  // Where a pack writes the new files before they replace the old ones.
+  std::string DataTempPath() const { return name_ + ".dbf.tmp"; }
+  std::string IndexTempPath() const { return name_ + ".cdx.tmp"; }
+
+  // The field called `name`, trying first the one after the field last
+  // found: rows are read and written field after field in the same order.
+  const FieldInfo* Field(const char* name);
+  // The same, the long way: by comparing names without regard to case.
+  const FieldInfo* FindField(const char* name);
+  // The record ReadField reads: the one being added, else the walk's.
+  const char* CurrentRecord();
+  // The walk moves to the first live record from `r` on.
+  unsigned long SeekLive(uint32_t r);
+  // Replaces the index with one built from the data file; on failure the
+  // table is no longer written.
+  bool RebuildIndex();
+  // Removes the rows marked deleted, closing the table: the live rows go to
+  // a new data file and their index to a new index file, both beside the
+  // table and forced to the device, and each then replaces its original in
+  // one rename. A process killed at any moment leaves the old table or the
+  // packed one. 0 or a system error code (the old table then stays).
+  unsigned long Pack();
+  // Whether a record is marked deleted; false when the file cannot be read.
+  bool AnyDeleted(bool* any);
+  // The tag to rebuild a missing or unreadable index with.
+  bool ChooseTag(TagDefinition* tag, KeyRule* rule) const;
+  void Discard();
+
+  std::string name_;
+  TableDefinition definition_;
+  bool pack_on_ = false;
+  bool flush_on_ = false;
+
+  TableFile* table_ = nullptr;
+  IndexFile* index_ = nullptr;
+  TagDefinition tag_;
+  KeyRule rule_;
+  bool can_write_ = false;
+
+  std::vector<char> pending_;  // the record AddRecord started
+  bool has_pending_ = false;
+
+  RecordCursor cursor_;
+  uint32_t current_ = 0;
+  const char* current_record_ = nullptr;  // in cursor_, once looked up
+  bool has_current_ = false;
+  size_t next_field_ = 0;
+  // For each field of the open table, a spelling known to name it: its
+  // own upper-case name or the caller's last spelling of it.
+  std::vector<std::array<char, 12>> spellings_;
+};
+
+}  // namespace orvanel
+
+#endif  // ORVANEL_XBASE_TABLE_STATE_H_

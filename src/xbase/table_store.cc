@@ -1,0 +1,78 @@
+#include "xbase/table_store.h"
+
+#include "xbase/table_state.h"
+
+using orvanel::TableState;
+
+CXDataBase::CXDataBase() : state_(new TableState) {}
+
+CXDataBase::~CXDataBase() { delete state_; }
+
+void CXDataBase::SetTableName(const char* name) { state_->set_name(name); }
+
+unsigned long CXDataBase::Reset() {
+  state_->definition()->Reset();
+  return 1;
+}
+
+unsigned long CXDataBase::AddField(const char* name, const char* type,
+                                   unsigned short width,
+                                   unsigned short decimals) {
+  return state_->definition()->AddField(name, type, width, decimals) ? 1 : 0;
+}
+
+unsigned long CXDataBase::AddTag(const char* tag, const char* key,
+                                 const char* filter, int reserved1,
+                                 int reserved2) {
+  return state_->definition()->AddTag(tag, key, filter, reserved1, reserved2)
+             ? 1
+             : 0;
+}
+
+unsigned long CXDataBase::Zap() { return state_->Zap(); }
+
+unsigned long CXDataBase::CloseTable() { return state_->Close(); }
+
+unsigned long CXDataBase::AddRecord() { return state_->AddRecord(); }
+
+unsigned long CXDataBase::WriteField(const char* field, const char* text) {
+  return state_->WriteText(field, text);
+}
+
+unsigned long CXDataBase::WriteField(const char* field, int value) {
+  bool negative = value < 0;
+  uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value)
+                                : static_cast<uint64_t>(value);
+  return state_->WriteNumber(field, negative, magnitude);
+}
+
+unsigned long CXDataBase::WriteField(const char* field, unsigned long value) {
+  return state_->WriteNumber(field, false, value);
+}
+
+unsigned long CXDataBase::PerformChanges() { return state_->Commit(); }
+
+unsigned long CXDataBase::GoTop() { return state_->First(); }
+
+unsigned long CXDataBase::GoNext() { return state_->Next(); }
+
+unsigned long CXDataBase::ReadField(const char* field, char* buffer,
+                                    unsigned short size) {
+  return state_->ReadText(field, buffer, size);
+}
+
+unsigned long CXDataBase::ReadField(const char* field, unsigned long* value) {
+  return state_->ReadNumber(field, value);
+}
+
+void CXDataBase::SetPackOn() { state_->set_pack_on(); }
+
+void CXDataBase::SetFlushOn() { state_->set_flush_on(); }
+
+CXDataBaseL::CXDataBaseL() = default;
+
+CXDataBaseL::~CXDataBaseL() = default;
+
+unsigned long CXDataBaseL::CreateTable() { return state_->Create(); }
+
+unsigned long CXDataBaseL::OpenTable() { return state_->Open(); }

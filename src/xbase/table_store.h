@@ -1,0 +1,112 @@
+// The table store: one object per xBase table. A table named N lives in
+// exactly two files, N.dbf (dBASE III / FoxPro 2.x data file) and N.cdx
+// (FoxPro compact compound index holding the table's one tag), so that a
+// table can be copied, deleted and found through those files alone and any
+// FoxPro-compatible engine opens it.
+//
+// Results are 1 (or non-zero where noted) for success and 0 or another value
+// for failure, as each operation says. Reading is defensive: damaged or
+// hostile files give failure results, never a crash.
+
+#ifndef ORVANEL_XBASE_TABLE_STORE_H_
+#define ORVANEL_XBASE_TABLE_STORE_H_
+
+namespace orvanel {
+class TableState;
+}
+
+class CXDataBase {
+ public:
+  CXDataBase();
+  virtual ~CXDataBase();  // closes the table
+
+  CXDataBase(const CXDataBase&) = delete;
+  CXDataBase& operator=(const CXDataBase&) = delete;
+
+  // The table's name: a path without extension. Kept until replaced; Reset
+  // keeps it.
+  void SetTableName(const char* name);
+
+  // Empties the field and tag definition used by CreateTable.
+  unsigned long Reset();
+  // Appends a field to the definition: type "N" (width 1..20) or "C"
+  // (width 1..254). 0 when the field is refused.
+  unsigned long AddField(const char* name, const char* type,
+                         unsigned short width, unsigned short decimals);
+  // Defines the table's one tag: its name, its key expression (a field
+  // name) and its filter expression (".NOT. DELETED()" or empty). The two
+  // ints are reserved and must be 0. 0 when the expressions are refused.
+  unsigned long AddTag(const char* tag, const char* key, const char* filter,
+                       int reserved1, int reserved2);
+
+  // Removes every record of the open table.
+  unsigned long Zap();
+  // Closes the table; harmless on a closed table. Honours SetPackOn and
+  // SetFlushOn.
+  unsigned long CloseTable();
+
+  // Appends a blank record and makes it current. It reaches the files only
+  // through PerformChanges; a record never committed leaves no trace.
+  unsigned long AddRecord();
+  // Stores a value in the current record: 1 on success. A text wider than
+  // its field is cut to the width; a number that does not fit is refused
+  // with 0 and nothing stored. A text written to an N field must be a
+  // number ([-]digits[.digits], blanks around it; blanks alone store the
+  // blank field) and is rounded to the field's decimals; a number written
+  // to a C field is stored as its decimal text. Field names compare
+  // case-insensitively. 0 without a record added by AddRecord, or for a
+  // field the table does not have.
+  unsigned long WriteField(const char* field, const char* text);
+  unsigned long WriteField(const char* field, int value);
+  unsigned long WriteField(const char* field, unsigned long value);
+  // Commits the current record: when it returns non-zero the data file row,
+  // the header's record count and the index pages are in the operating
+  // system's hands.
+  unsigned long PerformChanges();
+
+  // Walk in record order, rows marked deleted skipped. 1: a record is
+  // current; other: no more records.
+  unsigned long GoTop();
+  unsigned long GoNext();
+  // The current record's text without its padding blanks (trailing ones;
+  // leading ones too for a number), NUL-terminated within size: a text
+  // longer than size - 1 is cut to fit. 1 on success. The current record
+  // is the walk's, or the one AddRecord added until it is committed.
+  unsigned long ReadField(const char* field, char* buffer, unsigned short size);
+  // The current record's number: an N field's value (blank is 0; the
+  // fraction dropped; a negative number as its two's complement), or a C
+  // field holding a number. 1 on success; 0 for a field that holds no
+  // number (such as "*****") or one beyond unsigned long.
+  unsigned long ReadField(const char* field, unsigned long* value);
+
+  // The next close removes rows marked deleted and rebuilds the index.
+  void SetPackOn();
+  // The next close also forces both files to the device.
+  void SetFlushOn();
+
+ protected:
+  orvanel::TableState* state_;
+};
+
+class CXDataBaseL : public CXDataBase {
+ public:
+  CXDataBaseL();
+  ~CXDataBaseL() override;
+
+  // Creates (or replaces) both files from the definition and leaves the
+  // table open. Non-zero on success; 0 when the definition has no field or
+  // no tag, or AddField or AddTag refused something since Reset.
+  unsigned long CreateTable();
+  // Opens the named table; 1 on success. The table is written only when
+  // its data file can be written and the store can keep its index: one
+  // tag, in machine (byte) order, not unique, keyed on an N or C field,
+  // FOR ".NOT. DELETED()" or none. Otherwise it opens for reading and
+  // AddRecord returns 0; such an index is never rebuilt over, even when
+  // damaged. A missing, damaged or disagreeing index of a writable table
+  // is rebuilt from the data file here, with its own tag when its header
+  // can be read, else with the tag AddTag defined on this object, or else
+  // one keyed on the first field.
+  unsigned long OpenTable();
+};
+
+#endif  // ORVANEL_XBASE_TABLE_STORE_H_

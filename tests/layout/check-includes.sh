@@ -1,0 +1,59 @@
+#!/bin/sh
+# The library's layout, as its #include lines show it:
+#   catalog -> records, codec, xbase (the table store), platform (the seam)
+#   records -> codec;  xbase -> platform;  codec and platform -> nothing above
+# Any of them may use the public headers in include/orvanel/. Only the seam,
+# src/platform/, includes system headers (the <name.h> headers of the C
+# library and the operating system, and <filesystem>); the C++ standard
+# library's own headers are everyone's.
+# Usage: check-includes.sh SOURCE_DIR
+set -u
+src="$1/src"
+
+# allowed SUBSYSTEM: the folders under src/ that SUBSYSTEM may include from.
+allowed() {
+  case "$1" in
+    catalog)  echo "catalog records codec xbase platform" ;;
+    records)  echo "records codec" ;;
+    codec)    echo "codec" ;;
+    xbase)    echo "xbase platform" ;;
+    platform) echo "platform" ;;
+    *)        echo "" ;;
+  esac
+}
+
+for dir in "$src"/*/; do
+  subsystem=$(basename "$dir")
+  permitted=$(allowed "$subsystem")
+  if [ -z "$permitted" ]; then
+    echo "src/$subsystem: a folder the layout does not know; add it to $0" >&2
+    echo fail
+    continue
+  fi
+  for file in $(find "$dir" -name '*.h' -o -name '*.cc' | sort); do
+    rel=${file#"$1"/}
+    grep -n '^[[:space:]]*#[[:space:]]*include' "$file" | while IFS= read -r line; do
+      number=${line%%:*}
+      target=$(printf '%s\n' "$line" | sed -n 's/.*#[[:space:]]*include[[:space:]]*\([<"][^>"]*[>"]\).*/\1/p')
+      case "$target" in
+        \"orvanel/*) continue ;;
+        \"*/*\")
+          top=${target#\"}
+          top=${top%%/*}
+          ok=no
+          for p in $permitted; do [ "$top" = "$p" ] && ok=yes; done
+          if [ $ok = no ]; then
+            echo "$rel:$number: $subsystem may not include $target" >&2
+            echo fail
+          fi ;;
+        \"*) echo "$rel:$number: include $target by its path under src/" >&2; echo fail ;;
+        \<*.h\>|\<filesystem\>)
+          if [ "$subsystem" != platform ]; then
+            echo "$rel:$number: only src/platform/ includes the system header $target" >&2
+            echo fail
+          fi ;;
+      esac
+    done
+  done
+done | grep -c fail >/dev/null && exit 1
+exit 0

@@ -1,0 +1,295 @@
+// Inserting keys in every order the catalog may produce, into new and
+// reopened indexes: every key read back once and in order, found by
+// descending, the pages laid out as the format asks.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "xbase/cdx/index_check_helper.h"
+#include "xbase/cdx/index_file.h"
+#include "xbase/cdx/index_page.h"
+#include "support/test_support.h"
+
+namespace {
+
+using orvanel::IndexEntry;
+using orvanel::IndexFile;
+using orvanel::IndexNode;
+using orvanel_test::IndexHolds;
+using orvanel_test::NodeView;
+using orvanel_test::NumericTag;
+using orvanel_test::ReadFile;
+using orvanel_test::ScratchDir;
+using orvanel_test::TreeNodes;
+
+orvanel::TagDefinition CharacterTag(uint16_t key_length) {
+  orvanel::TagDefinition tag;
+  tag.name = "AddrIdx";
+  tag.key = "ADDRESS";
+  tag.numeric = false;
+  tag.key_length = key_length;
+  return tag;
+}
+
+// Checks what the reader does not: widths chosen per leaf (three-byte
+// entries until a record number needs more), first entries without a
+// shared prefix, interior nodes within their capacity, and (for keys that
+// came in ascending or descending order) leaves packed full.
+void ExpectSoundPages(const std::string& path, orvanel::KeyForm form, bool packed) {
+  std::vector<NodeView> nodes = TreeNodes(ReadFile(path), 0x600, form);
+  ASSERT_FALSE(nodes.empty());
+  std::vector<const NodeView*> leaves;
+  for (const NodeView& v : nodes) {
+    const uint8_t* page = reinterpret_cast<const uint8_t*>(v.page.data());
+    if (!v.node.is_leaf()) {
+      EXPECT_LE(v.node.size(), orvanel::InteriorCapacity(form.key_length));
+      continue;
+    }
+    leaves.push_back(&v);
+    uint32_t max_record = 0;
+    for (uint32_t r : v.node.records) max_record = std::max(max_record, r);
+    orvanel::LeafWidths w = orvanel::ChooseLeafWidths(form.key_length, max_record);
+    EXPECT_EQ(page[23], w.key_bytes) << "leaf " << std::hex << v.offset;
+    EXPECT_EQ(page[20], w.rec_bits);
+    if (v.node.size() > 0) {
+      uint64_t first = 0;
+      for (size_t b = page[23]; b-- > 0;) first = (first << 8) | page[24 + b];
+      EXPECT_EQ((first >> page[20]) & page[18], 0u) << "first entry shares bytes";
+    }
+  }
+  if (!packed) return;
+  for (size_t i = 0; i + 1 < leaves.size(); ++i) {
+    // With the next leaf's first key the leaf would overflow. A descending
+    // fill leaves the lowest leaf partial instead of the highest.
+    IndexNode joined = leaves[i]->node;
+    const IndexNode& next = leaves[i + 1]->node;
+    joined.keys.append(next.keys, 0, form.key_length);
+    joined.records.push_back(next.records[0]);
+    IndexNode before = next;
+    before.keys.insert(0, leaves[i]->node.keys.substr(leaves[i]->node.keys.size() - form.key_length));
+    before.records.insert(before.records.begin(), leaves[i]->node.records.back());
+    bool full_left = orvanel::LeafBytes(joined, 0, joined.size(), form) > orvanel::kLeafSpace;
+    bool full_right = orvanel::LeafBytes(before, 0, before.size(), form) > orvanel::kLeafSpace;
+    EXPECT_TRUE(full_left || full_right) << "leaf " << std::hex << leaves[i]->offset;
+  }
+}
+
+struct OrderCase {
+  const char* name;
+  size_t count;
+  bool packed;  // leaves must come out full
+  std::function<std::vector<std::pair<double, uint32_t>>(size_t)> make;
+};
+
+std::vector<std::pair<double, uint32_t>> Ascending(size_t n) {
+  std::vector<std::pair<double, uint32_t>> v;
+  for (size_t i = 1; i <= n; ++i) v.push_back({double(i), uint32_t(i)});
+  return v;
+}
+
+const OrderCase kOrders[] = {
+    {"ascending", 70000, true, Ascending},
+    {"descending", 70000, true,
+     [](size_t n) {
+       auto v = Ascending(n);
+       std::reverse(v.begin(), v.end());
+       return v;
+     }},
+    {"random", 70000, false,
+     [](size_t n) {
+       auto v = Ascending(n);
+       std::shuffle(v.begin(), v.end(), std::mt19937(7));
+       return v;
+     }},
+    {"mostly ascending", 20000, false,
+     [](size_t n) {
+       auto v = Ascending(n);
+       std::mt19937 rng(11);
+       for (size_t i = 0; i + 40 < n; i += 37) std::swap(v[i], v[i + rng() % 40]);
+       return v;
+     }},
+    {"duplicate keys", 30000, false,
+     [](size_t n) {
+       std::vector<std::pair<double, uint32_t>> v;
+       for (size_t i = 1; i <= n; ++i) v.push_back({double(i % 7) - 3, uint32_t(i)});
+       std::shuffle(v.begin(), v.end(), std::mt19937(5));
+       return v;
+     }},
+    {"negative and fractional", 5000, false,
+     [](size_t n) {
+       std::vector<std::pair<double, uint32_t>> v;
+       for (size_t i = 1; i <= n; ++i) v.push_back({(double(i) - n / 2.0) / 8, uint32_t(i)});
+       std::shuffle(v.begin(), v.end(), std::mt19937(3));
+       return v;
+     }},
+};
+
+TEST(IndexInsert, EveryOrderReadsBackAndReopens) {
+  for (const OrderCase& c : kOrders) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    std::string path = dir / "T.cdx";
+    std::vector<IndexEntry> entries = orvanel_test::NumericEntries(c.make(c.count));
+    IndexFile* raw = nullptr;
+    ASSERT_EQ(IndexFile::Create(path.c_str(), NumericTag("T"), {}, &raw), 0u);
+    std::unique_ptr<IndexFile> index(raw);
+    for (const IndexEntry& e : entries) ASSERT_EQ(index->Insert(e), 0u);
+    EXPECT_TRUE(IndexHolds(*index, entries));
+    index.reset();
+    ExpectSoundPages(path, orvanel::KeyForm{8, 0}, c.packed);
+
+    ASSERT_EQ(IndexFile::Open(path.c_str(), "T", false, &raw), 0u);
+    index.reset(raw);
+    EXPECT_TRUE(IndexHolds(*index, entries));
+    EXPECT_FALSE(index->Contains({orvanel::NumericKey(1e9), 1}));
+    EXPECT_FALSE(index->Contains({entries[0].key, 0}));
+  }
+}
+
+// Keys added one at a time build the tree a bulk build of the same keys
+// gives: the same nodes with the same entries, leaves packed to the same
+// bytes, the file no larger. Only the placement differs: appends keep the
+// rightmost node of each level in the pages right after the root, so that
+// one write carries a new key and the bounds above it.
+TEST(IndexInsert, AppendingBuildsTheSameTree) {
+  for (size_t n : {size_t{121}, size_t{122}, size_t{3631}, size_t{3632}, size_t{120000}}) {
+    SCOPED_TRACE(n);
+    ScratchDir dir;
+    std::vector<IndexEntry> entries = orvanel_test::NumericEntries(Ascending(n));
+    IndexFile* raw = nullptr;
+    ASSERT_EQ(IndexFile::Create((dir / "built.cdx").c_str(), NumericTag("T"), entries, &raw), 0u);
+    delete raw;
+    ASSERT_EQ(IndexFile::Create((dir / "grown.cdx").c_str(), NumericTag("T"), {}, &raw), 0u);
+    std::unique_ptr<IndexFile> index(raw);
+    for (const IndexEntry& e : entries) ASSERT_EQ(index->Insert(e), 0u);
+    index.reset();
+    std::string built = ReadFile(dir / "built.cdx");
+    std::string grown = ReadFile(dir / "grown.cdx");
+    EXPECT_EQ(built.size(), grown.size());
+    orvanel::KeyForm form{8, 0};
+    std::vector<NodeView> a = TreeNodes(built, 0x600, form);
+    std::vector<NodeView> b = TreeNodes(grown, 0x600, form);
+    ASSERT_EQ(a.size(), b.size());
+    size_t height = 0;
+    for (const NodeView& v : a) height = std::max(height, v.depth);
+    for (size_t i = 0; i < a.size(); ++i) {
+      EXPECT_EQ(a[i].depth, b[i].depth);
+      EXPECT_EQ(a[i].node.keys, b[i].node.keys);
+      EXPECT_EQ(a[i].node.records, b[i].node.records);
+      if (a[i].node.is_leaf()) {
+        std::string pa = a[i].page, pb = b[i].page;
+        pa.replace(4, 8, 8, '\0');
+        pb.replace(4, 8, 8, '\0');
+        EXPECT_EQ(pa, pb) << "leaf " << i;
+      }
+      if (b[i].depth > 0 && b[i].node.right == orvanel::kNoPage) {
+        EXPECT_EQ(b[i].offset, 0xA00u + 512 * (1 + height - b[i].depth)) << "level " << b[i].depth;
+      }
+    }
+  }
+}
+
+TEST(IndexInsert, InsertingAnEntryTwiceKeepsOne) {
+  ScratchDir dir;
+  std::string path = dir / "T.cdx";
+  IndexFile* raw = nullptr;
+  auto entries = orvanel_test::NumericEntries({{5, 1}, {5, 2}, {6, 3}});
+  ASSERT_EQ(IndexFile::Create(path.c_str(), NumericTag("T"), entries, &raw), 0u);
+  std::unique_ptr<IndexFile> index(raw);
+  EXPECT_EQ(index->Insert(entries[1]), 0u);
+  EXPECT_TRUE(IndexHolds(*index, entries));
+}
+
+TEST(IndexInsert, ReadOnlyAndWrongLengthAreRefused) {
+  ScratchDir dir;
+  std::string path = dir / "T.cdx";
+  IndexFile* raw = nullptr;
+  ASSERT_EQ(IndexFile::Create(path.c_str(), NumericTag("T"), {}, &raw), 0u);
+  std::unique_ptr<IndexFile> index(raw);
+  EXPECT_EQ(index->Insert({"short", 1}), 87u);
+  index.reset();
+  ASSERT_EQ(IndexFile::Open(path.c_str(), "", false, &raw), 0u);
+  index.reset(raw);
+  EXPECT_EQ(index->Insert({orvanel::NumericKey(1), 1}), 5u);
+  EXPECT_TRUE(IndexHolds(*index, {}));
+}
+
+// Record numbers above 65 535 no longer fit three-byte entries: the leaf
+// that takes one widens, leaves holding only smaller ones stay narrow.
+TEST(IndexInsert, LeavesWidenForLargeRecordNumbers) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, uint32_t>> pairs;
+  } cases[] = {
+      {"one leaf", {{1, 1}, {2, 65535}, {3, 65536}, {4, 16777216}, {5, 0xFFFFFFFFu}}},
+      {"across the limit", Ascending(66000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    std::string path = dir / "T.cdx";
+    IndexFile* raw = nullptr;
+    auto entries = orvanel_test::NumericEntries(c.pairs);
+    ASSERT_EQ(IndexFile::Create(path.c_str(), NumericTag("T"), {}, &raw), 0u);
+    std::unique_ptr<IndexFile> index(raw);
+    for (const IndexEntry& e : entries) ASSERT_EQ(index->Insert(e), 0u);
+    EXPECT_TRUE(IndexHolds(*index, entries));
+    index.reset();
+    ExpectSoundPages(path, orvanel::KeyForm{8, 0}, true);
+    std::vector<NodeView> nodes = TreeNodes(ReadFile(path), 0x600, orvanel::KeyForm{8, 0});
+    std::vector<int> widths;
+    for (const NodeView& v : nodes) {
+      if (v.node.is_leaf()) widths.push_back(static_cast<uint8_t>(v.page[23]));
+    }
+    EXPECT_EQ(widths.front(), c.pairs.size() < 10 ? 5 : 3);
+    EXPECT_EQ(widths.back(), c.pairs.size() < 10 ? 5 : 4);
+  }
+}
+
+// Character keys: blank padded, long and sharing long prefixes, so that the
+// leaves hold few keys and a split may need more than two pages; a blank
+// key is all trail.
+TEST(IndexInsert, CharacterKeysOfEveryLength) {
+  for (uint16_t key_length : {uint16_t{1}, uint16_t{10}, uint16_t{30}, uint16_t{240}}) {
+    SCOPED_TRACE(key_length);
+    ScratchDir dir;
+    std::string path = dir / "T.cdx";
+    std::vector<IndexEntry> entries;
+    std::mt19937 rng(key_length);
+    size_t n = key_length == 240 ? 600 : 5000;
+    for (uint32_t r = 1; r <= n; ++r) {
+      std::string text;
+      switch (r % 4) {
+        case 0: text = ""; break;                                        // blank
+        case 1: text = "ADDR" + std::to_string(rng() % 100000) + "-ABCDEFG"; break;
+        case 2: text = std::string(key_length, 'P') + std::to_string(r); break;  // long prefix
+        default: text = std::string(1, char(rng() % 256)) + " \x01 x"; break;      // below blank
+      }
+      entries.push_back({orvanel::CharacterKey(text.data(), text.size(), key_length), r});
+    }
+    IndexFile* raw = nullptr;
+    ASSERT_EQ(IndexFile::Create(path.c_str(), CharacterTag(key_length), {}, &raw), 0u);
+    std::unique_ptr<IndexFile> index(raw);
+    for (const IndexEntry& e : entries) ASSERT_EQ(index->Insert(e), 0u);
+    EXPECT_TRUE(IndexHolds(*index, entries));
+    index.reset();
+    ExpectSoundPages(path, orvanel::KeyForm{key_length, 0x20}, false);
+    ASSERT_EQ(IndexFile::Open(path.c_str(), "ADDRIDX", true, &raw), 0u);
+    index.reset(raw);
+    index->SetKeyType(false);
+    EXPECT_TRUE(IndexHolds(*index, entries));
+    // A bulk build of the same keys holds the same entries.
+    ASSERT_EQ(IndexFile::Create((dir / "B.cdx").c_str(), CharacterTag(key_length), entries, &raw), 0u);
+    index.reset(raw);
+    EXPECT_TRUE(IndexHolds(*index, entries));
+  }
+}
+
+}  // namespace

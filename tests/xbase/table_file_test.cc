@@ -1,0 +1,203 @@
+// The bytes of the data files we write, and data files laid out as other
+// writers lay them out.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "xbase/table_store.h"
+#include "support/test_support.h"
+#include "xbase/dbf_builder_helper.h"
+#include "xbase/table_check_helper.h"
+
+namespace orvanel_test {
+namespace {
+
+std::string Hex(const std::string& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+TEST(TableFileTest, ASmallTableIsLaidOutByteForByte) {
+  ScratchDir dir;
+  const std::string name = dir / "CATS";
+  CXDataBaseL db;
+  ASSERT_TRUE(CreateTable(&db, name, {"ID:N:5", "NAME:C:8"}));
+  const char* names[] = {"ALPHA", "BETA", "GAMMA"};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(1u, db.AddRecord());
+    ASSERT_EQ(1u, db.WriteField("ID", i + 1));
+    ASSERT_EQ(1u, db.WriteField("NAME", names[i]));
+    ASSERT_NE(0u, db.PerformChanges());
+  }
+  db.CloseTable();
+  // The reference layout of this table, its date bytes (1-3) left as 00.
+  const char* expected[] = {
+      "03 00 00 00 03 00 00 00 61 00 0e 00 00 00 00 00",
+      "00 00 00 00 00 00 00 00 00 00 00 00 01 03 00 00",
+      "49 44 00 00 00 00 00 00 00 00 00 4e 01 00 00 00",
+      "05 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
+      "4e 41 4d 45 00 00 00 00 00 00 00 43 06 00 00 00",
+      "08 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
+      "0d 20 20 20 20 20 31 41 4c 50 48 41 20 20 20 20",
+      "20 20 20 20 32 42 45 54 41 20 20 20 20 20 20 20",
+      "20 20 33 47 41 4d 4d 41 20 20 20 1a",
+  };
+  std::string want;
+  for (const char* line : expected) want += line;
+  want.erase(std::remove(want.begin(), want.end(), ' '), want.end());
+  std::string bytes = ReadFile(name + ".dbf");
+  ASSERT_EQ(140u, bytes.size());
+  std::time_t now = std::time(nullptr);
+  std::tm* today = std::localtime(&now);
+  EXPECT_EQ(today->tm_year, static_cast<unsigned char>(bytes[1]));
+  EXPECT_EQ(today->tm_mon + 1, bytes[2]);
+  EXPECT_EQ(today->tm_mday, bytes[3]);
+  bytes[1] = bytes[2] = bytes[3] = 0;
+  EXPECT_EQ(want, Hex(bytes));
+}
+
+TEST(TableFileTest, FilesAreWholeAfterEveryCommit) {
+  ScratchDir dir;
+  const std::string name = dir / "SVC";
+  CXDataBaseL db;
+  ASSERT_TRUE(CreateTable(&db, name,
+                          {"ID:N:5", "DataChan:N:5", "Address:C:30", "Type:N:5",
+                           "DataPathID:C:254"}));
+  for (uint32_t n = 1; n <= 40; ++n) {
+    ASSERT_EQ(1u, db.AddRecord());
+    ASSERT_EQ(1u, db.WriteField("ID", static_cast<int>(n)));
+    ASSERT_NE(0u, db.PerformChanges());
+    // Read while the table is open, as a copy taken now would be.
+    DbfFile dbf;
+    ASSERT_TRUE(ReadDbf(name + ".dbf", &dbf));
+    ASSERT_EQ(n, dbf.count);
+    ASSERT_EQ(dbf.header_length + n * dbf.record_length + 1u, dbf.bytes.size());
+    ASSERT_EQ('\x1a', dbf.bytes.back());
+    ASSERT_TRUE(IndexMatchesData(name)) << "after row " << n;
+  }
+  DbfFile dbf;
+  ASSERT_TRUE(ReadDbf(name + ".dbf", &dbf));
+  EXPECT_EQ(32 + 5 * 32 + 1, dbf.header_length);
+  EXPECT_EQ(1 + 5 + 5 + 30 + 5 + 254, dbf.record_length);
+  const char* upper[] = {"ID", "DATACHAN", "ADDRESS", "TYPE", "DATAPATHID"};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(upper[i], dbf.fields[i].name);
+    EXPECT_EQ(static_cast<uint32_t>(dbf.fields[i].offset), dbf.fields[i].displacement);
+  }
+}
+
+// Layouts other writers use, each opened and walked.
+TEST(TableFileTest, OtherWritersLayoutsOpen) {
+  const std::vector<DbfFieldSpec> fields = {{"id", 'N', 5, 0}, {"name", 'C', 6, 0}};
+  const std::vector<std::string> rows = {"     1alpha ", "*    2beta  ", "     3gamma "};
+  const struct {
+    const char* what;
+    DbfLayout layout;
+    bool writable;
+  } cases[] = {
+      {"plain", DbfLayout(), true},
+      {"header ends 0D 00", DbfLayout().Extra(1), true},
+      {"no displacements, no code page", DbfLayout().NoDisplacements().CodePage(0), true},
+      {"no index flag", DbfLayout().Flags(0), true},
+      {"no end mark", DbfLayout().NoEndMark(), true},
+      {"descriptors fill the header", DbfLayout().NoTerminator(), true},
+      {"visual backlink", DbfLayout().Version(0x30).Extra(263), false},
+      {"memo version", DbfLayout().Version(0x83), false},
+      {"foxpro memo version", DbfLayout().Version(0xF5), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    const std::string name = dir / "T";
+    WriteFile(name + ".dbf", BuildDbf(c.layout, fields, rows));
+    EXPECT_EQ((std::vector<std::string>{"1|alpha", "3|gamma"}),
+              WalkTable(name, {"ID", "NAME"}));
+    CXDataBaseL db;
+    db.SetTableName(name.c_str());
+    ASSERT_EQ(1u, db.OpenTable());
+    ASSERT_EQ(c.writable ? 1u : 0u, db.AddRecord());
+    if (!c.writable) continue;
+    ASSERT_EQ(1u, db.WriteField("ID", 4));
+    ASSERT_NE(0u, db.PerformChanges());
+    db.CloseTable();
+    EXPECT_EQ((std::vector<std::string>{"1", "3", "4"}), WalkTable(name, {"id"}));
+    EXPECT_TRUE(IndexMatchesData(name));
+    DbfFile dbf;
+    ASSERT_TRUE(ReadDbf(name + ".dbf", &dbf));
+    EXPECT_EQ(1, dbf.bytes[28] & 1) << "structural index flag";
+    EXPECT_EQ(dbf.header_length + 4u * dbf.record_length + 1, dbf.bytes.size());
+  }
+}
+
+TEST(TableFileTest, BinaryFieldsOfVisualTablesAreNotReadAsText) {
+  ScratchDir dir;
+  const std::string name = dir / "T";
+  WriteFile(name + ".dbf",
+            BuildDbf(DbfLayout().Version(0x30).Extra(263),
+                     {{"ID", 'N', 5, 0}, {"COUNT", 'I', 4, 0}},
+                     {std::string("     7\x01\x00\x00\x00", 10)}));
+  CXDataBaseL db;
+  db.SetTableName(name.c_str());
+  ASSERT_EQ(1u, db.OpenTable());
+  ASSERT_EQ(1u, db.GoTop());
+  char buf[16];
+  unsigned long v = 0;
+  EXPECT_EQ(1u, db.ReadField("ID", &v));
+  EXPECT_EQ(7u, v);
+  EXPECT_EQ(0u, db.ReadField("COUNT", buf, sizeof(buf)));
+  EXPECT_EQ(0u, db.ReadField("COUNT", &v));
+}
+
+// A process killed between writing a row and counting it in the header
+// leaves the row beyond the count: it was never committed.
+TEST(TableFileTest, RowsBeyondTheHeaderCountAreNotRows) {
+  ScratchDir dir;
+  const std::string name = dir / "T";
+  const std::vector<DbfFieldSpec> fields = {{"ID", 'N', 5, 0}};
+  WriteFile(name + ".dbf",
+            BuildDbf(DbfLayout().Count(2), fields, {"     1", "     2", "     3"}));
+  EXPECT_EQ((std::vector<std::string>{"1", "2"}), WalkTable(name, {"ID"}));
+  {
+    CXDataBaseL db;
+    db.SetTableName(name.c_str());
+    ASSERT_EQ(1u, db.OpenTable());
+    ASSERT_EQ(1u, db.AddRecord());
+    ASSERT_EQ(1u, db.WriteField("ID", 9));
+    ASSERT_NE(0u, db.PerformChanges());
+  }
+  EXPECT_EQ((std::vector<std::string>{"1", "2", "9"}), WalkTable(name, {"ID"}));
+  DbfFile dbf;
+  ASSERT_TRUE(ReadDbf(name + ".dbf", &dbf));
+  EXPECT_EQ(dbf.header_length + 3u * dbf.record_length + 1, dbf.bytes.size());
+  EXPECT_TRUE(IndexMatchesData(name));
+}
+
+TEST(TableFileTest, OpeningForWritingTidiesAStaleTail) {
+  ScratchDir dir;
+  const std::string name = dir / "T";
+  const std::vector<DbfFieldSpec> fields = {{"ID", 'N', 5, 0}};
+  WriteFile(name + ".dbf",
+            BuildDbf(DbfLayout().Count(1), fields, {"     1", "     2"}) + "junk");
+  {
+    CXDataBaseL db;
+    db.SetTableName(name.c_str());
+    ASSERT_EQ(1u, db.OpenTable());
+  }
+  DbfFile dbf;
+  ASSERT_TRUE(ReadDbf(name + ".dbf", &dbf));
+  EXPECT_EQ(1u, dbf.count);
+  EXPECT_EQ(dbf.header_length + dbf.record_length + 1u, dbf.bytes.size());
+  EXPECT_EQ('\x1a', dbf.bytes.back());
+}
+
+}  // namespace
+}  // namespace orvanel_test

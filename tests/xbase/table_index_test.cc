@@ -1,0 +1,148 @@
+// The check that a table's index holds exactly the entries of its data
+// file, made entry by entry as the index is walked. Keys here are a
+// permutation of the record numbers, so that the walk reaches the rows
+// out of record order and across several of the cursor's blocks.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "xbase/cdx/index_file.h"
+#include "xbase/dbf/table_file.h"
+#include "xbase/table_index.h"
+#include "xbase/table_key.h"
+#include "support/test_support.h"
+
+namespace orvanel_test {
+namespace {
+
+using orvanel::IndexEntry;
+using orvanel::IndexFile;
+using orvanel::TableFile;
+
+constexpr uint32_t kRows = 4000;       // about three 64 KiB blocks of 46 bytes
+constexpr uint32_t kDeleted[] = {3, 1500, 3999};  // 1-based
+
+orvanel::FieldInfo Field(const char* name, char type, uint8_t width) {
+  orvanel::FieldInfo f;
+  std::snprintf(f.name, sizeof(f.name), "%s", name);
+  f.type = type;
+  f.width = width;
+  return f;
+}
+
+// A table of kRows rows, ID = record number, NAME a scrambled number.
+std::unique_ptr<TableFile> MakeTable(const std::string& path) {
+  TableFile* raw = nullptr;
+  EXPECT_EQ(0u, TableFile::Create(path.c_str(),
+                                  {Field("ID", 'N', 5), Field("NAME", 'C', 40)}, &raw));
+  std::unique_ptr<TableFile> table(raw);
+  if (!table) return table;
+  for (uint32_t r = 1; r <= kRows; ++r) {
+    bool deleted = false;
+    for (uint32_t d : kDeleted) deleted |= d == r;
+    char rec[64];
+    std::snprintf(rec, sizeof(rec), "%c%5u%-40u", deleted ? '*' : ' ', r,
+                  (r * 7919u) % 10007u);
+    EXPECT_EQ(0u, table->Append(rec));
+  }
+  return table;
+}
+
+orvanel::TagDefinition Tag(const char* key, bool filtered) {
+  orvanel::TagDefinition tag;
+  tag.name = "T";
+  tag.key = key;
+  tag.filter = filtered ? ".NOT. DELETED()" : "";
+  tag.numeric = std::string(key) == "ID";
+  tag.key_length = tag.numeric ? 8 : 40;
+  return tag;
+}
+
+TEST(TableIndexTest, AgreesOnlyWithExactlyTheRowsOfTheTag) {
+  ScratchDir dir;
+  std::unique_ptr<TableFile> table = MakeTable(dir / "T.dbf");
+  ASSERT_TRUE(table);
+  const struct {
+    const char* what;
+    const char* key;
+    bool filtered;
+    // Changes the entries the tag should hold into those the index gets.
+    void (*spoil)(std::vector<IndexEntry>* e);
+    bool agrees;
+  } cases[] = {
+      {"record order", "ID", true, [](std::vector<IndexEntry>*) {}, true},
+      {"scrambled order", "NAME", true, [](std::vector<IndexEntry>*) {}, true},
+      {"deleted rows kept without a filter", "NAME", false,
+       [](std::vector<IndexEntry>*) {}, true},
+      {"an entry missing", "NAME", true,
+       [](std::vector<IndexEntry>* e) { e->erase(e->begin() + 2000); }, false},
+      {"the last entry missing", "ID", true,
+       [](std::vector<IndexEntry>* e) { e->pop_back(); }, false},
+      {"a key changed", "NAME", true,
+       [](std::vector<IndexEntry>* e) { (*e)[1234].key[0] = 'x'; }, false},
+      {"an entry past the last row", "NAME", true,
+       [](std::vector<IndexEntry>* e) { e->push_back({(*e)[0].key, kRows + 1}); },
+       false},
+      {"an entry for record 0", "ID", true,
+       [](std::vector<IndexEntry>* e) { e->push_back({(*e)[0].key, 0}); }, false},
+      {"a row twice, under another key", "NAME", true,
+       [](std::vector<IndexEntry>* e) { e->push_back({(*e)[5].key, (*e)[9].record}); },
+       false},
+      {"a deleted row in a filtered tag", "NAME", true,
+       [](std::vector<IndexEntry>* e) {
+         char name[41];
+         std::snprintf(name, sizeof(name), "%-40u", (kDeleted[1] * 7919u) % 10007u);
+         e->push_back({orvanel::CharacterKey(name, 40, 40), kDeleted[1]});
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    orvanel::TagDefinition tag = Tag(c.key, c.filtered);
+    orvanel::KeyRule rule;
+    ASSERT_TRUE(orvanel::ResolveKey(tag, table->fields(), &rule));
+    std::vector<IndexEntry> entries;
+    ASSERT_EQ(0u, orvanel::CollectEntries(*table, rule, &entries));
+    ASSERT_EQ(c.filtered ? kRows - 3 : kRows, entries.size());
+    c.spoil(&entries);
+    IndexFile* raw = nullptr;
+    ASSERT_EQ(0u, IndexFile::Create((dir / "T.cdx").c_str(), tag, entries, &raw));
+    std::unique_ptr<IndexFile> index(raw);
+    EXPECT_EQ(c.agrees, orvanel::IndexAgrees(*index, *table, rule));
+  }
+}
+
+TEST(TableIndexTest, ForEachVisitsInKeyOrderAndStopsWhenAsked) {
+  ScratchDir dir;
+  orvanel::TagDefinition tag = Tag("ID", false);
+  std::vector<IndexEntry> entries;
+  for (uint32_t r = 1; r <= 3000; ++r) {
+    entries.push_back({orvanel::NumericKey(3000.0 - r), r});
+  }
+  IndexFile* raw = nullptr;
+  ASSERT_EQ(0u, IndexFile::Create((dir / "T.cdx").c_str(), tag, entries, &raw));
+  std::unique_ptr<IndexFile> index(raw);
+  std::vector<IndexEntry> all;
+  ASSERT_EQ(0u, index->ReadAll(&all));
+  std::vector<IndexEntry> seen;
+  EXPECT_EQ(0u, index->ForEach([&](const IndexEntry& e) {
+    seen.push_back(e);
+    return true;
+  }));
+  ASSERT_EQ(all.size(), seen.size());
+  for (size_t i = 0; i < all.size(); ++i) {
+    EXPECT_EQ(all[i].record, seen[i].record);
+    EXPECT_EQ(all[i].key, seen[i].key);
+  }
+  EXPECT_EQ(3000u, seen.front().record);  // the smallest key first
+  size_t calls = 0;
+  EXPECT_EQ(0u, index->ForEach([&](const IndexEntry&) { return ++calls < 700; }));
+  EXPECT_EQ(700u, calls);
+}
+
+}  // namespace
+}  // namespace orvanel_test
