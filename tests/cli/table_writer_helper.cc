@@ -1,0 +1,56 @@
+#include "table_writer.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#endif
+
+namespace orvanel_test {
+
+#ifdef _WIN32
+
+TableWriter::TableWriter(const std::string& path, long long, long long) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return;
+  handle_ = h;
+  held_ = true;
+}
+
+TableWriter::~TableWriter() {
+  if (handle_ != nullptr) CloseHandle(static_cast<HANDLE>(handle_));
+}
+
+#else
+
+namespace {
+
+bool Lock(int fd, off_t start, off_t length) {
+  struct flock lock;
+  std::memset(&lock, 0, sizeof lock);
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = start;
+  lock.l_len = length;
+  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+}  // namespace
+
+TableWriter::TableWriter(const std::string& path, long long start, long long length) {
+  fd_ = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd_ < 0) return;
+  held_ = Lock(fd_, static_cast<off_t>(start), static_cast<off_t>(length));
+}
+
+TableWriter::~TableWriter() {
+  if (fd_ >= 0) close(fd_);
+}
+
+#endif
+
+}  // namespace orvanel_test
