@@ -28,6 +28,26 @@ class TableWriter {
   int fd_ = -1;             // posix
 };
 
+// Holds a file open for reading as the table store's readers do (on
+// Windows sharing reading and writing, not deletion), and reads it whole
+// through that handle.
+class OpenReader {
+ public:
+  explicit OpenReader(const std::string& path);
+  ~OpenReader();
+  OpenReader(const OpenReader&) = delete;
+  OpenReader& operator=(const OpenReader&) = delete;
+
+  bool open() const { return open_; }
+  // The file's bytes from its start, as this handle sees them now.
+  std::string ReadAll();
+
+ private:
+  bool open_ = false;
+  void* handle_ = nullptr;  // Windows
+  int fd_ = -1;             // posix
+};
+
 }  // namespace orvanel_test
 
 #endif  // ORVANEL_TESTS_CLI_TABLE_WRITER_H_

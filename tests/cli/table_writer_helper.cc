@@ -25,6 +25,28 @@ TableWriter::~TableWriter() {
   if (handle_ != nullptr) CloseHandle(static_cast<HANDLE>(handle_));
 }
 
+OpenReader::OpenReader(const std::string& path) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return;
+  handle_ = h;
+  open_ = true;
+}
+
+OpenReader::~OpenReader() {
+  if (handle_ != nullptr) CloseHandle(static_cast<HANDLE>(handle_));
+}
+
+std::string OpenReader::ReadAll() {
+  std::string bytes;
+  HANDLE h = static_cast<HANDLE>(handle_);
+  SetFilePointer(h, 0, nullptr, FILE_BEGIN);
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+  return bytes;
+}
+
 #else
 
 namespace {
@@ -49,6 +71,27 @@ TableWriter::TableWriter(const std::string& path, long long start, long long len
 
 TableWriter::~TableWriter() {
   if (fd_ >= 0) close(fd_);
+}
+
+OpenReader::OpenReader(const std::string& path) {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  open_ = fd_ >= 0;
+}
+
+OpenReader::~OpenReader() {
+  if (fd_ >= 0) close(fd_);
+}
+
+std::string OpenReader::ReadAll() {
+  std::string bytes;
+  char buffer[4096];
+  for (off_t at = 0;;) {
+    ssize_t got = pread(fd_, buffer, sizeof buffer, at);
+    if (got <= 0) break;
+    bytes.append(buffer, static_cast<size_t>(got));
+    at += got;
+  }
+  return bytes;
 }
 
 #endif

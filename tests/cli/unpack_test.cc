@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <string>
 
@@ -103,20 +102,26 @@ TEST(Unpack, UsageAndMissingPackage) {
   EXPECT_FALSE(FileExists(scratch / "out"));
 }
 
-// posix: a reader that has a table open keeps reading the old file whole;
-// the new one is renamed over it, never written into it. (Windows does not
-// rename over a file that is open.)
+// A reader that has a table open keeps reading the old file whole: on
+// posix the new one is renamed over it, never written into it; Windows
+// renames nothing over an open file, so the package is refused before
+// anything is written, rather than leaving old and new tables mixed.
 TEST(Unpack, ReaderOfTheOldTableKeepsItsBytes) {
-  if (OnWindows()) GTEST_SKIP() << "a file open on Windows is not renamed over";
   ScratchDir scratch;
   std::filesystem::create_directories(scratch / "out");
-  WriteFile(scratch / "out/CAT_0012.dbf", "the old table");
-  std::ifstream reader(scratch / "out/CAT_0012.dbf", std::ios::binary);
-  ASSERT_EQ(0, RunOrvanel({"unpack", Package("linux"), scratch / "out"}).status);
-  std::string seen((std::istreambuf_iterator<char>(reader)), std::istreambuf_iterator<char>());
-  EXPECT_EQ("the old table", seen);
-  EXPECT_NE("the old table", ReadFile(scratch / "out/CAT_0012.dbf"));
-  EXPECT_EQ(TableFileNames("0012").size(), ListDir(scratch / "out").size());
+  WriteFile(scratch / "out/SVC_0012.dbf", "the old table");
+  OpenReader reader(scratch / "out/SVC_0012.dbf");
+  ASSERT_TRUE(reader.open());
+  Outcome run = RunOrvanel({"unpack", Package(OwnSystem()), scratch / "out"});
+  EXPECT_EQ("the old table", reader.ReadAll());
+  if (OnWindows()) {
+    EXPECT_TRUE(FailsWith(run, 1, "cannot be replaced while open; nothing was extracted"));
+    EXPECT_EQ((std::vector<std::string>{"SVC_0012.dbf"}), ListDir(scratch / "out"));
+  } else {
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_NE("the old table", ReadFile(scratch / "out/SVC_0012.dbf"));
+    EXPECT_EQ(TableFileNames("0012").size(), ListDir(scratch / "out").size());
+  }
 }
 
 struct Signal {

@@ -160,7 +160,8 @@ bool ExtractArchive(zip::ByteSource* source, const char* target_dir,
     }
   }
 
-  // A table that another program is writing is not replaced under it.
+  // A table that another program is writing is not replaced under it, nor
+  // a file that cannot be renamed over.
   for (size_t i = 0; i < dir.size(); ++i) {
     const zip::Entry& e = dir[i];
     if (e.IsDirectory()) continue;
@@ -169,6 +170,14 @@ bool ExtractArchive(zip::ByteSource* source, const char* target_dir,
     if (zip::HeldByWriter(path.get())) {
       error->Set() << "refusing to replace " << path.get()
                    << ": another program is writing it; nothing was extracted";
+      return false;
+    }
+    // Found now rather than part way through the renames below, which
+    // would leave old and new files mixed.
+    if (zip::HeldAgainstReplacing(path.get())) {
+      error->Set() << "refusing to replace " << path.get()
+                   << ": another program has it open and it cannot be "
+                      "replaced while open; nothing was extracted";
       return false;
     }
   }

@@ -33,23 +33,29 @@ TableFile KindOf(const char* path) {
 
 #ifdef _WIN32
 
-bool Held(const char* path, TableFile) {
+// Opens path with `access` while sharing everything and closes it again:
+// the open fails with a sharing violation exactly when a handle elsewhere
+// denies what `access` asks for. Nothing is read or written.
+bool SharingRefuses(const char* path, DWORD access) {
   const int n =
       MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
   if (n <= 0) return false;
   wchar_t* wide = static_cast<wchar_t*>(std::malloc(sizeof(wchar_t) * n));
   if (wide == nullptr) return false;
   MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, n);
-  // Asking for write access while sharing everything fails exactly when an
-  // open handle denies write sharing; the handle writes nothing.
   HANDLE h =
-      CreateFileW(wide, GENERIC_WRITE,
+      CreateFileW(wide, access,
                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   const DWORD why = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
   std::free(wide);
   if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
   return why == ERROR_SHARING_VIOLATION || why == ERROR_LOCK_VIOLATION;
+}
+
+// A writer's handles deny others write sharing.
+bool Held(const char* path, TableFile) {
+  return SharingRefuses(path, GENERIC_WRITE);
 }
 
 #else
@@ -96,5 +102,13 @@ bool HeldByWriter(const char* path) {
   const TableFile kind = KindOf(path);
   return kind != TableFile::kNone && Held(path, kind);
 }
+
+#ifdef _WIN32
+bool HeldAgainstReplacing(const char* path) {
+  return SharingRefuses(path, DELETE);
+}
+#else
+bool HeldAgainstReplacing(const char*) { return false; }
+#endif
 
 }  // namespace orvanel::zip

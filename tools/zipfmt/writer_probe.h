@@ -19,6 +19,12 @@ namespace orvanel::zip {
 // that cannot be opened to ask give false.
 bool HeldByWriter(const char* path);
 
+// True when the file at path exists and is open elsewhere in a way that
+// stops it from being renamed over: on Windows, a handle that does not share
+// deletion (as readers' handles commonly do not). Renaming over an open file
+// always works on posix: false there.
+bool HeldAgainstReplacing(const char* path);
+
 }  // namespace orvanel::zip
 
 #endif  // ORVANEL_TOOLS_ZIPFMT_WRITER_PROBE_H_
