@@ -13,24 +13,29 @@ namespace orvanel_test {
 
 #ifdef _WIN32
 
-TableWriter::TableWriter(const std::string& path, long long, long long) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return;
-  handle_ = h;
-  held_ = true;
+namespace {
+
+// An existing file's handle, or null.
+void* OpenHandle(const std::string& path, DWORD access, DWORD share) {
+  HANDLE h = CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  return h == INVALID_HANDLE_VALUE ? nullptr : h;
+}
+
+}  // namespace
+
+TableWriter::TableWriter(const std::string& path, long long, long long)
+    : handle_(OpenHandle(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ)) {
+  held_ = handle_ != nullptr;
 }
 
 TableWriter::~TableWriter() {
   if (handle_ != nullptr) CloseHandle(static_cast<HANDLE>(handle_));
 }
 
-OpenReader::OpenReader(const std::string& path) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return;
-  handle_ = h;
-  open_ = true;
+OpenReader::OpenReader(const std::string& path)
+    : handle_(OpenHandle(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE)) {
+  open_ = handle_ != nullptr;
 }
 
 OpenReader::~OpenReader() {
