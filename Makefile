@@ -1,5 +1,5 @@
 # The two commands of the README are `make demo` and `make test`.
-.PHONY: all deps debug release asan windows test test-native test-windows test-asan demo bench fuzz install clean
+.PHONY: all deps debug release asan windows test test-native test-windows test-asan demo bench fuzz install package clean
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -38,6 +38,10 @@ bench: release
 
 install: release
 	cmake --install build/release --prefix $(or $(PREFIX),/usr/local)
+
+# A Debian package of the release build, in build/release/package/.
+package: release
+	cmake --build --preset release --target package
 
 clean:
 	rm -rf build

@@ -25,3 +25,26 @@ else()
 endif()
 configure_file(${CMAKE_SOURCE_DIR}/cmake/orvanel.pc.in ${CMAKE_BINARY_DIR}/orvanel.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/orvanel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# The manual page of the orvanel command.
+install(FILES ${CMAKE_SOURCE_DIR}/doc/orvanel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+        COMPONENT tools)
+
+# `make package`: one Debian package with everything above (library,
+# headers, CMake package, pkg-config file, the command, the packaging tools,
+# the manual page), installed under /usr.
+if(NOT WIN32)
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGE_NAME orvanel)
+  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+      "Catalog library of a data-broadcasting service, with the orvanel command")
+  set(CPACK_PACKAGE_CONTACT "Orvanel maintainers <maintainers@orvanel.invalid>")
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION libs)
+  # The library's and the command's dependencies as dpkg finds them.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
+  include(CPack)
+endif()

@@ -14,13 +14,6 @@
 namespace orvanel_test {
 namespace {
 
-// Every file of a directory tree, by name, with its bytes.
-std::map<std::string, std::string> Snapshot(const std::string& dir) {
-  std::map<std::string, std::string> files;
-  for (const std::string& name : ListDir(dir)) files[name] = ReadFile(dir + "/" + name);
-  return files;
-}
-
 class ExistingCatalog : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -121,9 +114,9 @@ INSTANTIATE_TEST_SUITE_P(
                        ": services[0]: unknown field \"adress\""},
         BadDescription{"IdentifierAsText", Services("{\"id\": \"5\", \"address\": 1}"),
                        ": services[0]: field \"id\": expected a number, found a string"},
-        BadDescription{"IdentifierUsedTwice",
-                       Services("{\"id\": 5, \"address\": 1}, {\"id\": 5, \"address\": 2}"),
-                       ": services[1] (id 5): identifier 5 is used twice"},
+        BadDescription{"MalformedJsonShowsAStrayByteEscaped", "{\"server\": \xff}",
+                       ":1:12: malformed JSON: syntax error while parsing value - invalid "
+                       "literal; last read: '\"server\": \\xff'"},
         BadDescription{
             "NameLongerThanItsField",
             "{\"categories\": [{\"id\": 1, \"name\": \"" + std::string(31, 'n') + "\"}]}",
@@ -191,7 +184,8 @@ TEST_P(DumpWithoutCatalog, ExitsOneWithAClearMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DumpWithoutCatalog,
     ::testing::Values(NoCatalog{"DirectoryWithoutTables", ".", "no catalog here"},
-                      NoCatalog{"MissingDirectory", "absent", "absent: no such directory"}),
+                      NoCatalog{"MissingDirectory", "absent", "absent: no such directory"},
+                      NoCatalog{"RegularFile", "svclut.txt", "svclut.txt: not a directory"}),
     [](const ::testing::TestParamInfo<NoCatalog>& info) { return info.param.name; });
 
 }  // namespace
@@ -199,6 +193,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace orvanel_test {
 namespace {
+
+// The message names the table file and says what is wrong with it in words.
+TEST(Dump, CatalogWithADamagedTableNamesTheFile) {
+  ScratchDir scratch;
+  CopyDirFiles(FixturesDir() + "/xbase/n10", scratch.path());
+  WriteFile(scratch / "SVC_0012.dbf", std::string(100, 'x'));
+  Outcome run = RunOrvanel({"dump", scratch.path()});
+  EXPECT_TRUE(
+      FailsWith(run, 1, "the catalog of server 0x0012 cannot be opened: SVC_0012.dbf is damaged"));
+  EXPECT_EQ(std::string::npos, run.err.find("result")) << run.err;
+}
 
 TEST(Dump, CatalogWithATableMissingIsAFailure) {
   ScratchDir scratch;

@@ -28,6 +28,46 @@ TEST(Demo, ReceivesWhatWasSent) {
   }
 }
 
+// The temporary directory the demo picks for itself goes at the end, unless
+// asked to keep it; a DIR given is the user's and stays.
+class DemoInTemporaryDirectory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"TMPDIR", "TMP", "TEMP"}) SetEnvironment(name, temp_.path());
+  }
+  void TearDown() override {
+    for (const char* name : {"TMPDIR", "TMP", "TEMP"}) SetEnvironment(name, "");
+  }
+  ScratchDir temp_;
+};
+
+TEST_F(DemoInTemporaryDirectory, RemovesItAtTheEnd) {
+  Outcome run = RunOrvanel({"demo"});
+  ASSERT_EQ(0, run.status) << run.err;
+  EXPECT_EQ(std::string::npos, run.out.find("kept in")) << run.out;
+  EXPECT_EQ(std::vector<std::string>(), ListDir(temp_.path()));
+}
+
+TEST_F(DemoInTemporaryDirectory, KeepsItWhenAskedAndSaysWhere) {
+  Outcome run = RunOrvanel({"demo", "--keep"});
+  ASSERT_EQ(0, run.status) << run.err;
+  std::vector<std::string> left = ListDir(temp_.path());
+  ASSERT_EQ(1u, left.size());
+  EXPECT_NE(std::string::npos, run.out.find("kept in ")) << run.out;
+  EXPECT_NE(std::string::npos, run.out.find(left[0] + ".\n")) << run.out;
+  EXPECT_EQ("The received catalog is equal to the sent one.", LastLine(run.out));
+}
+
+TEST(Demo, SaysWhereTheToolsCameFrom) {
+  ScratchDir scratch;
+  Outcome run = RunOrvanel({"demo", scratch / "demo"});
+  ASSERT_EQ(0, run.status) << run.err;
+  // Under Wine the program's own path is spelled as Wine spells it.
+  std::string from = OnWindows() ? "copied from " : "copied from " + BinDir() + "\n";
+  EXPECT_NE(std::string::npos, run.out.find(from)) << run.out;
+  EXPECT_TRUE(FileExists(scratch / "demo/receiver/CAT_0012.dbf"));
+}
+
 TEST(Demo, RefusesADirectoryInUse) {
   ScratchDir scratch;
   WriteFile(scratch / "precious.txt", "mine");

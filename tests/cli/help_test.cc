@@ -23,13 +23,14 @@ TEST_P(CommandHelp, PrintsUsageOnStdoutAndSucceeds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCommand, CommandHelp,
-                         ::testing::Values("demo", "create", "dump", "package", "encode",
-                                           "decode"));
+                         ::testing::Values("demo", "create", "dump", "diff", "package", "unpack",
+                                           "encode", "decode"));
 
 TEST(Help, GeneralHelpListsEveryCommand) {
   Outcome run = RunOrvanel({"--help"});
   EXPECT_EQ(0, run.status);
-  for (const char* command : {"demo", "create", "dump", "package", "encode", "decode"}) {
+  for (const char* command :
+       {"demo", "create", "dump", "diff", "package", "unpack", "encode", "decode"}) {
     EXPECT_NE(std::string::npos, run.out.find(std::string("  ") + command + " ")) << command;
   }
   EXPECT_EQ("", run.err);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -43,6 +44,14 @@ std::string LastLine(const std::string& text);
 
 // The examples directory of the source tree.
 std::string ExamplesDir();
+
+// The sample description examples/catalog.json with the text `from`
+// replaced by `to` (a failure of the test when `from` is not there).
+std::string ExampleWith(const std::string& from, const std::string& to);
+
+// Every file of a directory, by name, with its bytes: reading commands must
+// leave it as it was.
+std::map<std::string, std::string> Snapshot(const std::string& dir);
 
 }  // namespace orvanel_test
 

@@ -1,5 +1,4 @@
 #include "orvanel_run.h"
-
 #include "support/child_process.h"
 #include "support/test_support.h"
 
@@ -63,5 +62,21 @@ std::string LastLine(const std::string& text) {
 }
 
 std::string ExamplesDir() { return FixturesDir() + "/../../examples"; }
+
+std::string ExampleWith(const std::string& from, const std::string& to) {
+  std::string text = ReadFile(ExamplesDir() + "/catalog.json");
+  size_t at = text.find(from);
+  if (at == std::string::npos) {
+    ADD_FAILURE() << "the sample description holds no " << from;
+    return text;
+  }
+  return text.replace(at, from.size(), to);
+}
+
+std::map<std::string, std::string> Snapshot(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : ListDir(dir)) files[name] = ReadFile(dir + "/" + name);
+  return files;
+}
 
 }  // namespace orvanel_test

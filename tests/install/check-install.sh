@@ -1,17 +1,23 @@
 #!/bin/sh
-# Usage: check-install.sh BUILD_DIR SOURCE_DIR native|windows
-# Installs the build into a scratch prefix and checks what a caller gets:
-# headers, the library (versioned soname / DLL + import library), the CMake
-# package and the pkg-config file; natively it also builds and runs a
-# program against the installed package both ways.
+# Usage: check-install.sh BUILD_DIR SOURCE_DIR native|windows [PREFIX]
+# Installs the build into a scratch prefix (or takes PREFIX, a tree already
+# installed, such as the Debian package unpacked) and checks what a caller
+# gets: headers, the library (versioned soname / DLL + import library), the
+# CMake package, the pkg-config file, the command, the packaging tools and
+# the manual page; natively it also builds and runs a program against the
+# installed package both ways, and the installed command's demo.
 set -eu
 build=$1
 source=$2
 kind=$3
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvanel-install.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-prefix=$scratch/prefix
-cmake --install "$build" --prefix "$prefix" >/dev/null
+if [ $# -ge 4 ]; then
+  prefix=$4
+else
+  prefix=$scratch/prefix
+  cmake --install "$build" --prefix "$prefix" >/dev/null
+fi
 
 fail() { echo "install check: $*" >&2; exit 1; }
 [ -f "$prefix/include/orvanel/Orvanel.h" ] || fail "headers not installed"
@@ -22,6 +28,7 @@ pc=$(find "$prefix" -name orvanel.pc | head -n 1)
 for tool in pkzip.exe zip2exe.exe; do
   find "$prefix" -path "*/orvanel/bin/$tool" | grep -q . || fail "$tool not installed in orvanel/bin"
 done
+[ -f "$prefix/share/man/man1/orvanel.1" ] || fail "manual page not installed in share/man/man1"
 
 if [ "$kind" = windows ]; then
   [ -f "$prefix/bin/Orvanel.dll" ] || fail "Orvanel.dll not installed"
@@ -35,13 +42,20 @@ find "$prefix" -name 'liborvanel.so.1' | grep -q . || fail "versioned soname mis
 cmake -S "$source/tests/install/consumer" -B "$scratch/consumer" -G Ninja \
   -DCMAKE_PREFIX_PATH="$prefix" >/dev/null || fail "find_package(Orvanel) failed"
 cmake --build "$scratch/consumer" >/dev/null || fail "consumer does not build"
-LD_LIBRARY_PATH=$(dirname "$(find "$prefix" -name 'liborvanel.so' | head -n 1)") \
-  "$scratch/consumer/consumer" || fail "consumer does not run"
+installed_lib=$(dirname "$(find "$prefix" -name 'liborvanel.so' | head -n 1)")
+LD_LIBRARY_PATH=$installed_lib "$scratch/consumer/consumer" || fail "consumer does not run"
 flags=$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --cflags --libs orvanel) || fail "pkg-config"
+# As the README says: the library's directory as the program's run path, so
+# that it starts without LD_LIBRARY_PATH.
 # shellcheck disable=SC2086
-c++ -std=c++17 ${CXXFLAGS:-} "$source/tests/install/consumer/main.cc" $flags ${LDFLAGS:-} -o "$scratch/pc-consumer" ||
+c++ -std=c++17 ${CXXFLAGS:-} "$source/tests/install/consumer/main.cc" $flags \
+  -Wl,-rpath,"$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --variable=libdir orvanel)" \
+  ${LDFLAGS:-} -o "$scratch/pc-consumer" ||
   fail "pkg-config flags do not build a program"
-# The installed command finds the library and the installed tools.
+env -u LD_LIBRARY_PATH "$scratch/pc-consumer" || fail "the pkg-config program does not start with its run path"
+# The installed command finds the library and the installed tools, and says
+# where the tools came from.
 "$prefix/bin/orvanel" demo "$scratch/demo" >"$scratch/demo.out" 2>&1 || fail "installed orvanel demo failed: $(tail -n 3 "$scratch/demo.out")"
 tail -n 1 "$scratch/demo.out" | grep -q "equal" || fail "installed orvanel demo did not end equal"
+grep -q "copied from .*/orvanel/bin\$" "$scratch/demo.out" || fail "installed orvanel demo names the wrong tools directory: $(grep 'copied from' "$scratch/demo.out")"
 echo "install ok (native)"

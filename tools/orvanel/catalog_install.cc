@@ -116,9 +116,14 @@ void InstallCatalog(const Catalog& catalog, const fs::path& db, bool replace) {
     Failed(PathText(db) + ": its parent directory " + PathText(parent) + " does not exist");
   }
   std::vector<std::string> old = exists ? CatalogFiles(db) : std::vector<std::string>();
-  if (!old.empty() && !replace) {
-    Failed(PathText(db) + " already holds a catalog (" + old.front() +
-           (old.size() > 1 ? " and " + std::to_string(old.size() - 1) + " more files" : "") +
+  // A lookup file alone is no catalog: it is replaced like the rest.
+  std::vector<std::string> tables;
+  for (const std::string& name : old) {
+    if (Upper(name) != "SVCLUT.TXT") tables.push_back(name);
+  }
+  if (!tables.empty() && !replace) {
+    Failed(PathText(db) + " already holds a catalog (" + tables.front() +
+           (tables.size() > 1 ? " and " + std::to_string(tables.size() - 1) + " more files" : "") +
            "); give --force to replace it");
   }
   fs::path fresh = MakeUniqueDir(parent, "." + db.filename().string() + ".new-");

@@ -30,9 +30,9 @@ struct Description {
 
 // Reads and checks a whole description. `source` names the input in
 // messages. Malformed JSON (reported with its line and column and what was
-// expected), a value its record or table field cannot hold, an unknown
-// field and an identifier used twice in one table are bad input
-// (Failure, exit 2).
+// expected), a value its record or table field cannot hold and an unknown
+// field are bad input (Failure, exit 2). References between records are
+// not looked at here: see catalog_references.h.
 Description ReadCatalogJson(const std::string& text, const std::string& source);
 
 // The catalog in the same schema, one record per line, addresses as dotted

@@ -3,7 +3,6 @@
 // description never leaves half a catalog behind.
 
 #include <nlohmann/json.hpp>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -160,17 +159,6 @@ void ReadTable(const json& root, const char* table, const std::string& source, R
   }
 }
 
-// Identifiers identify: a second record with the same one is refused.
-class UniqueIds {
- public:
-  void Check(const Record& record, uint32_t id) {
-    if (!seen_.insert(id).second) record.Bad("identifier " + std::to_string(id) + " is used twice");
-  }
-
- private:
-  std::set<uint32_t> seen_;
-};
-
 const uint32_t kZero = 0;
 const uint32_t kDefaultLinkType = 1;
 
@@ -182,6 +170,22 @@ uint16_t Id(Record& record, const char* field = "id") {
 
 uint16_t OptionalId(const Record& record, const char* field) {
   return static_cast<uint16_t>(record.Number(field, kMaxIdentifier, &kZero));
+}
+
+// The parser's message quotes the bytes it last read, which in a file that
+// is not text can be anything: those that would not print are shown as
+// "\xNN", so the message reaches the terminal as it was meant.
+std::string Printable(const std::string& text) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : text) {
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      out += std::string("\\x") + kHex[c >> 4] + kHex[c & 15];
+    }
+  }
+  return out;
 }
 
 json Parse(const std::string& text, const std::string& source) {
@@ -202,7 +206,7 @@ json Parse(const std::string& text, const std::string& source) {
         ++column;
       }
     }
-    std::string what = error.what();
+    std::string what = Printable(error.what());
     size_t colon = what.find(": ");
     if (colon != std::string::npos) what = what.substr(colon + 2);
     BadInput(source + ":" + std::to_string(line) + ":" + std::to_string(column) +
@@ -222,33 +226,27 @@ Description ReadCatalogJson(const std::string& text, const std::string& source) 
     description.has_server = true;
   }
 
-  UniqueIds broadcaster_ids;
   ReadTable(root, "broadcasters", source, [&](const json& object, const std::string& where) {
     Record record(object, where, {"id", "acronym"});
     Broadcaster b;
     b.id = Id(record);
-    broadcaster_ids.Check(record, b.id);
     b.acronym = record.Text("acronym", 1, kMaxAcronym, true);
     catalog.broadcasters.push_back(b);
   });
 
-  UniqueIds data_path_ids;
   ReadTable(root, "dataPaths", source, [&](const json& object, const std::string& where) {
     Record record(object, where, {"id", "broadcaster", "linkType"});
     DataPath d;
     d.id = Id(record);
-    data_path_ids.Check(record, d.id);
     d.broadcaster = OptionalId(record, "broadcaster");
     d.link_type = record.Number("linkType", kMaxFieldNumber, &kDefaultLinkType);
     catalog.data_paths.push_back(d);
   });
 
-  UniqueIds service_ids;
   ReadTable(root, "services", source, [&](const json& object, const std::string& where) {
     Record record(object, where, {"id", "address", "free", "dataChannel", "type", "dataPaths"});
     Service s;
     s.id = Id(record);
-    service_ids.Check(record, s.id);
     s.address = record.Address("address");
     s.free = record.Flag("free", true);
     s.data_channel = record.Number("dataChannel", kMaxFieldNumber, &kZero);
@@ -257,12 +255,10 @@ Description ReadCatalogJson(const std::string& text, const std::string& source) 
     catalog.services.push_back(s);
   });
 
-  UniqueIds category_ids;
   ReadTable(root, "categories", source, [&](const json& object, const std::string& where) {
     Record record(object, where, {"id", "parent", "name", "service", "infoFile"});
     Category c;
     c.id = Id(record);
-    category_ids.Check(record, c.id);
     c.parent = OptionalId(record, "parent");
     c.name = record.Text("name", 0, kMaxName, false);
     c.service = OptionalId(record, "service");

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "address_text.h"
 #include "catalog_json.h"
 #include "failure.h"
+#include "record_json.h"
 
 namespace orvanel_cli {
 
@@ -15,18 +15,11 @@ namespace {
 
 using nlohmann::ordered_json;
 
-// Texts read from a broadcast catalog are bytes of the sender's code page
-// and need not be UTF-8; such bytes are replaced rather than failing the
-// whole dump.
-std::string Dump(const ordered_json& value) {
-  return value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
-}
-
 std::string OneLine(const ordered_json& record) {
   std::string line = "{";
   bool first = true;
   for (auto item = record.begin(); item != record.end(); ++item) {
-    line += (first ? "" : ", ") + Dump(item.key()) + ": " + Dump(item.value());
+    line += (first ? "" : ", ") + JsonText(item.key()) + ": " + JsonText(item.value());
     first = false;
   }
   return line + "}";
@@ -34,7 +27,7 @@ std::string OneLine(const ordered_json& record) {
 
 void AppendTable(std::string* out, const char* name, const std::vector<ordered_json>& records,
                  bool last) {
-  *out += "  " + Dump(name) + ": [";
+  *out += "  " + JsonText(name) + ": [";
   for (size_t i = 0; i < records.size(); ++i) {
     *out += (i == 0 ? "\n    " : ",\n    ") + OneLine(records[i]);
   }
@@ -46,12 +39,8 @@ void AppendTable(std::string* out, const char* name, const std::vector<ordered_j
 
 std::string WriteCatalogJson(const Catalog& catalog) {
   std::vector<ordered_json> broadcasters, data_paths, services, categories;
-  for (const Broadcaster& b : catalog.broadcasters) {
-    broadcasters.push_back({{"id", b.id}, {"acronym", b.acronym}});
-  }
-  for (const DataPath& d : catalog.data_paths) {
-    data_paths.push_back({{"id", d.id}, {"broadcaster", d.broadcaster}, {"linkType", d.link_type}});
-  }
+  for (const Broadcaster& b : catalog.broadcasters) broadcasters.push_back(RecordJson(b));
+  for (const DataPath& d : catalog.data_paths) data_paths.push_back(RecordJson(d));
   for (size_t i = 0; i < catalog.services.size(); ++i) {
     const Service& s = catalog.services[i];
     if (!s.address_valid) {
@@ -59,20 +48,9 @@ std::string WriteCatalogJson(const Catalog& catalog) {
              ": its encoded protocol address fails its check; the catalog cannot be "
              "written as a description");
     }
-    services.push_back({{"id", s.id},
-                        {"address", DottedQuad(s.address)},
-                        {"free", s.free},
-                        {"dataChannel", s.data_channel},
-                        {"type", s.type},
-                        {"dataPaths", s.data_paths}});
+    services.push_back(RecordJson(s));
   }
-  for (const Category& c : catalog.categories) {
-    categories.push_back({{"id", c.id},
-                          {"parent", c.parent},
-                          {"name", c.name},
-                          {"service", c.service},
-                          {"infoFile", c.info_file}});
-  }
+  for (const Category& c : catalog.categories) categories.push_back(RecordJson(c));
   std::string out = "{\n  \"server\": " + std::to_string(catalog.server) + ",\n";
   AppendTable(&out, "broadcasters", broadcasters, false);
   AppendTable(&out, "dataPaths", data_paths, false);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "failure.h"
 #include "orvanel/Orvanel.h"
@@ -77,7 +78,7 @@ void Walk(CXCatalog& catalog, const char* table, const fs::path& dir, Take take)
     if (result == 0) return;
     if (result != 1) {
       Failed(PathText(dir) + ": row " + std::to_string(row + 1) + " of the " + table +
-             " table cannot be read (table store result " + std::to_string(result) + ")");
+             " table cannot be read");
     }
     take(record);
   }
@@ -113,9 +114,44 @@ Service ReadService(CXCatalogSvc& record) {
   return out;
 }
 
-// Says why a catalog did not open. The library gives 0 both for a directory
-// without a category table and for a table that is missing, so the files
-// are looked at to tell the two apart.
+// The reason a table did not open, in words, from the system-style code
+// that the library passes on.
+std::string ReasonInWords(unsigned long result) {
+  switch (result) {
+    case 2:
+    case 3:
+      return "is missing";
+    case 5:
+      return "is not readable (access denied)";
+    case 32:
+    case 33:
+      return "is in use by another program that does not share it";
+    case 13:
+      return "is damaged";
+    default:
+      return "cannot be opened";
+  }
+}
+
+// A data file whose header disagrees with its size: the one a failed open
+// found damaged, most likely.
+bool DataFileLooksDamaged(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  unsigned char header[32] = {};
+  if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return true;
+  uint64_t count = header[4] | header[5] << 8 | header[6] << 16 | uint64_t{header[7]} << 24;
+  uint64_t header_length = header[8] | header[9] << 8;
+  uint64_t record_length = header[10] | header[11] << 8;
+  std::error_code error;
+  uint64_t size = fs::file_size(file, error);
+  return error || header_length < 33 || record_length == 0 ||
+         size < header_length + count * record_length;
+}
+
+// Says why a catalog did not open, naming the table file. The library gives
+// 0 both for a directory without a category table and for a table that is
+// missing, and only a code for the rest, so the files are looked at to tell
+// which one it is.
 [[noreturn]] void CannotOpen(CXCatalog& catalog, const fs::path& dir, unsigned long result) {
   bool has_category_table = false;
   std::error_code error;
@@ -126,20 +162,34 @@ Service ReadService(CXCatalogSvc& record) {
   if (!has_category_table) Failed(PathText(dir) + ": no catalog here (no CAT_ table file)");
   char sid[8];
   std::snprintf(sid, sizeof sid, "%04x", catalog.GetServerID());
+  std::vector<std::string> names;
   std::string missing;
   for (const char* prefix :
        {CXCatalog::m_cszCatalogCategoryDBName, CXCatalog::m_cszCatalogServiceDBName,
         CXCatalog::m_cszCatalogBroadcasterDBName, CXCatalog::m_cszCatalogDataPathDBName}) {
     for (const char* extension : {".dbf", ".cdx"}) {
       std::string name = prefix + std::string(sid) + extension;
+      names.push_back(name);
       if (!fs::exists(dir / name, error)) missing += (missing.empty() ? "" : ", ") + name;
     }
   }
   std::string server = std::string("the catalog of server 0x") + sid;
   if (!missing.empty())
     Failed(PathText(dir) + ": " + server + " is incomplete, missing " + missing);
-  Failed(PathText(dir) + ": " + server + "'s tables cannot be opened (table store result " +
-         std::to_string(result) + ")");
+  std::string culprit;
+  for (const std::string& name : names) {
+    std::ifstream readable(dir / name, std::ios::binary);
+    if (!readable && culprit.empty()) culprit = name;
+  }
+  for (const std::string& name : names) {
+    if (culprit.empty() && result == 13 && name.size() > 4 &&
+        name.compare(name.size() - 4, 4, ".dbf") == 0 && DataFileLooksDamaged(dir / name)) {
+      culprit = name;
+    }
+  }
+  std::string which = culprit.empty() ? "one of its table files" : culprit;
+  Failed(PathText(dir) + ": " + server + " cannot be opened: " + which + " " +
+         ReasonInWords(result));
 }
 
 }  // namespace
@@ -165,7 +215,9 @@ void BuildCatalog(const Catalog& model, const fs::path& dir) {
 
 Catalog LoadCatalog(const fs::path& dir) {
   std::error_code error;
-  if (!fs::is_directory(dir, error)) Failed(PathText(dir) + ": no such directory");
+  if (!fs::is_directory(dir, error)) {
+    Failed(PathText(dir) + (fs::exists(dir, error) ? ": not a directory" : ": no such directory"));
+  }
   CXCatalog catalog;
   // Reading must leave the catalog as it was: the tables are closed before
   // the catalog object goes, so they are not packed and rewritten as they

@@ -8,6 +8,7 @@
 #include "args.h"
 #include "catalog_install.h"
 #include "catalog_json.h"
+#include "catalog_references.h"
 #include "command.h"
 #include "failure.h"
 #include "paths.h"
@@ -29,20 +30,39 @@ std::string ReadAll(const std::string& name) {
   return text;
 }
 
+// The catalog is created with its dangling references: the tables can hold
+// them and a receiver copes. The operator is told, and --strict refuses.
+void WarnAboutReferences(const Catalog& catalog, const std::string& source, bool strict) {
+  std::vector<ReferenceFinding> findings = CheckReferences(catalog);
+  for (const ReferenceFinding& f : findings) {
+    std::fprintf(stderr, "orvanel create: %s: %s: %s (id %u): %s\n", strict ? "error" : "warning",
+                 source.c_str(), JsonPath(f).c_str(), static_cast<unsigned>(f.id),
+                 f.problem.c_str());
+  }
+  if (strict && !findings.empty()) {
+    BadInput(source + ": " + std::to_string(findings.size()) +
+             (findings.size() == 1 ? " warning" : " warnings") +
+             " counted as errors (--strict); nothing was written");
+  }
+}
+
 int RunCreate(const std::vector<std::string>& words) {
-  Args args = Args::Parse(words, {{"server", true}, {"db", true}, {"force", false}}, 1, 1);
+  Args args = Args::Parse(
+      words, {{"server", true}, {"db", true}, {"force", false}, {"strict", false}}, 1, 1);
   fs::path db = AbsoluteDir(args.Required("db"));
   bool has_server = args.Has("server");
   uint32_t server =
       has_server ? ParseNumber(args.Required("server"), kMaxIdentifier, "--server") : 0;
 
   const std::string& input = args.positional()[0];
-  Description description = ReadCatalogJson(ReadAll(input), input == "-" ? "<stdin>" : input);
+  const std::string source = input == "-" ? "<stdin>" : input;
+  Description description = ReadCatalogJson(ReadAll(input), source);
   if (has_server) {
     description.catalog.server = static_cast<uint16_t>(server);
   } else if (!description.has_server) {
     UsageError("no server identifier: give --server ID or \"server\" in the description");
   }
+  WarnAboutReferences(description.catalog, source, args.Has("strict"));
   InstallCatalog(description.catalog, db, args.Has("force"));
   return kExitOk;
 }
@@ -51,7 +71,7 @@ int RunCreate(const std::vector<std::string>& words) {
 
 const Command kCreateCommand = {
     "create",
-    "[--server ID] --db DIR [--force] FILE|-",
+    "[--server ID] --db DIR [--force] [--strict] FILE|-",
     "Create a catalog from a JSON description.",
     "Reads the description from FILE (or standard input for -), checks all of\n"
     "it, then writes the catalog's four tables and its service lookup file\n"
@@ -64,6 +84,7 @@ const Command kCreateCommand = {
     "               overrides \"server\" in the description\n"
     "  --db DIR     the database path; made when missing (its parent must exist)\n"
     "  --force      replace a catalog that DIR already holds\n"
+    "  --strict     count the warnings below as errors: nothing is written\n"
     "\n"
     "The description:\n"
     "  {\"server\": 18,\n"
@@ -78,8 +99,16 @@ const Command kCreateCommand = {
     "characters, a name at most 30, an info file at most 253; a service has at\n"
     "most 10 data paths. Only \"id\", \"acronym\" and \"address\" are required.\n"
     "\n"
+    "Warnings, on standard error with the place in the description, for what\n"
+    "the tables can hold but a receiver cannot follow; the catalog is created\n"
+    "all the same: an identifier used twice in a table, a data path whose\n"
+    "broadcaster is missing, a service's data path that is missing, a service\n"
+    "entry whose service is missing, a category whose parent is neither 0 nor\n"
+    "a category, a cycle in the category tree.\n"
+    "\n"
     "Exit status: 0 created; 1 not created (DIR holds a catalog and --force is\n"
-    "missing, or a file could not be written); 2 bad usage or description.\n",
+    "missing, or a file could not be written); 2 bad usage or description, or\n"
+    "warnings with --strict.\n",
     RunCreate,
 };
 

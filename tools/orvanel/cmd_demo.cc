@@ -50,11 +50,14 @@ void MakeDir(const fs::path& dir) {
 }
 
 // The catalog root's tools are the ones built beside this program or, once
-// installed, the ones in the tools' own directory.
-void CopyTools(const fs::path& bin) {
+// installed, the ones in the tools' own directory. Returns where they came
+// from.
+fs::path CopyTools(const fs::path& bin) {
   fs::path from = ProgramDir();
   std::error_code missing;
-  if (!fs::exists(from / "pkzip.exe", missing)) from = (from / ORVANEL_INSTALLED_TOOLS_DIR).lexically_normal();
+  if (!fs::exists(from / "pkzip.exe", missing)) {
+    from = (from / ORVANEL_INSTALLED_TOOLS_DIR).lexically_normal();
+  }
   for (const char* tool : {"pkzip.exe", "zip2exe.exe"}) {
     std::error_code error;
     fs::copy_file(from / tool, bin / tool, fs::copy_options::overwrite_existing, error);
@@ -63,6 +66,7 @@ void CopyTools(const fs::path& bin) {
              " (the packaging tools are installed beside orvanel): " + error.message());
     }
   }
+  return from;
 }
 
 std::string LookupList(const fs::path& file) {
@@ -104,9 +108,13 @@ std::string Heading(const std::string& title) {
 }
 
 int RunDemo(const std::vector<std::string>& words) {
-  Args args = Args::Parse(words, {}, 0, 1);
+  Args args = Args::Parse(words, {{"keep", false}}, 0, 1);
   Catalog sent = ReadCatalogJson(kDemoSample, "the demo's sample").catalog;
   fs::path dir = DemoDir(args);
+  // A directory of its own choosing the demo removes at the end, whatever
+  // the outcome, unless asked to keep it.
+  const bool keep = !args.positional().empty() || args.Has("keep");
+  RemoveOnExit remove_dir(keep ? fs::path() : dir);
   auto rel = [&](const fs::path& path) { return path.lexically_relative(dir).generic_string(); };
 
   fs::path root = dir / "sender";
@@ -116,14 +124,14 @@ int RunDemo(const std::vector<std::string>& words) {
   MakeDir(root / "bin");
   MakeDir(db);
   MakeDir(receiver);
-  CopyTools(root / "bin");
+  fs::path tools = CopyTools(root / "bin");
   Say("Orvanel demo in " + PathText(dir) + "\n\n");
 
   BuildCatalog(sent, db);
   Package package = PackageCatalog(sent.server, db, broadcast, root / "work");
   std::error_code error;
   std::vector<std::pair<std::string, std::string>> sender = {
-      {rel(root / "bin") + "/", "pkzip.exe and zip2exe.exe, copied from " + PathText(ProgramDir())},
+      {rel(root / "bin") + "/", "pkzip.exe and zip2exe.exe, copied from " + PathText(tools)},
       {rel(db) + "/", "the catalog: " + std::to_string(sent.broadcasters.size()) +
                           " broadcasters, " + std::to_string(sent.data_paths.size()) +
                           " data paths, " + std::to_string(sent.services.size()) + " services, " +
@@ -157,6 +165,8 @@ int RunDemo(const std::vector<std::string>& words) {
   Say(Heading("Received catalog") + RenderCatalog(received) + "\n");
 
   std::string difference = FirstDifference(sent, received, "sent", "received");
+  if (keep && args.positional().empty())
+    Say("The demo's files are kept in " + PathText(dir) + ".\n");
   if (!difference.empty()) {
     Say("The received catalog is NOT equal to the sent one: " + difference + ".\n");
     return kExitFailed;
@@ -169,7 +179,7 @@ int RunDemo(const std::vector<std::string>& words) {
 
 const Command kDemoCommand = {
     "demo",
-    "[DIR]",
+    "[--keep] [DIR]",
     "Show the whole road of a catalog, from sender to receiver.",
     "In DIR (new or empty; without it, a fresh temporary directory that the\n"
     "demo names) it lays out a catalog root, sender/, whose bin/ holds the\n"
@@ -180,6 +190,11 @@ const Command kDemoCommand = {
     "runs that program in the empty directory receiver/ as a receiver would;\n"
     "opens and walks the extracted catalog and prints what was sent and what\n"
     "was received. The last line says whether the two are equal.\n"
+    "\n"
+    "A temporary directory is removed at the end; DIR is kept.\n"
+    "\n"
+    "Options:\n"
+    "  --keep   keep the temporary directory, and say where it is\n"
     "\n"
     "Exit status: 0 equal; 1 a step failed or the catalogs differ; 2 bad usage.\n",
     RunDemo,

@@ -25,6 +25,8 @@ extern const Command kDumpCommand;
 extern const Command kPackageCommand;
 extern const Command kEncodeCommand;
 extern const Command kDecodeCommand;
+extern const Command kDiffCommand;
+extern const Command kUnpackCommand;
 
 // Writes the whole text to standard output.
 void Print(const std::string& text);

@@ -16,8 +16,9 @@ namespace orvanel_cli {
 
 namespace {
 
-const Command* const kCommands[] = {&kDemoCommand,    &kCreateCommand, &kDumpCommand,
-                                    &kPackageCommand, &kEncodeCommand, &kDecodeCommand};
+const Command* const kCommands[] = {&kDemoCommand,   &kCreateCommand,  &kDumpCommand,
+                                    &kDiffCommand,   &kPackageCommand, &kUnpackCommand,
+                                    &kEncodeCommand, &kDecodeCommand};
 
 std::string GeneralHelp() {
   std::string text =

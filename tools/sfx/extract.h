@@ -4,7 +4,13 @@
 // The archive is checked completely before the first byte is written: every
 // name (see entry_name.h), every header, and every entry's data against its
 // size and CRC. A damaged or hostile archive is therefore refused as a
-// whole, and files already in the target directory stay as they were.
+// whole, and files already in the target directory stay as they were. So is
+// an archive that would replace a table another program is writing
+// (zipfmt/writer_probe.h).
+//
+// Each file is written beside its target and renamed into place once all
+// are written: a program reading the old files keeps reading whole files,
+// and a failure while writing leaves the old ones untouched.
 
 #ifndef ORVANEL_TOOLS_SFX_EXTRACT_H_
 #define ORVANEL_TOOLS_SFX_EXTRACT_H_

@@ -88,6 +88,18 @@ bool RemoveFile(const char* path) {
   return wpath.ok() && _wremove(wpath.get()) == 0;
 }
 
+bool RenameFile(const char* from, const char* to) {
+  WidePath wfrom(from), wto(to);
+  if (!wfrom.ok() || !wto.ok()) return false;
+  if (MoveFileExW(wfrom.get(), wto.get(), MOVEFILE_REPLACE_EXISTING)) {
+    return true;
+  }
+  const DWORD why = GetLastError();
+  errno = why == ERROR_ACCESS_DENIED || why == ERROR_SHARING_VIOLATION ? EACCES
+                                                                       : EIO;
+  return false;
+}
+
 bool SetModificationTime(const char* path, int64_t unix_seconds) {
   WidePath wpath(path);
   struct __utimbuf64 times;
@@ -149,6 +161,10 @@ bool MakeOneDirectory(const char* path) { return mkdir(path, 0777) == 0; }
 }  // namespace
 
 bool RemoveFile(const char* path) { return std::remove(path) == 0; }
+
+bool RenameFile(const char* from, const char* to) {
+  return std::rename(from, to) == 0;
+}
 
 bool SetModificationTime(const char* path, int64_t unix_seconds) {
   struct utimbuf times;

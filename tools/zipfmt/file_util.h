@@ -40,6 +40,10 @@ bool MakeDirectories(const char* path);
 
 bool RemoveFile(const char* path);
 
+// Gives the file at from the name to, replacing a file of that name in one
+// step: a program that has the old file open keeps reading it whole.
+bool RenameFile(const char* from, const char* to);
+
 // Sets the file's modification (and access) time, seconds since 1970 UTC.
 bool SetModificationTime(const char* path, int64_t unix_seconds);
 

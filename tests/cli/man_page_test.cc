@@ -1,0 +1,112 @@
+// The manual page orvanel(1) keeps in step with --help: every command the
+// program lists and every option a command's help names is documented.
+// (The page may document more: commands still to come are written first.)
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "orvanel_run.h"
+#include "support/test_support.h"
+
+namespace orvanel_test {
+namespace {
+
+std::string ManPage() { return ReadFile(FixturesDir() + "/../../doc/orvanel.1"); }
+
+// How roff writes a text: each "-" as "\-".
+std::string Roff(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '-' ? std::string("\\-") : std::string(1, c);
+  return out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The commands of the general help: the first word of each line between
+// "Commands:" and the next blank line.
+std::vector<std::string> Commands() {
+  std::vector<std::string> commands;
+  bool in_list = false;
+  for (const std::string& line : Lines(RunOrvanel({"--help"}).out)) {
+    if (line == "Commands:") {
+      in_list = true;
+    } else if (in_list && line.empty()) {
+      break;
+    } else if (in_list) {
+      std::istringstream words(line);
+      std::string name;
+      words >> name;
+      commands.push_back(name);
+    }
+  }
+  return commands;
+}
+
+// The options a command's help lists, one per line starting "  --".
+std::vector<std::string> Options(const std::string& command) {
+  std::vector<std::string> options;
+  for (const std::string& line : Lines(RunOrvanel({command, "--help"}).out)) {
+    size_t start = line.find_first_not_of(' ');
+    if (start == 2 && line.compare(2, 2, "--") == 0) {
+      options.push_back(line.substr(2, line.find(' ', 2) - 2));
+    }
+  }
+  return options;
+}
+
+// The page's section of a command: from its ".SS" heading to the next
+// heading.
+std::string Section(const std::string& page, const std::string& command) {
+  size_t start = page.find(".SS \"orvanel " + command + " ");
+  if (start == std::string::npos) start = page.find(".SS \"orvanel " + command + "\"");
+  if (start == std::string::npos) return "";
+  size_t end = page.find("\n.S", start + 1);
+  return page.substr(start, end == std::string::npos ? std::string::npos : end - start + 1);
+}
+
+// An option is documented by a tagged paragraph of its own in the
+// command's section (".TP" then ".B --name" or ".BI --name ARG").
+bool DocumentsOption(const std::string& section, const std::string& option) {
+  for (const char* macro : {".TP\n.B ", ".TP\n.BI ", ".TP\n.BR "}) {
+    std::string tag = macro + Roff(option);
+    for (size_t at = section.find(tag); at != std::string::npos; at = section.find(tag, at + 1)) {
+      char next = at + tag.size() < section.size() ? section[at + tag.size()] : '\n';
+      if (next == '\n' || next == ' ') return true;
+    }
+  }
+  return false;
+}
+
+TEST(ManPage, DocumentsEveryCommandAndOptionOfTheHelp) {
+  const std::string page = ManPage();
+  ASSERT_FALSE(page.empty());
+  std::vector<std::string> commands = Commands();
+  ASSERT_GE(commands.size(), 8u);
+  for (const std::string& command : commands) {
+    std::string section = Section(page, command);
+    EXPECT_FALSE(section.empty()) << "no section for " << command;
+    for (const std::string& option : Options(command)) {
+      EXPECT_TRUE(DocumentsOption(section, option)) << command << " " << option;
+    }
+  }
+}
+
+TEST(ManPage, SaysWhatEachExitStatusMeans) {
+  const std::string page = ManPage();
+  size_t section = page.find(".SH EXIT STATUS");
+  ASSERT_NE(std::string::npos, section);
+  for (const char* status : {".B 0\n", ".B 1\n", ".B 2\n"}) {
+    EXPECT_NE(std::string::npos, page.find(status, section)) << status;
+  }
+}
+
+}  // namespace
+}  // namespace orvanel_test

@@ -1,0 +1,53 @@
+// Holds a table file as a writer holds it, for tests of the tools that must
+// not replace a table under a writer: on posix a write lock on one range of
+// its bytes (the lock byte 0x7FFFFFFE, or 0-999 999 999 as an exclusive
+// open holds them), on Windows a handle that denies others write sharing.
+
+#ifndef ORVANEL_TESTS_CLI_TABLE_WRITER_H_
+#define ORVANEL_TESTS_CLI_TABLE_WRITER_H_
+
+#include <string>
+
+namespace orvanel_test {
+
+class TableWriter {
+ public:
+  // Holds `path` until the object goes, by a write lock on `length` bytes
+  // from `start` (posix; Windows takes the handle); held() says whether it
+  // could.
+  TableWriter(const std::string& path, long long start, long long length);
+  ~TableWriter();
+  TableWriter(const TableWriter&) = delete;
+  TableWriter& operator=(const TableWriter&) = delete;
+
+  bool held() const { return held_; }
+
+ private:
+  bool held_ = false;
+  void* handle_ = nullptr;  // Windows
+  int fd_ = -1;             // posix
+};
+
+// Holds a file open for reading as the table store's readers do (on
+// Windows sharing reading and writing, not deletion), and reads it whole
+// through that handle.
+class OpenReader {
+ public:
+  explicit OpenReader(const std::string& path);
+  ~OpenReader();
+  OpenReader(const OpenReader&) = delete;
+  OpenReader& operator=(const OpenReader&) = delete;
+
+  bool open() const { return open_; }
+  // The file's bytes from its start, as this handle sees them now.
+  std::string ReadAll();
+
+ private:
+  bool open_ = false;
+  void* handle_ = nullptr;  // Windows
+  int fd_ = -1;             // posix
+};
+
+}  // namespace orvanel_test
+
+#endif  // ORVANEL_TESTS_CLI_TABLE_WRITER_H_

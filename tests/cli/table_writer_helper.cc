@@ -1,0 +1,104 @@
+#include "table_writer.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#endif
+
+namespace orvanel_test {
+
+#ifdef _WIN32
+
+namespace {
+
+// An existing file's handle, or null.
+void* OpenHandle(const std::string& path, DWORD access, DWORD share) {
+  HANDLE h = CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  return h == INVALID_HANDLE_VALUE ? nullptr : h;
+}
+
+}  // namespace
+
+TableWriter::TableWriter(const std::string& path, long long, long long)
+    : handle_(OpenHandle(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ)) {
+  held_ = handle_ != nullptr;
+}
+
+TableWriter::~TableWriter() {
+  if (handle_ != nullptr) CloseHandle(static_cast<HANDLE>(handle_));
+}
+
+OpenReader::OpenReader(const std::string& path)
+    : handle_(OpenHandle(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE)) {
+  open_ = handle_ != nullptr;
+}
+
+OpenReader::~OpenReader() {
+  if (handle_ != nullptr) CloseHandle(static_cast<HANDLE>(handle_));
+}
+
+std::string OpenReader::ReadAll() {
+  std::string bytes;
+  HANDLE h = static_cast<HANDLE>(handle_);
+  SetFilePointer(h, 0, nullptr, FILE_BEGIN);
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+  return bytes;
+}
+
+#else
+
+namespace {
+
+bool Lock(int fd, off_t start, off_t length) {
+  struct flock lock;
+  std::memset(&lock, 0, sizeof lock);
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = start;
+  lock.l_len = length;
+  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+}  // namespace
+
+TableWriter::TableWriter(const std::string& path, long long start, long long length) {
+  fd_ = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd_ < 0) return;
+  held_ = Lock(fd_, static_cast<off_t>(start), static_cast<off_t>(length));
+}
+
+TableWriter::~TableWriter() {
+  if (fd_ >= 0) close(fd_);
+}
+
+OpenReader::OpenReader(const std::string& path) {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  open_ = fd_ >= 0;
+}
+
+OpenReader::~OpenReader() {
+  if (fd_ >= 0) close(fd_);
+}
+
+std::string OpenReader::ReadAll() {
+  std::string bytes;
+  char buffer[4096];
+  for (off_t at = 0;;) {
+    ssize_t got = pread(fd_, buffer, sizeof buffer, at);
+    if (got <= 0) break;
+    bytes.append(buffer, static_cast<size_t>(got));
+    at += got;
+  }
+  return bytes;
+}
+
+#endif
+
+}  // namespace orvanel_test

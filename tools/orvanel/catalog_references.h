@@ -1,0 +1,44 @@
+// The references between a catalog's records, checked: what the tables may
+// hold but an operator wants to know about before a catalog goes on air.
+//
+//   - an identifier used twice in one table;
+//   - a data path whose broadcaster (other than 0, none) the catalog does
+//     not hold;
+//   - an entry of a service's data path list that names no data path;
+//   - a service entry (a category node placing a service) whose service
+//     the catalog does not hold;
+//   - a category whose parent is neither 0 (the top) nor a category;
+//   - a cycle in the category tree.
+//
+// The checks read only the plain catalog, so a description about to be
+// created and a catalog read from disk are checked alike.
+
+#ifndef ORVANEL_TOOLS_ORVANEL_CATALOG_REFERENCES_H_
+#define ORVANEL_TOOLS_ORVANEL_CATALOG_REFERENCES_H_
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "catalog_model.h"
+
+namespace orvanel_cli {
+
+struct ReferenceFinding {
+  const char* table;    // as a description names it: "dataPaths", "categories"
+  size_t index;         // the record's place in its table, from 0
+  uint16_t id;          // the record's identifier
+  std::string field;    // "broadcaster", "dataPaths[1]", "parent", "id"
+  std::string value;    // the field's value, as text
+  std::string problem;  // in words, for an operator
+};
+
+// Every finding, table by table in the order above, records in table order.
+std::vector<ReferenceFinding> CheckReferences(const Catalog& catalog);
+
+// Where the finding is in a description: "services[2].dataPaths[1]".
+std::string JsonPath(const ReferenceFinding& finding);
+
+}  // namespace orvanel_cli
+
+#endif  // ORVANEL_TOOLS_ORVANEL_CATALOG_REFERENCES_H_
