@@ -14,6 +14,18 @@
 
 namespace orvanel {
 
+// A byte range that a writer holds exclusively, as a signal to other
+// programs that follow the same convention. `covers_data`: the range
+// includes bytes that are read and written. Such a range is held only
+// where byte-range locks are advisory (posix); on Windows, where a lock
+// stops every other reader of those bytes, the open's share mode carries
+// that signal instead.
+struct LockRange {
+  uint64_t offset;
+  uint64_t length;
+  bool covers_data;
+};
+
 class File {
  public:
   enum Mode {
@@ -25,6 +37,33 @@ class File {
   // Opens `path`. On success stores a new File in *out and returns 0; else
   // returns the system error code and stores null.
   static unsigned long Open(const char* path, Mode mode, File** out);
+
+  // Opens `path` for reading and writing as its one writer, without
+  // truncating it (created empty when missing and `create`), and takes
+  // without blocking every signal of exclusive use: on posix `flock`
+  // LOCK_EX and an open-file-description write lock on each range; on
+  // Windows the handle denies write sharing to every other opener and
+  // `LockFileEx` holds each range that does not cover data. The signals are
+  // held until the File is destroyed, whatever else of the file this
+  // process opens or closes. While one of them is held elsewhere the
+  // attempt is repeated until the wait set by SetExclusiveWait has passed,
+  // and then fails with 32 (ERROR_SHARING_VIOLATION); when the holder is
+  // another File of this process it fails with 32 at once, since that
+  // holder cannot let go while this thread waits.
+  static unsigned long OpenExclusive(const char* path, bool create, const LockRange* ranges,
+                                     size_t count, File** out);
+
+  // Whether another writer holds `path` now, asked without taking
+  // anything: on posix whether any lock conflicts with a write lock on one
+  // of the ranges; on Windows whether an open asking for write access is
+  // refused by another opener's share mode (closed again at once). 0 with
+  // *held false when the file does not exist.
+  static unsigned long TestExclusive(const char* path, const LockRange* ranges, size_t count,
+                                     bool* held);
+
+  // How long OpenExclusive keeps trying (2000 ms unless changed); tests
+  // shorten it.
+  static void SetExclusiveWait(unsigned milliseconds);
 
   File(const File&) = delete;
   File& operator=(const File&) = delete;

@@ -5,6 +5,7 @@
 #ifndef ORVANEL_XBASE_TABLE_INDEX_H_
 #define ORVANEL_XBASE_TABLE_INDEX_H_
 
+#include <string>
 #include <vector>
 
 #include "xbase/cdx/index_file.h"
@@ -20,9 +21,11 @@ unsigned long CollectEntries(const TableFile& table, const KeyRule& rule,
                              std::vector<IndexEntry>* out);
 
 // Whether `index` holds exactly the entries of `table`: every record that
-// passes the filter once, with its key, and nothing else.
-bool IndexAgrees(const IndexFile& index, const TableFile& table,
-                 const KeyRule& rule);
+// passes the filter once, with its key, in key order, and nothing else.
+// When it does not and `why` is given, *why receives the first
+// disagreement found.
+bool IndexAgrees(const IndexFile& index, const TableFile& table, const KeyRule& rule,
+                 std::string* why = nullptr);
 
 }  // namespace orvanel
 

@@ -1,12 +1,15 @@
 #include "xbase/table_state.h"
 
 #include <cstring>
+#include <string>
 
 #include "platform/directory.h"
-#include "xbase/dbf/field_value.h"
+#include "platform/file.h"
 #include "platform/filesystem.h"
+#include "xbase/dbf/field_value.h"
 #include "xbase/dbf/table_file.h"
 #include "xbase/table_index.h"
+#include "xbase/table_lock.h"
 
 namespace orvanel {
 
@@ -27,9 +30,12 @@ TableState::~TableState() { Close(); }
 void TableState::Discard() {
   delete index_;
   delete table_;
+  delete lock_;  // the files it holds go last
   index_ = nullptr;
   table_ = nullptr;
+  lock_ = nullptr;
   can_write_ = false;
+  changed_ = false;
   has_pending_ = false;
   has_current_ = false;
   cursor_.Invalidate();
@@ -39,90 +45,182 @@ void TableState::Discard() {
 
 unsigned long TableState::Create() {
   Close();
+  repairs_.clear();
+  last_error_ = system_error::kInvalidParameter;
   if (name_.empty() || !definition_.complete()) return 0;
   TagDefinition tag = definition_.tag();
   KeyRule rule;
   if (!ResolveKey(tag, definition_.fields(), &rule)) return 0;
   tag.numeric = rule.numeric;
   tag.key_length = rule.key_length;
+  // The files are held before anything in them changes: a table in use
+  // elsewhere is left as it is.
+  TableLock* lock = nullptr;
+  last_error_ = TableLock::Take(DataPath(), IndexPath(), true, &lock);
+  if (last_error_ != 0) return 0;
   TableFile* table = nullptr;
-  if (TableFile::Create(DataPath().c_str(), definition_.fields(), &table) != 0) {
-    return 0;
-  }
   IndexFile* index = nullptr;
-  if (IndexFile::Create(IndexPath().c_str(), tag, {}, &index) != 0) {
+  last_error_ = TableFile::CreateIn(lock->data(), definition_.fields(), &table);
+  if (last_error_ == 0) {
+    last_error_ = IndexFile::CreateIn(lock->index(), tag, {}, &index);
+  }
+  if (last_error_ != 0) {
     delete table;
+    delete lock;
     return 0;
   }
   table_ = table;
   index_ = index;
+  lock_ = lock;
   tag_ = tag;
   rule_ = rule;
   can_write_ = true;
+  changed_ = true;
   return 1;
 }
 
-bool TableState::ChooseTag(TagDefinition* tag, KeyRule* rule) const {
+bool TableState::ChooseTag(const std::vector<FieldInfo>& fields, TagDefinition* tag,
+                           KeyRule* rule) const {
   if (definition_.has_tag()) {
     *tag = definition_.tag();
-    if (ResolveKey(*tag, table_->fields(), rule)) return true;
+    if (ResolveKey(*tag, fields, rule)) return true;
   }
   // Nothing tells which tag the lost index held: key the first field, and
   // leave deleted rows out, as the catalog's own tags do.
-  const FieldInfo& first = table_->fields()[0];
+  const FieldInfo& first = fields[0];
   *tag = TagDefinition();
   tag->name = first.name;
   tag->key = first.name;
   tag->filter = ".NOT. DELETED()";
-  return ResolveKey(*tag, table_->fields(), rule);
+  return ResolveKey(*tag, fields, rule);
 }
 
 unsigned long TableState::Open() {
   Close();
-  if (name_.empty()) return system_error::kInvalidParameter;
+  repairs_.clear();
+  last_error_ = system_error::kInvalidParameter;
+  if (name_.empty()) return last_error_;
   TableFile* table = nullptr;
-  unsigned long err = TableFile::Open(DataPath().c_str(), true, &table);
-  if (err == system_error::kAccessDenied || err == system_error::kSharingViolation) {
-    err = TableFile::Open(DataPath().c_str(), false, &table);
+  last_error_ = TableFile::Open(DataPath().c_str(), false, &table);
+  // Rows the header counts and the file lacks are lost: that is damage to
+  // report, not a shape to read as if it were whole.
+  if (last_error_ == 0 && !table->whole()) {
+    delete table;
+    last_error_ = kErrorInvalidData;
   }
   // The reason travels to the caller (a missing table is 2, a damaged one
   // 13); code 1, which would read as success, is reported as a general
   // failure.
-  if (err != 0) return err == 1 ? system_error::kGenFailure : err;
+  if (last_error_ == 1) last_error_ = system_error::kGenFailure;
+  if (last_error_ != 0) return last_error_;
   table_ = table;
-  if (!table_->writable()) return 1;  // reading needs no index
+  return 1;
+}
 
+bool TableState::Writing() {
+  last_error_ = BecomeWriter();
+  return last_error_ == 0;
+}
+
+unsigned long TableState::BecomeWriter() {
+  if (lock_ != nullptr) return can_write_ ? 0 : system_error::kAccessDenied;
+  if (table_ == nullptr) return system_error::kInvalidParameter;
+  // A layout or field type we do not write: refused before anything is
+  // taken.
+  if (!table_->appendable()) return system_error::kAccessDenied;
+  // Whether there is an index to leave alone if writing is refused; one
+  // that is missing is created when the files are taken.
+  File* probe = nullptr;
+  bool index_existed = File::Open(IndexPath().c_str(), File::kReadOnly, &probe) == 0;
+  delete probe;
+  TableLock* lock = nullptr;
+  unsigned long err = TableLock::Take(DataPath(), IndexPath(), false, &lock);
+  if (err != 0) return err;
+  err = TakeOver(lock);
+  // Once taken over, the lock stays until the table is closed, even when
+  // the index could not be rebuilt after all.
+  if (err != 0 && lock_ != lock) {
+    delete lock;
+    if (!index_existed) RemoveFile(IndexPath().c_str());
+  }
+  return err;
+}
+
+unsigned long TableState::TakeOver(TableLock* lock) {
+  // What the reader saw may be stale: the last writer may have appended or
+  // packed since. Everything is read again through the held files.
+  TableFile* table = nullptr;
+  unsigned long err = TableFile::Attach(lock->data(), &table);
+  if (err == 0 && !table->whole()) err = kErrorInvalidData;
+  if (err == 0 && !table->appendable()) err = system_error::kAccessDenied;
+  if (err != 0) {
+    delete table;
+    return err;
+  }
   IndexFile* index = nullptr;
   IndexLayout layout;
-  bool opened = IndexFile::Open(IndexPath().c_str(), "", true, &index,
-                                &layout) == 0;
-  index_ = index;
+  bool opened = IndexFile::Attach(lock->index(), "", &index, &layout) == 0;
+  TagDefinition tag;
+  KeyRule rule;
   // Another writer's index of a kind we cannot keep, damaged or not: a
   // rebuild would drop its other tags or change what its tag means, and
   // rows added without their keys there would leave it stale.
-  if (layout.tag_count > 1 || !layout.machine_order || layout.unique) {
-    return 1;  // reading only
+  bool keepable = layout.tag_count <= 1 && layout.machine_order && !layout.unique;
+  if (keepable) {
+    if (layout.tag_read) {
+      // The file's own tag, kept (rebuilt if need be) when we can evaluate it.
+      tag = layout.tag;
+      keepable = ResolveKey(tag, table->fields(), &rule);
+    } else {
+      keepable = ChooseTag(table->fields(), &tag, &rule);
+    }
   }
-  bool rebuild = !opened;
-  if (layout.tag_read) {
-    // The file's own tag, kept (rebuilt if need be) when we can evaluate it.
-    tag_ = layout.tag;
-    if (!ResolveKey(tag_, table_->fields(), &rule_)) return 1;
-  } else if (!ChooseTag(&tag_, &rule_)) {
-    return 1;
+  if (!keepable) {
+    delete index;
+    delete table;
+    return system_error::kAccessDenied;
   }
   // The index file does not record the key's type; the field does.
-  if (opened && tag_.numeric != rule_.numeric) index_->SetKeyType(rule_.numeric);
-  if (tag_.key_length != rule_.key_length) rebuild = true;
-  tag_.numeric = rule_.numeric;
-  tag_.key_length = rule_.key_length;
-  if (table_->Tidy() != 0) return 1;
+  if (opened && tag.numeric != rule.numeric) index->SetKeyType(rule.numeric);
+  bool rebuild = !opened || tag.key_length != rule.key_length;
+  tag.numeric = rule.numeric;
+  tag.key_length = rule.key_length;
+
+  TableFile::Mended mended;
+  err = table->Tidy(&mended);
+  if (err != 0) {
+    delete index;
+    delete table;
+    return err;
+  }
+  const bool mended_table = mended.bytes_dropped != 0 || mended.end_mark || mended.structural_flag;
+  if (mended.bytes_dropped != 0) {
+    repairs_.push_back("dropped " + std::to_string(mended.bytes_dropped) +
+                       " bytes past the header's count (an unfinished commit)");
+  }
+  if (mended.end_mark) repairs_.push_back("wrote the end mark");
+  if (mended.structural_flag) repairs_.push_back("set the structural index flag");
   // What a pack killed part way left beside the table.
-  RemoveFile(DataTempPath().c_str());
-  RemoveFile(IndexTempPath().c_str());
+  for (const std::string& temp : {DataTempPath(), IndexTempPath()}) {
+    if (RemoveFile(temp.c_str()) == 0) repairs_.push_back("removed " + temp);
+  }
+  delete table_;
+  table_ = table;
+  index_ = opened ? index : nullptr;
+  if (!opened) delete index;
+  lock_ = lock;
+  tag_ = tag;
+  rule_ = rule;
   can_write_ = true;
-  if (rebuild || !IndexAgrees(*index_, *table_, rule_)) RebuildIndex();
-  return 1;
+  changed_ = mended_table;
+  cursor_.Invalidate();
+  current_record_ = nullptr;
+  if (rebuild || !IndexAgrees(*index_, *table_, rule_)) {
+    if (!RebuildIndex()) return system_error::kAccessDenied;
+    repairs_.push_back(opened ? "rebuilt the index, which disagreed with the data"
+                              : "rebuilt the index, which was missing or damaged");
+  }
+  return 0;
 }
 
 bool TableState::RebuildIndex() {
@@ -130,12 +228,12 @@ bool TableState::RebuildIndex() {
   index_ = nullptr;
   std::vector<IndexEntry> entries;
   if (CollectEntries(*table_, rule_, &entries) != 0 ||
-      IndexFile::Create(IndexPath().c_str(), tag_, std::move(entries),
-                        &index_) != 0) {
+      IndexFile::CreateIn(lock_->index(), tag_, std::move(entries), &index_) != 0) {
     index_ = nullptr;
     can_write_ = false;
     return false;
   }
+  changed_ = true;
   return true;
 }
 
@@ -143,11 +241,20 @@ unsigned long TableState::Close() {
   unsigned long result = 1;
   if (table_ != nullptr) {
     has_pending_ = false;
-    if (flush_on_ && can_write_) {
-      if (table_->Sync() != 0) result = 0;
-      if (index_ != nullptr && index_->Sync() != 0) result = 0;
+    // Pack and flush concern what this object wrote: a table it only read
+    // is left byte for byte as it came.
+    if (lock_ != nullptr) {
+      // Engines that cached pages of the index before we changed it drop
+      // them when the counter moved.
+      if (changed_ && index_ != nullptr && index_->BumpChangeCounter() != 0) {
+        result = 0;
+      }
+      if (flush_on_) {
+        if (table_->Sync() != 0) result = 0;
+        if (index_ != nullptr && index_->Sync() != 0) result = 0;
+      }
+      if (pack_on_ && can_write_ && Pack() != 0) result = 0;
     }
-    if (pack_on_ && can_write_ && Pack() != 0) result = 0;
     Discard();
   }
   pack_on_ = false;
@@ -174,48 +281,74 @@ unsigned long TableState::Pack() {
   if (!any) return 0;
   const std::string data_temp = DataTempPath();
   const std::string index_temp = IndexTempPath();
+  // The new files are held as the table's before they take its names, so
+  // that no other writer gets in between.
+  TableLock* packed = nullptr;
+  unsigned long err = TableLock::Take(data_temp, index_temp, true, &packed);
+  if (err != 0) {
+    // The data file's may have been made before the index's was refused.
+    RemoveFile(data_temp.c_str());
+    return err;
+  }
   std::vector<IndexEntry> entries;
   const FieldInfo& field = table_->fields()[rule_.field];
-  unsigned long err =
-      table_->WritePacked(data_temp.c_str(), [&](uint32_t n, const char* rec) {
-        if (RecordIncluded(rule_, rec)) {
-          entries.push_back(IndexEntry{RecordKey(rule_, field, rec), n});
-        }
-      });
+  err = table_->WritePacked(packed->data(), [&](uint32_t n, const char* rec) {
+    if (RecordIncluded(rule_, rec)) {
+      entries.push_back(IndexEntry{RecordKey(rule_, field, rec), n});
+    }
+  });
   IndexFile* index = nullptr;
-  if (err == 0) {
-    err = IndexFile::Create(index_temp.c_str(), tag_, std::move(entries), &index);
-  }
+  if (err == 0) err = IndexFile::CreateIn(packed->index(), tag_, std::move(entries), &index);
   if (err == 0) err = index->Sync();
   delete index;
-  // Windows renames no file that is open, so both go first; nothing is
-  // written to the table after this anyway.
-  Discard();
-  if (err == 0) err = RenameFile(data_temp.c_str(), DataPath().c_str());
+  // Each new file replaces its original in one step, so a reader that has
+  // the old one open keeps reading it whole. Windows renames no file that
+  // is open, ours included: there the files are let go of first, and a
+  // reader elsewhere that has the table open makes the pack fail with the
+  // table as it was.
+  if (err == 0) {
+    err = RenameFile(data_temp.c_str(), DataPath().c_str());
+    if (err != 0) {
+      Discard();
+      delete packed;
+      packed = nullptr;
+      err = RenameFile(data_temp.c_str(), DataPath().c_str());
+    }
+  }
   if (err != 0) {
+    delete packed;
     RemoveFile(data_temp.c_str());
     RemoveFile(index_temp.c_str());
     return err;
   }
   // A kill here leaves the old index beside the packed data file; it
-  // disagrees with it and is rebuilt when the table is next opened.
+  // disagrees with it and is rebuilt when the table is next written.
   err = RenameFile(index_temp.c_str(), IndexPath().c_str());
+  if (err != 0 && packed != nullptr) {
+    Discard();
+    delete packed;
+    packed = nullptr;
+    err = RenameFile(index_temp.c_str(), IndexPath().c_str());
+  }
   if (err != 0) RemoveFile(index_temp.c_str());
+  delete packed;
   return err;
 }
 
 unsigned long TableState::Zap() {
-  if (table_ == nullptr || !can_write_) return 0;
+  if (table_ == nullptr || !Writing()) return 0;
   has_pending_ = false;
   has_current_ = false;
   cursor_.Invalidate();
   // A table that is written keeps its index in step, so an empty one has
   // an empty index already (the catalog zaps every table it creates).
   if (table_->record_count() == 0) return 1;
-  if (table_->Clear() != 0) return 0;
+  changed_ = true;
+  if ((last_error_ = table_->Clear()) != 0) return 0;
   delete index_;
   index_ = nullptr;
-  if (IndexFile::Create(IndexPath().c_str(), tag_, {}, &index_) != 0) {
+  last_error_ = IndexFile::CreateIn(lock_->index(), tag_, {}, &index_);
+  if (last_error_ != 0) {
     index_ = nullptr;
     can_write_ = false;
     return 0;
@@ -224,7 +357,11 @@ unsigned long TableState::Zap() {
 }
 
 unsigned long TableState::AddRecord() {
-  if (table_ == nullptr || !can_write_) return 0;
+  if (table_ == nullptr) {
+    last_error_ = system_error::kInvalidParameter;
+    return 0;
+  }
+  if (!Writing()) return 0;
   pending_.assign(table_->record_length(), ' ');
   has_pending_ = true;
   has_current_ = false;
@@ -297,6 +434,7 @@ unsigned long TableState::WriteNumber(const char* field, bool negative,
 
 unsigned long TableState::Commit() {
   if (!has_pending_ || !can_write_) return 0;
+  changed_ = true;
   IndexEntry entry;
   bool included = RecordIncluded(rule_, pending_.data());
   if (included) {
@@ -375,19 +513,31 @@ unsigned long TableState::ReadNumber(const char* field, unsigned long* value) {
   if (f == nullptr || rec == nullptr || !(IsNumeric(*f) || f->type == 'C')) {
     return 0;
   }
+  // A field the number grammar does not accept, or a value beyond what
+  // the caller reads, is damage (13), which a walk must not take for its
+  // end (0).
+  const char* text = rec + f->offset;
+  if (IsOverflowFill(text, f->width)) {
+    // What xBase writers store when a number overflows its field; engines
+    // read it as 0.
+    *value = 0;
+    return 1;
+  }
   bool negative = false;
   uint64_t magnitude = 0;
-  if (!ParseWholeNumber(rec + f->offset, f->width, &negative, &magnitude)) {
-    return 0;
+  if (!ParseWholeNumber(text, f->width, &negative, &magnitude)) {
+    return kErrorInvalidData;
   }
-  const unsigned long max = static_cast<unsigned long>(-1);
+  // Callers keep 32 bits on every platform, whatever the width of
+  // unsigned long.
+  const uint64_t max = UINT32_MAX;
   if (!negative) {
-    if (magnitude > max) return 0;
+    if (magnitude > max) return kErrorInvalidData;
     *value = static_cast<unsigned long>(magnitude);
   } else {
     // A negative number comes back as its two's complement, as a C cast
     // of the signed value would give it.
-    if (magnitude > max / 2 + 1) return 0;
+    if (magnitude > max / 2 + 1) return kErrorInvalidData;
     *value = 0UL - static_cast<unsigned long>(magnitude);
   }
   return 1;

@@ -2,13 +2,15 @@
 // is open, its data file, its index, the record being added and the walk's
 // position. CXDataBase and CXDataBaseL are a thin face over this.
 //
-// A table is written only when its data file opened for writing and its
-// index can be kept in step (one machine-order tag whose key and filter the
-// store can evaluate; see CXDataBaseL::OpenTable). On
-// opening such a table the index is checked against the data file and
-// rebuilt when they disagree (or when it is missing or damaged), so that
-// every row committed afterwards lands in an index that agrees with the
-// data. Reading never needs the index: the walk is in record order.
+// Opening reads: the data file opened for reading only, nothing locked,
+// nothing changed, no index needed. The first write (AddRecord, Zap)
+// makes this object the table's writer: it takes the table's lock
+// (TableLock), reads the data file's header and the index afresh through
+// the held files, and only then mends what a killed writer left and checks
+// the index against the data file, rebuilding it when they disagree. It
+// stays the writer until the table is closed. A table is written only when
+// its index can be kept in step (one machine-order tag whose key and
+// filter the store can evaluate; see CXDataBaseL::OpenTable).
 
 #ifndef ORVANEL_XBASE_TABLE_STATE_H_
 #define ORVANEL_XBASE_TABLE_STATE_H_
@@ -26,6 +28,7 @@
 namespace orvanel {
 
 class TableFile;
+class TableLock;
 
 class TableState {
  public:
@@ -38,6 +41,16 @@ class TableState {
   TableDefinition* definition() { return &definition_; }
   void set_pack_on() { pack_on_ = true; }
   void set_flush_on() { flush_on_ = true; }
+
+  // The system error code of the last failure of Create, Open, Zap or
+  // AddRecord (32 when the table was in use), 0 when the last of them
+  // succeeded.
+  unsigned long last_error() const { return last_error_; }
+  // What the writer mended when it took the table, one line each.
+  const std::vector<std::string>& repairs() const { return repairs_; }
+  // Takes the writer role now, as a first write does. 0 or the system
+  // error code.
+  unsigned long BecomeWriter();
 
   // Results as CXDataBase documents them.
   unsigned long Create();
@@ -70,9 +83,16 @@ class TableState {
   const char* CurrentRecord();
   // The walk moves to the first live record from `r` on.
   unsigned long SeekLive(uint32_t r);
-  // Replaces the index with one built from the data file; on failure the
-  // table is no longer written.
+  // Replaces the index with one built from the data file, in the held
+  // index file; on failure the table is no longer written.
   bool RebuildIndex();
+  // BecomeWriter's work once the files are held: the index and its tag,
+  // then the mending. 0 or the system error code; on failure nothing of
+  // this object has changed.
+  unsigned long TakeOver(TableLock* lock);
+  // The writer role for a write that needs it: true when held; else the
+  // failure is recorded in last_error_.
+  bool Writing();
   // Removes the rows marked deleted, closing the table: the live rows go to
   // a new data file and their index to a new index file, both beside the
   // table and forced to the device, and each then replaces its original in
@@ -82,7 +102,7 @@ class TableState {
   // Whether a record is marked deleted; false when the file cannot be read.
   bool AnyDeleted(bool* any);
   // The tag to rebuild a missing or unreadable index with.
-  bool ChooseTag(TagDefinition* tag, KeyRule* rule) const;
+  bool ChooseTag(const std::vector<FieldInfo>& fields, TagDefinition* tag, KeyRule* rule) const;
   void Discard();
 
   std::string name_;
@@ -91,10 +111,14 @@ class TableState {
   bool flush_on_ = false;
 
   TableFile* table_ = nullptr;
-  IndexFile* index_ = nullptr;
+  IndexFile* index_ = nullptr;  // only while writing
+  TableLock* lock_ = nullptr;   // while this object is the table's writer
+  unsigned long last_error_ = 0;
+  bool changed_ = false;  // the writer changed a file
+  std::vector<std::string> repairs_;
   TagDefinition tag_;
   KeyRule rule_;
-  bool can_write_ = false;
+  bool can_write_ = false;  // the writer, with its index in step
 
   std::vector<char> pending_;  // the record AddRecord started
   bool has_pending_ = false;

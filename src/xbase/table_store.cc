@@ -69,6 +69,8 @@ void CXDataBase::SetPackOn() { state_->set_pack_on(); }
 
 void CXDataBase::SetFlushOn() { state_->set_flush_on(); }
 
+unsigned long CXDataBase::GetLastSystemError() const { return state_->last_error(); }
+
 CXDataBaseL::CXDataBaseL() = default;
 
 CXDataBaseL::~CXDataBaseL() = default;

@@ -7,6 +7,18 @@
 // Results are 1 (or non-zero where noted) for success and 0 or another value
 // for failure, as each operation says. Reading is defensive: damaged or
 // hostile files give failure results, never a crash.
+//
+// Readers take nothing and change nothing: OpenTable, the walk and
+// CloseTable of a table this object only read leave both files byte for
+// byte as they came, create and remove no file, lock nothing and never
+// wait. Writing makes a writer: the first AddRecord or Zap after
+// OpenTable, and CreateTable before it empties anything, take the table
+// for this object alone (xbase/table_lock.h), in a way FoxPro-compatible
+// engines respect, and hold it until CloseTable. Only then does the writer
+// mend what a killed writer left (xbase/table_repair.h lists it). While
+// another program or another object of this process has the table, those
+// calls return 0 and write nothing (after a bounded wait for another
+// process, at once for this one), and GetLastSystemError says 32.
 
 #ifndef ORVANEL_XBASE_TABLE_STORE_H_
 #define ORVANEL_XBASE_TABLE_STORE_H_
@@ -39,14 +51,22 @@ class CXDataBase {
   unsigned long AddTag(const char* tag, const char* key, const char* filter,
                        int reserved1, int reserved2);
 
-  // Removes every record of the open table.
+  // Removes every record of the open table, as its writer. 0 when the
+  // table cannot be written (see AddRecord).
   unsigned long Zap();
-  // Closes the table; harmless on a closed table. Honours SetPackOn and
-  // SetFlushOn.
+  // Closes the table; harmless on a closed table. A writer lets go of the
+  // table here, after adding 1 to the index's change counter (engines that
+  // cached its pages then read them again) and honouring SetPackOn and
+  // SetFlushOn; for a table this object only read those two change
+  // nothing.
   unsigned long CloseTable();
 
   // Appends a blank record and makes it current. It reaches the files only
-  // through PerformChanges; a record never committed leaves no trace.
+  // through PerformChanges; a record never committed leaves no trace. 0,
+  // nothing written, when the table is in use elsewhere (32), the table or
+  // its index is of a kind the store does not write (5), or the files
+  // cannot be had (their system error code); GetLastSystemError tells
+  // which. Each later call tries again.
   unsigned long AddRecord();
   // Stores a value in the current record: 1 on success. A text wider than
   // its field is cut to the width; a number that does not fit is refused
@@ -73,16 +93,25 @@ class CXDataBase {
   // longer than size - 1 is cut to fit. 1 on success. The current record
   // is the walk's, or the one AddRecord added until it is committed.
   unsigned long ReadField(const char* field, char* buffer, unsigned short size);
-  // The current record's number: an N field's value (blank is 0; the
+  // The current record's number: an N field's value (blank is 0, "*"
+  // fill, which engines store when a number overflows its field, is 0; the
   // fraction dropped; a negative number as its two's complement), or a C
-  // field holding a number. 1 on success; 0 for a field that holds no
-  // number (such as "*****") or one beyond unsigned long.
+  // field holding a number. 1 on success; 13 (damaged data) for a field
+  // that holds no number ([blanks][sign]digits[.digits][blanks]) or one
+  // beyond 32 bits, so that a walk tells damage from its end; 0 without a
+  // current record or for a field the table does not have.
   unsigned long ReadField(const char* field, unsigned long* value);
 
   // The next close removes rows marked deleted and rebuilds the index.
   void SetPackOn();
   // The next close also forces both files to the device.
   void SetFlushOn();
+
+  // The system error code of the last failed CreateTable, OpenTable, Zap
+  // or AddRecord (32, ERROR_SHARING_VIOLATION: the table is in use by
+  // another writer; 13: damaged data; 2: missing), 0 after the last of
+  // them succeeded.
+  unsigned long GetLastSystemError() const;
 
  protected:
   orvanel::TableState* state_;
@@ -94,18 +123,26 @@ class CXDataBaseL : public CXDataBase {
   ~CXDataBaseL() override;
 
   // Creates (or replaces) both files from the definition and leaves the
-  // table open. Non-zero on success; 0 when the definition has no field or
-  // no tag, or AddField or AddTag refused something since Reset.
+  // table open, this object its writer. Non-zero on success; 0 when the
+  // definition has no field or no tag, AddField or AddTag refused
+  // something since Reset, or the table is in use (nothing changed then;
+  // GetLastSystemError says 32).
   unsigned long CreateTable();
-  // Opens the named table; 1 on success. The table is written only when
-  // its data file can be written and the store can keep its index: one
-  // tag, in machine (byte) order, not unique, keyed on an N or C field,
-  // FOR ".NOT. DELETED()" or none. Otherwise it opens for reading and
-  // AddRecord returns 0; such an index is never rebuilt over, even when
-  // damaged. A missing, damaged or disagreeing index of a writable table
-  // is rebuilt from the data file here, with its own tag when its header
-  // can be read, else with the tag AddTag defined on this object, or else
-  // one keyed on the first field.
+  // Opens the named table for reading; 1 on success, else a system error
+  // code: 2 for a missing data file, 13 for one that is not sound or is
+  // shorter than its header's count says (rows lost). The record count is
+  // the header's; bytes past it (an unfinished commit) are not read. No
+  // index is needed: the walk is in record order.
+  //
+  // The table is written (from the first AddRecord or Zap) only when its
+  // data file can be written and the store can keep its index: one tag, in
+  // machine (byte) order, not unique, keyed on an N or C field, FOR
+  // ".NOT. DELETED()" or none. Otherwise AddRecord returns 0; such an
+  // index is never rebuilt over, even when damaged. A missing, damaged or
+  // disagreeing index of a writable table is rebuilt from the data file by
+  // the writer, with its own tag when its header can be read, else with the
+  // tag AddTag defined on this object, or else one keyed on the first
+  // field.
   unsigned long OpenTable();
 };
 

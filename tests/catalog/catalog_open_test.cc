@@ -10,6 +10,7 @@
 
 #include "catalog_test_helper.h"
 #include "orvanel/CXCatalog.h"
+#include "xbase/table_store.h"
 
 namespace fs = std::filesystem;
 
@@ -213,6 +214,105 @@ TEST(OpenCatalog, ReadsRowsWithAddressZeroAndTheFreeFlagLeftAsItWas) {
     EXPECT_EQ(0x01020304ul, service.GetProtocolAddress());
     EXPECT_EQ(1u, service.GetFree());
   }
+}
+
+// A number field that holds no number the catalog can take ends the walk
+// with a failure its caller tells from the end of the table; the "*" fill
+// xBase writers store for an overflowing number reads as 0.
+TEST(OpenCatalog, ANumberFieldHoldingNoNumberFailsTheWalkInsteadOfEndingIt) {
+  const struct {
+    const char* stored;  // the middle row's "DataChan", 20 characters wide
+    unsigned long result;
+    unsigned long channel;
+  } cases[] = {
+      {"               *****", 1, 0},  {"********************", 1, 0},
+      {"                 abc", 13, 0}, {"                1-2 ", 13, 0},
+      {"         99999999999", 13, 0}, {"          4294967295", 1, 4294967295ul},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    ScratchDir dir;
+    MakeCatalog(dir.path(), 0x0012);
+    // The service table again, as another writer might lay it out: a wider
+    // "DataChan".
+    const std::string table = dir / "SVC_0012";
+    {
+      CXDataBaseL db;
+      db.SetTableName(table.c_str());
+      db.Reset();
+      db.AddField("ID", "N", 5, 0);
+      db.AddField("DataChan", "N", 20, 0);
+      db.AddField("Address", "C", 30, 0);
+      db.AddField("Type", "N", 5, 0);
+      db.AddField("DataPathID", "C", 254, 0);
+      db.AddTag("ID", "ID", ".NOT. DELETED()", 0, 0);
+      ASSERT_NE(0u, db.CreateTable());
+      for (int id = 1; id <= 3; ++id) {
+        ASSERT_EQ(1u, db.AddRecord());
+        ASSERT_EQ(1u, db.WriteField("ID", id));
+        ASSERT_EQ(1u, db.WriteField("DataChan", 5));
+        ASSERT_NE(0u, db.PerformChanges());
+      }
+    }
+    std::string bytes = ReadFile(table + ".dbf");
+    const size_t header = 32 + 5 * 32 + 1, record = 1 + 5 + 20 + 30 + 5 + 254;
+    bytes.replace(header + record + 1 + 5, 20, c.stored);
+    WriteFile(table + ".dbf", bytes);
+
+    CXCatalog catalog;
+    catalog.SetCatalogPath(dir.path().c_str());
+    ASSERT_EQ(1u, catalog.OpenCatalog());
+    CXCatalogSvc service;
+    ASSERT_EQ(1u, catalog.GetFirst(&service));
+    EXPECT_EQ(5u, service.GetDataChannel());
+    EXPECT_EQ(c.result, catalog.GetNext(&service));
+    if (c.result == 1) {
+      EXPECT_EQ(c.channel, service.GetDataChannel());
+    }
+    EXPECT_EQ(1u, catalog.GetNext(&service)) << "the walk goes on after the bad row";
+    EXPECT_EQ(3u, service.GetID());
+    EXPECT_EQ(0u, catalog.GetNext(&service));
+  }
+}
+
+// A table whose data file lacks rows its header counts is damage, which
+// opening reports (13) rather than read as a shorter table.
+TEST(OpenCatalog, ATableShorterThanItsCountFailsWithTheDamagedDataCode) {
+  ScratchDir dir;
+  MakeCatalog(dir.path(), 0x0012);
+  const std::string data = dir / "SVC_0012.dbf";
+  std::string bytes = ReadFile(data);
+  bytes.resize(bytes.size() - 10);
+  WriteFile(data, bytes);
+  CXCatalog catalog;
+  catalog.SetCatalogPath(dir.path().c_str());
+  EXPECT_EQ(13u, catalog.OpenCatalog());
+  catalog.CloseCatalog();
+  EXPECT_TRUE(bytes == ReadFile(data)) << "the damaged file was changed";
+}
+
+// What the catalog only read is left as it came, also by the destructor,
+// which asks every table for pack and flush: a table with rows marked
+// deleted keeps them.
+TEST(OpenCatalog, TheDestructorLeavesATableItOnlyReadAsItCame) {
+  ScratchDir dir;
+  MakeCatalog(dir.path(), 0x0012);
+  const std::string data = dir / "CAT_0012.dbf";
+  std::string bytes = ReadFile(data);
+  bytes[32 + 5 * 32 + 1] = '*';  // the one row, marked deleted
+  WriteFile(data, bytes);
+  std::vector<std::string> before;
+  for (const std::string& name : ListDir(dir.path())) before.push_back(ReadFile(dir / name));
+  {
+    CXCatalog catalog;
+    catalog.SetCatalogPath(dir.path().c_str());
+    ASSERT_EQ(1u, catalog.OpenCatalog());
+    CXCatalogSvc service;
+    EXPECT_EQ(1u, catalog.GetFirst(&service));
+  }
+  std::vector<std::string> after;
+  for (const std::string& name : ListDir(dir.path())) after.push_back(ReadFile(dir / name));
+  EXPECT_TRUE(before == after);
 }
 
 }  // namespace

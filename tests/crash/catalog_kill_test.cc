@@ -111,24 +111,25 @@ TEST(CatalogKill, EveryReportedRowSurvivesAndEachIndexAgreesWithItsData) {
                  std::to_string(delay_us) + " us, " + std::to_string(reported[kService]) +
                  " services reported");
 
-    // As the kill left them, before anything opens the tables to write. A
-    // kill in the middle of a leaf split (about one append in 121) can leave
-    // the index's sibling links out of step; the data file is whole, and
-    // opening the table rebuilds the index from it, which the checks after
-    // the reopen below hold the store to.
+    // As the kill left them, before anything writes to the tables. A kill
+    // in the middle of a leaf split (about one append in 121) can leave the
+    // index's sibling links out of step; the data file is whole, and the
+    // next writer rebuilds the index from it, which the checks after the
+    // writes below hold the store to.
+    std::vector<std::string> as_left;
     for (int k = 0; k < kRowKinds; ++k) {
       if (!IndexAgreesWithData(dir + "/" + kRowTables[k],
                                k == in_flight ? reported[k] : UINT32_MAX)) {
         ++torn_indexes;
+      }
+      for (const char* ext : {".dbf", ".cdx"}) {
+        as_left.push_back(ReadFile(dir + "/" + kRowTables[k] + ext));
       }
     }
     CXCatalog catalog;
     catalog.SetCatalogPath(dir.c_str());
     catalog.SetDBPath(dir.c_str());
     ASSERT_EQ(catalog.OpenCatalog(), 1u);
-    for (int k = 0; k < kRowKinds; ++k) {
-      EXPECT_TRUE(IndexAgreesWithData(dir + "/" + kRowTables[k])) << "not repaired on open";
-    }
     // The row in flight may have been committed without being reported.
     for (int k = 0; k < kRowKinds; ++k) {
       std::vector<unsigned> found = ReadRows(&catalog, static_cast<RowKind>(k));
@@ -136,9 +137,15 @@ TEST(CatalogKill, EveryReportedRowSurvivesAndEachIndexAgreesWithItsData) {
       ASSERT_LE(found.size(), reported[k] + (k == in_flight ? 1u : 0u)) << kRowTables[k];
       for (size_t i = 0; i < found.size(); ++i) ASSERT_EQ(found[i], i + 1) << kRowTables[k];
     }
+    for (int k = 0, i = 0; k < kRowKinds; ++k) {
+      for (const char* ext : {".dbf", ".cdx"}) {
+        EXPECT_EQ(as_left[i++], ReadFile(dir + "/" + kRowTables[k] + ext))
+            << kRowTables[k] << ext << " changed by reading";
+      }
+    }
 
-    // The catalog takes rows again after the crash, and its indexes stay
-    // whole.
+    // The catalog takes rows again after the crash, its writer mending what
+    // the kill left, and its indexes stay whole.
     for (int k = 0; k < kRowKinds; ++k) {
       EXPECT_EQ(AddRow(&catalog, static_cast<RowKind>(k), 65535), 1u) << kRowTables[k];
     }

@@ -16,9 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "xbase/table_store.h"
 #include "support/test_support.h"
 #include "xbase/table_check_helper.h"
+#include "xbase/table_repair.h"
+#include "xbase/table_store.h"
 
 namespace orvanel_test {
 namespace {
@@ -126,6 +127,9 @@ TEST(CrashTest, KilledWritersLoseNoCommittedRow) {
       ASSERT_LE(seen[r], n + 1) << "uncommitted rows of round " << r;
       reported[r] = seen[r];  // an unreported committed row stays
     }
+    // The next writer mends what the kill left before it writes.
+    std::vector<std::string> repairs;
+    ASSERT_EQ(0u, orvanel::RepairTable(name.c_str(), &repairs));
     ASSERT_TRUE(IndexMatchesData(name));
   }
   EXPECT_GE(round, 10) << "too few rounds to mean much";

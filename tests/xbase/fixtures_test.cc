@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "xbase/table_store.h"
 #include "support/test_support.h"
+#include "xbase/table_check.h"
 #include "xbase/table_check_helper.h"
+#include "xbase/table_store.h"
 
 namespace orvanel_test {
 namespace {
@@ -101,6 +102,9 @@ TEST(FixturesTest, TablesOfAnotherEngineWalkWithTheirValues) {
       const std::string name = dir / (std::string(t.prefix) + set.server);
       SCOPED_TRACE(name);
       EXPECT_TRUE(IndexMatchesData(name)) << "the engine's own index";
+      std::vector<orvanel::TableFinding> findings;
+      ASSERT_EQ(0u, orvanel::CheckTable(name.c_str(), &findings));
+      for (const auto& f : findings) ADD_FAILURE() << f.file << ": " << f.text;
       const std::string dbf = ReadFile(name + ".dbf");
       const std::string cdx = ReadFile(name + ".cdx");
       {
@@ -108,9 +112,13 @@ TEST(FixturesTest, TablesOfAnotherEngineWalkWithTheirValues) {
         db.SetTableName(name.c_str());
         ASSERT_EQ(1u, db.OpenTable());
         ExpectRows(&db, t, set.rows);
+        // As the catalog's destructor closes: the deleted row 2 stays, for
+        // nothing was written.
+        db.SetPackOn();
+        db.SetFlushOn();
       }
       EXPECT_TRUE(dbf == ReadFile(name + ".dbf")) << "data file changed";
-      EXPECT_TRUE(cdx == ReadFile(name + ".cdx")) << "agreeing index rebuilt";
+      EXPECT_TRUE(cdx == ReadFile(name + ".cdx")) << "index changed";
     }
   }
 }

@@ -20,22 +20,43 @@ const char* const kFieldNames[] = {"ID", "DATACHAN", "ADDRESS", "TYPE",
                                    "DATAPATHID", "X", ""};
 
 // Opens table `name` and, when it opens, walks it reading every field in
-// both forms. The number of rows walked, or -1 when it did not open.
+// both forms, and closes it with pack and flush on: reading leaves both
+// files byte for byte as they were and no file comes or goes. Then a
+// second object tries to write a row. The number of rows walked, or -1
+// when it did not open.
 long OpenAndWalk(const std::string& name) {
+  const std::string dbf = ReadFile(name + ".dbf");
+  const std::string cdx = ReadFile(name + ".cdx");
+  const std::string dir = name.substr(0, name.find_last_of('/'));
+  const std::vector<std::string> files = ListDir(dir);
+  long rows = -1;
+  {
+    CXDataBaseL db;
+    db.SetTableName(name.c_str());
+    if (db.OpenTable() == 1) {
+      rows = 0;
+      for (unsigned long r = db.GoTop(); r == 1; r = db.GoNext()) {
+        for (const char* f : kFieldNames) {
+          char buf[256];
+          unsigned long v;
+          db.ReadField(f, buf, sizeof(buf));
+          db.ReadField(f, &v);
+        }
+        ++rows;
+      }
+    }
+    db.SetPackOn();
+    db.SetFlushOn();
+    db.CloseTable();
+  }
+  EXPECT_EQ(dbf, ReadFile(name + ".dbf")) << "reading changed the data file";
+  EXPECT_EQ(cdx, ReadFile(name + ".cdx")) << "reading changed the index";
+  EXPECT_EQ(files, ListDir(dir)) << "reading made or removed a file";
+  if (rows < 0) return rows;
+  // A table that opened takes rows or refuses them; either is clean.
   CXDataBaseL db;
   db.SetTableName(name.c_str());
-  if (db.OpenTable() != 1) return -1;
-  long rows = 0;
-  for (unsigned long r = db.GoTop(); r == 1; r = db.GoNext()) {
-    for (const char* f : kFieldNames) {
-      char buf[256];
-      unsigned long v;
-      db.ReadField(f, buf, sizeof(buf));
-      db.ReadField(f, &v);
-    }
-    ++rows;
-  }
-  // A table that opened takes rows or refuses them; either is clean.
+  EXPECT_EQ(1u, db.OpenTable());
   if (db.AddRecord() == 1) {
     db.WriteField("ID", 1);
     db.PerformChanges();
@@ -77,8 +98,10 @@ TEST(HostileTest, TruncatedDataFilesFailOrWalk) {
     size_t header = 32 + 5 * 32 + 1;
     if (n < header) {
       EXPECT_EQ(-1, rows) << "a header cut short is no table";
+    } else if (n < header + 5 * 300) {
+      EXPECT_EQ(-1, rows) << "rows the header counts are lost";
     } else {
-      EXPECT_EQ(static_cast<long>((n - header) / 300), rows);
+      EXPECT_EQ(5, rows) << "only the end mark is missing";
     }
   }
 }
@@ -98,14 +121,16 @@ TEST(HostileTest, LyingHeadersFailOrWalk) {
     int bytes;
     long rows;  // -1: must not open
   } cases[] = {
-      {"count 4 billion", 4, 0xFFFFFFFFu, 4, 5},
+      // Rows counted and missing are lost rows: damage.
+      {"count 4 billion", 4, 0xFFFFFFFFu, 4, -1},
       {"count 0", 4, 0, 4, 0},
-      {"count 6", 4, 6, 4, 5},
+      {"count 6", 4, 6, 4, -1},
       {"header length 0", 8, 0, 2, -1},
       {"header length 32", 8, 32, 2, -1},
       {"header length 63", 8, 63, 2, -1},
-      // Read as another writer's longer header: the records shift.
-      {"header length into the records", 8, 300, 2, 4},
+      // Read as another writer's longer header: the records shift, and
+      // the last one the header counts is cut short.
+      {"header length into the records", 8, 300, 2, -1},
       {"header length beyond the file", 8, 0xFFFF, 2, -1},
       {"header length cuts a descriptor", 8, 32 + 2 * 32 + 10, 2, -1},
       {"record length 0", 10, 0, 2, -1},

@@ -18,9 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "xbase/table_store.h"
 #include "support/test_support.h"
 #include "xbase/table_check_helper.h"
+#include "xbase/table_repair.h"
+#include "xbase/table_store.h"
 
 namespace orvanel_test {
 namespace {
@@ -136,14 +137,11 @@ TEST(PackKillTest, KilledPackersLeaveTheOldOrThePackedTable) {
     const bool old_table = now == ReadFile(original + ".dbf");
     ASSERT_TRUE(old_table || now == packed) << "the data file is neither the old nor the packed one";
     if (o.killed) ++(old_table ? killed_old : killed_packed);
-    // Reading needs no index; opening for writing brings the index in step
-    // and clears what the packer left beside the table.
+    // Reading needs no index; the next writer brings the index in step and
+    // clears what the packer left beside the table.
     ASSERT_EQ(live, WalkTable(name, {"ID", "Address"}));
-    {
-      CXDataBaseL db;
-      db.SetTableName(name.c_str());
-      ASSERT_EQ(1u, db.OpenTable());
-    }
+    std::vector<std::string> repairs;
+    ASSERT_EQ(0u, orvanel::RepairTable(name.c_str(), &repairs));
     ASSERT_TRUE(IndexMatchesData(name));
     ASSERT_EQ(files_before, ListDir(dir.path()));
   }

@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "xbase/table_store.h"
 #include "support/test_support.h"
 #include "xbase/dbf_builder_helper.h"
 #include "xbase/table_check_helper.h"
+#include "xbase/table_repair.h"
+#include "xbase/table_store.h"
 
 namespace orvanel_test {
 namespace {
@@ -181,17 +182,24 @@ TEST(TableFileTest, RowsBeyondTheHeaderCountAreNotRows) {
   EXPECT_TRUE(IndexMatchesData(name));
 }
 
-TEST(TableFileTest, OpeningForWritingTidiesAStaleTail) {
+TEST(TableFileTest, ReadersLeaveAStaleTailAndWritersTidyIt) {
   ScratchDir dir;
   const std::string name = dir / "T";
   const std::vector<DbfFieldSpec> fields = {{"ID", 'N', 5, 0}};
-  WriteFile(name + ".dbf",
-            BuildDbf(DbfLayout().Count(1), fields, {"     1", "     2"}) + "junk");
+  const std::string stale = BuildDbf(DbfLayout().Count(1), fields, {"     1", "     2"}) + "junk";
+  WriteFile(name + ".dbf", stale);
   {
     CXDataBaseL db;
     db.SetTableName(name.c_str());
     ASSERT_EQ(1u, db.OpenTable());
+    ASSERT_EQ(1u, db.GoTop());
+    EXPECT_EQ(0u, db.GoNext()) << "the row past the header's count is not read";
   }
+  EXPECT_EQ(stale, ReadFile(name + ".dbf"));
+  EXPECT_FALSE(FileExists(name + ".cdx"));
+  std::vector<std::string> repairs;
+  ASSERT_EQ(0u, orvanel::RepairTable(name.c_str(), &repairs));
+  EXPECT_FALSE(repairs.empty());
   DbfFile dbf;
   ASSERT_TRUE(ReadDbf(name + ".dbf", &dbf));
   EXPECT_EQ(1u, dbf.count);

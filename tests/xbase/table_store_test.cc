@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "xbase/cdx/index_file.h"
 #include "support/test_support.h"
+#include "xbase/cdx/index_file.h"
 #include "xbase/table_check_helper.h"
+#include "xbase/table_repair.h"
 
 namespace orvanel_test {
 namespace {
@@ -56,7 +57,8 @@ struct RoundTrip {
 TEST(TableStoreTest, ValuesRoundTripAtEveryWidthLimit) {
   ScratchDir dir;
   const std::string name = dir / "LIMITS";
-  const std::string max_ulong = std::to_string(ULONG_MAX);
+  // The widest number read back: callers keep 32 bits on every platform.
+  const std::string max_ulong = std::to_string(UINT32_MAX);
   const std::vector<RoundTrip> cases = {
       {"N1", kInt, "", 0, true, "0"},
       {"N1", kInt, "", 9, true, "9"},
@@ -72,7 +74,7 @@ TEST(TableStoreTest, ValuesRoundTripAtEveryWidthLimit) {
       {"N5", kText, "abc", 0, false, ""},
       {"N5", kText, "123456", 0, false, ""},
       {"N5", kText, "", 0, true, ""},
-      {"N20", kUlong, "", -1, true, max_ulong},
+      {"N20", kUlong, "", UINT32_MAX, true, max_ulong},
       {"N20", kInt, "", INT_MIN, true, std::to_string(INT_MIN)},
       {"C1", kText, "x", 0, true, "x"},
       {"C1", kText, "xyz", 0, true, "x"},
@@ -120,7 +122,7 @@ TEST(TableStoreTest, ValuesRoundTripAtEveryWidthLimit) {
     if (c.field[0] == 'N') {
       unsigned long expected = 0;
       if (c.read_back == max_ulong) {
-        expected = ULONG_MAX;
+        expected = UINT32_MAX;
       } else if (!c.read_back.empty()) {
         expected = static_cast<unsigned long>(std::stoll(c.read_back));
       }
@@ -204,7 +206,7 @@ TEST(TableStoreTest, FieldsNeedACurrentRecordAndAKnownName) {
   EXPECT_EQ(1u, db.ReadField("DATACHAN", &v));
   EXPECT_EQ(4u, v);
   EXPECT_EQ(0u, db.ReadField("NoSuchField", &v));
-  EXPECT_EQ(0u, db.ReadField("Address", &v)) << "\"abc\" is no number";
+  EXPECT_EQ(13u, db.ReadField("Address", &v)) << "\"abc\" is no number";
   EXPECT_EQ(0u, db.ReadField("ID", static_cast<unsigned long*>(nullptr)));
   EXPECT_EQ(1u, db.ReadField("address", buf, sizeof(buf)));
   EXPECT_STREQ("abc", buf);
@@ -410,10 +412,20 @@ TEST(TableStoreTest, PackOnCloseRemovesDeletedRows) {
   }
   MarkDeleted(name, deleted);
   ASSERT_EQ(expected, Ids(name)) << "the walk skips deleted rows";
+  const std::string marked = ReadFile(name + ".dbf");
   {
     CXDataBaseL db;
     db.SetTableName(name.c_str());
     ASSERT_EQ(1u, db.OpenTable());
+    db.SetPackOn();
+    db.CloseTable();
+  }
+  EXPECT_EQ(marked, ReadFile(name + ".dbf")) << "a table only read is not packed";
+  {
+    CXDataBaseL db;
+    db.SetTableName(name.c_str());
+    ASSERT_EQ(1u, db.OpenTable());
+    ASSERT_EQ(1u, db.AddRecord());  // makes this object the table's writer
     db.SetPackOn();
     db.CloseTable();
   }
@@ -461,11 +473,8 @@ TEST(TableStoreTest, APackThatCannotWriteItsFilesLeavesTheTable) {
       for (int id = 1; id <= 50; ++id) AddService(&db, id, "x");
     }
     MarkDeleted(name, {3, 4, 40});
-    {
-      CXDataBaseL db;  // brings the index in step
-      db.SetTableName(name.c_str());
-      ASSERT_EQ(1u, db.OpenTable());
-    }
+    std::vector<std::string> repairs;  // brings the index in step
+    ASSERT_EQ(0u, orvanel::RepairTable(name.c_str(), &repairs));
     const std::string dbf = ReadFile(name + ".dbf");
     const std::string cdx = ReadFile(name + ".cdx");
     // A directory where the pack would put its file.
@@ -474,6 +483,7 @@ TEST(TableStoreTest, APackThatCannotWriteItsFilesLeavesTheTable) {
     CXDataBaseL db;
     db.SetTableName(name.c_str());
     ASSERT_EQ(1u, db.OpenTable());
+    ASSERT_EQ(1u, db.AddRecord());
     db.SetPackOn();
     EXPECT_EQ(0u, db.CloseTable());
     EXPECT_EQ(dbf, ReadFile(name + ".dbf"));
@@ -481,6 +491,7 @@ TEST(TableStoreTest, APackThatCannotWriteItsFilesLeavesTheTable) {
     EXPECT_EQ(files, ListDir(dir.path()));
     std::filesystem::remove(name + blocked);
     ASSERT_EQ(1u, db.OpenTable());
+    ASSERT_EQ(1u, db.AddRecord());
     db.SetPackOn();
     EXPECT_EQ(1u, db.CloseTable());
     DbfFile packed;
@@ -489,6 +500,60 @@ TEST(TableStoreTest, APackThatCannotWriteItsFilesLeavesTheTable) {
     EXPECT_TRUE(IndexMatchesData(name));
     EXPECT_EQ((std::vector<std::string>{"SVC.cdx", "SVC.dbf"}), ListDir(dir.path()));
   }
+}
+
+// A pack replaces the files while a reader has them open: the reader goes
+// on reading whole rows of the table it opened. Windows renames no file
+// another opener holds, so there the pack fails and leaves the table as it
+// was.
+TEST(TableStoreTest, PackingWhileAReaderHasTheTableOpenLosesNothing) {
+  ScratchDir dir;
+  const std::string name = dir / "SVC";
+  {
+    CXDataBaseL db;
+    ASSERT_TRUE(CreateTable(&db, name, kServiceFields));
+    for (int id = 1; id <= 300; ++id) AddService(&db, id, "r" + std::to_string(id));
+  }
+  MarkDeleted(name, {0, 10, 200});
+  std::vector<std::string> repairs;
+  ASSERT_EQ(0u, orvanel::RepairTable(name.c_str(), &repairs));
+  const std::vector<std::string> live = Ids(name);
+  const std::string dbf = ReadFile(name + ".dbf");
+  const std::string cdx = ReadFile(name + ".cdx");
+
+  CXDataBaseL reader;
+  reader.SetTableName(name.c_str());
+  ASSERT_EQ(1u, reader.OpenTable());
+  std::vector<std::string> walked;
+  auto read_one = [&] {
+    char id[16];
+    ASSERT_EQ(1u, reader.ReadField("ID", id, sizeof id));
+    walked.push_back(id);
+  };
+  ASSERT_EQ(1u, reader.GoTop());
+  read_one();
+  {
+    CXDataBaseL writer;
+    writer.SetTableName(name.c_str());
+    ASSERT_EQ(1u, writer.OpenTable());
+    ASSERT_EQ(1u, writer.AddRecord());
+    writer.SetPackOn();
+    EXPECT_EQ(OnWindows() ? 0u : 1u, writer.CloseTable());
+  }
+  while (reader.GoNext() == 1) read_one();
+  EXPECT_EQ(live, walked);
+  reader.CloseTable();
+  EXPECT_EQ(live, Ids(name));
+  if (OnWindows()) {
+    EXPECT_TRUE(dbf == ReadFile(name + ".dbf"));
+    EXPECT_TRUE(cdx == ReadFile(name + ".cdx"));
+  } else {
+    DbfFile packed;
+    ASSERT_TRUE(ReadDbf(name + ".dbf", &packed));
+    EXPECT_EQ(live.size(), packed.count);
+  }
+  EXPECT_TRUE(IndexMatchesData(name));
+  EXPECT_EQ((std::vector<std::string>{"SVC.cdx", "SVC.dbf"}), ListDir(dir.path()));
 }
 
 // A table whose files are spelled in another case than its name (written
@@ -508,6 +573,7 @@ TEST(TableStoreTest, PackingReplacesFilesSpelledInAnotherCase) {
     CXDataBaseL db;
     db.SetTableName((dir / "svc").c_str());
     ASSERT_EQ(1u, db.OpenTable());
+    ASSERT_EQ(1u, db.AddRecord());
     db.SetPackOn();
     EXPECT_EQ(1u, db.CloseTable());
   }

@@ -1,25 +1,136 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include "platform/file.h"
 #include "platform/posix/posix_error.h"
 #include "platform/posix/posix_path.h"
 #include "platform/system_error.h"
+#include "platform/writer_registry.h"
 
 namespace orvanel {
 
 struct File::Rep {
+  explicit Rep(int descriptor) : fd(descriptor) {}
   int fd;
+  bool exclusive = false;  // holds the writer's signals; registered
+  FileIdentity id;
 };
+
+namespace {
+
+bool HeldElsewhere(int error) { return error == EAGAIN || error == EACCES || error == EWOULDBLOCK; }
+
+// One open-file-description lock call on a range: these belong to the
+// descriptor, not the process, so that closing another descriptor of the
+// file drops nothing and two writers of one process exclude each other.
+int RangeLock(int fd, short type, const LockRange& range, int command) {
+  struct flock lock = {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(range.offset);
+  lock.l_len = static_cast<off_t>(range.length);
+  lock.l_pid = 0;
+  return ::fcntl(fd, command, &lock) == 0 ? 0 : errno;
+}
+
+// Takes every signal once; on failure lets go of what it took and gives
+// the errno of the one refused.
+int TakeSignals(int fd, const LockRange* ranges, size_t count) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno;
+  for (size_t i = 0; i < count; ++i) {
+    int error = RangeLock(fd, F_WRLCK, ranges[i], F_OFD_SETLK);
+    if (error != 0) {
+      while (i-- > 0) RangeLock(fd, F_UNLCK, ranges[i], F_OFD_SETLK);
+      ::flock(fd, LOCK_UN);
+      return error;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
 
 File::File(Rep* rep) : rep_(rep) {}
 
 File::~File() {
+  // Closing the descriptor drops its signals; only then may another
+  // writer of this process try for them.
   ::close(rep_->fd);
+  if (rep_->exclusive) ReleaseWriter(rep_->id);
   delete rep_;
+}
+
+unsigned long File::OpenExclusive(const char* path, bool create, const LockRange* ranges,
+                                  size_t count, File** out) {
+  *out = nullptr;
+  std::string native = NativeFilePath(path);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(ExclusiveWaitMilliseconds());
+  for (;;) {
+    int fd = ::open(native.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
+    if (fd < 0) return ErrorForPath(errno, native);
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      return system_error::kAccessDenied;
+    }
+    FileIdentity id;
+    id.volume = static_cast<uint64_t>(st.st_dev);
+    id.file = static_cast<uint64_t>(st.st_ino);
+    if (!ClaimWriter(id)) {
+      ::close(fd);
+      return system_error::kSharingViolation;
+    }
+    int error = TakeSignals(fd, ranges, count);
+    if (error == 0) {
+      // The holder we waited for may have replaced the file (a pack) or
+      // removed it: signals on a file that no longer has this name guard
+      // nothing, so try again with what the name holds now.
+      struct stat now;
+      if (::stat(native.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
+        Rep* rep = new Rep(fd);
+        rep->exclusive = true;
+        rep->id = id;
+        *out = new File(rep);
+        return 0;
+      }
+      error = EAGAIN;
+    }
+    ::close(fd);
+    ReleaseWriter(id);
+    if (!HeldElsewhere(error)) return WindowsErrorFromErrno(error);
+    if (std::chrono::steady_clock::now() >= deadline) return system_error::kSharingViolation;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+unsigned long File::TestExclusive(const char* path, const LockRange* ranges, size_t count,
+                                  bool* held) {
+  *held = false;
+  std::string native = NativeFilePath(path);
+  int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? 0 : ErrorForPath(errno, native);
+  unsigned long result = 0;
+  for (size_t i = 0; i < count && !*held; ++i) {
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = static_cast<off_t>(ranges[i].offset);
+    lock.l_len = static_cast<off_t>(ranges[i].length);
+    if (::fcntl(fd, F_OFD_GETLK, &lock) != 0) {
+      result = WindowsErrorFromErrno(errno);
+      break;
+    }
+    *held = lock.l_type != F_UNLCK;
+  }
+  ::close(fd);
+  return result;
 }
 
 unsigned long File::Open(const char* path, Mode mode, File** out) {
@@ -44,7 +155,7 @@ unsigned long File::Open(const char* path, Mode mode, File** out) {
     ::close(fd);
     return system_error::kAccessDenied;  // a directory is no file to read or write
   }
-  *out = new File(new Rep{fd});
+  *out = new File(new Rep(fd));
   return 0;
 }
 

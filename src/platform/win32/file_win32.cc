@@ -1,6 +1,11 @@
 #include <windows.h>
 
+#include <memory>
+#include <vector>
+
 #include "platform/file.h"
+#include "platform/system_error.h"
+#include "platform/writer_registry.h"
 
 namespace orvanel {
 
@@ -21,17 +26,133 @@ DWORD ChunkOf(size_t left) {
   return static_cast<DWORD>(left > 0x40000000 ? 0x40000000 : left);
 }
 
+FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  FileIdentity id;
+  id.volume = info.dwVolumeSerialNumber;
+  id.file = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return id;
+}
+
+// Whether the file at `path` is one a writer of this process holds. No
+// access is asked for, so no share mode can refuse the look.
+bool HeldHere(const char* path) {
+  HANDLE handle = ::CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  bool held = ::GetFileInformationByHandle(handle, &info) && WriterHeldHere(IdentityOf(info));
+  ::CloseHandle(handle);
+  return held;
+}
+
+bool LockRangeOf(HANDLE handle, const LockRange& range, bool lock) {
+  OVERLAPPED at = At(range.offset);
+  DWORD low = static_cast<DWORD>(range.length);
+  DWORD high = static_cast<DWORD>(range.length >> 32);
+  if (!lock) return ::UnlockFileEx(handle, 0, low, high, &at) != 0;
+  return ::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, low, high,
+                      &at) != 0;
+}
+
 }  // namespace
 
 struct File::Rep {
+  explicit Rep(HANDLE h) : handle(h) {}
   HANDLE handle;
+  bool exclusive = false;  // holds the writer's signals; registered
+  FileIdentity id;
+  std::vector<LockRange> locked;
 };
 
 File::File(Rep* rep) : rep_(rep) {}
 
 File::~File() {
+  // Unlocked before closing: the system frees the locks of a closed handle
+  // only in its own time.
+  for (const LockRange& range : rep_->locked) LockRangeOf(rep_->handle, range, false);
   ::CloseHandle(rep_->handle);
+  if (rep_->exclusive) ReleaseWriter(rep_->id);
   delete rep_;
+}
+
+unsigned long File::OpenExclusive(const char* path, bool create, const LockRange* ranges,
+                                  size_t count, File** out) {
+  *out = nullptr;
+  const DWORD deadline = ::GetTickCount() + ExclusiveWaitMilliseconds();
+  for (;;) {
+    // Others may still read, as packaging copies open tables; no one else
+    // may write.
+    HANDLE handle =
+        ::CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                      create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD error = 0;
+    std::unique_ptr<Rep> rep;
+    if (handle == INVALID_HANDLE_VALUE) {
+      error = ::GetLastError();
+      if (error != ERROR_SHARING_VIOLATION) return error;
+      if (HeldHere(path)) return system_error::kSharingViolation;
+    } else {
+      rep.reset(new Rep(handle));
+      BY_HANDLE_FILE_INFORMATION info;
+      if (!::GetFileInformationByHandle(handle, &info)) {
+        error = ::GetLastError();
+        ::CloseHandle(handle);
+        return error;
+      }
+      rep->id = IdentityOf(info);
+      if (!ClaimWriter(rep->id)) {
+        ::CloseHandle(handle);
+        return system_error::kSharingViolation;
+      }
+      rep->exclusive = true;
+      for (size_t i = 0; i < count && error == 0; ++i) {
+        if (ranges[i].covers_data) continue;
+        if (LockRangeOf(handle, ranges[i], true)) {
+          rep->locked.push_back(ranges[i]);
+        } else {
+          error = ::GetLastError();
+        }
+      }
+      if (error == 0) {
+        *out = new File(rep.release());
+        return 0;
+      }
+      delete new File(rep.release());  // lets go of what it took
+      if (error != ERROR_LOCK_VIOLATION) return error;
+    }
+    if (static_cast<LONG>(::GetTickCount() - deadline) >= 0) {
+      return system_error::kSharingViolation;
+    }
+    ::Sleep(10);
+  }
+}
+
+unsigned long File::TestExclusive(const char* path, const LockRange* ranges, size_t count,
+                                  bool* held) {
+  (void)ranges;
+  (void)count;
+  *held = false;
+  // A writer's handle denies write sharing: an open asking to write is
+  // refused while it is there, and changes nothing when it is not.
+  HANDLE handle =
+      ::CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    ::CloseHandle(handle);
+    return 0;
+  }
+  DWORD error = ::GetLastError();
+  if (error == ERROR_SHARING_VIOLATION) {
+    *held = true;
+    return 0;
+  }
+  // A file this process may not write (read-only, say) is taken by no
+  // writer that the share mode would show.
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+      error == ERROR_ACCESS_DENIED) {
+    return 0;
+  }
+  return error;
 }
 
 unsigned long File::Open(const char* path, Mode mode, File** out) {
@@ -45,7 +166,7 @@ unsigned long File::Open(const char* path, Mode mode, File** out) {
   HANDLE handle = ::CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return ::GetLastError();
-  *out = new File(new Rep{handle});
+  *out = new File(new Rep(handle));
   return 0;
 }
 

@@ -61,6 +61,16 @@ bool ValidDefinition(const TagDefinition& tag) {
   return true;
 }
 
+// Why a definition or its entries cannot be written, checked before any
+// file is touched: 0, or 13 for the definition, 87 for a key's length.
+unsigned long Refusal(const TagDefinition& tag, const std::vector<IndexEntry>& entries) {
+  if (!ValidDefinition(tag)) return kInvalidData;
+  for (const IndexEntry& e : entries) {
+    if (e.key.size() != tag.key_length) return kInvalidParameter;
+  }
+  return 0;
+}
+
 bool EntryLess(const IndexEntry& a, const IndexEntry& b) {
   if (a.key != b.key) return a.key < b.key;
   return a.record < b.record;
@@ -74,11 +84,12 @@ struct IndexFile::Rep {
   std::unique_ptr<IndexTree> tree;
   TagDefinition tag;
   bool writable = false;
+  bool owns_file = true;
 
   ~Rep() {
     tree.reset();
     pager.reset();
-    delete file;
+    if (owns_file) delete file;
   }
 };
 
@@ -97,10 +108,30 @@ unsigned long IndexFile::Create(const char* path, const TagDefinition& tag,
                                 std::vector<IndexEntry> entries,
                                 IndexFile** out) {
   *out = nullptr;
-  if (!ValidDefinition(tag)) return kInvalidData;
-  for (const IndexEntry& e : entries) {
-    if (e.key.size() != tag.key_length) return kInvalidParameter;
-  }
+  unsigned long err = Refusal(tag, entries);
+  if (err != 0) return err;
+  File* file = nullptr;
+  err = File::Open(path, File::kCreateTruncate, &file);
+  if (err != 0) return err;
+  return Write(file, true, tag, std::move(entries), out);
+}
+
+unsigned long IndexFile::CreateIn(File* file, const TagDefinition& tag,
+                                  std::vector<IndexEntry> entries, IndexFile** out) {
+  *out = nullptr;
+  unsigned long err = Refusal(tag, entries);
+  if (err == 0) err = file->Truncate(0);
+  if (err != 0) return err;
+  return Write(file, false, tag, std::move(entries), out);
+}
+
+unsigned long IndexFile::Write(File* file, bool owns_file, const TagDefinition& tag,
+                               std::vector<IndexEntry> entries, IndexFile** out) {
+  std::unique_ptr<Rep> rep(new Rep);
+  rep->file = file;
+  rep->owns_file = owns_file;
+  rep->writable = true;
+  rep->tag = tag;
   // std::string compares as unsigned bytes (char_traits<char>::compare is
   // memcmp-like), which is the index's order.
   std::sort(entries.begin(), entries.end(), EntryLess);
@@ -136,15 +167,7 @@ unsigned long IndexFile::Create(const char* path, const TagDefinition& tag,
   th.for_expression = tag.filter;
   if (!EncodeIndexHeader(th, &head[kTagHeader])) return kInvalidData;
 
-  File* file = nullptr;
-  unsigned long err = File::Open(path, File::kCreateTruncate, &file);
-  if (err != 0) return err;
-  std::unique_ptr<Rep> rep(new Rep);
-  rep->file = file;
-  rep->writable = true;
-  rep->tag = tag;
-
-  err = file->Write(0, head.data(), head.size());
+  unsigned long err = file->Write(0, head.data(), head.size());
   if (err != 0) return err;
   rep->pager.reset(new IndexPager(file, kTagRoot + kIndexPageSize));
   rep->tree.reset(new IndexTree(rep->pager.get(), kTagRoot,
@@ -166,18 +189,31 @@ unsigned long IndexFile::Open(const char* path, const char* tag_name,
                               bool writable, IndexFile** out,
                               IndexLayout* layout) {
   *out = nullptr;
-  IndexLayout unused;
-  if (layout == nullptr) layout = &unused;
-  *layout = IndexLayout();
+  if (layout != nullptr) *layout = IndexLayout();
   File* file = nullptr;
   unsigned long err =
       File::Open(path, writable ? File::kReadWrite : File::kReadOnly, &file);
   if (err != 0) return err;
+  return Read(file, true, tag_name, writable, out, layout);
+}
+
+unsigned long IndexFile::Attach(File* file, const char* tag_name, IndexFile** out,
+                                IndexLayout* layout) {
+  return Read(file, false, tag_name, true, out, layout);
+}
+
+unsigned long IndexFile::Read(File* file, bool owns_file, const char* tag_name, bool writable,
+                              IndexFile** out, IndexLayout* layout) {
+  *out = nullptr;
+  IndexLayout unused;
+  if (layout == nullptr) layout = &unused;
+  *layout = IndexLayout();
   std::unique_ptr<Rep> rep(new Rep);
   rep->file = file;
+  rep->owns_file = owns_file;
   rep->writable = writable;
   uint64_t size = 0;
-  err = file->Size(&size);
+  unsigned long err = file->Size(&size);
   if (err != 0) return err;
   rep->pager.reset(new IndexPager(file, size));
   IndexPager* pager = rep->pager.get();
@@ -258,6 +294,21 @@ unsigned long IndexFile::ForEach(const EntryVisitor& visit) const {
 bool IndexFile::Contains(const IndexEntry& entry) const {
   if (entry.key.size() != rep_->tag.key_length) return false;
   return rep_->tree->Find(entry.key.data(), entry.record);
+}
+
+unsigned long IndexFile::BumpChangeCounter() {
+  if (!rep_->writable) return kAccessDenied;
+  uint8_t counter[4];
+  size_t got = 0;
+  unsigned long err = rep_->file->Read(8, counter, sizeof counter, &got);
+  if (err != 0) return err;
+  if (got != sizeof counter) return kInvalidData;
+  uint32_t value = (static_cast<uint32_t>(counter[0]) << 24) |
+                   (static_cast<uint32_t>(counter[1]) << 16) |
+                   (static_cast<uint32_t>(counter[2]) << 8) | counter[3];
+  ++value;
+  for (int i = 0; i < 4; ++i) counter[i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+  return rep_->file->Write(8, counter, sizeof counter);
 }
 
 unsigned long IndexFile::Sync() { return rep_->file->Sync(); }

@@ -68,6 +68,11 @@ class IndexFile {
                               std::vector<IndexEntry> entries,
                               IndexFile** out);
 
+  // The same in a file its writer holds open (File::OpenExclusive), which
+  // is emptied first; the IndexFile uses it and leaves it open.
+  static unsigned long CreateIn(File* file, const TagDefinition& tag,
+                                std::vector<IndexEntry> entries, IndexFile** out);
+
   // Opens an existing index and reads its tag definition. The tag named
   // `tag_name` is looked up (case-insensitively, on its first 10
   // characters); an empty name takes the first tag. 0 on success; 13 when
@@ -76,6 +81,11 @@ class IndexFile {
   static unsigned long Open(const char* path, const char* tag_name,
                             bool writable, IndexFile** out,
                             IndexLayout* layout = nullptr);
+
+  // Open for writing in a file its writer holds open: the headers are read
+  // afresh from it; the IndexFile uses it and leaves it open.
+  static unsigned long Attach(File* file, const char* tag_name, IndexFile** out,
+                              IndexLayout* layout = nullptr);
 
   ~IndexFile();
   IndexFile(const IndexFile&) = delete;
@@ -113,12 +123,21 @@ class IndexFile {
   // Descends the tree for `key` and reports whether (key, record) is there.
   bool Contains(const IndexEntry& entry) const;
 
+  // Adds 1 to the change counter (big-endian, bytes 8-11 of the file's
+  // first header), by which engines that cached pages of the index learn
+  // that it changed under them.
+  unsigned long BumpChangeCounter();
+
   // Forces the file to the device.
   unsigned long Sync();
 
  private:
   struct Rep;
   explicit IndexFile(Rep* rep);
+  static unsigned long Write(File* file, bool owns_file, const TagDefinition& tag,
+                             std::vector<IndexEntry> entries, IndexFile** out);
+  static unsigned long Read(File* file, bool owns_file, const char* tag_name, bool writable,
+                            IndexFile** out, IndexLayout* layout);
   Rep* rep_;
 };
 

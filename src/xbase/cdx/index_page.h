@@ -74,6 +74,9 @@ struct IndexNode {
   size_t size() const { return records.size(); }
 };
 
+// The i-th key of a node whose keys are kl bytes long.
+inline const char* KeyAt(const IndexNode& n, size_t i, size_t kl) { return n.keys.data() + i * kl; }
+
 // Little- and big-endian integers in page buffers.
 inline uint32_t LoadLe16(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8);

@@ -23,10 +23,6 @@ constexpr size_t kCacheLimit = 24;
 // keys in 32 levels.
 constexpr size_t kDepthLimit = 64;
 
-const char* KeyAt(const IndexNode& n, size_t i, size_t kl) {
-  return n.keys.data() + i * kl;
-}
-
 // First entry of n not below (key, record).
 size_t LowerBound(const IndexNode& n, const char* key, uint32_t record,
                   size_t kl) {
@@ -644,6 +640,11 @@ void IndexTree::Trim() {
   }
 }
 
+const IndexNode* IndexTree::CachedNode(uint32_t offset) const {
+  auto it = cache_.find(offset);
+  return it == cache_.end() ? nullptr : &it->second->node;
+}
+
 bool IndexTree::Find(const char* key, uint32_t record) {
   const size_t kl = form_.key_length;
   uint32_t offset = root_;
@@ -663,150 +664,6 @@ bool IndexTree::Find(const char* key, uint32_t record) {
   }
   Trim();
   return found;
-}
-
-namespace {
-
-struct Bound {
-  const char* key = nullptr;  // null: unbounded
-  uint32_t record = 0;
-};
-
-}  // namespace
-
-// The checking walk, depth first, each node read once (from the cache when
-// it is there, else straight from the file without caching it).
-struct IndexTree::Walker {
-  IndexTree* tree;
-  const EntryVisitor* visit;
-  bool check_order;
-  bool stopped = false;                // the visitor asked to stop
-  IndexEntry entry;                    // handed to the visitor, reused
-  std::vector<uint8_t> visited;        // one bit per page of the file
-  std::vector<uint32_t> level_last;    // previous node on each level
-  std::vector<uint32_t> level_right;   // its right link
-  size_t leaf_depth = SIZE_MAX;
-  std::string prev_key;
-  uint32_t prev_record = 0;
-  bool has_prev = false;
-
-  bool InBounds(const char* key, uint32_t record, const Bound& lo,
-                const Bound& hi, size_t kl) const {
-    if (lo.key && CompareEntry(key, record, lo.key, lo.record, kl) <= 0) {
-      return false;
-    }
-    if (hi.key && CompareEntry(key, record, hi.key, hi.record, kl) > 0) {
-      return false;
-    }
-    return true;
-  }
-
-  unsigned long Visit(uint32_t offset, size_t depth, Bound lo, Bound hi) {
-    const size_t kl = tree->form_.key_length;
-    if (depth >= tree->max_depth()) return kInvalidData;
-    if (!tree->pager_->ValidNodeOffset(offset)) return kInvalidData;
-    size_t index = offset / kIndexPageSize;
-    if (visited[index / 8] & (1u << (index % 8))) return kInvalidData;
-    visited[index / 8] = static_cast<uint8_t>(visited[index / 8] | (1u << (index % 8)));
-
-    IndexNode local;
-    const IndexNode* n = &local;
-    auto it = tree->cache_.find(offset);
-    if (it != tree->cache_.end()) {
-      n = &it->second->node;
-    } else {
-      std::array<uint8_t, kIndexPageSize> page;
-      unsigned long err = tree->pager_->ReadPage(offset, page.data());
-      if (err != 0) return err;
-      if (!DecodeNode(page.data(), tree->form_, &local)) return kInvalidData;
-    }
-
-    // Sibling links: each level is one chain, left to right.
-    if (level_last.size() <= depth) {
-      level_last.resize(depth + 1, kNoPage);
-      level_right.resize(depth + 1, kNoPage);
-    }
-    if (n->left != level_last[depth]) return kInvalidData;
-    if (level_last[depth] != kNoPage && level_right[depth] != offset) {
-      return kInvalidData;
-    }
-    level_last[depth] = offset;
-    level_right[depth] = n->right;
-
-    if (n->is_leaf()) {
-      if (leaf_depth == SIZE_MAX) leaf_depth = depth;
-      if (depth != leaf_depth) return kInvalidData;
-      for (size_t i = 0; i < n->size(); ++i) {
-        const char* key = KeyAt(*n, i, kl);
-        uint32_t record = n->records[i];
-        if (check_order) {
-          if (has_prev && CompareEntry(prev_key.data(), prev_record, key,
-                                       record, kl) >= 0) {
-            return kInvalidData;
-          }
-          if (!InBounds(key, record, lo, hi, kl)) return kInvalidData;
-          prev_key.assign(key, kl);
-          prev_record = record;
-          has_prev = true;
-        }
-        if (visit) {
-          entry.key.assign(key, kl);
-          entry.record = record;
-          if (!(*visit)(entry)) {
-            // Unwinds the recursion; ForEach reports it as success.
-            stopped = true;
-            return kInvalidData;
-          }
-        }
-      }
-      return 0;
-    }
-
-    if (leaf_depth != SIZE_MAX && depth >= leaf_depth) return kInvalidData;
-    for (size_t i = 0; i < n->size(); ++i) {
-      const char* key = KeyAt(*n, i, kl);
-      uint32_t record = n->records[i];
-      Bound child_hi{key, record};
-      if (check_order) {
-        if (!InBounds(key, record, lo, hi, kl)) return kInvalidData;
-        if (i > 0 && CompareEntry(KeyAt(*n, i - 1, kl), n->records[i - 1], key,
-                                  record, kl) >= 0) {
-          return kInvalidData;
-        }
-      }
-      Bound child_lo = i == 0 ? lo : Bound{KeyAt(*n, i - 1, kl), n->records[i - 1]};
-      unsigned long err = Visit(n->children[i], depth + 1, child_lo, child_hi);
-      if (err != 0) return err;
-    }
-    return 0;
-  }
-};
-
-unsigned long IndexTree::Walk(std::vector<IndexEntry>* out, bool check_order) {
-  if (out == nullptr) return ForEach(nullptr, check_order);
-  EntryVisitor collect = [out](const IndexEntry& e) {
-    out->push_back(e);
-    return true;
-  };
-  return ForEach(&collect, check_order);
-}
-
-unsigned long IndexTree::ForEach(const EntryVisitor* visit, bool check_order) {
-  Walker w;
-  w.tree = this;
-  w.visit = visit;
-  w.check_order = check_order;
-  w.visited.assign(static_cast<size_t>(pager_->page_count() / 8 + 1), 0);
-  unsigned long err = w.Visit(root_, 0, Bound{}, Bound{});
-  if (w.stopped) {
-    err = 0;
-  } else if (err == 0) {
-    for (uint32_t right : w.level_right) {
-      if (right != kNoPage) err = kInvalidData;
-    }
-  }
-  Trim();
-  return err;
 }
 
 }  // namespace orvanel

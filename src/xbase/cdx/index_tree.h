@@ -1,5 +1,5 @@
 // The B+-tree of one compact index: descend, insert with splits, and a
-// checking walk.
+// checking walk (index_tree_walk.cc).
 //
 // Interior entries carry the greatest key (and its record number) of the
 // subtree under their child; a search descends into the first entry not
@@ -85,6 +85,8 @@ class IndexTree {
   std::vector<Range> Partition(const IndexNode& node, size_t at,
                                size_t inserted) const;
   struct Walker;
+  // The decoded page at `offset` when the cache holds it, else null.
+  const IndexNode* CachedNode(uint32_t offset) const;
 
   // The page that keeps the rightmost node of the level `height` above the
   // leaves: the pages right after the root, lowest level first.

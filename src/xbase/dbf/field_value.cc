@@ -207,6 +207,18 @@ bool ParseWholeNumber(const char* field, size_t width, bool* negative,
   return true;
 }
 
+bool IsOverflowFill(const char* field, size_t width) {
+  bool star = false;
+  for (size_t i = 0; i < width; ++i) {
+    if (field[i] == '*') {
+      star = true;
+    } else if (field[i] != ' ') {
+      return false;
+    }
+  }
+  return star;
+}
+
 double NumericFieldValue(const char* field, size_t width) {
   size_t i = 0;
   while (i < width && field[i] == ' ') ++i;

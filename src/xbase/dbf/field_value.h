@@ -49,6 +49,10 @@ void TrimField(const char* field, size_t width, bool numeric, size_t* begin,
 bool ParseWholeNumber(const char* field, size_t width, bool* negative,
                       uint64_t* magnitude);
 
+// Whether the field holds "*" fill (with or without blanks): what xBase
+// writers store when a number overflows its field.
+bool IsOverflowFill(const char* field, size_t width);
+
 // Lenient reading, as an engine evaluates a numeric field for its index:
 // leading blanks skipped, an optional sign, digits and one point, stopping
 // at the first other byte. Nothing readable (blank, "*****") gives 0.

@@ -74,14 +74,35 @@ char Upper(char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
 
 }  // namespace
 
-TableFile::TableFile(File* file, bool writable)
-    : file_(file), writable_(writable) {}
+TableFile::TableFile(File* file, bool writable, bool owns_file)
+    : file_(file), writable_(writable), owns_file_(owns_file) {}
 
-TableFile::~TableFile() { delete file_; }
+TableFile::~TableFile() {
+  if (owns_file_) delete file_;
+}
 
 unsigned long TableFile::Create(const char* path,
                                 const std::vector<FieldInfo>& fields,
                                 TableFile** out) {
+  *out = nullptr;
+  File* file = nullptr;
+  unsigned long err = File::Open(path, File::kCreateTruncate, &file);
+  if (err != 0) return err;
+  err = Write(file, true, fields, out);
+  if (err != 0) delete file;
+  return err;
+}
+
+unsigned long TableFile::CreateIn(File* file, const std::vector<FieldInfo>& fields,
+                                  TableFile** out) {
+  *out = nullptr;
+  unsigned long err = file->Truncate(0);
+  if (err != 0) return err;
+  return Write(file, false, fields, out);
+}
+
+unsigned long TableFile::Write(File* file, bool owns_file, const std::vector<FieldInfo>& fields,
+                               TableFile** out) {
   *out = nullptr;
   size_t header_length = kHeaderSize + kDescriptorSize * fields.size() + 1;
   size_t record_length = 1;
@@ -116,15 +137,9 @@ unsigned long TableFile::Create(const char* path,
   h[header_length - 1] = kTerminator;
   h[header_length] = kEndMark;
 
-  File* file = nullptr;
-  unsigned long err = File::Open(path, File::kCreateTruncate, &file);
+  unsigned long err = file->Write(0, bytes.data(), bytes.size());
   if (err != 0) return err;
-  err = file->Write(0, bytes.data(), bytes.size());
-  if (err != 0) {
-    delete file;
-    return err;
-  }
-  TableFile* t = new TableFile(file, true);
+  TableFile* t = new TableFile(file, true, owns_file);
   t->flags_ = kStructuralIndex;
   t->header_length_ = header_length;
   t->record_length_ = record_length;
@@ -141,14 +156,27 @@ unsigned long TableFile::Open(const char* path, bool writable,
   unsigned long err =
       File::Open(path, writable ? File::kReadWrite : File::kReadOnly, &file);
   if (err != 0) return err;
-  TableFile* t = new TableFile(file, writable);
+  return Read(file, writable, true, out);
+}
+
+unsigned long TableFile::Attach(File* file, TableFile** out) {
+  return Read(file, true, false, out);
+}
+
+unsigned long TableFile::Read(File* file, bool writable, bool owns_file, TableFile** out) {
+  *out = nullptr;
+  unsigned long err = 0;
+  TableFile* t = new TableFile(file, writable, owns_file);
 
   uint64_t size = 0;
   unsigned char h[kHeaderSize];
   size_t got = 0;
-  err = file->Size(&size);
-  if (err == 0) err = file->Read(0, h, sizeof(h), &got);
+  // The header before the size: a writer extends the file before its
+  // header counts the new row, so a size taken after the count holds every
+  // row the count says, whatever a writer does meanwhile.
+  err = file->Read(0, h, sizeof(h), &got);
   if (err == 0 && got != sizeof(h)) err = kErrorInvalidData;
+  if (err == 0) err = file->Size(&size);
   if (err == 0) {
     t->version_ = h[0];
     t->flags_ = h[28];
@@ -207,10 +235,11 @@ unsigned long TableFile::Open(const char* path, bool writable,
   uint64_t room = (size - t->header_length_) / t->record_length_;
   t->record_count_ =
       room < t->header_count_ ? static_cast<uint32_t>(room) : t->header_count_;
-  if (t->version_ != 0x03) t->writable_ = false;
+  if (t->version_ != 0x03) t->appendable_ = false;
   for (const FieldInfo& f : t->fields_) {
-    if (!TextType(f.type)) t->writable_ = false;
+    if (!TextType(f.type)) t->appendable_ = false;
   }
+  if (!t->appendable_) t->writable_ = false;
   t->append_buf_.resize(t->record_length_ + 1);
   *out = t;
   return 0;
@@ -225,6 +254,22 @@ unsigned long TableFile::ReadRecords(uint32_t first, uint32_t count,
   size_t got = 0;
   unsigned long err = file_->Read(RecordOffset(first), buf, n, &got);
   if (err == 0 && got != n) err = kErrorInvalidData;  // shrunk under us
+  return err;
+}
+
+unsigned long TableFile::ReadTail(uint64_t* trailing, bool* end_mark) const {
+  *trailing = 0;
+  *end_mark = false;
+  uint64_t size = 0;
+  unsigned long err = file_->Size(&size);
+  if (err != 0) return err;
+  const uint64_t end = RecordOffset(record_count_);
+  if (size <= end) return 0;
+  *trailing = size - end;
+  char mark = 0;
+  size_t got = 0;
+  err = file_->Read(end, &mark, 1, &got);
+  *end_mark = err == 0 && got == 1 && mark == kEndMark;
   return err;
 }
 
@@ -295,16 +340,13 @@ unsigned long TableFile::Clear() {
   return WriteEnd(0);
 }
 
-unsigned long TableFile::WritePacked(
-    const char* path,
-    const std::function<void(uint32_t, const char*)>& kept) const {
+unsigned long TableFile::WritePacked(File* out,
+                                     const std::function<void(uint32_t, const char*)>& kept) const {
   std::vector<unsigned char> header(header_length_);
   size_t got = 0;
   unsigned long err = file_->Read(0, header.data(), header.size(), &got);
   if (err == 0 && got != header.size()) err = kErrorInvalidData;
-  if (err != 0) return err;
-  File* out = nullptr;
-  err = File::Open(path, File::kCreateTruncate, &out);
+  if (err == 0) err = out->Truncate(0);
   if (err != 0) return err;
   size_t per_block = kBlockBytes / record_length_;
   if (per_block == 0) per_block = 1;
@@ -338,22 +380,24 @@ unsigned long TableFile::WritePacked(
     err = out->Write(0, header.data(), header.size());
   }
   if (err == 0) err = out->Sync();
-  delete out;
   return err;
 }
 
-unsigned long TableFile::Tidy() {
+unsigned long TableFile::Tidy(Mended* mended) {
+  Mended unused;
+  if (mended == nullptr) mended = &unused;
+  *mended = Mended();
   if (!writable_) return 5;
+  // Rows the header does not count were never committed; mending a file
+  // that lacks counted rows would lose them for good.
+  if (!whole()) return kErrorInvalidData;
   unsigned long err = 0;
   if ((flags_ & kStructuralIndex) == 0) {
     unsigned char flags = flags_ | kStructuralIndex;
     err = file_->Write(28, &flags, 1);
     if (err != 0) return err;
     flags_ = flags;
-  }
-  if (header_count_ != record_count_) {
-    err = WriteCount(record_count_);
-    if (err != 0) return err;
+    mended->structural_flag = true;
   }
   uint64_t size = 0;
   err = file_->Size(&size);
@@ -366,6 +410,8 @@ unsigned long TableFile::Tidy() {
     if (err != 0) return err;
     if (got == 1 && mark == kEndMark) return 0;
   }
+  if (size > end + 1) mended->bytes_dropped = size - end - 1;
+  mended->end_mark = true;
   return WriteEnd(record_count_);
 }
 

@@ -44,10 +44,18 @@ class TableFile {
                               const std::vector<FieldInfo>& fields,
                               TableFile** out);
 
+  // The same in a file its writer holds open (File::OpenExclusive), which
+  // is emptied first; the TableFile uses it and leaves it open.
+  static unsigned long CreateIn(File* file, const std::vector<FieldInfo>& fields, TableFile** out);
+
   // Opens an existing table for reading, and for writing when `writable`.
   // 0, a system error code, or kErrorInvalidData when the file is not a
-  // sound table.
+  // sound table. A file shorter than its header's count opens: the rows it
+  // holds are there to be read, and the caller decides (rows_held()).
   static unsigned long Open(const char* path, bool writable, TableFile** out);
+  // The same for writing in a file its writer holds open; the TableFile
+  // reads the header afresh from it, uses it and leaves it open.
+  static unsigned long Attach(File* file, TableFile** out);
 
   ~TableFile();
   TableFile(const TableFile&) = delete;
@@ -55,10 +63,21 @@ class TableFile {
 
   const std::vector<FieldInfo>& fields() const { return fields_; }
   size_t record_length() const { return record_length_; }
-  // Records in the file, deleted ones included.
+  // Records in the file, deleted ones included: the header's count, or the
+  // whole records held when the file is shorter than that.
   uint32_t record_count() const { return record_count_; }
+  uint32_t header_count() const { return header_count_; }
+  // Whether the file holds every record its header counts.
+  bool whole() const { return record_count_ == header_count_; }
   bool writable() const { return writable_; }
+  // Whether a writer could append to it: a layout and field types we
+  // write (known before the file is opened for writing).
+  bool appendable() const { return appendable_; }
   uint8_t version() const { return version_; }
+
+  // What follows the records the header counts: *trailing receives how
+  // many bytes, *end_mark whether the first of them is the end mark.
+  unsigned long ReadTail(uint64_t* trailing, bool* end_mark) const;
 
   // Reads `count` whole records from 0-based record `first` into `buf`
   // (count * record_length bytes). Fails when they are not all there.
@@ -72,27 +91,35 @@ class TableFile {
   unsigned long DropLast();
   // Removes every record.
   unsigned long Clear();
-  // Writes at `path` a new data file: this file's header (count and date
-  // brought up to date) and its records not marked deleted, in order, then
-  // the end mark; and forces it to the device. This file is left as it is.
-  // kept(n, record) is called for each record written, n being its 1-based
-  // number in the new file. 0 or a system error code; after a failure the
-  // caller removes what was written at `path`.
-  unsigned long WritePacked(
-      const char* path,
-      const std::function<void(uint32_t, const char*)>& kept) const;
+  // Writes into `out`, emptied first, a new data file: this file's header
+  // (count and date brought up to date) and its records not marked
+  // deleted, in order, then the end mark; and forces it to the device.
+  // This file is left as it is. kept(n, record) is called for each record
+  // written, n being its 1-based number in the new file. 0 or a system
+  // error code; after a failure the caller removes what was written.
+  unsigned long WritePacked(File* out,
+                            const std::function<void(uint32_t, const char*)>& kept) const;
 
-  // Brings a file we are about to write into the shape we keep: the header
-  // count agreeing with the records held, the file ending with the end
-  // mark right after the last record (a process killed while appending may
-  // have left an uncommitted record beyond the count), and the structural
-  // index flag set.
-  unsigned long Tidy();
+  // What Tidy mended.
+  struct Mended {
+    uint64_t bytes_dropped = 0;  // past the header's count
+    bool end_mark = false;       // written where it was missing or wrong
+    bool structural_flag = false;
+  };
+  // Brings a file we are about to write into the shape we keep: the file
+  // ending with the end mark right after the last record the header counts
+  // (a process killed while appending may have left an uncommitted record
+  // beyond the count), and the structural index flag set. *mended, when
+  // given, receives what it changed.
+  unsigned long Tidy(Mended* mended = nullptr);
 
   unsigned long Sync();
 
  private:
-  TableFile(File* file, bool writable);
+  TableFile(File* file, bool writable, bool owns_file);
+  static unsigned long Read(File* file, bool writable, bool owns_file, TableFile** out);
+  static unsigned long Write(File* file, bool owns_file, const std::vector<FieldInfo>& fields,
+                             TableFile** out);
   uint64_t RecordOffset(uint32_t record) const {
     return header_length_ + static_cast<uint64_t>(record) * record_length_;
   }
@@ -105,6 +132,8 @@ class TableFile {
 
   File* file_;
   bool writable_;
+  bool owns_file_;
+  bool appendable_ = true;
   uint8_t version_ = 0x03;
   uint8_t flags_ = 0;
   uint32_t header_count_ = 0;  // as the header says

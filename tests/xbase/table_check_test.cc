@@ -1,0 +1,144 @@
+// The store's checker finds what is wrong with a table's files without
+// changing them, and its writer mends what it reports as mendable.
+
+#include "xbase/table_check.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+#include "xbase/table_check_helper.h"
+#include "xbase/table_repair.h"
+#include "xbase/table_store.h"
+
+namespace orvanel_test {
+namespace {
+
+using orvanel::TableFinding;
+
+const size_t kHeader = 32 + 2 * 32 + 1;
+const size_t kRecord = 1 + 5 + 10;
+
+struct Files {
+  std::string dbf, cdx;
+};
+
+// A sound table of `rows` rows: ID 1.. and a name.
+Files SoundTable(const ScratchDir& dir, int rows) {
+  const std::string name = dir / ("SOUND" + std::to_string(rows));
+  CXDataBaseL db;
+  EXPECT_TRUE(CreateTable(&db, name, {"ID:N:5", "NAME:C:10"}));
+  for (int id = 1; id <= rows; ++id) {
+    EXPECT_EQ(1u, db.AddRecord());
+    EXPECT_EQ(1u, db.WriteField("ID", id));
+    EXPECT_EQ(1u, db.WriteField("NAME", ("n" + std::to_string(id)).c_str()));
+    EXPECT_NE(0u, db.PerformChanges());
+  }
+  db.CloseTable();
+  return {ReadFile(name + ".dbf"), ReadFile(name + ".cdx")};
+}
+
+std::string Describe(const std::vector<TableFinding>& findings) {
+  std::string text;
+  for (const TableFinding& f : findings) {
+    text += (f.severity == TableFinding::kError ? "error " : "warning ") + f.file + ": " + f.text +
+            "\n";
+  }
+  return text;
+}
+
+TEST(TableCheck, ReportsWhatIsWrongChangesNothingAndTheWriterMendsTheMendable) {
+  ScratchDir dir;
+  const Files sound = SoundTable(dir, 5);
+  const Files fewer = SoundTable(dir, 4);
+  const struct {
+    const char* what;
+    std::function<void(Files*)> damage;
+    const char* file;  // ".dbf" or ".cdx"; "" when nothing is found
+    TableFinding::Severity severity;
+    const char* says;      // a part of the finding's text
+    unsigned long repair;  // RepairTable's result
+    bool mends = true;     // the repair changes something
+  } cases[] = {
+      {"sound", [](Files*) {}, "", TableFinding::kError, "", 0, false},
+      // Sound (some engines write none); our writer keeps its own shape.
+      {"no end mark", [](Files* f) { f->dbf.pop_back(); }, "", TableFinding::kError, "", 0},
+      {"last row cut short", [](Files* f) { f->dbf.resize(f->dbf.size() - 8); }, ".dbf",
+       TableFinding::kError, "rows lost", 13, false},
+      {"header unsound", [](Files* f) { f->dbf[0] = 0; }, ".dbf", TableFinding::kError,
+       "not a sound data file", 13, false},
+      {"wrong end mark", [](Files* f) { f->dbf.back() = 'X'; }, ".dbf", TableFinding::kError,
+       "end mark", 0},
+      {"an unfinished commit past the count",
+       [](Files* f) {
+         f->dbf.pop_back();
+         f->dbf += " 99999extra     \x1a";
+       },
+       ".dbf", TableFinding::kWarning, "past the rows the header counts", 0},
+      {"index missing", [](Files* f) { f->cdx.clear(); }, ".cdx", TableFinding::kError, "missing",
+       0},
+      {"index damaged", [](Files* f) { f->cdx.resize(700); }, ".cdx", TableFinding::kError,
+       "not a sound", 0},
+      {"a deleted row still in the index", [](Files* f) { f->dbf[kHeader + 2 * kRecord] = '*'; },
+       ".cdx", TableFinding::kError, "deleted", 0},
+      {"a row missing from the index", [&](Files* f) { f->cdx = fewer.cdx; }, ".cdx",
+       TableFinding::kError, "4 entries for 5 rows", 0},
+      {"a key that is not its row's", [](Files* f) { f->dbf[kHeader + 2 * kRecord + 5] = '8'; },
+       ".cdx", TableFinding::kError, "key", 0},
+  };
+  const std::string name = dir / "T";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Files files = sound;
+    c.damage(&files);
+    WriteFile(name + ".dbf", files.dbf);
+    std::remove((name + ".cdx").c_str());
+    if (!files.cdx.empty()) WriteFile(name + ".cdx", files.cdx);
+    const std::vector<std::string> listing = ListDir(dir.path());
+
+    std::vector<TableFinding> findings;
+    ASSERT_EQ(0u, orvanel::CheckTable(name.c_str(), &findings));
+    EXPECT_TRUE(files.dbf == ReadFile(name + ".dbf")) << "the check changed the data file";
+    EXPECT_TRUE(files.cdx == ReadFile(name + ".cdx")) << "the check changed the index";
+    EXPECT_EQ(listing, ListDir(dir.path()));
+    if (*c.file == '\0') {
+      EXPECT_TRUE(findings.empty()) << Describe(findings);
+    } else {
+      ASSERT_EQ(1u, findings.size()) << Describe(findings);
+      EXPECT_EQ(name + c.file, findings[0].file);
+      EXPECT_EQ(c.severity, findings[0].severity);
+      EXPECT_NE(std::string::npos, findings[0].text.find(c.says)) << findings[0].text;
+    }
+
+    std::vector<std::string> repairs;
+    EXPECT_EQ(c.repair, orvanel::RepairTable(name.c_str(), &repairs));
+    if (!c.mends) {
+      // Refused, or nothing to mend: left byte for byte.
+      EXPECT_TRUE(repairs.empty());
+      EXPECT_TRUE(files.dbf == ReadFile(name + ".dbf"));
+      EXPECT_TRUE(files.cdx == ReadFile(name + ".cdx"));
+      EXPECT_EQ(listing, ListDir(dir.path()));
+      continue;
+    }
+    EXPECT_FALSE(repairs.empty());
+    findings.clear();
+    ASSERT_EQ(0u, orvanel::CheckTable(name.c_str(), &findings));
+    EXPECT_TRUE(findings.empty()) << "after the repair:\n" << Describe(findings);
+  }
+}
+
+TEST(TableCheck, AMissingDataFileIsTheChecksFailure) {
+  ScratchDir dir;
+  std::vector<TableFinding> findings;
+  EXPECT_EQ(2u, orvanel::CheckTable((dir / "NONE").c_str(), &findings));
+  EXPECT_TRUE(findings.empty());
+  std::vector<std::string> repairs;
+  EXPECT_EQ(2u, orvanel::RepairTable((dir / "NONE").c_str(), &repairs));
+  EXPECT_TRUE(ListDir(dir.path()).empty());
+}
+
+}  // namespace
+}  // namespace orvanel_test
