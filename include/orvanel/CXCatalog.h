@@ -125,8 +125,11 @@ class ORVANEL_API CXCatalog : public CXErrorManager {
 
   // Closes the four tables. Returns 1.
   unsigned long CloseCatalog();
-  // Deletes the eight table files of the catalog that OpenCatalog opened.
-  // Returns 1.
+  // Deletes the eight table files of the catalog that OpenCatalog opened,
+  // closing first those of its tables this object holds open (a table that
+  // CreateCatalog has made since stays open). Returns 1 when none of the
+  // eight files exists afterwards (a file that was never there counts as
+  // gone), else 0; the last error is not changed.
   unsigned long DestroyCatalog();
 
   // Packages the tables of the database path into the program
