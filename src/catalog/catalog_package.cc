@@ -94,8 +94,11 @@ std::string Absolute(const std::string& path) {
 unsigned long CopyDurably(const std::string& from, const std::string& to) {
   unsigned long code = CopyWholeFile(from.c_str(), to.c_str());
   if (code == 0) {
+    // The copy keeps the source's permissions on posix, where a file that
+    // may not be written can still be synced through a reading handle.
     File* file = nullptr;
     code = File::Open(to.c_str(), File::kReadWrite, &file);
+    if (code == system_error::kAccessDenied) code = File::Open(to.c_str(), File::kReadOnly, &file);
     if (code == 0) code = file->Sync();
     delete file;
   }
@@ -111,7 +114,7 @@ bool Within(const std::string& inner, const std::string& outer) {
 }
 
 // Whether `a` and `b` name one existing file or directory.
-bool IsFile(const std::string& a, const std::string& b) {
+bool SameEntry(const std::string& a, const std::string& b) {
   bool same = false;
   return SameFile(a.c_str(), b.c_str(), &same) == 0 && same;
 }
@@ -122,7 +125,7 @@ bool Exists(const std::string& path) {
 }
 
 // The directories that hold a comparable path, innermost first, up to its
-// root ("\\" or "C:\\").
+// root ("\" or "C:\").
 std::vector<std::string> Parents(const std::string& comparable) {
   std::vector<std::string> parents;
   std::string path = comparable;
@@ -198,6 +201,7 @@ class Packaging {
   // the catalog path: the order they are staged and published in.
   Output outputs_[3];
   std::string sources_[3];
+  bool one_program_ = false;  // the two programs are one file
 };
 
 void Packaging::Fail(CXCatalog::Ctlg_Compress_Error_t result, const std::string& message) {
@@ -255,6 +259,11 @@ bool Packaging::PreparePaths() {
   sources_[1] = sources_[2] = working_path_ + "\\" + program_;
   outputs_[1].target = root_ + "\\Catalog\\" + program_;
   outputs_[2].target = catalog_path_ + "\\" + program_;
+  // A catalog path that is the output directory gets the one program.
+  std::string first, second;
+  one_program_ = (ComparablePath(outputs_[1].target.c_str(), &first) == 0 &&
+                  ComparablePath(outputs_[2].target.c_str(), &second) == 0 && first == second) ||
+                 SameEntry(root_ + "\\Catalog", catalog_path_);
   return true;
 }
 
@@ -282,7 +291,7 @@ bool Packaging::WorkingPathIsScratch() {
     if (ComparablePath(directory.c_str(), &text) != 0) text = directory;
     bool same = text == work;
     bool holds = !same && Within(text, work);
-    if (!same && !holds) same = IsFile(working_path_, directory);
+    if (!same && !holds) same = SameEntry(working_path_, directory);
     if (!same && !holds) {
       // What holds the directory, as written and as the system resolves it
       // (the parents of a link's target are not the link's).
@@ -290,7 +299,7 @@ bool Packaging::WorkingPathIsScratch() {
       const size_t depth = parents.size();
       std::string up = directory;
       for (size_t i = 0; i < depth; ++i) parents.push_back(up += "\\..");
-      for (const std::string& parent : parents) holds = holds || IsFile(working_path_, parent);
+      for (const std::string& parent : parents) holds = holds || SameEntry(working_path_, parent);
     }
     if (!same && !holds) continue;
     Fail(CXCatalog::CCE_WORKING_PATH_FAILED,
@@ -394,14 +403,17 @@ bool Packaging::RunTools() {
   return true;
 }
 
-bool Packaging::CopyProgram() { return Stage(1, sources_[1]) && Stage(2, sources_[2]); }
+bool Packaging::CopyProgram() {
+  return Stage(1, sources_[1]) && (one_program_ || Stage(2, sources_[2]));
+}
 
 // Every step has succeeded: the staged outputs take their places, the
 // lookup file first. Should one rename fail (a reader on Windows may hold
 // the old program open), those already renamed are put back from copies of
 // what they replaced, so that the outputs stay in step.
 bool Packaging::Publish() {
-  for (size_t i = 0; i + 1 < std::size(outputs_); ++i) {
+  const size_t count = one_program_ ? 2 : 3;
+  for (size_t i = 0; i + 1 < count; ++i) {
     Output& output = outputs_[i];
     if (!Exists(output.target)) continue;
     const std::string previous = output.target + ".previous";
@@ -412,7 +424,7 @@ bool Packaging::Publish() {
     }
     output.previous = previous;
   }
-  for (size_t i = 0; i < std::size(outputs_); ++i) {
+  for (size_t i = 0; i < count; ++i) {
     Output& output = outputs_[i];
     unsigned long code = RenameFile(output.staged.c_str(), output.target.c_str());
     if (code != 0) {

@@ -202,6 +202,25 @@ TEST(CompressCatalog, PathsAsTheCallerMayGiveThem) {
   }
 }
 
+TEST(CompressCatalog, ACatalogPathThatIsTheOutputDirectoryGetsTheOneProgram) {
+  for (const std::string spelled :
+       {std::string("\\Catalog"), std::string("\\Catalog\\"), std::string("\\.\\Catalog")}) {
+    SCOPED_TRACE(spelled);
+    CatalogRoot root;
+    root.WriteTables();
+    root.InstallFakeTools(/*makes_program=*/true);
+    WritePreviousOutputs(root);
+    CXCatalog catalog;
+    root.Configure(&catalog);
+    catalog.SetCatalogPath((root.root() + spelled).c_str());
+    char message[512];
+    EXPECT_EQ(CXCatalog::CCE_NO_ERROR, catalog.CompressCatalog(message, sizeof message)) << message;
+    EXPECT_EQ((std::vector<std::string>{"CTLG0012.exe", "svclut.txt"}),
+              ListDir(Disk(root.outputs())));
+    EXPECT_EQ("program CTLG0012", ReadFile(Disk(root.outputs() + "\\CTLG0012.exe")));
+  }
+}
+
 TEST(CompressCatalog, LeftOverWorkingPathLosesItsStrayFilesBeforeTheToolsRun) {
   CatalogRoot root;
   root.WriteTables();
@@ -472,6 +491,7 @@ TEST(CompressCatalog, AWorkingPathThatIsOrHoldsAKeptDirectoryIsRefused) {
     bool holds;  // the working path holds the kept directory
     std::function<void(const CatalogRoot&, CXCatalog&)> arrange;
     bool posix_only;
+    bool windows_only = false;
   };
   auto nothing = [](const CatalogRoot&, CXCatalog&) {};
   const Case cases[] = {
@@ -490,6 +510,17 @@ TEST(CompressCatalog, AWorkingPathThatIsOrHoldsAKeptDirectoryIsRefused) {
        [](const CatalogRoot& r) { return r.root() + "\\Catalog"; }, false, nothing, false},
       {"catalog path", [](const CatalogRoot& r) { return r.out(); },
        [](const CatalogRoot& r) { return r.out(); }, false, nothing, false},
+      {"output directory not made yet", [](const CatalogRoot& r) { return r.outputs(); },
+       [](const CatalogRoot& r) { return r.root() + "\\Catalog"; }, false,
+       [](const CatalogRoot& r, CXCatalog&) { fs::remove_all(Disk(r.outputs())); }, false},
+      {"above the catalog root", [](const CatalogRoot& r) { return r.root() + "\\.."; },
+       [](const CatalogRoot& r) { return r.db(); }, true, nothing, false},
+      // Windows compares names without case, also of paths not made yet.
+      {"catalog path not made yet, in other case",
+       [](const CatalogRoot& r) { return r.root() + "\\LATER"; },
+       [](const CatalogRoot& r) { return r.root() + "\\later"; }, false,
+       [](const CatalogRoot& r, CXCatalog& c) { c.SetCatalogPath((r.root() + "\\later").c_str()); },
+       false, true},
       {"catalog path not made yet", [](const CatalogRoot& r) { return r.root() + "\\later"; },
        [](const CatalogRoot& r) { return r.root() + "\\later"; }, false,
        [](const CatalogRoot& r, CXCatalog& c) { c.SetCatalogPath((r.root() + "\\later").c_str()); },
@@ -524,6 +555,7 @@ TEST(CompressCatalog, AWorkingPathThatIsOrHoldsAKeptDirectoryIsRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.posix_only && orvanel_test::OnWindows()) continue;
+    if (c.windows_only && !orvanel_test::OnWindows()) continue;
     CatalogRoot root;
     root.WriteTables();
     root.InstallFakeTools(/*makes_program=*/true);
