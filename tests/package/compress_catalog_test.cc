@@ -185,10 +185,8 @@ TEST(CompressCatalog, PathsAsTheCallerMayGiveThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CatalogRoot root;
-    root.WriteTables();
-    root.InstallFakeTools(/*makes_program=*/true);
     CXCatalog catalog;
-    root.Configure(&catalog);
+    root.Ready(&catalog);
     c.configure(root, catalog);
     char message[256] = "";
     EXPECT_EQ(CXCatalog::CCE_NO_ERROR, catalog.CompressCatalog(message, sizeof message))
@@ -207,11 +205,9 @@ TEST(CompressCatalog, ACatalogPathThatIsTheOutputDirectoryGetsTheOneProgram) {
        {std::string("\\Catalog"), std::string("\\Catalog\\"), std::string("\\.\\Catalog")}) {
     SCOPED_TRACE(spelled);
     CatalogRoot root;
-    root.WriteTables();
-    root.InstallFakeTools(/*makes_program=*/true);
-    WritePreviousOutputs(root);
     CXCatalog catalog;
-    root.Configure(&catalog);
+    root.Ready(&catalog);
+    WritePreviousOutputs(root);
     catalog.SetCatalogPath((root.root() + spelled).c_str());
     char message[512];
     EXPECT_EQ(CXCatalog::CCE_NO_ERROR, catalog.CompressCatalog(message, sizeof message)) << message;
@@ -268,6 +264,18 @@ struct Failure {
 };
 
 TEST(CompressCatalog, EachFailureEndsPackagingWithItsResultAndMessage) {
+  auto program_to_catalog_path = [](const CatalogRoot& r) {
+    return "Unable to copy file from: " + r.work() + "\\CTLG0012.exe to: " + r.out() +
+           "\\CTLG0012.exe\n";
+  };
+  // A directory where an output was: it can be neither copied nor replaced
+  // as a file.
+  auto directory_in_place_of = [](std::string (CatalogRoot::*dir)() const, std::string name) {
+    return [dir, name](CatalogRoot& r, CXCatalog&) {
+      fs::remove(Disk((r.*dir)() + "\\" + name));
+      fs::create_directory(Disk((r.*dir)() + "\\" + name));
+    };
+  };
   const Failure failures[] = {
       {"missing lookup file",
        [](CatalogRoot& r, CXCatalog&) { fs::remove(Disk(r.db() + "\\svclut.txt")); },
@@ -350,34 +358,22 @@ TEST(CompressCatalog, EachFailureEndsPackagingWithItsResultAndMessage) {
       {"missing catalog path",
        [](CatalogRoot& r, CXCatalog&) { fs::remove_all(Disk(r.out())); },
        CXCatalog::CCE_COPY_FAILED,
-       [](const CatalogRoot& r) {
-         return "Unable to copy file from: " + r.work() + "\\CTLG0012.exe to: " + r.out() +
-                "\\CTLG0012.exe\n";
-       },
+       program_to_catalog_path,
        {"pkzip.exe", "zip2exe.exe"},
        true,
        false},
       // The last rename fails after the lookup file and the first program
       // took their places: they are put back.
       {"catalog path's program cannot be replaced",
-       [](CatalogRoot& r, CXCatalog&) {
-         fs::remove(Disk(r.out() + "\\CTLG0012.exe"));
-         fs::create_directory(Disk(r.out() + "\\CTLG0012.exe"));
-       },
+       directory_in_place_of(&CatalogRoot::out, "CTLG0012.exe"),
        CXCatalog::CCE_COPY_FAILED,
-       [](const CatalogRoot& r) {
-         return "Unable to copy file from: " + r.work() + "\\CTLG0012.exe to: " + r.out() +
-                "\\CTLG0012.exe\n";
-       },
+       program_to_catalog_path,
        {"pkzip.exe", "zip2exe.exe"},
        true,
        true},
       // Before any rename: what the lookup file replaces cannot be kept.
       {"lookup file in Catalog cannot be replaced",
-       [](CatalogRoot& r, CXCatalog&) {
-         fs::remove(Disk(r.outputs() + "\\svclut.txt"));
-         fs::create_directory(Disk(r.outputs() + "\\svclut.txt"));
-       },
+       directory_in_place_of(&CatalogRoot::outputs, "svclut.txt"),
        CXCatalog::CCE_COPY_FAILED,
        [](const CatalogRoot& r) {
          return "Unable to copy file from: " + r.db() + "\\svclut.txt to: " + r.outputs() +
@@ -390,11 +386,9 @@ TEST(CompressCatalog, EachFailureEndsPackagingWithItsResultAndMessage) {
   for (const Failure& f : failures) {
     SCOPED_TRACE(f.what);
     CatalogRoot root;
-    root.WriteTables();
-    root.InstallFakeTools(/*makes_program=*/true);
-    WritePreviousOutputs(root);
     CXCatalog catalog;
-    root.Configure(&catalog);
+    root.Ready(&catalog);
+    WritePreviousOutputs(root);
     f.arrange(root, catalog);
     const std::map<std::string, std::string> previous = Outputs(root);
     fs::path caller = fs::current_path();
@@ -557,11 +551,9 @@ TEST(CompressCatalog, AWorkingPathThatIsOrHoldsAKeptDirectoryIsRefused) {
     if (c.posix_only && orvanel_test::OnWindows()) continue;
     if (c.windows_only && !orvanel_test::OnWindows()) continue;
     CatalogRoot root;
-    root.WriteTables();
-    root.InstallFakeTools(/*makes_program=*/true);
-    WritePreviousOutputs(root);
     CXCatalog catalog;
-    root.Configure(&catalog);
+    root.Ready(&catalog);
+    WritePreviousOutputs(root);
     c.arrange(root, catalog);
     std::string working_path = c.working_path(root);
     catalog.SetWorkingPath(working_path.c_str());
@@ -607,10 +599,8 @@ TEST(CompressCatalog, TheEarliestRefusalIsReported) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     CatalogRoot root;
-    root.WriteTables();
-    root.InstallFakeTools(/*makes_program=*/true);
     CXCatalog catalog;
-    root.Configure(&catalog);
+    root.Ready(&catalog);
     if (c.lines_missing) {
       // The lookup file cannot be made where the database path does not
       // exist: the line is missing.
@@ -738,10 +728,8 @@ TEST(CompressCatalog, TheMessageIsCutToTheBuffer) {
 
 TEST(CompressCatalog, AFailureAfterASuccessClearsTheOldMessageFirst) {
   CatalogRoot root;
-  root.WriteTables();
-  root.InstallFakeTools(/*makes_program=*/true);
   CXCatalog catalog;
-  root.Configure(&catalog);
+  root.Ready(&catalog);
   char message[128];
   fs::remove(Disk(root.bin() + "\\pkzip.exe"));
   ASSERT_EQ(CXCatalog::CCE_PROCESS_NOT_STARTED, catalog.CompressCatalog(message, sizeof message));
