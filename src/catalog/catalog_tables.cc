@@ -29,9 +29,9 @@ const char kTagKey[] = "ID";
 const char kTagFilter[] = ".NOT. DELETED()";
 
 // Defines and creates one table, empty. The result is CreateTable's: the
-// other steps' failures show through it.
-// Remembers, in *created, where the table object now is: the current
-// directory, which a later DestroyCatalog may no longer be in.
+// other steps' failures show through it. *created receives where the table
+// object now is, made absolute: a later DestroyCatalog may run in another
+// current directory.
 template <size_t N>
 unsigned long CreateTable(CXDataBaseL* table, const std::string& name,
                           const FieldLayout (&fields)[N], const char* tag, std::string* created) {
