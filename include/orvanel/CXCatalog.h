@@ -125,14 +125,27 @@ class ORVANEL_API CXCatalog : public CXErrorManager {
 
   // Closes the four tables. Returns 1.
   unsigned long CloseCatalog();
-  // Deletes the eight table files of the catalog that OpenCatalog opened.
-  // Returns 1.
+  // Deletes the eight table files of the catalog that OpenCatalog opened,
+  // closing first those of its tables this object holds open (a table that
+  // CreateCatalog has made since stays open). Returns 1 when none of the
+  // eight files exists afterwards (a file that was never there counts as
+  // gone), else 0; the last error is not changed.
   unsigned long DestroyCatalog();
 
   // Packages the tables of the database path into the program
   // "CTLG<sid>.exe", left in the catalog root's "Catalog" and in the
   // catalog path, with svclut.txt beside the first. The buffer (cleared
   // first, always NUL-terminated) receives the message of a failure.
+  //
+  // The outputs change together: they take their places only once every
+  // step has succeeded, and a failure leaves those of the run before as
+  // they were. Refused before anything is touched: a working path that is,
+  // or holds, the database path, the catalog root, its "bin" or "Catalog",
+  // or the catalog path (CCE_WORKING_PATH_FAILED); a lookup file missing a
+  // line that an Add could not write to it (CCE_COPY_FAILED, until a
+  // category added after packaging begins the file anew); on posix an
+  // empty catalog path (CCE_COPY_FAILED). Paths in messages are shown as
+  // the system spells them.
   Ctlg_Compress_Error_t CompressCatalog(char* buffer, unsigned int size);
 
  private:

@@ -75,9 +75,9 @@ class ORVANEL_API CXCatalogSvc : public CXErrorManager {
   // Returns 1.
   unsigned long EncodeProtocolAddress();
   // Decodes the encoded text into the protocol address and the free flag.
-  // Returns 1 whatever the text holds: a text that fails its check gives
-  // protocol address 0 and leaves the free flag. Decoding works in place:
-  // afterwards the text is no longer an encoded protocol address.
+  // Returns 1 when the text's check byte matches; 0 when it does not, and
+  // then the protocol address is 0 and the free flag is left. Decoding works
+  // in place: afterwards the text is no longer an encoded protocol address.
   unsigned long DecodeProtocolAddress();
 
  protected:

@@ -17,7 +17,8 @@ namespace {
 // Category texts are fetched into a buffer of this size, as the table
 // fields they fill are at most this wide.
 const unsigned short kFieldBuffer = 254;
-// The width of the "InfoFile" field.
+// The widths of the "Name" and "InfoFile" fields.
+const size_t kNameWidth = 30;
 const size_t kInfoFileWidth = 254;
 // A service entry's name is first fetched into this many bytes for its
 // lookup line.
@@ -66,17 +67,24 @@ std::string LookupLine(const std::string& name, unsigned short service,
 
 // The lookup steps of adding a category, whatever became of its row: the
 // file is opened (created or emptied) on first use and stays open, and a
-// service entry gets its line. Failures to open or write are not reported;
-// an open that failed is tried again on the next category.
+// service entry gets its line. Failures to open or write are not reported
+// to the caller; an open that failed is tried again on the next category,
+// and a line that could not be handed over is counted as missing, so that
+// packaging does not ship the file without it.
 void AppendLookupLine(orvanel::CatalogState* state, CXCatalogCategory* record) {
   orvanel::LookupFile* lookup = state->lookup;
-  if (!lookup->IsOpen()) lookup->Open(state->db_path + "\\svclut.txt");
-  if (!lookup->IsOpen() || record->GetType() != CXCatalogCategory::CT_SERVICE) return;
+  unsigned long code = 0;
+  if (!lookup->IsOpen()) code = lookup->Open(state->db_path + "\\svclut.txt");
+  if (record->GetType() != CXCatalogCategory::CT_SERVICE) return;
   // A name longer than the first buffer is written whole; only a name no
   // getter buffer can hold has no line.
   std::string name;
   if (!FetchWhole(*record, &CXCatalogCategory::GetName, kLookupNameBuffer, &name)) return;
-  lookup->Append(LookupLine(name, record->GetSvcID(), state->server_id_text));
+  if (!lookup->IsOpen()) {
+    lookup->LoseLine(code);
+    return;
+  }
+  lookup->AppendLine(LookupLine(name, record->GetSvcID(), state->server_id_text));
 }
 
 // AddRecord, then the fields, then the commit, each step only after the one
@@ -153,11 +161,14 @@ unsigned long CXCatalog::Write(CXCatalogCategory* record) {
   result = table->WriteField(CXCatalogCategory::m_cszParentCategoryIDFld,
                              static_cast<unsigned long>(record->GetParentID()));
   if (result != 1) return result;
-  // A name too long for the buffer is refused by the getter and the field
-  // gets the empty text.
-  char name[kFieldBuffer] = "";
-  record->GetName(name, kFieldBuffer);
-  result = table->WriteField(CXCatalogCategory::m_cszCategoryNameFld, name);
+  // Fetched whole and then cut to the field, so that a long name keeps its
+  // start instead of being refused by the getter's first buffer. A name
+  // beyond what the getter can hand out leaves the field empty.
+  std::string name;
+  if (FetchWhole(*record, &CXCatalogCategory::GetName, kFieldBuffer, &name)) {
+    name = orvanel::CutToWidth(name, kNameWidth);
+  }
+  result = table->WriteField(CXCatalogCategory::m_cszCategoryNameFld, name.c_str());
   if (result != 1) return result;
   result = table->WriteField(CXCatalogCategory::m_cszServiceIDFld,
                              static_cast<unsigned long>(record->GetSvcID()));

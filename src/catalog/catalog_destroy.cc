@@ -4,19 +4,58 @@
 
 #include "catalog/catalog_state.h"
 #include "orvanel/CXCatalog.h"
+#include "platform/directory.h"
 #include "platform/filesystem.h"
+#include "platform/system_error.h"
+#include "xbase/table_store.h"
+
+namespace {
+
+// Whether the table object is on the files named `name`: those OpenCatalog
+// opened, unless CreateCatalog has put the object elsewhere since.
+bool HoldsFiles(const std::string& created, const std::string& name) {
+  if (created.empty()) return true;
+  std::string absolute;
+  if (orvanel::AbsolutePath(name.c_str(), &absolute) == 0 && absolute == created) return true;
+  bool same = false;
+  return orvanel::SameFile((created + ".dbf").c_str(), (name + ".dbf").c_str(), &same) == 0 && same;
+}
+
+// True when the file is gone: removed now, or never there.
+bool Remove(const std::string& path) {
+  const unsigned long code = orvanel::RemoveFile(path.c_str());
+  return code == 0 || code == orvanel::system_error::kFileNotFound ||
+         code == orvanel::system_error::kPathNotFound;
+}
+
+}  // namespace
 
 unsigned long CXCatalog::DestroyCatalog() {
   // By the names OpenCatalog recorded: the catalog that was opened from the
   // catalog path, never the tables packaging takes from the database path.
-  // A file that will not go (missing, open, protected) is passed over.
-  const std::string* const names[] = {
-      &m_pState->broadcaster_table_name, &m_pState->data_path_table_name,
-      &m_pState->category_table_name, &m_pState->service_table_name};
-  for (const std::string* name : names) {
-    if (name->empty()) continue;
-    orvanel::RemoveFile((*name + ".dbf").c_str());
-    orvanel::RemoveFile((*name + ".cdx").c_str());
+  struct Table {
+    CXDataBaseL* table;
+    const std::string& name;
+    const std::string& created;
+  };
+  orvanel::CatalogState* state = m_pState;
+  const Table tables[] = {
+      {state->broadcaster_table, state->broadcaster_table_name, state->created_broadcaster_table},
+      {state->data_path_table, state->data_path_table_name, state->created_data_path_table},
+      {state->category_table, state->category_table_name, state->created_category_table},
+      {state->service_table, state->service_table_name, state->created_service_table},
+  };
+  bool all_gone = true;
+  for (const Table& t : tables) {
+    if (t.name.empty()) continue;
+    // Files this object holds open would not go on Windows, and on posix
+    // would go from under it: its own table is closed first. A table it
+    // holds elsewhere (created since) is left open.
+    if (HoldsFiles(t.created, t.name)) t.table->CloseTable();
+    // Both files are tried, whatever became of the first.
+    const bool data_gone = Remove(t.name + ".dbf");
+    const bool index_gone = Remove(t.name + ".cdx");
+    all_gone = all_gone && data_gone && index_gone;
   }
-  return 1;
+  return all_gone ? 1 : 0;
 }

@@ -29,7 +29,8 @@ unsigned long Number32(unsigned long number) { return number & 0xFFFFFFFFul; }
 unsigned long CXCatalog::OpenCatalog() {
   orvanel::CatalogState* state = m_pState;
   // Any file of the category table, in whatever case the system wrote it,
-  // names the catalog.
+  // names the catalog; of several, the first in name order, so that the
+  // catalog opened does not depend on how the system lists the directory.
   const std::string pattern =
       state->catalog_path + "\\" + m_cszCatalogCategoryDBName + "*.*";
   std::string entry;
@@ -47,6 +48,12 @@ unsigned long CXCatalog::OpenCatalog() {
       m_usServerID = static_cast<unsigned short>(number & 0xFFFFu);
     }
     SetServerID(m_usServerID);
+    // The tables are renamed from here on, away from where CreateCatalog
+    // put them.
+    state->created_category_table.clear();
+    state->created_service_table.clear();
+    state->created_broadcaster_table.clear();
+    state->created_data_path_table.clear();
     result = 1;
   }
   if (result != 1) return result;

@@ -1,21 +1,30 @@
 // Packaging a catalog for broadcast: the eight table files are copied into
 // the working path, the catalog root's "bin\pkzip.exe" packs them into
 // CTLG<sid>.zip and "bin\zip2exe.exe" turns that into the program
-// CTLG<sid>.exe, which is copied to the catalog root's "Catalog" (beside
+// CTLG<sid>.exe, which goes to the catalog root's "Catalog" (beside
 // svclut.txt) and to the catalog path. The working path is scratch: emptied
 // or made at the start, removed at the end, whatever happened.
+//
+// The outputs change together or not at all: each is staged beside its
+// place under a temporary name as its step runs, forced to the device, and
+// only once every step has succeeded renamed into place, the lookup file
+// first and the programs last. A failure removes what was staged and leaves
+// the outputs of the run before as they were.
 
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "catalog/catalog_state.h"
+#include "catalog/lookup_file.h"
 #include "catalog/package_files.h"
 #include "orvanel/CXCatalog.h"
 #include "platform/directory.h"
+#include "platform/file.h"
 #include "platform/filesystem.h"
 #include "platform/process.h"
 #include "platform/system_error.h"
@@ -33,6 +42,8 @@ const char kZip2ExeMessage[] = "Unable to start the zip2exe process.";
 const char kOutputCopyMessage[] = "Unable to copy file from: %s to: %s\n";
 const char kSharedWorkingPathMessage[] =
     "The working path %s is also the directory %s: it would be emptied and removed.\n";
+const char kHoldingWorkingPathMessage[] =
+    "The working path %s holds the directory %s: it would be emptied and removed.\n";
 
 const char kLookupFileName[] = "svclut.txt";
 
@@ -78,16 +89,66 @@ std::string Absolute(const std::string& path) {
   return absolute;
 }
 
-// Copies so that `to` never holds a torn file, even if the process dies in
-// the middle: the copy is written beside it under a temporary name and then
-// renamed over it in one step. A reader sees the old file or the new one.
-unsigned long CopyIntoPlace(const std::string& from, const std::string& to) {
-  std::string temporary = to + ".partial";
-  unsigned long code = CopyWholeFile(from.c_str(), temporary.c_str());
-  if (code == 0) code = RenameFile(temporary.c_str(), to.c_str());
-  if (code != 0) (void)RemoveFile(temporary.c_str());
+// Copies `from` to `to` and forces the copy to the device, so that a
+// rename of it survives a power loss with its content.
+unsigned long CopyDurably(const std::string& from, const std::string& to) {
+  unsigned long code = CopyWholeFile(from.c_str(), to.c_str());
+  if (code == 0) {
+    // The copy keeps the source's permissions on posix, where a file that
+    // may not be written can still be synced through a reading handle.
+    File* file = nullptr;
+    code = File::Open(to.c_str(), File::kReadWrite, &file);
+    if (code == system_error::kAccessDenied) code = File::Open(to.c_str(), File::kReadOnly, &file);
+    if (code == 0) code = file->Sync();
+    delete file;
+  }
+  if (code != 0) (void)RemoveFile(to.c_str());
   return code;
 }
+
+// Whether the directory `outer` is `inner` or holds it, by the text of
+// both: comparable paths (ComparablePath) given.
+bool Within(const std::string& inner, const std::string& outer) {
+  if (inner.compare(0, outer.size(), outer) != 0) return false;
+  return inner.size() == outer.size() || outer.back() == '\\' || inner[outer.size()] == '\\';
+}
+
+// Whether `a` and `b` name one existing file or directory.
+bool SameEntry(const std::string& a, const std::string& b) {
+  bool same = false;
+  return SameFile(a.c_str(), b.c_str(), &same) == 0 && same;
+}
+
+bool Exists(const std::string& path) {
+  bool exists = false;
+  return SameFile(path.c_str(), path.c_str(), &exists) != 0 || exists;
+}
+
+// The directories that hold a comparable path, innermost first, up to its
+// root ("\" or "C:\").
+std::vector<std::string> Parents(const std::string& comparable) {
+  std::vector<std::string> parents;
+  std::string path = comparable;
+  for (;;) {
+    const std::string::size_type separator = path.find_last_of('\\');
+    if (separator == std::string::npos || separator + 1 == path.size()) break;
+    path = path.substr(0, separator);
+    if (path.empty() || path.back() == ':') {
+      parents.push_back(path + "\\");
+      break;
+    }
+    parents.push_back(path);
+  }
+  return parents;
+}
+
+// One output of packaging: staged beside its place, then renamed into it.
+struct Output {
+  std::string target;
+  std::string staged;    // target + ".partial" once staged, else empty
+  std::string previous;  // a copy of what target held, kept until published
+  bool published = false;
+};
 
 class Packaging {
  public:
@@ -98,14 +159,24 @@ class Packaging {
 
  private:
   bool PreparePaths();
+  bool LookupFileIsComplete();
   bool WorkingPathIsScratch();
+  bool CatalogPathIsUsable();
   bool CopyLookupFile();
   bool PrepareWorkingPath();
   bool CopyTableFiles();
   bool EnterWorkingPath();
   bool RunTools();
   bool CopyProgram();
+  bool Publish();
   void Finish();
+
+  // The failure of the copy of output i (0 the lookup file, 1 and 2 the
+  // programs), with the message of its step.
+  void FailCopy(size_t i, unsigned long code);
+  bool Stage(size_t i, const std::string& from);
+  void Unpublish();
+  void RemoveStaged();
 
   void Fail(CXCatalog::Ctlg_Compress_Error_t result, const std::string& message);
   // Makes the catalog path current; if it cannot be entered, goes back to
@@ -125,6 +196,12 @@ class Packaging {
   std::string package_name_;  // "CTLG" and the server identifier text
   std::string archive_;
   std::string program_;
+
+  // The lookup file in "Catalog", the program in "Catalog", the program in
+  // the catalog path: the order they are staged and published in.
+  Output outputs_[3];
+  std::string sources_[3];
+  bool one_program_ = false;  // the two programs are one file
 };
 
 void Packaging::Fail(CXCatalog::Ctlg_Compress_Error_t result, const std::string& message) {
@@ -142,16 +219,19 @@ CXCatalog::Ctlg_Compress_Error_t Packaging::Run() {
   (void)CurrentDirectory(&caller_directory_);
   catalog_path_ = Absolute(state_->catalog_path);
 
-  if (!PreparePaths() || !WorkingPathIsScratch()) {
-    // Nothing was touched: the working path may be a directory that must
-    // not be removed, so only the current directory is settled.
+  // Refusals before anything is touched, in the order of the steps they
+  // stand for: the working path may be a directory that must not be
+  // removed, so only the current directory is settled.
+  if (!PreparePaths() || !LookupFileIsComplete() || !WorkingPathIsScratch() ||
+      !CatalogPathIsUsable()) {
     SettleCurrentDirectory();
     return result_;
   }
   if (CopyLookupFile() && PrepareWorkingPath() && CopyTableFiles() && EnterWorkingPath() &&
-      RunTools()) {
-    (void)CopyProgram();
+      RunTools() && CopyProgram()) {
+    (void)Publish();
   }
+  RemoveStaged();
   Finish();
   return result_;
 }
@@ -164,7 +244,8 @@ bool Packaging::PreparePaths() {
     std::string from = state_->db_path + "\\" + kLookupFileName;
     std::string to = std::string("\\Catalog\\") + kLookupFileName;
     Fail(CXCatalog::CCE_COPY_FAILED,
-         Format(kCopyMessage, from.c_str(), to.c_str(), AsPrinted(system_error::kBadPathname)));
+         Format(kCopyMessage, ShownPath(from).c_str(), ShownPath(to).c_str(),
+                AsPrinted(system_error::kBadPathname)));
     return false;
   }
   db_path_ = Absolute(state_->db_path);
@@ -173,35 +254,95 @@ bool Packaging::PreparePaths() {
   package_name_ = std::string(CXCatalog::m_cszCatalogName) + state_->server_id_text;
   archive_ = package_name_ + ".zip";
   program_ = package_name_ + ".exe";
+  sources_[0] = db_path_ + "\\" + kLookupFileName;
+  outputs_[0].target = root_ + "\\Catalog\\" + kLookupFileName;
+  sources_[1] = sources_[2] = working_path_ + "\\" + program_;
+  outputs_[1].target = root_ + "\\Catalog\\" + program_;
+  outputs_[2].target = catalog_path_ + "\\" + program_;
+  // A catalog path that is the output directory gets the one program.
+  std::string first, second;
+  one_program_ = (ComparablePath(outputs_[1].target.c_str(), &first) == 0 &&
+                  ComparablePath(outputs_[2].target.c_str(), &second) == 0 && first == second) ||
+                 SameEntry(root_ + "\\Catalog", catalog_path_);
   return true;
 }
 
-// The working path is emptied and removed; a caller who names the
-// database path, the output directory or the catalog path as the working
-// path would lose the catalog or the outputs. Refused before anything is
-// touched.
+// A line added since the lookup file began that did not reach it would be
+// missing from the broadcast: its copy is refused as if it had failed.
+bool Packaging::LookupFileIsComplete() {
+  const LookupFile& lookup = *state_->lookup;
+  if (lookup.missing_lines() == 0) return true;
+  FailCopy(0, lookup.missing_code());
+  return false;
+}
+
+// The working path is emptied and removed, and the directory it is in (or
+// a new one of its name) receives the archive: a working path that is, or
+// holds, a directory packaging needs or fills would lose the catalog, the
+// tools or the outputs. Compared by text, so that directories not made yet
+// count, and by identity, so that links and other spellings count too.
 bool Packaging::WorkingPathIsScratch() {
-  const std::string kept[] = {db_path_, root_ + "\\Catalog", catalog_path_};
+  std::string work;
+  if (ComparablePath(working_path_.c_str(), &work) != 0) work = working_path_;
+  const std::string kept[] = {db_path_, root_, root_ + "\\bin", root_ + "\\Catalog", catalog_path_};
   for (const std::string& directory : kept) {
-    bool same = false;
-    if (directory.empty() || SameFile(working_path_.c_str(), directory.c_str(), &same) != 0 ||
-        !same) {
-      continue;
+    if (directory.empty()) continue;
+    std::string text;
+    if (ComparablePath(directory.c_str(), &text) != 0) text = directory;
+    bool same = text == work;
+    bool holds = !same && Within(text, work);
+    if (!same && !holds) same = SameEntry(working_path_, directory);
+    if (!same && !holds) {
+      // What holds the directory, as written and as the system resolves it
+      // (the parents of a link's target are not the link's).
+      std::vector<std::string> parents = Parents(text);
+      const size_t depth = parents.size();
+      std::string up = directory;
+      for (size_t i = 0; i < depth; ++i) parents.push_back(up += "\\..");
+      for (const std::string& parent : parents) holds = holds || SameEntry(working_path_, parent);
     }
+    if (!same && !holds) continue;
     Fail(CXCatalog::CCE_WORKING_PATH_FAILED,
-         Format(kSharedWorkingPathMessage, working_path_.c_str(), directory.c_str()));
+         Format(same ? kSharedWorkingPathMessage : kHoldingWorkingPathMessage,
+                ShownPath(working_path_).c_str(), ShownPath(directory).c_str()));
     return false;
   }
   return true;
 }
 
-bool Packaging::CopyLookupFile() {
-  std::string from = db_path_ + "\\" + kLookupFileName;
-  std::string to = root_ + "\\Catalog\\" + kLookupFileName;
-  unsigned long code = CopyIntoPlace(from, to);
-  if (code == 0) return true;
-  Fail(CXCatalog::CCE_COPY_FAILED, Format(kCopyMessage, from.c_str(), to.c_str(), AsPrinted(code)));
+// On posix an empty catalog path would put the second program in the root
+// of the whole file system ("\CTLG<sid>.exe"); its copy is refused before
+// anything is done. On Windows that names the root of the current drive,
+// which a deployment may use.
+bool Packaging::CatalogPathIsUsable() {
+  if (!catalog_path_.empty() || PathsHaveDrives()) return true;
+  FailCopy(2, 0);
   return false;
+}
+
+bool Packaging::CopyLookupFile() { return Stage(0, sources_[0]); }
+
+bool Packaging::Stage(size_t i, const std::string& from) {
+  Output& output = outputs_[i];
+  const std::string staged = output.target + ".partial";
+  unsigned long code = CopyDurably(from, staged);
+  if (code != 0) {
+    FailCopy(i, code);
+    return false;
+  }
+  output.staged = staged;
+  return true;
+}
+
+void Packaging::FailCopy(size_t i, unsigned long code) {
+  const std::string from = ShownPath(sources_[i]);
+  const std::string to = ShownPath(outputs_[i].target);
+  if (i == 0) {
+    Fail(CXCatalog::CCE_COPY_FAILED,
+         Format(kCopyMessage, from.c_str(), to.c_str(), AsPrinted(code)));
+  } else {
+    Fail(CXCatalog::CCE_COPY_FAILED, Format(kOutputCopyMessage, from.c_str(), to.c_str()));
+  }
 }
 
 bool Packaging::PrepareWorkingPath() {
@@ -231,7 +372,7 @@ bool Packaging::CopyTableFiles() {
       unsigned long code = CopyWholeFile(from.c_str(), to.c_str());
       if (code != 0) {
         Fail(CXCatalog::CCE_COPY_FAILED,
-             Format(kCopyMessage, from.c_str(), to.c_str(), AsPrinted(code)));
+             Format(kCopyMessage, ShownPath(from).c_str(), ShownPath(to).c_str(), AsPrinted(code)));
         return false;
       }
     }
@@ -263,16 +404,73 @@ bool Packaging::RunTools() {
 }
 
 bool Packaging::CopyProgram() {
-  std::string from = working_path_ + "\\" + program_;
-  const std::string destinations[] = {root_ + "\\Catalog\\" + program_,
-                                      catalog_path_ + "\\" + program_};
-  for (const std::string& to : destinations) {
-    if (CopyIntoPlace(from, to) != 0) {
-      Fail(CXCatalog::CCE_COPY_FAILED, Format(kOutputCopyMessage, from.c_str(), to.c_str()));
+  return Stage(1, sources_[1]) && (one_program_ || Stage(2, sources_[2]));
+}
+
+// Every step has succeeded: the staged outputs take their places, the
+// lookup file first. Should one rename fail (a reader on Windows may hold
+// the old program open), those already renamed are put back from copies of
+// what they replaced, so that the outputs stay in step.
+bool Packaging::Publish() {
+  const size_t count = one_program_ ? 2 : 3;
+  for (size_t i = 0; i + 1 < count; ++i) {
+    Output& output = outputs_[i];
+    if (!Exists(output.target)) continue;
+    const std::string previous = output.target + ".previous";
+    unsigned long code = CopyWholeFile(output.target.c_str(), previous.c_str());
+    if (code != 0) {
+      FailCopy(i, code);
+      return false;
+    }
+    output.previous = previous;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    Output& output = outputs_[i];
+    unsigned long code = RenameFile(output.staged.c_str(), output.target.c_str());
+    if (code != 0) {
+      FailCopy(i, code);
+      Unpublish();
+      return false;
+    }
+    output.staged.clear();
+    output.published = true;
+  }
+  for (Output& output : outputs_) {
+    if (!output.previous.empty()) (void)RemoveFile(output.previous.c_str());
+    output.previous.clear();
+  }
+  // The renames themselves must survive a power loss too.
+  const std::string directories[] = {root_ + "\\Catalog", catalog_path_};
+  for (size_t i = 0; i < std::size(directories); ++i) {
+    unsigned long code = SyncDirectory(directories[i].c_str());
+    if (code != 0) {
+      FailCopy(i == 0 ? 0 : 2, code);
       return false;
     }
   }
   return true;
+}
+
+void Packaging::Unpublish() {
+  for (Output& output : outputs_) {
+    if (output.published) {
+      if (!output.previous.empty()) {
+        (void)RenameFile(output.previous.c_str(), output.target.c_str());
+      } else {
+        (void)RemoveFile(output.target.c_str());  // there was none before
+      }
+      output.published = false;
+    }
+    if (!output.previous.empty()) (void)RemoveFile(output.previous.c_str());
+    output.previous.clear();
+  }
+}
+
+void Packaging::RemoveStaged() {
+  for (Output& output : outputs_) {
+    if (!output.staged.empty()) (void)RemoveFile(output.staged.c_str());
+    output.staged.clear();
+  }
 }
 
 void Packaging::SettleCurrentDirectory() {

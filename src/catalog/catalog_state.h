@@ -40,6 +40,14 @@ class CatalogState {
   std::string category_table_name;
   std::string service_table_name;
 
+  // Where CreateCatalog last put each table, made absolute; empty once an
+  // OpenCatalog that found a catalog has renamed the tables. Tells
+  // DestroyCatalog whether a table object holds the files it removes.
+  std::string created_broadcaster_table;
+  std::string created_data_path_table;
+  std::string created_category_table;
+  std::string created_service_table;
+
   LookupFile* lookup = nullptr;
 
   CXDataBaseL* service_table = nullptr;

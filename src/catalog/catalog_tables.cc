@@ -5,6 +5,7 @@
 
 #include "catalog/catalog_state.h"
 #include "orvanel/CXCatalog.h"
+#include "platform/directory.h"
 #include "xbase/table_store.h"
 
 namespace {
@@ -28,10 +29,13 @@ const char kTagKey[] = "ID";
 const char kTagFilter[] = ".NOT. DELETED()";
 
 // Defines and creates one table, empty. The result is CreateTable's: the
-// other steps' failures show through it.
+// other steps' failures show through it. *created receives where the table
+// object now is, made absolute: a later DestroyCatalog may run in another
+// current directory.
 template <size_t N>
 unsigned long CreateTable(CXDataBaseL* table, const std::string& name,
-                          const FieldLayout (&fields)[N], const char* tag) {
+                          const FieldLayout (&fields)[N], const char* tag, std::string* created) {
+  if (orvanel::AbsolutePath(name.c_str(), created) != 0) *created = name;
   table->SetTableName(name.c_str());
   table->Reset();
   for (const FieldLayout& field : fields) {
@@ -77,18 +81,19 @@ unsigned long CXCatalog::CreateCatalog() {
   // Names without a directory: the store creates them in the current
   // directory. A table that cannot be created ends the creation; the ones
   // made before it stay, open and empty.
-  if (CreateTable(m_pState->category_table, m_cszCatalogCategoryDBName + sid,
-                  category_fields, CXCatalogCategory::m_cszIDIdx) == 0) {
+  if (CreateTable(m_pState->category_table, m_cszCatalogCategoryDBName + sid, category_fields,
+                  CXCatalogCategory::m_cszIDIdx, &m_pState->created_category_table) == 0) {
     return 0;
   }
-  if (CreateTable(m_pState->service_table, m_cszCatalogServiceDBName + sid,
-                  service_fields, CXCatalogSvc::m_cszCatalogSvcIDIdx) == 0) {
+  if (CreateTable(m_pState->service_table, m_cszCatalogServiceDBName + sid, service_fields,
+                  CXCatalogSvc::m_cszCatalogSvcIDIdx, &m_pState->created_service_table) == 0) {
     return 0;
   }
   if (CreateTable(m_pState->broadcaster_table, m_cszCatalogBroadcasterDBName + sid,
-                  broadcaster_fields, CXBroadcaster::m_cszBroadcasterIDIdx) == 0) {
+                  broadcaster_fields, CXBroadcaster::m_cszBroadcasterIDIdx,
+                  &m_pState->created_broadcaster_table) == 0) {
     return 0;
   }
-  return CreateTable(m_pState->data_path_table, m_cszCatalogDataPathDBName + sid,
-                     data_path_fields, CXDataPath::m_cszDataPathIDIdx);
+  return CreateTable(m_pState->data_path_table, m_cszCatalogDataPathDBName + sid, data_path_fields,
+                     CXDataPath::m_cszDataPathIDIdx, &m_pState->created_data_path_table);
 }

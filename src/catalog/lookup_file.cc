@@ -12,34 +12,63 @@ const size_t kFlushThreshold = 8192;
 
 LookupFile::~LookupFile() { Close(); }
 
-bool LookupFile::Open(const std::string& path) {
-  Close();
+unsigned long LookupFile::Open(const std::string& path) {
+  if (file_ != nullptr) return 0;
+  if (closed_) {
+    // The closed file went out as it was; this one is made from here on.
+    closed_ = false;
+    missing_lines_ = 0;
+    missing_code_ = 0;
+  }
   File* file = nullptr;
-  if (File::Open(path.c_str(), File::kCreateTruncate, &file) != 0) return false;
+  const unsigned long code = File::Open(path.c_str(), File::kCreateTruncate, &file);
+  if (code != 0) return code;
   file_ = file;
   offset_ = 0;
+  return 0;
+}
+
+void LookupFile::AppendLine(const std::string& bytes) {
+  if (file_ == nullptr) return;
+  pending_ += bytes;
+  ++pending_lines_;
+  // A write that fails keeps the lines buffered for the next try: a disk
+  // that was full may have room again by then.
+  if (pending_.size() >= kFlushThreshold) (void)Flush();
+}
+
+void LookupFile::LoseLine(unsigned long code) { Miss(1, code); }
+
+void LookupFile::Miss(size_t lines, unsigned long code) {
+  if (missing_lines_ == 0) missing_code_ = code;
+  missing_lines_ += lines;
+}
+
+bool LookupFile::Flush() {
+  if (pending_.empty()) return true;
+  write_code_ = file_->Write(offset_, pending_.data(), pending_.size());
+  if (write_code_ != 0) return false;
+  offset_ += pending_.size();
+  pending_.clear();
+  pending_lines_ = 0;
   return true;
 }
 
-void LookupFile::Append(const std::string& bytes) {
-  if (file_ == nullptr) return;
-  pending_ += bytes;
-  if (pending_.size() >= kFlushThreshold) Flush();
-}
-
-void LookupFile::Flush() {
-  if (pending_.empty()) return;
-  if (file_->Write(offset_, pending_.data(), pending_.size()) == 0) {
-    offset_ += pending_.size();
-  }
-  pending_.clear();
-}
-
 void LookupFile::Close() {
-  if (file_ == nullptr) return;
-  Flush();
+  if (file_ == nullptr) {
+    closed_ = true;
+    return;
+  }
+  if (!Flush()) {
+    Miss(pending_lines_, write_code_);
+    pending_.clear();
+    pending_lines_ = 0;
+    // A write that failed part way may have left a piece of a line.
+    (void)file_->Truncate(offset_);
+  }
   delete file_;
   file_ = nullptr;
+  closed_ = true;
 }
 
 }  // namespace orvanel

@@ -73,6 +73,30 @@ unsigned long AbsolutePath(const char* path, std::string* out);
 // when either does not exist.
 unsigned long SameFile(const char* a, const char* b, bool* same);
 
+// *out receives `path` made absolute and normalised as text, for comparing
+// paths that may not exist yet: "/" and "\" made one "\", "." and ".."
+// resolved without looking at the disk (so without following links), no
+// final separator except at a root; on Windows ASCII letters upper-cased,
+// as names compare there. Two spellings of one path give one text, and a
+// directory's text followed by "\" (unless it already ends in one, as a
+// root does) starts the text of everything inside it.
+unsigned long ComparablePath(const char* path, std::string* out);
+
+// `path` as the system shows it: on posix every "\" as "/", as the seam
+// turns it before calling the system; on Windows unchanged.
+std::string ShownPath(const std::string& path);
+
+// True where a path that begins with a single "\" names the root of the
+// current drive (Windows); false where it names the root of the whole file
+// system (posix).
+bool PathsHaveDrives();
+
+// Forces the directory entries of `path` (the names made, replaced or
+// removed in it) to the device: on posix the directory is synced; on
+// Windows, where RenameFile already writes its change through, nothing is
+// left to do and 0 is returned.
+unsigned long SyncDirectory(const char* path);
+
 // For tests of the callers' failure paths, which the system cannot be made
 // to produce on demand: from now on ChangeCurrentDirectory fails with `code`
 // for the path text `path` exactly, without calling the system. A null path

@@ -51,4 +51,15 @@ bool MatchesDosPattern(const std::string& pattern, const std::string& name) {
   return Glob(pattern, name);
 }
 
+bool PrecedesInNameOrder(const std::string& a, const std::string& b) {
+  const size_t common = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < common; ++i) {
+    const unsigned char x = static_cast<unsigned char>(Fold(a[i]));
+    const unsigned char y = static_cast<unsigned char>(Fold(b[i]));
+    if (x != y) return x < y;
+  }
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;
+}
+
 }  // namespace orvanel

@@ -20,6 +20,12 @@ namespace orvanel {
 // a dot ("*." is every name with no extension).
 bool MatchesDosPattern(const std::string& pattern, const std::string& name);
 
+// The order in which Windows' own file systems keep the names of a
+// directory, made total: names compared byte by byte with ASCII letters
+// upper-cased, and two names that differ only in case (possible on posix)
+// by their bytes as they are. True when `a` comes before `b`.
+bool PrecedesInNameOrder(const std::string& a, const std::string& b);
+
 }  // namespace orvanel
 
 #endif  // ORVANEL_PLATFORM_DOS_PATTERN_H_

@@ -24,8 +24,10 @@ unsigned long RemoveFile(const char* path);
 // "C:\incoming\CAT_*.*"; a pattern without directory searches the current
 // directory. "*" stands for any run of characters and "?" for any one;
 // names are compared without regard to case, and a pattern ending in ".*"
-// also matches a name without a dot, so "*.*" matches every name. Which
-// entry is first is the directory's own order. On success stores the entry's
+// also matches a name without a dot, so "*.*" matches every name. The
+// first is the first in name order (PrecedesInNameOrder in dos_pattern.h),
+// whatever order the system lists the directory in, so that one directory
+// gives one answer everywhere. On success stores the entry's
 // name (without directory) in *name and returns 0; else returns the system
 // error code: 2 when no entry matches, 3 when the directory is missing.
 unsigned long FindFirstMatch(const char* pattern_path, std::string* name);

@@ -176,9 +176,9 @@ unsigned long CXCatalogSvc::EncodeProtocolAddress() {
 
 unsigned long CXCatalogSvc::DecodeProtocolAddress() {
   // A text that fails its check shows as protocol address 0 with the free
-  // flag unchanged; the result does not report it.
-  DecodeProtocolAddressFromCatalog(
-      reinterpret_cast<unsigned char*>(m_szEncodedProtocolAddress),
-      &m_ulProtocolAddress, &m_ulFree);
-  return 1;
+  // flag unchanged, and the result says so: a damaged text must not pass
+  // for the real address 0.
+  return DecodeProtocolAddressFromCatalog(
+      reinterpret_cast<unsigned char*>(m_szEncodedProtocolAddress), &m_ulProtocolAddress,
+      &m_ulFree);
 }

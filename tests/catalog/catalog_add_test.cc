@@ -106,17 +106,19 @@ TEST_F(CatalogAdd, CategoryRowHoldsTheFileNamePartOfTheInfoFile) {
   EXPECT_EQ(expected, ColumnText("CAT_0012", "InfoFile"));
 }
 
-TEST_F(CatalogAdd, CategoryNamesTooLongForTheBufferAreStoredEmpty) {
+// However long, a name keeps the start that fits the field.
+TEST_F(CatalogAdd, CategoryNamesAreCutToTheField) {
   const struct {
     std::string name;
     std::string stored;
   } cases[] = {
       {"Sports", "Sports"},
       {std::string(30, 'a'), std::string(30, 'a')},
-      {std::string(40, 'b'), std::string(30, 'b')},  // cut to the field
+      {std::string(40, 'b'), std::string(30, 'b')},
       {std::string(253, 'c'), std::string(30, 'c')},
-      {std::string(254, 'd'), ""},
-      {std::string(1000, 'e'), ""},
+      {std::string(254, 'd'), std::string(30, 'd')},
+      {std::string(300, 'e'), std::string(30, 'e')},
+      {std::string(1000, 'f'), std::string(30, 'f')},
   };
   std::vector<std::string> expected;
   for (const auto& c : cases) {

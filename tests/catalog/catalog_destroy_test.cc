@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -146,15 +147,76 @@ TEST(DestroyCatalog, LeavesTheLastErrorAndTheObjectAlone) {
   EXPECT_TRUE(ListDir(dir.path()).empty());
 }
 
-TEST(DestroyCatalog, OnOpenTablesStillReturnsOne) {
-  ScratchDir dir;
-  MakeCatalog(dir.path(), 0x0012);
+// The result says whether the eight files are gone, on both targets alike:
+// the object's own open tables are closed first, so that they go on
+// Windows too.
+TEST(DestroyCatalog, ReturnsOneOnlyWhenTheEightFilesAreGone) {
+  const struct {
+    const char* what;
+    bool close_first;
+    std::function<void(const ScratchDir&)> before_destroy;
+    unsigned long result;
+    std::vector<std::string> left;
+  } cases[] = {
+      {"closed before", true, [](const ScratchDir&) {}, 1, {}},
+      {"still open", false, [](const ScratchDir&) {}, 1, {}},
+      {"some never there",
+       true,
+       [](const ScratchDir& d) {
+         fs::remove(d / "DPAT0012.dbf");
+         fs::remove(d / "SVC_0012.cdx");
+       },
+       1,
+       {}},
+      // A directory where a file was cannot be removed as a file.
+      {"one cannot go",
+       true,
+       [](const ScratchDir& d) {
+         fs::remove(d / "CAT_0012.cdx");
+         fs::create_directory(d / "CAT_0012.cdx");
+       },
+       0,
+       {"CAT_0012.cdx"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    MakeCatalog(dir.path(), 0x0012);
+    CXCatalog catalog;
+    catalog.SetCatalogPath(dir.path().c_str());
+    ASSERT_EQ(1u, catalog.OpenCatalog());
+    if (c.close_first) catalog.CloseCatalog();
+    c.before_destroy(dir);
+
+    EXPECT_EQ(c.result, catalog.DestroyCatalog());
+
+    EXPECT_EQ(c.left, ListDir(dir.path()));
+    CXCatalogCategory category;
+    EXPECT_EQ(0u, catalog.GetFirst(&category));  // closed, not read from vanished files
+    EXPECT_EQ(1u, catalog.CloseCatalog());
+    // Again: what is gone stays gone, what is left still fails.
+    EXPECT_EQ(c.result, catalog.DestroyCatalog());
+  }
+}
+
+// Tables created after the open are the object's working catalog, not the
+// files being removed: they stay open and take rows.
+TEST(DestroyCatalog, LeavesTablesCreatedSinceOpen) {
+  ScratchDir opened;
+  MakeCatalog(opened.path(), 0x0012);
   CXCatalog catalog;
-  catalog.SetCatalogPath(dir.path().c_str());
+  catalog.SetCatalogPath(opened.path().c_str());
   ASSERT_EQ(1u, catalog.OpenCatalog());
-  // Open files may resist deletion on Windows; the result does not say.
+  InScratchDir created;
+  ASSERT_NE(0u, catalog.CreateCatalog());
+
   EXPECT_EQ(1u, catalog.DestroyCatalog());
-  EXPECT_EQ(1u, catalog.CloseCatalog());
+
+  EXPECT_TRUE(ListDir(opened.path()).empty());
+  CXBroadcaster broadcaster = Broadcaster(7, "B");
+  EXPECT_EQ(1u, catalog.Add(&broadcaster));
+  catalog.CloseCatalog();
+  EXPECT_EQ(std::vector<unsigned long>{7}, ColumnNumber(created / "BRDC0012", "ID"));
 }
 
 }  // namespace

@@ -159,6 +159,41 @@ TEST(OpenCatalog, UpperCaseFileNamesAreOpenedUnderLowerCaseNames) {
   EXPECT_EQ(kAllOpen, OpenTables(&catalog));
 }
 
+// Of several catalogs in one directory the first in name order is opened,
+// names compared with ASCII letters upper-cased, whatever order they were
+// written in (and so listed in, on many file systems).
+TEST(OpenCatalog, OfSeveralCatalogsOpensTheFirstInNameOrder) {
+  const struct {
+    const char* what;
+    std::vector<unsigned long> catalogs;  // made in this order
+    std::vector<std::string> decoys;      // files that name no catalog
+    unsigned short opened;
+    bool posix_only;
+  } cases[] = {
+      {"made in order", {0x0012, 0x00ab}, {}, 0x0012, false},
+      {"made in reverse", {0x00ab, 0x0012}, {}, 0x0012, false},
+      {"digits before letters", {0xbeef, 0x00ff, 0x0100}, {}, 0x00ff, false},
+      // "b" upper-cased comes before "_", which its byte does not.
+      {"letters upper-cased", {0x00b0}, {"CAT_00_0.dbf"}, 0x00b0, false},
+      // Differ only in case: byte order puts "CAT_" first.
+      {"tie broken by bytes", {0x0001}, {"cat_0001.cdx"}, 0x0001, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.posix_only && OnWindows()) continue;
+    ScratchDir dir;
+    for (unsigned long id : c.catalogs) MakeCatalog(dir.path(), id);
+    // Written after the tables, which would otherwise be made in a file
+    // that differs only in case.
+    for (const std::string& decoy : c.decoys) WriteFile(dir / decoy, "not a table");
+    CXCatalog catalog;
+    catalog.SetCatalogPath(dir.path().c_str());
+    EXPECT_EQ(1u, catalog.OpenCatalog());
+    EXPECT_EQ(c.opened, catalog.GetServerID());
+    EXPECT_EQ(kAllOpen, OpenTables(&catalog));
+  }
+}
+
 TEST(OpenCatalog, StopsAtTheFirstTableThatDoesNotOpen) {
   const struct {
     const char* missing;

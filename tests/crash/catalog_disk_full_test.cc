@@ -18,6 +18,7 @@
 #include "crash/catalog_rows_helper.h"
 #include "crash/scratch_mount_helper.h"
 #include "orvanel/Orvanel.h"
+#include "support/catalog_records.h"
 #include "support/test_support.h"
 
 namespace orvanel_test {
@@ -156,6 +157,9 @@ TEST(CatalogReadOnlyDisk, OpensAndWalksRefusesChangesAndLosesNothing) {
   ASSERT_TRUE(disk->SetReadOnly(true));
   ExpectHolds(db, committed);
   {
+    // Packaging leaves the catalog path current; the test goes on where it
+    // was.
+    InDirectory stay(fs::current_path().string());
     CXCatalog catalog;
     catalog.SetCatalogPath(db.c_str());
     catalog.SetDBPath(db.c_str());
@@ -195,6 +199,96 @@ TEST(CatalogReadOnlyDisk, OpensAndWalksRefusesChangesAndLosesNothing) {
     }
   }
   ExpectHolds(db, committed);
+}
+
+// Lookup lines that cannot reach svclut.txt on a disk that filled up or
+// turned read-only are not shipped silently: packaging refuses, as the
+// failed copy of the lookup file with the system's code, before it touches
+// anything, and keeps refusing until the lookup file begins anew. Lines
+// that were only held back by a full disk reach the file once there is
+// room again before packaging.
+TEST(CatalogLookupFileOnADiskInTrouble, PackagingRefusesWhileLinesAreMissing) {
+  enum Trouble { kFull, kReadOnly, kFullThenRoom };
+  const struct {
+    const char* what;
+    Trouble trouble;
+    int lines;            // service entries added while in trouble
+    const char* refusal;  // the end of the message; null when not refused
+  } cases[] = {
+      {"full disk", kFull, 3, "NT #112\n"},
+      {"full disk, lines written on the way", kFull, 400, "NT #112\n"},
+      {"read-only disk", kReadOnly, 3, "NT #5\n"},
+      {"room again before packaging", kFullThenRoom, 400, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir scratch;
+    const std::string db = scratch / "db";
+    fs::create_directories(db);
+    for (const char* d : {"Catalog", "out"}) fs::create_directories(scratch / d);
+    std::string why_not;
+    std::unique_ptr<ScratchMount> disk = ScratchMount::Mount(db, 256 << 10, &why_not);
+    if (!disk) GTEST_SKIP() << why_not;
+    WriteFile(scratch / "Catalog/svclut.txt", "previous lookup file\r\n");
+    WriteFile(scratch / "Catalog/CTLG0012.exe", "previous program");
+    WriteFile(scratch / "out/CTLG0012.exe", "previous program");
+
+    InDirectory in(db);
+    CXCatalog catalog;
+    catalog.SetServerID(0x12);
+    catalog.SetDBPath(db.c_str());
+    catalog.SetWorkingPath((scratch / "work").c_str());
+    catalog.SetCatalogPath((scratch / "out").c_str());
+    ASSERT_NE(catalog.CreateCatalog(), 0u);
+    CXCatalogCategory first = Category(1, 1, 1, "Before the trouble", "");
+    catalog.Add(&first);  // opens the lookup file
+    if (c.trouble == kReadOnly) {
+      // The lookup file is made anew by the first category after packaging.
+      char ignored[512];
+      catalog.CompressCatalog(ignored, sizeof ignored);
+      catalog.CloseCatalog();  // no file may be open for writing then
+      ASSERT_TRUE(disk->SetReadOnly(true));
+    } else {
+      FillDisk(db, "filler");
+    }
+    for (int n = 0; n < c.lines; ++n) {
+      CXCatalogCategory entry =
+          Category(static_cast<unsigned short>(10 + n), 1, static_cast<unsigned short>(10 + n),
+                   "A service entry with a name of some length", "");
+      catalog.Add(&entry);
+    }
+    if (c.trouble == kFullThenRoom) fs::remove(db + "/filler");
+
+    const std::vector<std::string> outputs = {scratch / "Catalog/svclut.txt",
+                                              scratch / "Catalog/CTLG0012.exe",
+                                              scratch / "out/CTLG0012.exe"};
+    std::map<std::string, std::string> before;
+    for (const std::string& p : outputs) before[p] = ReadFile(p);
+    char message[512];
+    const CXCatalog::Ctlg_Compress_Error_t result =
+        catalog.CompressCatalog(message, sizeof message);
+
+    if (c.refusal != nullptr) {
+      EXPECT_EQ(result, CXCatalog::CCE_COPY_FAILED);
+      EXPECT_EQ(std::string(message), "Unable to copy file from: " + db + "/svclut.txt to: " +
+                                          scratch.path() + "/Catalog/svclut.txt\n" + c.refusal);
+      // Refused again: the lines do not come back.
+      EXPECT_EQ(catalog.CompressCatalog(message, sizeof message), CXCatalog::CCE_COPY_FAILED);
+    } else {
+      // Past the lookup file: without tools in bin, the archiver cannot be
+      // started.
+      EXPECT_EQ(result, CXCatalog::CCE_PROCESS_NOT_STARTED) << message;
+      const std::string lookup = ReadFile(db + "/svclut.txt");
+      EXPECT_EQ(lookup.rfind("Before the trouble\t", 0), 0u);
+      size_t lines = 0;
+      for (char ch : lookup) lines += ch == '\n';
+      EXPECT_EQ(lines, static_cast<size_t>(c.lines) + 1);
+    }
+    for (const std::string& p : outputs) EXPECT_EQ(ReadFile(p), before[p]) << p;
+    EXPECT_EQ(ListDir(scratch / "Catalog"),
+              (std::vector<std::string>{"CTLG0012.exe", "svclut.txt"}));
+    EXPECT_FALSE(fs::exists(scratch / "work"));
+  }
 }
 
 }  // namespace

@@ -74,6 +74,12 @@ void CatalogRoot::Configure(CXCatalog* catalog) const {
   catalog->SetCatalogPath(out().c_str());
 }
 
+void CatalogRoot::Ready(CXCatalog* catalog) {
+  WriteTables();
+  InstallFakeTools(/*makes_program=*/true);
+  Configure(catalog);
+}
+
 std::vector<std::string> CatalogRoot::ToolRuns() const {
   std::vector<std::string> runs;
   std::istringstream lines(ReadFile(Disk(log())));

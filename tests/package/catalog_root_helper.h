@@ -46,6 +46,9 @@ class CatalogRoot {
   bool InstallRealTools();
   // Server 0012 with db(), work() and out().
   void Configure(CXCatalog* catalog) const;
+  // Ready to package: the tables written, the fake tools making the
+  // program, and `catalog` configured.
+  void Ready(CXCatalog* catalog);
 
   // The logged runs of the fake tools: NAME|DIRECTORY|FILES|ARGUMENTS...
   std::vector<std::string> ToolRuns() const;

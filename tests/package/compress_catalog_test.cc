@@ -9,12 +9,14 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "catalog_root_helper.h"
 #include "orvanel/CXCatalog.h"
 #include "platform/directory.h"
+#include "support/catalog_records.h"
 #include "support/test_support.h"
 
 namespace {
@@ -46,11 +48,35 @@ bool IsCurrentDirectory(const std::string& catalog_path) {
   return fs::equivalent(Disk(catalog_path), fs::current_path(), error);
 }
 
+// The three outputs of packaging, each with its bytes ("<none>" when
+// missing, "<directory>" for a directory).
+std::map<std::string, std::string> Outputs(const CatalogRoot& root) {
+  std::map<std::string, std::string> outputs;
+  for (const std::string& path :
+       {root.outputs() + "\\svclut.txt", root.outputs() + "\\CTLG0012.exe",
+        root.out() + "\\CTLG0012.exe"}) {
+    const std::string disk = Disk(path);
+    outputs[path] = fs::is_directory(disk) ? "<directory>"
+                    : FileExists(disk)     ? ReadFile(disk)
+                                           : "<none>";
+  }
+  return outputs;
+}
+
+// What a run before left for the broadcast.
+void WritePreviousOutputs(const CatalogRoot& root) {
+  WriteFile(Disk(root.outputs() + "\\svclut.txt"), "previous lookup file\r\n");
+  WriteFile(Disk(root.outputs() + "\\CTLG0012.exe"), "previous program");
+  WriteFile(Disk(root.out() + "\\CTLG0012.exe"), "previous program");
+}
+
 // No output directory may keep a temporary copy.
 void ExpectNoPartialCopies(const CatalogRoot& root) {
   for (const std::string& dir : {root.outputs(), root.out()}) {
+    if (!fs::is_directory(Disk(dir))) continue;
     for (const std::string& name : ListDir(Disk(dir))) {
       EXPECT_EQ(std::string::npos, name.find(".partial")) << dir << ": " << name;
+      EXPECT_EQ(std::string::npos, name.find(".previous")) << dir << ": " << name;
     }
   }
 }
@@ -159,10 +185,8 @@ TEST(CompressCatalog, PathsAsTheCallerMayGiveThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CatalogRoot root;
-    root.WriteTables();
-    root.InstallFakeTools(/*makes_program=*/true);
     CXCatalog catalog;
-    root.Configure(&catalog);
+    root.Ready(&catalog);
     c.configure(root, catalog);
     char message[256] = "";
     EXPECT_EQ(CXCatalog::CCE_NO_ERROR, catalog.CompressCatalog(message, sizeof message))
@@ -173,6 +197,23 @@ TEST(CompressCatalog, PathsAsTheCallerMayGiveThem) {
     EXPECT_TRUE(FileExists(Disk(root.out() + "\\CTLG0012.exe")));
     EXPECT_FALSE(FileExists(Disk(root.work())));
     EXPECT_TRUE(IsCurrentDirectory(root.out()));
+  }
+}
+
+TEST(CompressCatalog, ACatalogPathThatIsTheOutputDirectoryGetsTheOneProgram) {
+  for (const std::string spelled :
+       {std::string("\\Catalog"), std::string("\\Catalog\\"), std::string("\\.\\Catalog")}) {
+    SCOPED_TRACE(spelled);
+    CatalogRoot root;
+    CXCatalog catalog;
+    root.Ready(&catalog);
+    WritePreviousOutputs(root);
+    catalog.SetCatalogPath((root.root() + spelled).c_str());
+    char message[512];
+    EXPECT_EQ(CXCatalog::CCE_NO_ERROR, catalog.CompressCatalog(message, sizeof message)) << message;
+    EXPECT_EQ((std::vector<std::string>{"CTLG0012.exe", "svclut.txt"}),
+              ListDir(Disk(root.outputs())));
+    EXPECT_EQ("program CTLG0012", ReadFile(Disk(root.outputs() + "\\CTLG0012.exe")));
   }
 }
 
@@ -223,6 +264,18 @@ struct Failure {
 };
 
 TEST(CompressCatalog, EachFailureEndsPackagingWithItsResultAndMessage) {
+  auto program_to_catalog_path = [](const CatalogRoot& r) {
+    return "Unable to copy file from: " + r.work() + "\\CTLG0012.exe to: " + r.out() +
+           "\\CTLG0012.exe\n";
+  };
+  // A directory where an output was: it can be neither copied nor replaced
+  // as a file.
+  auto directory_in_place_of = [](std::string (CatalogRoot::*dir)() const, std::string name) {
+    return [dir, name](CatalogRoot& r, CXCatalog&) {
+      fs::remove(Disk((r.*dir)() + "\\" + name));
+      fs::create_directory(Disk((r.*dir)() + "\\" + name));
+    };
+  };
   const Failure failures[] = {
       {"missing lookup file",
        [](CatalogRoot& r, CXCatalog&) { fs::remove(Disk(r.db() + "\\svclut.txt")); },
@@ -231,7 +284,9 @@ TEST(CompressCatalog, EachFailureEndsPackagingWithItsResultAndMessage) {
          return "Unable to copy file from: " + r.db() + "\\svclut.txt to: " + r.outputs() +
                 "\\svclut.txt\nNT #2\n";
        },
-       {}, true, true},
+       {},
+       true,
+       true},
       {"missing output directory",
        [](CatalogRoot& r, CXCatalog&) { fs::remove_all(Disk(r.outputs())); },
        CXCatalog::CCE_COPY_FAILED,
@@ -239,7 +294,9 @@ TEST(CompressCatalog, EachFailureEndsPackagingWithItsResultAndMessage) {
          return "Unable to copy file from: " + r.db() + "\\svclut.txt to: " + r.outputs() +
                 "\\svclut.txt\nNT #3\n";
        },
-       {}, true, true},
+       {},
+       true,
+       true},
       {"missing table file",
        [](CatalogRoot& r, CXCatalog&) { fs::remove(Disk(r.db() + "\\BRDC0012.cdx")); },
        CXCatalog::CCE_COPY_FAILED,
@@ -247,14 +304,20 @@ TEST(CompressCatalog, EachFailureEndsPackagingWithItsResultAndMessage) {
          return "Unable to copy file from: " + r.db() + "\\BRDC0012.cdx to: " + r.work() +
                 "\\BRDC0012.cdx\nNT #2\n";
        },
-       {}, true, true},
+       {},
+       true,
+       true},
       {"working path without its parent",
        [](CatalogRoot& r, CXCatalog& c) {
          c.SetWorkingPath((r.root() + "\\absent\\work").c_str());
        },
        CXCatalog::CCE_WORKING_PATH_FAILED,
-       [](const CatalogRoot&) { return std::string("Unable to create the working path.\nNT #3\n"); },
-       {}, true, true},
+       [](const CatalogRoot&) {
+         return std::string("Unable to create the working path.\nNT #3\n");
+       },
+       {},
+       true,
+       true},
       {"working path cannot be made current",
        [](CatalogRoot& r, CXCatalog&) {
          orvanel::FailChangeCurrentDirectoryForTesting(r.work().c_str(), 5);
@@ -263,17 +326,23 @@ TEST(CompressCatalog, EachFailureEndsPackagingWithItsResultAndMessage) {
        [](const CatalogRoot&) {
          return std::string("Unable to set the working path as current directory.\nNT #5\n");
        },
-       {}, true, true},
+       {},
+       true,
+       true},
       {"missing archiver",
        [](CatalogRoot& r, CXCatalog&) { fs::remove(Disk(r.bin() + "\\pkzip.exe")); },
        CXCatalog::CCE_PROCESS_NOT_STARTED,
        [](const CatalogRoot&) { return std::string("Unable to start the compress process."); },
-       {}, true, true},
+       {},
+       true,
+       true},
       {"missing zip2exe",
        [](CatalogRoot& r, CXCatalog&) { fs::remove(Disk(r.bin() + "\\zip2exe.exe")); },
        CXCatalog::CCE_PROCESS_NOT_STARTED,
        [](const CatalogRoot&) { return std::string("Unable to start the zip2exe process."); },
-       {"pkzip.exe"}, true, true},
+       {"pkzip.exe"},
+       true,
+       true},
       {"tools run and make nothing",
        [](CatalogRoot& r, CXCatalog&) { r.InstallFakeTools(/*makes_program=*/false); },
        CXCatalog::CCE_COPY_FAILED,
@@ -281,26 +350,47 @@ TEST(CompressCatalog, EachFailureEndsPackagingWithItsResultAndMessage) {
          return "Unable to copy file from: " + r.work() + "\\CTLG0012.exe to: " + r.outputs() +
                 "\\CTLG0012.exe\n";
        },
-       {"pkzip.exe", "zip2exe.exe"}, true, true},
+       {"pkzip.exe", "zip2exe.exe"},
+       true,
+       true},
       // The catalog path cannot then be made current either: the caller's
       // directory is restored instead of staying in the working path.
       {"missing catalog path",
        [](CatalogRoot& r, CXCatalog&) { fs::remove_all(Disk(r.out())); },
        CXCatalog::CCE_COPY_FAILED,
+       program_to_catalog_path,
+       {"pkzip.exe", "zip2exe.exe"},
+       true,
+       false},
+      // The last rename fails after the lookup file and the first program
+      // took their places: they are put back.
+      {"catalog path's program cannot be replaced",
+       directory_in_place_of(&CatalogRoot::out, "CTLG0012.exe"),
+       CXCatalog::CCE_COPY_FAILED,
+       program_to_catalog_path,
+       {"pkzip.exe", "zip2exe.exe"},
+       true,
+       true},
+      // Before any rename: what the lookup file replaces cannot be kept.
+      {"lookup file in Catalog cannot be replaced",
+       directory_in_place_of(&CatalogRoot::outputs, "svclut.txt"),
+       CXCatalog::CCE_COPY_FAILED,
        [](const CatalogRoot& r) {
-         return "Unable to copy file from: " + r.work() + "\\CTLG0012.exe to: " + r.out() +
-                "\\CTLG0012.exe\n";
+         return "Unable to copy file from: " + r.db() + "\\svclut.txt to: " + r.outputs() +
+                "\\svclut.txt\nNT #5\n";
        },
-       {"pkzip.exe", "zip2exe.exe"}, true, false},
+       {"pkzip.exe", "zip2exe.exe"},
+       true,
+       true},
   };
   for (const Failure& f : failures) {
     SCOPED_TRACE(f.what);
     CatalogRoot root;
-    root.WriteTables();
-    root.InstallFakeTools(/*makes_program=*/true);
     CXCatalog catalog;
-    root.Configure(&catalog);
+    root.Ready(&catalog);
+    WritePreviousOutputs(root);
     f.arrange(root, catalog);
+    const std::map<std::string, std::string> previous = Outputs(root);
     fs::path caller = fs::current_path();
     char message[512];
     std::memset(message, 'x', sizeof message);
@@ -308,7 +398,8 @@ TEST(CompressCatalog, EachFailureEndsPackagingWithItsResultAndMessage) {
     EXPECT_EQ(f.result, catalog.CompressCatalog(message, sizeof message));
     orvanel::FailChangeCurrentDirectoryForTesting(nullptr, 0);
 
-    EXPECT_EQ(f.message(root), message);
+    EXPECT_EQ(Disk(f.message(root)), message);
+    EXPECT_EQ(previous, Outputs(root)) << "the outputs of the run before changed";
     std::vector<std::string> run;
     for (const std::string& line : root.ToolRuns()) run.push_back(line.substr(0, line.find('|')));
     EXPECT_EQ(f.tools_run, run);
@@ -340,21 +431,23 @@ TEST(CompressCatalog, TableFilesAreCopiedInTheirOrder) {
     root.Configure(&catalog);
     char message[512];
     EXPECT_EQ(CXCatalog::CCE_COPY_FAILED, catalog.CompressCatalog(message, sizeof message));
-    EXPECT_EQ("Unable to copy file from: " + root.db() + "\\" + order[first_missing] +
-                  " to: " + root.work() + "\\" + order[first_missing] + "\nNT #2\n",
+    EXPECT_EQ(Disk("Unable to copy file from: " + root.db() + "\\" + order[first_missing] +
+                   " to: " + root.work() + "\\" + order[first_missing] + "\nNT #2\n"),
               std::string(message));
   }
 }
 
-TEST(CompressCatalog, CopiesBeforeAFailureStayWhereTheyWent) {
+// The outputs change together or not at all: a failure after the lookup
+// file was copied leaves no new lookup file beside the previous program.
+TEST(CompressCatalog, AFailureAfterTheLookupCopyPublishesNothing) {
   CatalogRoot root;
   root.WriteTables();
   root.InstallFakeTools(/*makes_program=*/false);
   CXCatalog catalog;
   root.Configure(&catalog);
   EXPECT_EQ(CXCatalog::CCE_COPY_FAILED, catalog.CompressCatalog(nullptr, 0));
-  EXPECT_EQ("1,2,3\r\n", ReadFile(Disk(root.outputs() + "\\svclut.txt")));
-  EXPECT_FALSE(FileExists(Disk(root.outputs() + "\\CTLG0012.exe")));
+  EXPECT_FALSE(FileExists(Disk(root.outputs() + "\\svclut.txt")));
+  EXPECT_TRUE(ListDir(Disk(root.outputs())).empty());
 }
 
 // Without a catalog root there is nowhere to find the tools or put the
@@ -372,59 +465,229 @@ TEST(CompressCatalog, ADatabasePathWithoutSeparatorHasNoCatalogRoot) {
 
   EXPECT_EQ(CXCatalog::CCE_COPY_FAILED, catalog.CompressCatalog(message, sizeof message));
 
-  EXPECT_STREQ("Unable to copy file from: db\\svclut.txt to: \\Catalog\\svclut.txt\nNT #161\n",
-               message);
+  EXPECT_EQ(Disk("Unable to copy file from: db\\svclut.txt to: \\Catalog\\svclut.txt\nNT #161\n"),
+            std::string(message));
   EXPECT_TRUE(root.ToolRuns().empty());
   EXPECT_EQ("untouched", ReadFile(Disk(root.work() + "\\stray.txt")));
   EXPECT_FALSE(FileExists(Disk(root.outputs() + "\\svclut.txt")));
   EXPECT_TRUE(IsCurrentDirectory(root.out()));
 }
 
-// The working path is emptied and removed: naming a directory that holds
-// the catalog or its outputs as the working path is refused before anything
-// is touched.
-TEST(CompressCatalog, AWorkingPathThatIsAKeptDirectoryIsRefused) {
+// The working path is emptied and removed: a working path that is, or
+// holds, a directory packaging reads, runs from or fills is refused before
+// anything is touched, whether that directory exists yet or not, however
+// the path is spelled.
+TEST(CompressCatalog, AWorkingPathThatIsOrHoldsAKeptDirectoryIsRefused) {
   struct Case {
     const char* what;
     std::function<std::string(const CatalogRoot&)> working_path;
     std::function<std::string(const CatalogRoot&)> kept;
-  } cases[] = {
+    bool holds;  // the working path holds the kept directory
+    std::function<void(const CatalogRoot&, CXCatalog&)> arrange;
+    bool posix_only;
+    bool windows_only = false;
+  };
+  auto nothing = [](const CatalogRoot&, CXCatalog&) {};
+  const Case cases[] = {
       {"database path", [](const CatalogRoot& r) { return r.db(); },
-       [](const CatalogRoot& r) { return r.db(); }},
-      {"database path, spelled otherwise",
-       [](const CatalogRoot& r) { return r.db() + "\\..\\db"; },
-       [](const CatalogRoot& r) { return r.db(); }},
+       [](const CatalogRoot& r) { return r.db(); }, false, nothing, false},
+      {"database path, spelled otherwise", [](const CatalogRoot& r) { return r.db() + "\\..\\db"; },
+       [](const CatalogRoot& r) { return r.db(); }, false, nothing, false},
+      {"database path, with slashes and dots",
+       [](const CatalogRoot& r) { return r.root() + "/./db/"; },
+       [](const CatalogRoot& r) { return r.db(); }, false, nothing, false},
+      {"catalog root", [](const CatalogRoot& r) { return r.root(); },
+       [](const CatalogRoot& r) { return r.db(); }, true, nothing, false},
+      {"the tools", [](const CatalogRoot& r) { return r.bin(); },
+       [](const CatalogRoot& r) { return r.bin(); }, false, nothing, false},
       {"output directory", [](const CatalogRoot& r) { return r.outputs(); },
-       [](const CatalogRoot& r) { return r.root() + "\\Catalog"; }},
+       [](const CatalogRoot& r) { return r.root() + "\\Catalog"; }, false, nothing, false},
       {"catalog path", [](const CatalogRoot& r) { return r.out(); },
-       [](const CatalogRoot& r) { return r.out(); }},
+       [](const CatalogRoot& r) { return r.out(); }, false, nothing, false},
+      {"output directory not made yet", [](const CatalogRoot& r) { return r.outputs(); },
+       [](const CatalogRoot& r) { return r.root() + "\\Catalog"; }, false,
+       [](const CatalogRoot& r, CXCatalog&) { fs::remove_all(Disk(r.outputs())); }, false},
+      {"above the catalog root", [](const CatalogRoot& r) { return r.root() + "\\.."; },
+       [](const CatalogRoot& r) { return r.db(); }, true, nothing, false},
+      // Windows compares names without case, also of paths not made yet.
+      {"catalog path not made yet, in other case",
+       [](const CatalogRoot& r) { return r.root() + "\\LATER"; },
+       [](const CatalogRoot& r) { return r.root() + "\\later"; }, false,
+       [](const CatalogRoot& r, CXCatalog& c) { c.SetCatalogPath((r.root() + "\\later").c_str()); },
+       false, true},
+      {"catalog path not made yet", [](const CatalogRoot& r) { return r.root() + "\\later"; },
+       [](const CatalogRoot& r) { return r.root() + "\\later"; }, false,
+       [](const CatalogRoot& r, CXCatalog& c) { c.SetCatalogPath((r.root() + "\\later").c_str()); },
+       false},
+      {"holds a catalog path not made yet", [](const CatalogRoot& r) { return r.root() + "\\new"; },
+       [](const CatalogRoot& r) { return r.root() + "\\new\\out"; }, true,
+       [](const CatalogRoot& r, CXCatalog& c) {
+         c.SetCatalogPath((r.root() + "\\new\\out").c_str());
+       },
+       false},
+      {"a link to the catalog root", [](const CatalogRoot& r) { return r.root() + "-link"; },
+       [](const CatalogRoot& r) { return r.db(); }, true,
+       [](const CatalogRoot& r, CXCatalog&) {
+         fs::create_directory_symlink(Disk(r.root()), Disk(r.root() + "-link"));
+       },
+       true},
+      {"the parent of a linked database path",
+       [](const CatalogRoot& r) { return r.root() + "\\elsewhere"; },
+       [](const CatalogRoot& r) { return r.root() + "\\linked\\db"; }, true,
+       [](const CatalogRoot& r, CXCatalog& c) {
+         fs::create_directories(Disk(r.root() + "\\elsewhere\\db"));
+         fs::create_directory_symlink(Disk(r.root() + "\\elsewhere"), Disk(r.root() + "\\linked"));
+         for (const std::string& name : TableFileNames("0012")) {
+           fs::copy_file(Disk(r.db() + "\\" + name), Disk(r.root() + "\\elsewhere\\db\\" + name));
+         }
+         fs::copy_file(Disk(r.db() + "\\svclut.txt"),
+                       Disk(r.root() + "\\elsewhere\\db\\svclut.txt"));
+         c.SetDBPath((r.root() + "\\linked\\db").c_str());
+       },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.posix_only && orvanel_test::OnWindows()) continue;
+    if (c.windows_only && !orvanel_test::OnWindows()) continue;
     CatalogRoot root;
-    root.WriteTables();
-    root.InstallFakeTools(/*makes_program=*/true);
-    WriteFile(Disk(root.outputs() + "\\CTLG0012.exe"), "earlier program");
-    WriteFile(Disk(root.out() + "\\CTLG0012.exe"), "earlier program");
     CXCatalog catalog;
-    root.Configure(&catalog);
+    root.Ready(&catalog);
+    WritePreviousOutputs(root);
+    c.arrange(root, catalog);
     std::string working_path = c.working_path(root);
     catalog.SetWorkingPath(working_path.c_str());
+    const std::map<std::string, std::string> previous = Outputs(root);
+    const bool working_path_existed = fs::exists(Disk(working_path));
     char message[512];
 
     EXPECT_EQ(CXCatalog::CCE_WORKING_PATH_FAILED, catalog.CompressCatalog(message, sizeof message));
 
-    EXPECT_EQ("The working path " + working_path + " is also the directory " + c.kept(root) +
-                  ": it would be emptied and removed.\n",
+    EXPECT_EQ(Disk("The working path " + working_path + (c.holds ? " holds" : " is also") +
+                   " the directory " + c.kept(root) + ": it would be emptied and removed.\n"),
               std::string(message));
     EXPECT_TRUE(root.ToolRuns().empty());
     for (const std::string& name : TableFileNames("0012")) {
       EXPECT_TRUE(FileExists(Disk(root.db() + "\\" + name))) << name;
     }
     EXPECT_TRUE(FileExists(Disk(root.db() + "\\svclut.txt")));
-    EXPECT_EQ("earlier program", ReadFile(Disk(root.outputs() + "\\CTLG0012.exe")));
-    EXPECT_EQ("earlier program", ReadFile(Disk(root.out() + "\\CTLG0012.exe")));
+    for (const char* tool : {"pkzip.exe", "zip2exe.exe"}) {
+      EXPECT_TRUE(FileExists(Disk(root.bin() + "\\" + tool))) << tool;
+    }
+    EXPECT_EQ(previous, Outputs(root));
+    EXPECT_EQ(working_path_existed, fs::exists(Disk(working_path)));
+    ExpectNoPartialCopies(root);
   }
+}
+
+// Of several refusals before anything is touched, the one of the earliest
+// step is given: no catalog root and lines missing from the lookup file
+// (step 2), the working path (step 3), an empty catalog path on posix (step
+// 9).
+TEST(CompressCatalog, TheEarliestRefusalIsReported) {
+  const struct {
+    const char* what;
+    bool no_root, lines_missing, shared_working_path, empty_catalog_path;
+    const char* starts;
+  } cases[] = {
+      {"no root before the working path", true, false, true, false, "Unable to copy file from: db"},
+      {"no root before missing lines", true, true, false, false, "Unable to copy file from: db"},
+      {"missing lines before the working path", false, true, true, false,
+       "Unable to copy file from: "},
+      {"the working path before the catalog path", false, false, true, true, "The working path "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CatalogRoot root;
+    CXCatalog catalog;
+    root.Ready(&catalog);
+    if (c.lines_missing) {
+      // The lookup file cannot be made where the database path does not
+      // exist: the line is missing.
+      catalog.SetDBPath((root.root() + "\\absent").c_str());
+      CXCatalogCategory entry = orvanel_test::Category(2, 1, 5, "Lost", "");
+      catalog.Add(&entry);
+      catalog.SetDBPath(root.db().c_str());
+    }
+    if (c.no_root) catalog.SetDBPath("db");
+    if (c.shared_working_path) catalog.SetWorkingPath(root.db().c_str());
+    if (c.empty_catalog_path) catalog.SetCatalogPath("");
+    char message[512];
+    const CXCatalog::Ctlg_Compress_Error_t result =
+        catalog.CompressCatalog(message, sizeof message);
+    EXPECT_EQ(std::string(message).rfind(c.starts, 0), 0u) << message;
+    EXPECT_EQ(c.shared_working_path && !c.no_root && !c.lines_missing
+                  ? CXCatalog::CCE_WORKING_PATH_FAILED
+                  : CXCatalog::CCE_COPY_FAILED,
+              result);
+    EXPECT_TRUE(root.ToolRuns().empty());
+  }
+}
+
+// On posix "\CTLG<sid>.exe" would be a file in the root of the whole file
+// system: refused, as step 9's copy, before anything is touched. (Windows
+// keeps the root of the current drive.)
+TEST(CompressCatalog, AnEmptyCatalogPathIsRefusedOnPosix) {
+  if (orvanel_test::OnWindows()) GTEST_SKIP() << "the root of the current drive on Windows";
+  CatalogRoot root;
+  root.WriteTables();
+  root.InstallFakeTools(/*makes_program=*/true);
+  WritePreviousOutputs(root);
+  const bool in_root_before = fs::exists("/CTLG0012.exe");
+  CXCatalog catalog;
+  root.Configure(&catalog);
+  catalog.SetCatalogPath("");
+  const std::map<std::string, std::string> previous = Outputs(root);
+  char message[512];
+
+  EXPECT_EQ(CXCatalog::CCE_COPY_FAILED, catalog.CompressCatalog(message, sizeof message));
+
+  EXPECT_EQ(Disk("Unable to copy file from: " + root.work() + "\\CTLG0012.exe to: /CTLG0012.exe\n"),
+            std::string(message));
+  EXPECT_EQ(in_root_before, fs::exists("/CTLG0012.exe"));
+  EXPECT_TRUE(root.ToolRuns().empty());
+  EXPECT_FALSE(FileExists(Disk(root.work())));
+  EXPECT_EQ(previous, Outputs(root));
+}
+
+// A service entry whose lookup line never reached svclut.txt would be
+// missing from the broadcast: packaging refuses, as a failed copy of the
+// lookup file, until the lookup file begins anew.
+TEST(CompressCatalog, RefusesWhileALookupLineIsMissing) {
+  CatalogRoot root;
+  root.WriteTables();
+  root.InstallFakeTools(/*makes_program=*/true);
+  WritePreviousOutputs(root);
+  fs::remove(Disk(root.db() + "\\svclut.txt"));
+  CXCatalog catalog;
+  root.Configure(&catalog);
+  const std::string absent = root.root() + "\\absent";
+  catalog.SetDBPath(absent.c_str());
+  CXCatalogCategory lost = orvanel_test::Category(2, 1, 5, "Lost", "");
+  EXPECT_EQ(0u, catalog.Add(&lost));  // no table open; the result is the row's
+  // The next category makes the file, without the lost line.
+  catalog.SetDBPath(root.db().c_str());
+  CXCatalogCategory kept = orvanel_test::Category(3, 1, 6, "Kept", "");
+  catalog.Add(&kept);
+  const std::map<std::string, std::string> previous = Outputs(root);
+  const std::string refusal = Disk("Unable to copy file from: " + root.db() +
+                                   "\\svclut.txt to: " + root.outputs() + "\\svclut.txt\nNT #3\n");
+  char message[512];
+
+  // Again and again: the missing line does not turn up.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_EQ(CXCatalog::CCE_COPY_FAILED, catalog.CompressCatalog(message, sizeof message));
+    EXPECT_EQ(refusal, std::string(message));
+    EXPECT_TRUE(root.ToolRuns().empty());
+    EXPECT_EQ(previous, Outputs(root));
+    EXPECT_FALSE(FileExists(Disk(root.work())));
+  }
+
+  // A category added now begins the lookup file anew, complete.
+  CXCatalogCategory fresh = orvanel_test::Category(4, 1, 7, "Fresh", "");
+  catalog.Add(&fresh);
+  EXPECT_EQ(CXCatalog::CCE_NO_ERROR, catalog.CompressCatalog(message, sizeof message)) << message;
+  EXPECT_EQ("Fresh\t\t\t7\t\t\t1179655\r\n", ReadFile(Disk(root.outputs() + "\\svclut.txt")));
 }
 
 TEST(CompressCatalog, TheMessageIsCutToTheBuffer) {
@@ -465,10 +728,8 @@ TEST(CompressCatalog, TheMessageIsCutToTheBuffer) {
 
 TEST(CompressCatalog, AFailureAfterASuccessClearsTheOldMessageFirst) {
   CatalogRoot root;
-  root.WriteTables();
-  root.InstallFakeTools(/*makes_program=*/true);
   CXCatalog catalog;
-  root.Configure(&catalog);
+  root.Ready(&catalog);
   char message[128];
   fs::remove(Disk(root.bin() + "\\pkzip.exe"));
   ASSERT_EQ(CXCatalog::CCE_PROCESS_NOT_STARTED, catalog.CompressCatalog(message, sizeof message));

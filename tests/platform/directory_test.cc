@@ -263,4 +263,59 @@ TEST(SameFile, TellsOneDirectoryUnderTwoSpellings) {
   }
 }
 
+// Paths that need not exist compare by their text: every spelling of one
+// path gives one text, and a directory's text starts that of what it holds.
+TEST(ComparablePath, GivesOneTextForEverySpellingOfAPath) {
+  ScratchDir dir;
+  const std::string base = dir.path();
+  std::string db;
+  ASSERT_EQ(0u, orvanel::ComparablePath(Join(base, "root\\db").c_str(), &db));
+  const struct {
+    std::string spelled;
+    bool windows_only;  // names compare without case there
+  } same[] = {
+      {Join(base, "root\\db"), false},
+      {Join(base, "root\\db\\"), false},
+      {base + "/root/db", false},
+      {Join(base, "root\\.\\db"), false},
+      {Join(base, "root\\x\\..\\db"), false},
+      {Join(base, "root\\\\db"), false},
+      {Join(base, "ROOT\\DB"), true},
+  };
+  for (const auto& c : same) {
+    if (c.windows_only && !orvanel_test::OnWindows()) continue;
+    SCOPED_TRACE(c.spelled);
+    std::string text;
+    ASSERT_EQ(0u, orvanel::ComparablePath(c.spelled.c_str(), &text));
+    EXPECT_EQ(db, text);
+  }
+  std::string root;
+  ASSERT_EQ(0u, orvanel::ComparablePath(Join(base, "root").c_str(), &root));
+  EXPECT_EQ(root + "\\", db.substr(0, root.size() + 1));
+  std::string other;
+  ASSERT_EQ(0u, orvanel::ComparablePath(Join(base, "rootdb").c_str(), &other));
+  EXPECT_NE(root + "\\", other.substr(0, root.size() + 1));
+  // Relative paths are taken against the current directory.
+  const fs::path start = fs::current_path();
+  fs::current_path(base);
+  std::string relative;
+  EXPECT_EQ(0u, orvanel::ComparablePath("root\\db", &relative));
+  fs::current_path(start);
+  EXPECT_EQ(db, relative);
+}
+
+TEST(SyncDirectory, SyncsAnExistingDirectoryAndReportsAMissingOne) {
+  ScratchDir dir;
+  EXPECT_EQ(0u, orvanel::SyncDirectory(dir.path().c_str()));
+  if (!orvanel_test::OnWindows()) {
+    EXPECT_EQ(2u, orvanel::SyncDirectory(Join(dir.path(), "absent").c_str()));
+  }
+}
+
+TEST(ShownPath, ShowsPosixPathsWithSlashes) {
+  EXPECT_EQ(orvanel_test::OnWindows() ? "C:\\cat\\db\\svclut.txt" : "C:/cat/db/svclut.txt",
+            orvanel::ShownPath("C:\\cat\\db\\svclut.txt"));
+  EXPECT_EQ(orvanel_test::OnWindows(), orvanel::PathsHaveDrives());
+}
+
 }  // namespace

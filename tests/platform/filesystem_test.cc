@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/file.h"
 #include "support/test_support.h"
@@ -24,6 +25,29 @@ TEST(FindFirstMatch, FindsAnEntryWhateverItsCase) {
   EXPECT_EQ("cat_01a2.DBF", name);
   EXPECT_EQ(0u, FindFirstMatch((dir.path() + "\\read*").c_str(), &name));
   EXPECT_EQ("readme.txt", name);
+}
+
+TEST(FindFirstMatch, GivesTheFirstMatchInNameOrder) {
+  const struct {
+    std::vector<std::string> names;  // written in this order
+    std::string first;
+    bool posix_only;  // names that differ only in case
+  } cases[] = {
+      {{"CAT_00ab.dbf", "CAT_0012.dbf"}, "CAT_0012.dbf", false},
+      {{"CAT_0012.dbf", "CAT_0012.cdx"}, "CAT_0012.cdx", false},
+      {{"cat_0002.dbf", "CAT_0001.dbf"}, "CAT_0001.dbf", false},
+      {{"CAT_00_0.dbf", "CAT_00b0.dbf"}, "CAT_00b0.dbf", false},
+      {{"CAT_001.dbf", "CAT_0012.dbf"}, "CAT_001.dbf", false},
+      {{"cat_0001.dbf", "CAT_0001.dbf"}, "CAT_0001.dbf", true},
+  };
+  for (const auto& c : cases) {
+    if (c.posix_only && orvanel_test::OnWindows()) continue;
+    ScratchDir dir;
+    for (const std::string& name : c.names) WriteFile(dir / name, "x");
+    std::string name;
+    EXPECT_EQ(0u, FindFirstMatch((dir.path() + "\\CAT_*.*").c_str(), &name));
+    EXPECT_EQ(c.first, name);
+  }
 }
 
 TEST(FindFirstMatch, CountsDirectoriesAsEntries) {

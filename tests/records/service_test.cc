@@ -211,21 +211,31 @@ TEST(Service, EncodeThenDecodeCarriesAddressAndFlag) {
     // A text read back from a table is set and decoded alike.
     CXCatalogSvc reader;
     reader.SetEncodedProtocolAddress((text + "  wider field").c_str());
-    reader.DecodeProtocolAddress();
+    EXPECT_EQ(1u, reader.DecodeProtocolAddress());
     EXPECT_EQ(c.address, reader.GetProtocolAddress());
     EXPECT_EQ(c.decoded_free, reader.GetFree());
     EXPECT_EQ(800u, reader.GetLastError(nullptr, 0));
   }
 }
 
-TEST(Service, DecodingABadTextGivesAddressZeroAndKeepsTheFlag) {
-  for (const char* text : {"ABCDEFGHIJKLMNOPQR", "", "short"}) {
+// A text that fails its check is reported by the result, so that it never
+// passes for the real address 0.
+TEST(Service, DecodingADamagedTextReturnsZeroGivesAddressZeroAndKeepsTheFlag) {
+  orvanel::SeedCodecRandom(31);
+  CXCatalogSvc source;
+  source.SetProtocolAddress(0x00C0FFEE);
+  source.SetFree(0);
+  source.EncodeProtocolAddress();
+  std::string damaged = source.GetEncodedProtocolAddress();
+  damaged[5] = static_cast<char>(damaged[5] == 'A' ? 'B' : 'A');
+  for (const std::string& text :
+       {std::string("ABCDEFGHIJKLMNOPQR"), std::string(), std::string("short"), damaged}) {
     SCOPED_TRACE(text);
     CXCatalogSvc record;
     record.SetProtocolAddress(0x1234);
     record.SetFree(5);
-    record.SetEncodedProtocolAddress(text);
-    EXPECT_EQ(1u, record.DecodeProtocolAddress());
+    record.SetEncodedProtocolAddress(text.c_str());
+    EXPECT_EQ(0u, record.DecodeProtocolAddress());
     EXPECT_EQ(0u, record.GetProtocolAddress());
     EXPECT_EQ(5u, record.GetFree());
     EXPECT_EQ(std::string(10, '\0'), RawText(record).substr(9));

@@ -204,4 +204,40 @@ unsigned long SameFile(const char* a, const char* b, bool* same) {
   return 0;
 }
 
+unsigned long ComparablePath(const char* path, std::string* out) {
+  std::string absolute;
+  unsigned long code = AbsolutePath(path, &absolute);
+  if (code != 0) return code;
+  const std::string native = NativePath(absolute.c_str());
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= native.size()) {
+    size_t end = native.find('/', start);
+    if (end == std::string::npos) end = native.size();
+    const std::string part = native.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();  // ".." of the root is the root
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string comparable;
+  for (const std::string& part : parts) comparable += "\\" + part;
+  *out = comparable.empty() ? "\\" : comparable;
+  return 0;
+}
+
+std::string ShownPath(const std::string& path) { return NativePath(path.c_str()); }
+
+bool PathsHaveDrives() { return false; }
+
+unsigned long SyncDirectory(const char* path) {
+  std::string native = NativePath(path);
+  Descriptor dir(::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) return ErrorForPath(errno, native);
+  if (::fsync(dir.get()) != 0) return WindowsErrorFromErrno(errno);
+  return 0;
+}
+
 }  // namespace orvanel

@@ -45,16 +45,18 @@ unsigned long FindFirstMatch(const char* pattern_path, std::string* name) {
   const std::string pattern = slash == std::string::npos ? native : native.substr(slash + 1);
   DIR* dir = ::opendir(DirectoryOf(native).c_str());
   if (dir == nullptr) return WindowsErrorFromErrno(errno, true);
-  unsigned long result = system_error::kFileNotFound;  // no entry matches
+  bool found = false;
+  std::string first;
   while (struct dirent* entry = ::readdir(dir)) {
-    if (MatchesDosPattern(pattern, entry->d_name)) {
-      *name = entry->d_name;
-      result = 0;
-      break;
-    }
+    const std::string candidate = entry->d_name;
+    if (!MatchesDosPattern(pattern, candidate)) continue;
+    if (!found || PrecedesInNameOrder(candidate, first)) first = candidate;
+    found = true;
   }
   ::closedir(dir);
-  return result;
+  if (!found) return system_error::kFileNotFound;
+  *name = first;
+  return 0;
 }
 
 bool IsDbcsLeadByte(unsigned char) { return false; }

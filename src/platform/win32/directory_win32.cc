@@ -180,4 +180,34 @@ unsigned long SameFile(const char* a, const char* b, bool* same) {
   return 0;
 }
 
+unsigned long ComparablePath(const char* path, std::string* out) {
+  // The system's own resolution of the full path: ".", ".." and "/" are
+  // settled as text, as this must be.
+  DWORD needed = ::GetFullPathNameA(path, 0, nullptr, nullptr);
+  if (needed == 0) return ::GetLastError();
+  std::vector<char> buffer(needed);
+  DWORD got = ::GetFullPathNameA(path, needed, buffer.data(), nullptr);
+  if (got == 0 || got >= needed) return got == 0 ? ::GetLastError() : ERROR_INSUFFICIENT_BUFFER;
+  std::string comparable;
+  for (DWORD i = 0; i < got; ++i) {
+    char c = buffer[i] == '/' ? '\\' : buffer[i];
+    // Repeated separators are one, except the two that begin a UNC path.
+    if (c == '\\' && !comparable.empty() && comparable.back() == '\\' && comparable.size() > 1) {
+      continue;
+    }
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    comparable += c;
+  }
+  // A final separator goes, except the one of a drive's root ("C:\").
+  if (comparable.size() > 3 && comparable.back() == '\\') comparable.pop_back();
+  *out = comparable;
+  return 0;
+}
+
+std::string ShownPath(const std::string& path) { return path; }
+
+bool PathsHaveDrives() { return true; }
+
+unsigned long SyncDirectory(const char*) { return 0; }
+
 }  // namespace orvanel

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "platform/dos_pattern.h"
 #include "platform/filesystem.h"
 
 namespace orvanel {
@@ -18,8 +19,13 @@ unsigned long FindFirstMatch(const char* pattern_path, std::string* name) {
     if (error == ERROR_NO_MORE_FILES) error = ERROR_FILE_NOT_FOUND;
     return error;
   }
-  *name = found.cFileName;
+  // FAT volumes and Wine list in the order names were written.
+  std::string first = found.cFileName;
+  while (::FindNextFileA(search, &found)) {
+    if (PrecedesInNameOrder(found.cFileName, first)) first = found.cFileName;
+  }
   ::FindClose(search);
+  *name = first;
   return 0;
 }
 
