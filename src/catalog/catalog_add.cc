@@ -10,6 +10,7 @@
 #include "catalog/data_path_list.h"
 #include "catalog/info_file_name.h"
 #include "orvanel/CXCatalog.h"
+#include "platform/system_error.h"
 #include "xbase/table_store.h"
 
 namespace {
@@ -29,8 +30,8 @@ typedef unsigned long (CXCatalogCategory::*TextGetter)(char*, unsigned short) co
 // Fetches a category text whole: first into `size` bytes, and when it does
 // not fit, again into the largest buffer the getter takes. false only for a
 // text too long for any buffer the getter accepts.
-bool FetchWhole(const CXCatalogCategory& record, TextGetter getter,
-                unsigned short size, std::string* text) {
+bool FetchWhole(const CXCatalogCategory& record, TextGetter getter, unsigned short size,
+                std::string* text) {
   std::vector<char> buffer(size, '\0');
   if ((record.*getter)(buffer.data(), size) == 0) {
     const unsigned short largest = 0xFFFF;
@@ -61,8 +62,8 @@ std::string LookupLine(const std::string& name, unsigned short service,
   const unsigned long server = std::strtoul(server_id_text.c_str(), nullptr, 16) & 0xFFFFu;
   const uint32_t combined = static_cast<uint32_t>(server << 16) | service;
   const int32_t printed = static_cast<int32_t>(combined);
-  return AsTextLine(name + "\t\t\t" + std::to_string(service) + "\t\t\t" +
-                    std::to_string(printed) + "\n");
+  return AsTextLine(name + "\t\t\t" + std::to_string(service) + "\t\t\t" + std::to_string(printed) +
+                    "\n");
 }
 
 // The lookup steps of adding a category, whatever became of its row: the
@@ -101,30 +102,33 @@ unsigned long AddRow(CXDataBaseL* table, Record* record, WriteFn write) {
 
 unsigned long CXCatalog::Add(CXCatalogSvc* record) {
   if (record == nullptr) return 0;
-  unsigned long result = AddRow(m_pState->service_table, record,
-                                [this](CXCatalogSvc* r) { return Write(r); });
+  unsigned long result =
+      AddRow(m_pState->service_table, record, [this](CXCatalogSvc* r) { return Write(r); });
   if (result == 0) SetLastError(CAT_UNABLE_TO_ADD_OBJECT);
   return result;
 }
 
 unsigned long CXCatalog::Add(CXCatalogCategory* record) {
   if (record == nullptr) return 0;
-  unsigned long result = AddRow(m_pState->category_table, record,
-                                [this](CXCatalogCategory* r) { return Write(r); });
+  CXDataBaseL* table = m_pState->category_table;
+  unsigned long result = AddRow(table, record, [this](CXCatalogCategory* r) { return Write(r); });
+  // The lookup file belongs to the category table's writer: while another
+  // program holds that table, this object must not empty or write it.
+  if (result == 0 && table->GetLastSystemError() == orvanel::system_error::kSharingViolation) {
+    return result;
+  }
   AppendLookupLine(m_pState, record);
   return result;
 }
 
 unsigned long CXCatalog::Add(CXBroadcaster* record) {
   if (record == nullptr) return 0;
-  return AddRow(m_pState->broadcaster_table, record,
-                [this](CXBroadcaster* r) { return Write(r); });
+  return AddRow(m_pState->broadcaster_table, record, [this](CXBroadcaster* r) { return Write(r); });
 }
 
 unsigned long CXCatalog::Add(CXDataPath* record) {
   if (record == nullptr) return 0;
-  return AddRow(m_pState->data_path_table, record,
-                [this](CXDataPath* r) { return Write(r); });
+  return AddRow(m_pState->data_path_table, record, [this](CXDataPath* r) { return Write(r); });
 }
 
 // Each Write stores its fields in order and stops at the first WriteField
@@ -134,14 +138,14 @@ unsigned long CXCatalog::Add(CXDataPath* record) {
 
 unsigned long CXCatalog::Write(CXCatalogSvc* record) {
   CXDataBaseL* table = m_pState->service_table;
-  unsigned long result = table->WriteField(CXCatalogSvc::m_cszServiceIDFld,
-                                           static_cast<int>(record->GetID()));
+  unsigned long result =
+      table->WriteField(CXCatalogSvc::m_cszServiceIDFld, static_cast<int>(record->GetID()));
   if (result != 1) return result;
   // Encoded afresh on every add, so the caller's record leaves with the
   // text that was stored.
   record->EncodeProtocolAddress();
-  result = table->WriteField(CXCatalogSvc::m_cszProtocolAddressFld,
-                             record->GetEncodedProtocolAddress());
+  result =
+      table->WriteField(CXCatalogSvc::m_cszProtocolAddressFld, record->GetEncodedProtocolAddress());
   if (result != 1) return result;
   result = table->WriteField(CXCatalogSvc::m_cszDataChannelFld, record->GetDataChannel());
   if (result != 1) return result;
@@ -155,8 +159,8 @@ unsigned long CXCatalog::Write(CXCatalogSvc* record) {
 
 unsigned long CXCatalog::Write(CXCatalogCategory* record) {
   CXDataBaseL* table = m_pState->category_table;
-  unsigned long result = table->WriteField(CXCatalogCategory::m_cszCategoryIDFld,
-                                           static_cast<int>(record->GetID()));
+  unsigned long result =
+      table->WriteField(CXCatalogCategory::m_cszCategoryIDFld, static_cast<int>(record->GetID()));
   if (result != 1) return result;
   result = table->WriteField(CXCatalogCategory::m_cszParentCategoryIDFld,
                              static_cast<unsigned long>(record->GetParentID()));
@@ -185,16 +189,16 @@ unsigned long CXCatalog::Write(CXCatalogCategory* record) {
 
 unsigned long CXCatalog::Write(CXBroadcaster* record) {
   CXDataBaseL* table = m_pState->broadcaster_table;
-  unsigned long result = table->WriteField(CXBroadcaster::m_cszBroadcasterIDFld,
-                                           static_cast<int>(record->GetID()));
+  unsigned long result =
+      table->WriteField(CXBroadcaster::m_cszBroadcasterIDFld, static_cast<int>(record->GetID()));
   if (result != 1) return result;
   return table->WriteField(CXBroadcaster::m_cszAcronymFld, record->GetAcronym());
 }
 
 unsigned long CXCatalog::Write(CXDataPath* record) {
   CXDataBaseL* table = m_pState->data_path_table;
-  unsigned long result = table->WriteField(CXDataPath::m_cszDataPathIDFld,
-                                           static_cast<int>(record->GetID()));
+  unsigned long result =
+      table->WriteField(CXDataPath::m_cszDataPathIDFld, static_cast<int>(record->GetID()));
   if (result != 1) return result;
   result = table->WriteField(CXDataPath::m_cszBroadcasterIDFld,
                              static_cast<unsigned long>(record->GetBroadcasterID()));

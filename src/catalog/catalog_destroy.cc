@@ -7,6 +7,7 @@
 #include "platform/directory.h"
 #include "platform/filesystem.h"
 #include "platform/system_error.h"
+#include "xbase/table_lock.h"
 #include "xbase/table_store.h"
 
 namespace {
@@ -52,6 +53,13 @@ unsigned long CXCatalog::DestroyCatalog() {
     // would go from under it: its own table is closed first. A table it
     // holds elsewhere (created since) is left open.
     if (HoldsFiles(t.created, t.name)) t.table->CloseTable();
+    // A table another program is writing is left to it: unlinked under it,
+    // its commits would go on succeeding into files that no longer exist.
+    bool in_use = false;
+    if (orvanel::TableInUse(t.name.c_str(), &in_use) == 0 && in_use) {
+      all_gone = false;
+      continue;
+    }
     // Both files are tried, whatever became of the first.
     const bool data_gone = Remove(t.name + ".dbf");
     const bool index_gone = Remove(t.name + ".cdx");

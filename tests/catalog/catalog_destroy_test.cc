@@ -10,15 +10,15 @@
 
 #include "catalog_test_helper.h"
 #include "orvanel/CXCatalog.h"
+#include "xbase/table_store.h"
 
 namespace fs = std::filesystem;
 
 namespace orvanel_test {
 namespace {
 
-std::vector<std::string> TableFiles(const std::string& sid,
-                                    std::vector<const char*> prefixes = {"BRDC", "CAT_", "DPAT",
-                                                                         "SVC_"}) {
+std::vector<std::string> TableFiles(const std::string& sid, std::vector<const char*> prefixes = {
+                                                                "BRDC", "CAT_", "DPAT", "SVC_"}) {
   std::vector<std::string> names;
   for (const char* prefix : prefixes) {
     names.push_back(prefix + sid + ".cdx");
@@ -217,6 +217,27 @@ TEST(DestroyCatalog, LeavesTablesCreatedSinceOpen) {
   EXPECT_EQ(1u, catalog.Add(&broadcaster));
   catalog.CloseCatalog();
   EXPECT_EQ(std::vector<unsigned long>{7}, ColumnNumber(created / "BRDC0012", "ID"));
+}
+
+// A table another writer holds is left to it, on both targets, and the
+// result says that not everything went.
+TEST(DestroyCatalog, LeavesATableAnotherWriterHolds) {
+  ScratchDir dir;
+  MakeCatalog(dir.path(), 0x0012);
+  CXCatalog catalog;
+  catalog.SetCatalogPath(dir.path().c_str());
+  ASSERT_EQ(1u, catalog.OpenCatalog());
+  CXDataBaseL writer;
+  writer.SetTableName((dir / "SVC_0012").c_str());
+  ASSERT_EQ(1u, writer.OpenTable());
+  ASSERT_NE(0u, writer.AddRecord());  // the writer's role, held until it closes
+
+  EXPECT_EQ(0u, catalog.DestroyCatalog());
+
+  EXPECT_EQ((std::vector<std::string>{"SVC_0012.cdx", "SVC_0012.dbf"}), ListDir(dir.path()));
+  writer.CloseTable();
+  EXPECT_EQ(1u, catalog.DestroyCatalog());
+  EXPECT_TRUE(ListDir(dir.path()).empty());
 }
 
 }  // namespace

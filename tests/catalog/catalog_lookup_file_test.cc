@@ -8,6 +8,7 @@
 
 #include "catalog_test_helper.h"
 #include "orvanel/CXCatalog.h"
+#include "xbase/table_store.h"
 
 namespace orvanel_test {
 namespace {
@@ -60,8 +61,8 @@ TEST(LookupFile, WithoutServerIdentifierTextTheServerPartIsZero) {
 
 TEST(LookupFile, LongNamesAreWrittenWhole) {
   InScratchDir dir;
-  const std::string names[] = {std::string(255, 'a'), std::string(256, 'b'),
-                               std::string(300, 'c'), std::string(5000, 'd')};
+  const std::string names[] = {std::string(255, 'a'), std::string(256, 'b'), std::string(300, 'c'),
+                               std::string(5000, 'd')};
   std::string expected;
   {
     CXCatalog catalog;
@@ -113,10 +114,10 @@ TEST(LookupFile, OtherCategoriesAddRowsButNoLine) {
     catalog.SetDBPath(dir.path().c_str());
     ASSERT_NE(0u, catalog.CreateCatalog());
     CXCatalogCategory records[] = {
-        Category(1, 0, 0, "Root", ""),      // a category
-        Category(2, 1, 0, "Child", ""),     // a category under Root
-        Category(3, 0, 9, "No parent", ""), // a category: no parent
-        Category(0, 1, 9, "Undefined", ""), // no identifier
+        Category(1, 0, 0, "Root", ""),       // a category
+        Category(2, 1, 0, "Child", ""),      // a category under Root
+        Category(3, 0, 9, "No parent", ""),  // a category: no parent
+        Category(0, 1, 9, "Undefined", ""),  // no identifier
     };
     for (CXCatalogCategory& record : records) EXPECT_EQ(1u, catalog.Add(&record));
     EXPECT_EQ(4u, ColumnNumber("CAT_0012", "ID").size());
@@ -137,6 +138,32 @@ TEST(LookupFile, AServiceEntryWhoseRowFailsStillGetsItsLine) {
     EXPECT_EQ(0u, catalog.Add(static_cast<CXCatalogCategory*>(nullptr)));
   }
   EXPECT_EQ("News\t\t\t5\t\t\t1179653\r\n", LookupFileBytes(dir.path()));
+}
+
+// The file belongs to the category table's writer: an object whose row was
+// refused because another writer holds that table leaves it as it is.
+TEST(LookupFile, ARowRefusedForATableInUseLeavesTheFileAlone) {
+  InScratchDir dir;
+  {
+    CXCatalog creator;
+    creator.SetServerID(0x0012);
+    ASSERT_NE(0u, creator.CreateCatalog());
+  }
+  WriteFile(dir / "svclut.txt", "theirs\r\n");
+  CXDataBaseL writer;
+  writer.SetTableName((dir / "CAT_0012").c_str());
+  ASSERT_EQ(1u, writer.OpenTable());
+  ASSERT_NE(0u, writer.AddRecord());  // the other writer's role
+  {
+    CXCatalog catalog;
+    catalog.SetCatalogPath(dir.path().c_str());
+    catalog.SetDBPath(dir.path().c_str());
+    ASSERT_EQ(1u, catalog.OpenCatalog());
+    CXCatalogCategory entry = Category(2, 1, 5, "News", "");
+    EXPECT_EQ(0u, catalog.Add(&entry));
+    catalog.CloseCatalog();
+  }
+  EXPECT_EQ("theirs\r\n", LookupFileBytes(dir.path()));
 }
 
 TEST(LookupFile, AnExistingFileIsEmptiedOnFirstUse) {
