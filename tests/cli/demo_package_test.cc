@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "orvanel_run.h"
 #include "support/test_support.h"
+#include "table_bytes.h"
 
 namespace orvanel_test {
 namespace {
@@ -94,9 +96,18 @@ class CatalogRoot : public ::testing::Test {
     }
   }
 
-  Outcome Package(const std::string& server) {
-    return RunOrvanel({"package", "--server", server, "--db", scratch_ / "root/db", "--catalog",
-                       scratch_ / "out", "--work", scratch_ / "root/work"});
+  Outcome Package(const std::string& server, bool check = true) {
+    std::vector<std::string> args = {"package",
+                                     "--server",
+                                     server,
+                                     "--db",
+                                     scratch_ / "root/db",
+                                     "--catalog",
+                                     scratch_ / "out",
+                                     "--work",
+                                     scratch_ / "root/work"};
+    if (!check) args.push_back("--no-check");
+    return RunOrvanel(args);
   }
 
   ScratchDir scratch_;
@@ -125,13 +136,44 @@ TEST_F(CatalogRoot, PackageWithoutToolsSaysWhatIsMissing) {
 
 TEST_F(CatalogRoot, PackageOfAnotherServerGivesTheLibrarysMessage) {
   Lay(true);
-  Outcome run = Package("0x99");
+  Outcome run = Package("0x99", false);
   EXPECT_EQ(1, run.status);
   EXPECT_NE(std::string::npos, run.err.find("packaging failed: Unable to copy file from: "))
       << run.err;
   EXPECT_NE(std::string::npos, run.err.find("CAT_0099.dbf")) << run.err;
   // The library's message spans lines; the command's error is one.
   EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
+}
+
+// The garbage table once packaged with exit 0: now refused, with the
+// errors check finds, and nothing is made; --no-check packages it anyway.
+TEST_F(CatalogRoot, PackageRefusesADamagedCatalogUnlessTold) {
+  Lay(true);
+  WriteFile(scratch_ / "root/db/SVC_0012.dbf", "this is not a table");
+  Outcome run = Package("0x12");
+  EXPECT_TRUE(FailsWith(run, 1, "the catalog has errors and is not packaged"));
+  EXPECT_NE(std::string::npos,
+            run.err.find("\n  error: SVC_0012: the data file SVC_0012.dbf: not a sound data file"))
+      << run.err;
+  EXPECT_FALSE(FileExists(scratch_ / "root/Catalog/CTLG0012.exe"));
+  EXPECT_FALSE(FileExists(scratch_ / "out/CTLG0012.exe"));
+  EXPECT_TRUE(FailsWith(Package("0x99"), 1, "CAT_0099.dbf is missing"));
+
+  Outcome anyway = Package("0x12", false);
+  EXPECT_EQ(0, anyway.status) << anyway.err;
+  EXPECT_TRUE(FileExists(scratch_ / "out/CTLG0012.exe"));
+}
+
+TEST_F(CatalogRoot, PackageSaysTheWarningsAndGoesOn) {
+  Lay(true);
+  AppendUncommittedRow(scratch_ / "root/db/CAT_0012.dbf");
+  Outcome run = Package("0x12");
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ(
+      "orvanel package: warning: CAT_0012: the data file CAT_0012.dbf: 301 bytes past the rows "
+      "the header counts (an unfinished commit; the next writer drops them)\n",
+      run.err);
+  EXPECT_TRUE(FileExists(scratch_ / "out/CTLG0012.exe"));
 }
 
 }  // namespace

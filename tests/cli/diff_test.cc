@@ -13,12 +13,6 @@
 namespace orvanel_test {
 namespace {
 
-void CreateFrom(const std::string& json, const std::string& db, const std::string& scratch) {
-  WriteFile(scratch + "/input.json", json);
-  Outcome run = RunOrvanel({"create", "--force", "--db", db, scratch + "/input.json"});
-  ASSERT_EQ(0, run.status) << run.err;
-}
-
 TEST(Diff, CatalogsOfTheSameDescriptionAreEqual) {
   ScratchDir scratch;
   CreateFrom(ExampleWith("", ""), scratch / "a", scratch.path());

@@ -49,6 +49,11 @@ std::string ExamplesDir();
 // replaced by `to` (a failure of the test when `from` is not there).
 std::string ExampleWith(const std::string& from, const std::string& to);
 
+// Creates the catalog of description `json` in `db` (replacing one there),
+// the description written into `scratch` first; a failure of the test when
+// create fails.
+void CreateFrom(const std::string& json, const std::string& db, const std::string& scratch);
+
 // Every file of a directory, by name, with its bytes: reading commands must
 // leave it as it was.
 std::map<std::string, std::string> Snapshot(const std::string& dir);

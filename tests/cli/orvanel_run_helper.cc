@@ -73,6 +73,12 @@ std::string ExampleWith(const std::string& from, const std::string& to) {
   return text.replace(at, from.size(), to);
 }
 
+void CreateFrom(const std::string& json, const std::string& db, const std::string& scratch) {
+  WriteFile(scratch + "/input.json", json);
+  Outcome run = RunOrvanel({"create", "--force", "--db", db, scratch + "/input.json"});
+  ASSERT_EQ(0, run.status) << run.err;
+}
+
 std::map<std::string, std::string> Snapshot(const std::string& dir) {
   std::map<std::string, std::string> files;
   for (const std::string& name : ListDir(dir)) files[name] = ReadFile(dir + "/" + name);

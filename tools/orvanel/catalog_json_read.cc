@@ -9,6 +9,7 @@
 #include "address_text.h"
 #include "catalog_json.h"
 #include "failure.h"
+#include "printable.h"
 
 namespace orvanel_cli {
 
@@ -170,22 +171,6 @@ uint16_t Id(Record& record, const char* field = "id") {
 
 uint16_t OptionalId(const Record& record, const char* field) {
   return static_cast<uint16_t>(record.Number(field, kMaxIdentifier, &kZero));
-}
-
-// The parser's message quotes the bytes it last read, which in a file that
-// is not text can be anything: those that would not print are shown as
-// "\xNN", so the message reaches the terminal as it was meant.
-std::string Printable(const std::string& text) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : text) {
-    if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      out += std::string("\\x") + kHex[c >> 4] + kHex[c & 15];
-    }
-  }
-  return out;
 }
 
 json Parse(const std::string& text, const std::string& source) {

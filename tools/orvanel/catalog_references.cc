@@ -24,7 +24,8 @@ void UsedTwice(const char* table, const std::vector<Record>& records,
     if (seen.second) continue;
     out->push_back({table, i, records[i].id, "id", std::to_string(records[i].id),
                     "the identifier is used twice in the table (first by " + std::string(table) +
-                        "[" + std::to_string(seen.first->second) + "])"});
+                        "[" + std::to_string(seen.first->second) + "])",
+                    seen.first->second});
   }
 }
 

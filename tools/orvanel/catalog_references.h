@@ -31,6 +31,8 @@ struct ReferenceFinding {
   std::string field;    // "broadcaster", "dataPaths[1]", "parent", "id"
   std::string value;    // the field's value, as text
   std::string problem;  // in words, for an operator
+  // For an identifier used twice, the place of its first use; else index.
+  size_t first_use = index;
 };
 
 // Every finding, table by table in the order above, records in table order.

@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "catalog/catalog_layout.h"
+#include "catalog_check.h"
 #include "failure.h"
 #include "orvanel/Orvanel.h"
 #include "paths.h"
+#include "xbase/table_check.h"
 
 namespace orvanel_cli {
 
@@ -114,44 +117,11 @@ Service ReadService(CXCatalogSvc& record) {
   return out;
 }
 
-// The reason a table did not open, in words, from the system-style code
-// that the library passes on.
-std::string ReasonInWords(unsigned long result) {
-  switch (result) {
-    case 2:
-    case 3:
-      return "is missing";
-    case 5:
-      return "is not readable (access denied)";
-    case 32:
-    case 33:
-      return "is in use by another program that does not share it";
-    case 13:
-      return "is damaged";
-    default:
-      return "cannot be opened";
-  }
-}
-
-// A data file whose header disagrees with its size: the one a failed open
-// found damaged, most likely.
-bool DataFileLooksDamaged(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  unsigned char header[32] = {};
-  if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return true;
-  uint64_t count = header[4] | header[5] << 8 | header[6] << 16 | uint64_t{header[7]} << 24;
-  uint64_t header_length = header[8] | header[9] << 8;
-  uint64_t record_length = header[10] | header[11] << 8;
-  std::error_code error;
-  uint64_t size = fs::file_size(file, error);
-  return error || header_length < 33 || record_length == 0 ||
-         size < header_length + count * record_length;
-}
-
 // Says why a catalog did not open, naming the table file. The library gives
 // 0 both for a directory without a category table and for a table that is
-// missing, and only a code for the rest, so the files are looked at to tell
-// which one it is.
+// missing, and only a code for the rest, so the table store's checker is
+// asked which data file it is and what is wrong with it (the index does not
+// stop an open).
 [[noreturn]] void CannotOpen(CXCatalog& catalog, const fs::path& dir, unsigned long result) {
   bool has_category_table = false;
   std::error_code error;
@@ -160,36 +130,33 @@ bool DataFileLooksDamaged(const fs::path& file) {
         has_category_table || entry.path().filename().string().rfind("CAT_", 0) == 0;
   }
   if (!has_category_table) Failed(PathText(dir) + ": no catalog here (no CAT_ table file)");
-  char sid[8];
-  std::snprintf(sid, sizeof sid, "%04x", catalog.GetServerID());
-  std::vector<std::string> names;
+  const uint16_t server = catalog.GetServerID();
   std::string missing;
-  for (const char* prefix :
-       {CXCatalog::m_cszCatalogCategoryDBName, CXCatalog::m_cszCatalogServiceDBName,
-        CXCatalog::m_cszCatalogBroadcasterDBName, CXCatalog::m_cszCatalogDataPathDBName}) {
+  for (size_t t = 0; t < orvanel::kCatalogTableCount; ++t) {
     for (const char* extension : {".dbf", ".cdx"}) {
-      std::string name = prefix + std::string(sid) + extension;
-      names.push_back(name);
+      const std::string name = CatalogTableName(t, server) + extension;
       if (!fs::exists(dir / name, error)) missing += (missing.empty() ? "" : ", ") + name;
     }
   }
-  std::string server = std::string("the catalog of server 0x") + sid;
-  if (!missing.empty())
-    Failed(PathText(dir) + ": " + server + " is incomplete, missing " + missing);
-  std::string culprit;
-  for (const std::string& name : names) {
-    std::ifstream readable(dir / name, std::ios::binary);
-    if (!readable && culprit.empty()) culprit = name;
-  }
-  for (const std::string& name : names) {
-    if (culprit.empty() && result == 13 && name.size() > 4 &&
-        name.compare(name.size() - 4, 4, ".dbf") == 0 && DataFileLooksDamaged(dir / name)) {
-      culprit = name;
+  char sid[8];
+  std::snprintf(sid, sizeof sid, "%04x", server);
+  const std::string what = PathText(dir) + ": the catalog of server 0x" + sid;
+  if (!missing.empty()) Failed(what + " is incomplete, missing " + missing);
+  for (size_t t = 0; t < orvanel::kCatalogTableCount; ++t) {
+    const std::string table = CatalogTableName(t, server);
+    std::vector<orvanel::TableFinding> findings;
+    unsigned long checked = orvanel::CheckTable(PathText(dir / table).c_str(), &findings);
+    if (checked != 0) {
+      Failed(what + " cannot be opened: " + table + ".dbf " + OpenFailureInWords(checked));
+    }
+    for (const orvanel::TableFinding& finding : findings) {
+      if (finding.severity == orvanel::TableFinding::kError &&
+          fs::path(finding.file).extension() == ".dbf") {
+        Failed(what + " cannot be opened: " + table + ".dbf is damaged: " + finding.text);
+      }
     }
   }
-  std::string which = culprit.empty() ? "one of its table files" : culprit;
-  Failed(PathText(dir) + ": " + server + " cannot be opened: " + which + " " +
-         ReasonInWords(result));
+  Failed(what + " cannot be opened: one of its table files " + OpenFailureInWords(result));
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // orvanel package: a catalog packaged into its self-extracting program.
 
+#include <cstdio>
+
 #include "args.h"
+#include "catalog_check.h"
 #include "catalog_model.h"
 #include "catalog_package.h"
 #include "command.h"
@@ -11,13 +14,34 @@ namespace orvanel_cli {
 
 namespace {
 
+// A catalog with errors is not sent: the errors are the refusal. Warnings
+// are said and do not stop it.
+void CheckBeforePackaging(const fs::path& db, uint16_t server) {
+  CatalogCheck check = CheckCatalog(db, server);
+  std::string errors;
+  for (const CheckFinding& finding : check.findings) {
+    if (finding.severity == CheckFinding::kError) {
+      errors += "\n  " + RenderFinding(finding);
+    } else {
+      std::fprintf(stderr, "orvanel package: %s\n", RenderFinding(finding).c_str());
+    }
+  }
+  if (!errors.empty()) {
+    Failed(PathText(db) + ": the catalog has errors and is not packaged ('orvanel check' tells " +
+           "the same; --no-check packages it anyway):" + errors);
+  }
+}
+
 int RunPackage(const std::vector<std::string>& words) {
-  Args args =
-      Args::Parse(words, {{"server", true}, {"db", true}, {"catalog", true}, {"work", true}}, 0, 0);
+  Args args = Args::Parse(
+      words,
+      {{"server", true}, {"db", true}, {"catalog", true}, {"work", true}, {"no-check", false}}, 0,
+      0);
   uint32_t server = ParseNumber(args.Required("server"), kMaxIdentifier, "--server");
   fs::path db = AbsoluteDir(args.Required("db"));
   fs::path catalog = AbsoluteDir(args.Required("catalog"));
   fs::path work = AbsoluteDir(args.Required("work"));
+  if (!args.Has("no-check")) CheckBeforePackaging(db, static_cast<uint16_t>(server));
   PackageCatalog(static_cast<uint16_t>(server), db, catalog, work);
   return kExitOk;
 }
@@ -26,14 +50,16 @@ int RunPackage(const std::vector<std::string>& words) {
 
 const Command kPackageCommand = {
     "package",
-    "--server ID --db DIR --catalog DIR --work DIR",
+    "[--no-check] --server ID --db DIR --catalog DIR --work DIR",
     "Package a catalog into its self-extracting program for broadcast.",
     "Takes the table files of server ID from the database path and has the\n"
     "catalog root's tools pack them into the program CTLG<sid>.exe (sid: ID as\n"
     "four hex digits). The catalog root is the database path's parent and must\n"
     "hold bin/pkzip.exe and bin/zip2exe.exe. The program and svclut.txt are\n"
     "left in the root's Catalog directory, and a second copy of the program in\n"
-    "the catalog path.\n"
+    "the catalog path. The checks of 'orvanel check' run first: a catalog with\n"
+    "errors is refused, its errors listed; warnings are printed and do not\n"
+    "stop it.\n"
     "\n"
     "Options:\n"
     "  --server ID    the server identifier, decimal or 0x-hexadecimal\n"
@@ -41,8 +67,10 @@ const Command kPackageCommand = {
     "  --catalog DIR  the catalog path, which receives the second copy\n"
     "                 (made when missing)\n"
     "  --work DIR     a scratch directory, made or emptied, then removed\n"
+    "  --no-check     package without running the checks first\n"
     "\n"
-    "Exit status: 0 packaged; 1 packaging failed (the message says which step);\n"
+    "Exit status: 0 packaged; 1 the catalog has errors, or packaging failed\n"
+    "(the message says which step);\n"
     "2 bad usage.\n",
     RunPackage,
 };

@@ -22,6 +22,8 @@ struct Command {
 extern const Command kDemoCommand;
 extern const Command kCreateCommand;
 extern const Command kDumpCommand;
+extern const Command kCheckCommand;
+extern const Command kRepairCommand;
 extern const Command kPackageCommand;
 extern const Command kEncodeCommand;
 extern const Command kDecodeCommand;

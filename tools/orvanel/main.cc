@@ -16,9 +16,9 @@ namespace orvanel_cli {
 
 namespace {
 
-const Command* const kCommands[] = {&kDemoCommand,   &kCreateCommand,  &kDumpCommand,
-                                    &kDiffCommand,   &kPackageCommand, &kUnpackCommand,
-                                    &kEncodeCommand, &kDecodeCommand};
+const Command* const kCommands[] = {
+    &kDemoCommand, &kCreateCommand,  &kDumpCommand,   &kCheckCommand,  &kRepairCommand,
+    &kDiffCommand, &kPackageCommand, &kUnpackCommand, &kEncodeCommand, &kDecodeCommand};
 
 std::string GeneralHelp() {
   std::string text =

@@ -1,0 +1,82 @@
+// What `orvanel check` finds in a catalog's directory, read as a reader
+// reads it: nothing is written, created or locked.
+//
+// Errors (the catalog is damaged or unusable): a table missing or
+// unreadable; a table not of the catalog's layout (its fields' names,
+// types and widths, its index's one tag with the name, key and filter
+// CreateCatalog gives it); what the table store's checker calls an error
+// in a data file or an index; a number field holding no number; a
+// service whose encoded protocol address fails its check.
+//
+// Warnings (the catalog reads, but an operator wants to know): what the
+// store's checker calls a warning (bytes past the header's count); a table
+// being written by another program right now; the reference findings of
+// catalog_references.h; and a svclut.txt, when there is one, that does not
+// hold one line per service entry in table order as Add writes it. The
+// references and the lookup file are checked only when all four tables
+// could be read through.
+
+#ifndef ORVANEL_TOOLS_ORVANEL_CATALOG_CHECK_H_
+#define ORVANEL_TOOLS_ORVANEL_CATALOG_CHECK_H_
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace orvanel_cli {
+
+struct CheckFinding {
+  enum Severity { kWarning, kError };
+  Severity severity;
+  std::string table;    // the table ("SVC_0012") or "svclut.txt"
+  uint32_t record = 0;  // the record number from 1 (the line of svclut.txt); 0 for none
+  std::string field;    // the field as the table names it ("ParentID"); "" for none
+  std::string problem;  // in words, for an operator
+  std::string value;    // the field's value as text; "" for none
+};
+
+struct CatalogCheck {
+  uint16_t server = 0;
+  std::vector<CheckFinding> findings;
+
+  // The findings that fail the check: the errors, and with `strict` the
+  // warnings too.
+  size_t Failing(bool strict) const;
+};
+
+// The server whose catalog is in `dir`, named by its CAT_ table as
+// OpenCatalog finds it (the first, in name order). A `dir` that is no
+// directory is bad input (Failure, exit 2); a directory without a catalog
+// is a Failure (exit 1).
+uint16_t FindCatalogServer(const std::filesystem::path& dir);
+
+// The name of table `which` (in the order of catalog/catalog_layout.h) of
+// `server`'s catalog, without directory or extension: "SVC_0012".
+std::string CatalogTableName(size_t which, uint16_t server);
+
+// Checks the catalog in `dir` (named by its CAT_ table, as OpenCatalog
+// finds it). A `dir` that is no directory is bad input (Failure, exit 2);
+// a directory without a catalog is a Failure (exit 1).
+CatalogCheck CheckCatalog(const std::filesystem::path& dir);
+// The same for the catalog of `server` in `dir`, whichever CAT_ table
+// comes first.
+CatalogCheck CheckCatalog(const std::filesystem::path& dir, uint16_t server);
+
+// One finding on one line, without the line end: "error: WHERE: PROBLEM".
+std::string RenderFinding(const CheckFinding& finding);
+// The findings one per line, "error: ..." or "warning: ...", then a line
+// counting them; "" for none.
+std::string RenderFindings(const CatalogCheck& check);
+// The findings as one JSON array of objects: "severity" ("error" or
+// "warning"), "table", "record" (null for none), "field" (null for none),
+// "problem", "value" (null for none).
+std::string RenderFindingsJson(const CatalogCheck& check);
+
+// How a table file that did not open is described, from the system-style
+// code the store gives: "is missing", "is damaged", ...
+std::string OpenFailureInWords(unsigned long result);
+
+}  // namespace orvanel_cli
+
+#endif  // ORVANEL_TOOLS_ORVANEL_CATALOG_CHECK_H_
