@@ -1,5 +1,6 @@
-// Opens a table made of arbitrary bytes and walks it, reading every field
-// in both forms, then tries to append a row. The input is split into the
+// Checks a table made of arbitrary bytes with the store's checker, opens
+// and walks it, reading every field in both forms, then tries to append a
+// row. The input is split into the
 // data file and the index: its first two bytes (little-endian) give the
 // data file's length, the rest after the data file is the index.
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "xbase/table_check.h"
 #include "xbase/table_store.h"
 
 namespace {
@@ -61,6 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Put(name + ".dbf", data, dbf_len);
   Put(name + ".cdx", data + dbf_len, size - dbf_len);
   std::vector<std::string> names = FieldNames(data, dbf_len);
+
+  std::vector<orvanel::TableFinding> findings;
+  orvanel::CheckTable(name.c_str(), &findings);
 
   CXDataBaseL db;
   db.SetTableName(name.c_str());

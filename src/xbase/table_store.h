@@ -14,8 +14,8 @@
 // wait. Writing makes a writer: the first AddRecord or Zap after
 // OpenTable, and CreateTable before it empties anything, take the table
 // for this object alone (xbase/table_lock.h), in a way FoxPro-compatible
-// engines respect, and hold it until CloseTable. Only then does the writer
-// mend what a killed writer left (xbase/table_repair.h lists it). While
+// engines respect, and hold it until CloseTable. Having taken it, the
+// writer mends what a killed writer left (xbase/table_repair.h). While
 // another program or another object of this process has the table, those
 // calls return 0 and write nothing (after a bounded wait for another
 // process, at once for this one), and GetLastSystemError says 32.
@@ -55,10 +55,10 @@ class CXDataBase {
   // table cannot be written (see AddRecord).
   unsigned long Zap();
   // Closes the table; harmless on a closed table. A writer lets go of the
-  // table here, after adding 1 to the index's change counter (engines that
-  // cached its pages then read them again) and honouring SetPackOn and
-  // SetFlushOn; for a table this object only read those two change
-  // nothing.
+  // table here, after adding 1 to the index's change counter when it
+  // changed anything (engines that cached its pages then read them again)
+  // and honouring SetPackOn and SetFlushOn; for a table this object only
+  // read those two change nothing.
   unsigned long CloseTable();
 
   // Appends a blank record and makes it current. It reaches the files only

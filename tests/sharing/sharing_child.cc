@@ -4,6 +4,8 @@
 //   hold TABLE READY RELEASE    become TABLE's writer and commit a row of
 //                               ID 1, write READY ("1" or "0 CODE"), keep
 //                               the table until RELEASE exists
+//   die TABLE                   become TABLE's writer, commit a row and end
+//                               at once with status 7, letting go of nothing
 //   add DIR FIRST COUNT BATCH WAIT_MS REPORT
 //                               add services FIRST.. to the catalog in DIR,
 //                               BATCH adds per open catalog, the writer's
@@ -65,6 +67,17 @@ int Hold(const std::string& table, const std::string& ready, const std::string& 
   AwaitFile(release);
   db.CloseTable();
   return 0;
+}
+
+[[noreturn]] void Die(const std::string& table) {
+  // Never destroyed: what the process held is left to the system.
+  CXDataBaseL* db = new CXDataBaseL;
+  db->SetTableName(table.c_str());
+  if (db->OpenTable() != 1 || db->AddRecord() != 1 || db->WriteField("ID", 2) != 1 ||
+      db->PerformChanges() == 0) {
+    std::_Exit(3);
+  }
+  std::_Exit(7);
 }
 
 CXCatalogSvc ServiceFor(unsigned id) {
@@ -154,6 +167,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> a(argv + 1, argv + argc);
   if (a.size() == 2 && a[0] == "create") return Create(a[1]);
   if (a.size() == 4 && a[0] == "hold") return Hold(a[1], a[2], a[3]);
+  if (a.size() == 2 && a[0] == "die") Die(a[1]);
   if (a.size() == 7 && a[0] == "add") {
     auto number = [&](size_t i) { return static_cast<unsigned>(std::stoul(a[i])); };
     return Add(a[1], number(2), number(3), number(4), number(5), a[6]);

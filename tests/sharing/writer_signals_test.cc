@@ -125,6 +125,15 @@ class Holder {
 
 #else
 
+struct flock WriteLock(const Signal& s) {
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(s.offset);
+  lock.l_len = static_cast<off_t>(s.length);
+  return lock;
+}
+
 bool CanTake(const std::string& path, const Signal& s) {
   int fd = open(path.c_str(), O_RDWR);
   EXPECT_GE(fd, 0);
@@ -136,11 +145,7 @@ bool CanTake(const std::string& path, const Signal& s) {
     }
   } else {
     // Asked as an engine with classic locks asks.
-    struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = static_cast<off_t>(s.offset);
-    lock.l_len = static_cast<off_t>(s.length);
+    struct flock lock = WriteLock(s);
     EXPECT_EQ(0, fcntl(fd, F_GETLK, &lock));
     free = lock.l_type == F_UNLCK;
   }
@@ -156,11 +161,7 @@ class Holder {
       // An engine's shared open.
       EXPECT_EQ(0, flock(fd_, LOCK_SH | LOCK_NB));
     } else {
-      struct flock lock = {};
-      lock.l_type = F_WRLCK;
-      lock.l_whence = SEEK_SET;
-      lock.l_start = static_cast<off_t>(s.offset);
-      lock.l_len = static_cast<off_t>(s.length);
+      struct flock lock = WriteLock(s);
       EXPECT_EQ(0, fcntl(fd_, F_SETLK, &lock));
     }
   }
@@ -227,6 +228,18 @@ TEST(WriterSignals, AWriterFacingAnyHeldSignalFailsAfterTheBoundAndWritesNothing
   }
   // With nothing held, the same attempt goes through.
   ProcessResult r = RunChild({"try", name, "300", "add"});
+  EXPECT_EQ(0u, r.out.rfind("1 0 ", 0)) << r.out;
+}
+
+// The system lets go of what a process held when it ends, however it ends.
+TEST(WriterSignals, AWriterThatEndsHoldingTheTableLeavesNoSignal) {
+  ScratchDir dir;
+  const std::string name = dir / "T";
+  MakeTable(name);
+  ASSERT_EQ(7, RunChild({"die", name}).exit_code);
+  EXPECT_FALSE(InUse(name));
+  for (const Signal& s : kSignals) EXPECT_TRUE(CanTake(name + s.ext, s)) << s.what;
+  ProcessResult r = RunChild({"try", name, "0", "add"});
   EXPECT_EQ(0u, r.out.rfind("1 0 ", 0)) << r.out;
 }
 

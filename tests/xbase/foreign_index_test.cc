@@ -190,6 +190,7 @@ TEST(ForeignIndexTest, IndexesTheStoreCannotKeepLeaveTheTableReadOnly) {
     EXPECT_EQ(10u, id);
     if (!c.writable) {
       EXPECT_EQ(0u, db.AddRecord());
+      EXPECT_EQ(5u, db.GetLastSystemError()) << "refused, not in use";
       EXPECT_EQ(0u, db.PerformChanges());
       EXPECT_EQ(0u, db.Zap());
       db.SetPackOn();  // record 2 is deleted: a pack would rewrite both files

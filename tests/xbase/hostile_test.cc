@@ -124,6 +124,8 @@ TEST(HostileTest, LyingHeadersFailOrWalk) {
       // Rows counted and missing are lost rows: damage.
       {"count 4 billion", 4, 0xFFFFFFFFu, 4, -1},
       {"count 0", 4, 0, 4, 0},
+      // A row past the count: an unfinished commit, not read.
+      {"count 4", 4, 4, 4, 4},
       {"count 6", 4, 6, 4, -1},
       {"header length 0", 8, 0, 2, -1},
       {"header length 32", 8, 32, 2, -1},

@@ -13,9 +13,9 @@
 
 namespace orvanel {
 
-using system_error::kInvalidData;
-
 namespace {
+
+using system_error::kInvalidData;
 
 struct Bound {
   const char* key = nullptr;  // null: unbounded
