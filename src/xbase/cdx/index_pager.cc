@@ -62,14 +62,14 @@ unsigned long IndexPager::WritePages(
     }
     unsigned long err;
     if (j == i + 1) {
-      err = file_->Write(pages[i].first, pages[i].second, kIndexPageSize);
+      err = file_->Update(pages[i].first, pages[i].second, kIndexPageSize);
     } else {
       run.resize((j - i) * kIndexPageSize);
       for (size_t k = i; k < j; ++k) {
         std::memcpy(&run[(k - i) * kIndexPageSize], pages[k].second,
                     kIndexPageSize);
       }
-      err = file_->Write(pages[i].first, run.data(), run.size());
+      err = file_->Update(pages[i].first, run.data(), run.size());
     }
     if (err != 0) return err;
     i = j;

@@ -45,7 +45,10 @@ class IndexPager {
   void ResetEnd(uint64_t end) { end_ = end; }
 
   // Writes pages given as (offset, 512 bytes) in the given order, joining
-  // runs of adjacent pages into one call.
+  // runs of adjacent pages into one call. Pages the file already holds are
+  // overwritten through File::Update (for the writer, stores into a
+  // mapping); new pages at the end are written, which gives them their
+  // blocks or fails cleanly on a full disk.
   unsigned long WritePages(
       const std::vector<std::pair<uint32_t, const uint8_t*>>& pages);
 
