@@ -85,6 +85,11 @@ class File {
   // writer's hold: it goes with the File, and on Windows, where a mapped
   // file cannot be shortened, Truncate lets go of it first.
   unsigned long Update(uint64_t offset, const void* buf, size_t n);
+  // Update of `count` pieces of `piece` bytes each, laid end to end from
+  // offset: stored piece by piece where Update would store, else joined
+  // and written in one call.
+  unsigned long UpdatePieces(uint64_t offset, const uint8_t* const* pieces, size_t piece,
+                             size_t count);
   unsigned long Size(uint64_t* size);
   unsigned long Truncate(uint64_t size);
   // Forces what was written to the device.

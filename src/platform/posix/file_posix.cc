@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "platform/file.h"
 #include "platform/posix/overwrite_in_place.h"
@@ -31,6 +32,7 @@ struct File::Rep {
   char* map = nullptr;
   size_t map_length = 0;
   uint64_t backed = 0;
+  std::vector<uint8_t> joined;  // pieces joined for one write
 
   // Whether `end` bytes from the start can be stored through the mapping,
   // mapping (again) as needed.
@@ -254,6 +256,17 @@ unsigned long File::Update(uint64_t offset, const void* buf, size_t n) {
     return 0;
   }
   return Write(offset, buf, n);
+}
+
+unsigned long File::UpdatePieces(uint64_t offset, const uint8_t* const* pieces, size_t piece,
+                                 size_t count) {
+  if (rep_->exclusive && rep_->MappedTo(offset + piece * count)) {
+    for (size_t k = 0; k < count; ++k) std::memcpy(rep_->map + offset + k * piece, pieces[k], piece);
+    return 0;
+  }
+  rep_->joined.resize(piece * count);
+  for (size_t k = 0; k < count; ++k) std::memcpy(&rep_->joined[k * piece], pieces[k], piece);
+  return Write(offset, rep_->joined.data(), rep_->joined.size());
 }
 
 unsigned long File::Size(uint64_t* size) {
