@@ -103,8 +103,8 @@ bool OverwritesInPlace(HANDLE handle) {
     return false;
   }
   wchar_t system_name[MAX_PATH + 1] = {};
-  if (!::GetVolumeInformationByHandleW(handle, nullptr, 0, nullptr, nullptr, nullptr,
-                                       system_name, MAX_PATH + 1)) {
+  if (!::GetVolumeInformationByHandleW(handle, nullptr, 0, nullptr, nullptr, nullptr, system_name,
+                                       MAX_PATH + 1)) {
     return false;
   }
   return ::lstrcmpiW(system_name, L"NTFS") == 0;
@@ -294,6 +294,7 @@ unsigned long File::Write(uint64_t offset, const void* buf, size_t n) {
 }
 
 unsigned long File::Update(uint64_t offset, const void* buf, size_t n) {
+  if (n == 0) return 0;
   if (rep_->exclusive && rep_->MappedTo(offset + n)) {
     std::memcpy(rep_->view + offset, buf, n);
     return 0;
@@ -303,8 +304,11 @@ unsigned long File::Update(uint64_t offset, const void* buf, size_t n) {
 
 unsigned long File::UpdatePieces(uint64_t offset, const uint8_t* const* pieces, size_t piece,
                                  size_t count) {
+  if (piece == 0 || count == 0) return 0;
   if (rep_->exclusive && rep_->MappedTo(offset + piece * count)) {
-    for (size_t k = 0; k < count; ++k) std::memcpy(rep_->view + offset + k * piece, pieces[k], piece);
+    for (size_t k = 0; k < count; ++k) {
+      std::memcpy(rep_->view + offset + k * piece, pieces[k], piece);
+    }
     return 0;
   }
   rep_->joined.resize(piece * count);
