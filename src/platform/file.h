@@ -98,6 +98,9 @@ class File {
  private:
   struct Rep;
   explicit File(Rep* rep);
+  // Where n bytes at offset can be stored through the writer's mapping
+  // (mapping as needed), or null where they must be written.
+  char* MappedAt(uint64_t offset, size_t n);
   Rep* rep_;
 };
 

@@ -18,12 +18,23 @@ namespace {
 using orvanel_test::ReadFile;
 using orvanel_test::ScratchDir;
 
-std::unique_ptr<File> Writer(const std::string& path) {
-  File* file = nullptr;
-  const LockRange range = {0x7FFFFFFE, 1, false};
-  EXPECT_EQ(0u, File::OpenExclusive(path.c_str(), true, &range, 1, &file));
-  return std::unique_ptr<File>(file);
-}
+// A file of a scratch directory, held as its writer holds it.
+class FileUpdate : public ::testing::Test {
+ protected:
+  // False when the file could not be taken.
+  bool Take(const std::string& name) {
+    path = dir / name;
+    File* file = nullptr;
+    const LockRange range = {0x7FFFFFFE, 1, false};
+    EXPECT_EQ(0u, File::OpenExclusive(path.c_str(), true, &range, 1, &file));
+    writer.reset(file);
+    return file != nullptr;
+  }
+
+  ScratchDir dir;
+  std::string path;
+  std::unique_ptr<File> writer;
+};
 
 uint64_t SizeOf(File* file) {
   uint64_t size = 0;
@@ -61,11 +72,8 @@ const UpdateCase kUpdates[] = {
     {"at the end", 100000, 512, 100512},
 };
 
-TEST(FileUpdate, ReadersSeeEachUpdateAtOnceAndTheSizeMovesOnlyPastTheEnd) {
-  ScratchDir dir;
-  const std::string path = dir / "T.cdx";
-  std::unique_ptr<File> writer = Writer(path);
-  ASSERT_TRUE(writer);
+TEST_F(FileUpdate, ReadersSeeEachUpdateAtOnceAndTheSizeMovesOnlyPastTheEnd) {
+  ASSERT_TRUE(Take("T.cdx"));
   const std::string start(100000, 'a');
   char fill = 'A';
   for (const UpdateCase& c : kUpdates) {
@@ -87,11 +95,8 @@ TEST(FileUpdate, ReadersSeeEachUpdateAtOnceAndTheSizeMovesOnlyPastTheEnd) {
   }
 }
 
-TEST(FileUpdate, AFileUpdatedThroughItsMappingCanBeShortenedAndGrowAgain) {
-  ScratchDir dir;
-  const std::string path = dir / "T.dbf";
-  std::unique_ptr<File> writer = Writer(path);
-  ASSERT_TRUE(writer);
+TEST_F(FileUpdate, AFileUpdatedThroughItsMappingCanBeShortenedAndGrowAgain) {
+  ASSERT_TRUE(Take("T.dbf"));
   const std::string rows(8192, 'r');
   ASSERT_EQ(0u, writer->Write(0, rows.data(), rows.size()));
   ASSERT_EQ(0u, writer->Update(1, "count", 5));
@@ -110,11 +115,8 @@ TEST(FileUpdate, AFileUpdatedThroughItsMappingCanBeShortenedAndGrowAgain) {
   EXPECT_EQ("Fresh", ReadFile(path));
 }
 
-TEST(FileUpdate, AFileGrownPastAHoleTakesUpdatesBeyondIt) {
-  ScratchDir dir;
-  const std::string path = dir / "T.cdx";
-  std::unique_ptr<File> writer = Writer(path);
-  ASSERT_TRUE(writer);
+TEST_F(FileUpdate, AFileGrownPastAHoleTakesUpdatesBeyondIt) {
+  ASSERT_TRUE(Take("T.cdx"));
   ASSERT_EQ(0u, writer->Write(0, "head", 4));
   ASSERT_EQ(0u, writer->Update(0, "H", 1));  // maps a 4-byte file
   // A write far past the end leaves a hole that has no blocks yet.
@@ -127,9 +129,8 @@ TEST(FileUpdate, AFileGrownPastAHoleTakesUpdatesBeyondIt) {
   EXPECT_EQ("Head", ReadByAnother(path, 0, 4));
 }
 
-TEST(FileUpdate, AFileOpenedWithoutTheWritersHoldIsWrittenAsBefore) {
-  ScratchDir dir;
-  const std::string path = dir / "T.dbf";
+TEST_F(FileUpdate, AFileOpenedWithoutTheWritersHoldIsWrittenAsBefore) {
+  path = dir / "T.dbf";
   File* file = nullptr;
   ASSERT_EQ(0u, File::Open(path.c_str(), File::kCreateTruncate, &file));
   std::unique_ptr<File> hold(file);

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
-#include <vector>
 
 #include "platform/file.h"
 #include "platform/posix/overwrite_in_place.h"
@@ -32,7 +31,6 @@ struct File::Rep {
   char* map = nullptr;
   size_t map_length = 0;
   uint64_t backed = 0;
-  std::vector<uint8_t> joined;  // pieces joined for one write
 
   // Whether `end` bytes from the start can be stored through the mapping,
   // mapping (again) as needed.
@@ -250,27 +248,8 @@ unsigned long File::Write(uint64_t offset, const void* buf, size_t n) {
   return 0;
 }
 
-unsigned long File::Update(uint64_t offset, const void* buf, size_t n) {
-  if (n == 0) return 0;
-  if (rep_->exclusive && rep_->MappedTo(offset + n)) {
-    std::memcpy(rep_->map + offset, buf, n);
-    return 0;
-  }
-  return Write(offset, buf, n);
-}
-
-unsigned long File::UpdatePieces(uint64_t offset, const uint8_t* const* pieces, size_t piece,
-                                 size_t count) {
-  if (piece == 0 || count == 0) return 0;
-  if (rep_->exclusive && rep_->MappedTo(offset + piece * count)) {
-    for (size_t k = 0; k < count; ++k) {
-      std::memcpy(rep_->map + offset + k * piece, pieces[k], piece);
-    }
-    return 0;
-  }
-  rep_->joined.resize(piece * count);
-  for (size_t k = 0; k < count; ++k) std::memcpy(&rep_->joined[k * piece], pieces[k], piece);
-  return Write(offset, rep_->joined.data(), rep_->joined.size());
+char* File::MappedAt(uint64_t offset, size_t n) {
+  return rep_->exclusive && rep_->MappedTo(offset + n) ? rep_->map + offset : nullptr;
 }
 
 unsigned long File::Size(uint64_t* size) {
