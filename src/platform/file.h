@@ -74,6 +74,22 @@ class File {
   unsigned long Read(uint64_t offset, void* buf, size_t n, size_t* got);
   // Writes all n bytes at offset, extending the file where needed.
   unsigned long Write(uint64_t offset, const void* buf, size_t n);
+  // Overwrites n bytes at offset, as Write does, and in the same cache that
+  // readers read. A File held by OpenExclusive stores bytes the file
+  // already holds through a shared writable mapping of the file, without a
+  // system call, when that can never fault for want of space: on posix a
+  // file system that overwrites in place (ext2-4, XFS, tmpfs), after every
+  // hole in the file was given its blocks; on Windows a local NTFS file
+  // neither sparse nor compressed. Bytes past what is so backed, and every
+  // other file, go through Write. The mapping lives no longer than the
+  // writer's hold: it goes with the File, and on Windows, where a mapped
+  // file cannot be shortened, Truncate lets go of it first.
+  unsigned long Update(uint64_t offset, const void* buf, size_t n);
+  // Update of `count` pieces of `piece` bytes each, laid end to end from
+  // offset: stored piece by piece where Update would store, else joined
+  // and written in one call.
+  unsigned long UpdatePieces(uint64_t offset, const uint8_t* const* pieces, size_t piece,
+                             size_t count);
   unsigned long Size(uint64_t* size);
   unsigned long Truncate(uint64_t size);
   // Forces what was written to the device.
@@ -82,6 +98,9 @@ class File {
  private:
   struct Rep;
   explicit File(Rep* rep);
+  // Where n bytes at offset can be stored through the writer's mapping
+  // (mapping as needed), or null where they must be written.
+  char* MappedAt(uint64_t offset, size_t n);
   Rep* rep_;
 };
 

@@ -441,13 +441,17 @@ unsigned long TableState::Commit() {
     entry.key = RecordKey(rule_, table_->fields()[rule_.field], pending_.data());
     entry.record = table_->record_count() + 1;
   }
-  if (table_->Append(pending_.data()) != 0) return 0;
-  if (included && index_->Insert(entry) != 0) {
+  // The row first, its key next, the count last: a reader that finds the
+  // count finds the row and its key. The row is the one write call of a
+  // commit; the key and the count are stores into pages the files
+  // already hold (File::Update), unless the index grows a page.
+  if (table_->AppendUncounted(pending_.data()) != 0) return 0;
+  if ((included && index_->Insert(entry) != 0) || table_->CountAppended() != 0) {
     // Take the row back so that data and index agree, and rebuild the index
-    // from the data whatever the failed insert left in it.
+    // from the data whatever the failed commit left in it.
     cursor_.Invalidate();
     current_record_ = nullptr;
-    if (table_->DropLast() != 0) can_write_ = false;
+    if (table_->DropUncounted() != 0) can_write_ = false;
     RebuildIndex();
     return 0;
   }

@@ -15,6 +15,7 @@
 
 #include "crash/catalog_check_helper.h"
 #include "crash/scratch_mount_helper.h"
+#include "platform/file.h"
 #include "xbase/table_store.h"
 #include "support/test_support.h"
 
@@ -134,6 +135,30 @@ TEST(TableDiskFull, CreatingOnAFullDiskFailsAndLeavesRoomToRetry) {
     for (int i = 1; i <= 20; ++i) ASSERT_TRUE(AddRow(&db, i));
   }
   EXPECT_TRUE(HoldsRows(name, 20));
+}
+
+// A store into a page that has no block yet would raise SIGBUS on a full
+// disk: the writer's update of such a page (a hole another program left in
+// an index, say) must fail as a write does, and work once there is room.
+TEST(TableDiskFull, AnUpdateOverAHoleFailsCleanlyAndWorksOnceThereIsRoom) {
+  ScratchDir scratch;
+  std::string why_not;
+  std::unique_ptr<ScratchMount> disk = ScratchMount::Mount(scratch.path(), 256 << 10, &why_not);
+  if (!disk) GTEST_SKIP() << why_not;
+  const std::string path = scratch / "SVC_0012.cdx";
+  orvanel::File* opened = nullptr;
+  const orvanel::LockRange range = {0x7FFFFFFE, 1, false};
+  ASSERT_EQ(0u, orvanel::File::OpenExclusive(path.c_str(), true, &range, 1, &opened));
+  std::unique_ptr<orvanel::File> file(opened);
+  ASSERT_EQ(0u, file->Write(0, "head", 4));
+  ASSERT_EQ(0u, file->Truncate(128 << 10));
+  FillDisk(scratch.path(), "filler");
+  const std::string page(512, 'p');
+  EXPECT_NE(0u, file->Update(64 << 10, page.data(), page.size()));
+  ASSERT_EQ(0, unlink((scratch / "filler").c_str()));
+  EXPECT_EQ(0u, file->Update(64 << 10, page.data(), page.size()));
+  file.reset();
+  EXPECT_EQ(page, ReadFile(path).substr(64 << 10, 512));
 }
 
 TEST(TableReadOnlyDisk, OpensForReadingRefusesWritesAndLosesNothing) {

@@ -1,13 +1,16 @@
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "platform/file.h"
+#include "platform/posix/overwrite_in_place.h"
 #include "platform/posix/posix_error.h"
 #include "platform/posix/posix_path.h"
 #include "platform/system_error.h"
@@ -20,6 +23,19 @@ struct File::Rep {
   int fd;
   bool exclusive = false;  // holds the writer's signals; registered
   FileIdentity id;
+  // The shared mapping Update stores through, tried at the first Update
+  // of an exclusive file. It may reach past the end of the file (never
+  // touched there); `backed` is how many bytes from the start the file
+  // holds with blocks of their own, as this writer knows it.
+  enum { kUntried, kMapped, kRefused } map_state = kUntried;
+  char* map = nullptr;
+  size_t map_length = 0;
+  uint64_t backed = 0;
+
+  // Whether `end` bytes from the start can be stored through the mapping,
+  // mapping (again) as needed.
+  bool MappedTo(uint64_t end);
+  void Unmap();
 };
 
 namespace {
@@ -54,11 +70,48 @@ int TakeSignals(int fd, const LockRange* ranges, size_t count) {
   return 0;
 }
 
+// Mappings grow by doubling from here, so that an index growing a page at
+// a time is mapped again only now and then.
+constexpr size_t kFirstMapLength = 64 * 1024;
+
 }  // namespace
+
+void File::Rep::Unmap() {
+  if (map != nullptr) ::munmap(map, map_length);
+  map = nullptr;
+  map_length = 0;
+}
+
+bool File::Rep::MappedTo(uint64_t end) {
+  if (map_state == kRefused) return false;
+  if (map_state == kUntried) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !BackInPlace(fd, static_cast<uint64_t>(st.st_size))) {
+      map_state = kRefused;
+      return false;
+    }
+    backed = static_cast<uint64_t>(st.st_size);
+    map_state = kMapped;
+  }
+  if (end > backed) return false;
+  if (end <= map_length) return true;
+  size_t length = map_length != 0 ? map_length : kFirstMapLength;
+  while (length < end) length *= 2;
+  Unmap();
+  void* mapped = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (mapped == MAP_FAILED) {
+    map_state = kRefused;
+    return false;
+  }
+  map = static_cast<char*>(mapped);
+  map_length = length;
+  return true;
+}
 
 File::File(Rep* rep) : rep_(rep) {}
 
 File::~File() {
+  rep_->Unmap();
   // Closing the descriptor drops its signals; only then may another
   // writer of this process try for them.
   ::close(rep_->fd);
@@ -187,7 +240,16 @@ unsigned long File::Write(uint64_t offset, const void* buf, size_t n) {
     }
     done += static_cast<size_t>(r);
   }
+  // Bytes written from within the backed run have blocks now; a write
+  // past it leaves a hole between.
+  if (rep_->map_state == Rep::kMapped && offset <= rep_->backed && offset + n > rep_->backed) {
+    rep_->backed = offset + n;
+  }
   return 0;
+}
+
+char* File::MappedAt(uint64_t offset, size_t n) {
+  return rep_->exclusive && rep_->MappedTo(offset + n) ? rep_->map + offset : nullptr;
 }
 
 unsigned long File::Size(uint64_t* size) {
@@ -199,6 +261,9 @@ unsigned long File::Size(uint64_t* size) {
 
 unsigned long File::Truncate(uint64_t size) {
   if (::ftruncate(rep_->fd, static_cast<off_t>(size)) != 0) return WindowsErrorFromErrno(errno);
+  // Pages of the mapping past the new end are never touched again; those
+  // that a later write brings back count as backed once written.
+  if (size < rep_->backed) rep_->backed = size;
   return 0;
 }
 

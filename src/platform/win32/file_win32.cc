@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -62,11 +64,97 @@ struct File::Rep {
   bool exclusive = false;  // holds the writer's signals; registered
   FileIdentity id;
   std::vector<LockRange> locked;
+  // The mapping Update stores through, tried at the first Update of an
+  // exclusive file. A section cannot reach past the end of the file
+  // without making the file longer, so the view covers only bytes the
+  // file held when it was made; `size` is the file's size as this writer
+  // knows it.
+  enum { kUntried, kMapped, kRefused } map_state = kUntried;
+  HANDLE section = nullptr;
+  char* view = nullptr;
+  uint64_t view_length = 0;
+  uint64_t size = 0;
+
+  // Whether `end` bytes from the start can be stored through the view,
+  // mapping (again) as needed.
+  bool MappedTo(uint64_t end);
+  void Unmap();
 };
+
+namespace {
+
+// Views grow by doubling from here, so that an index growing a page at a
+// time is mapped again only now and then.
+constexpr uint64_t kFirstViewLength = 64 * 1024;
+
+// Whether stores into a view of the file can never need space the volume
+// lacks: a local NTFS file whose every cluster is allocated when it is
+// written (neither sparse nor compressed). ReFS, FAT and network volumes
+// write through the handle.
+bool OverwritesInPlace(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(handle, &info)) return false;
+  if ((info.dwFileAttributes & (FILE_ATTRIBUTE_SPARSE_FILE | FILE_ATTRIBUTE_COMPRESSED)) != 0) {
+    return false;
+  }
+  FILE_REMOTE_PROTOCOL_INFO remote;
+  if (::GetFileInformationByHandleEx(handle, FileRemoteProtocolInfo, &remote, sizeof remote)) {
+    return false;
+  }
+  wchar_t system_name[MAX_PATH + 1] = {};
+  if (!::GetVolumeInformationByHandleW(handle, nullptr, 0, nullptr, nullptr, nullptr, system_name,
+                                       MAX_PATH + 1)) {
+    return false;
+  }
+  return ::lstrcmpiW(system_name, L"NTFS") == 0;
+}
+
+}  // namespace
+
+void File::Rep::Unmap() {
+  if (view != nullptr) ::UnmapViewOfFile(view);
+  if (section != nullptr) ::CloseHandle(section);
+  view = nullptr;
+  section = nullptr;
+  view_length = 0;
+}
+
+bool File::Rep::MappedTo(uint64_t end) {
+  if (map_state == kRefused) return false;
+  if (map_state == kUntried) {
+    LARGE_INTEGER value;
+    if (!OverwritesInPlace(handle) || !::GetFileSizeEx(handle, &value)) {
+      map_state = kRefused;
+      return false;
+    }
+    size = static_cast<uint64_t>(value.QuadPart);
+    map_state = kMapped;
+  }
+  if (end > size) return false;
+  if (end <= view_length) return true;
+  uint64_t length = view_length != 0 ? view_length : kFirstViewLength;
+  while (length < end) length *= 2;
+  if (length > size) length = size;
+  Unmap();
+  // A maximum size of 0 makes the section as long as the file.
+  section = ::CreateFileMappingW(handle, nullptr, PAGE_READWRITE, 0, 0, nullptr);
+  if (section != nullptr && length <= SIZE_MAX) {
+    view = static_cast<char*>(
+        ::MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, static_cast<SIZE_T>(length)));
+  }
+  if (view == nullptr) {
+    Unmap();
+    map_state = kRefused;
+    return false;
+  }
+  view_length = length;
+  return true;
+}
 
 File::File(Rep* rep) : rep_(rep) {}
 
 File::~File() {
+  rep_->Unmap();
   // Unlocked before closing: the system frees the locks of a closed handle
   // only in its own time.
   for (const LockRange& range : rep_->locked) LockRangeOf(rep_->handle, range, false);
@@ -200,7 +288,12 @@ unsigned long File::Write(uint64_t offset, const void* buf, size_t n) {
     }
     done += written;
   }
+  if (rep_->map_state == Rep::kMapped && offset + n > rep_->size) rep_->size = offset + n;
   return 0;
+}
+
+char* File::MappedAt(uint64_t offset, size_t n) {
+  return rep_->exclusive && rep_->MappedTo(offset + n) ? rep_->view + offset : nullptr;
 }
 
 unsigned long File::Size(uint64_t* size) {
@@ -211,14 +304,21 @@ unsigned long File::Size(uint64_t* size) {
 }
 
 unsigned long File::Truncate(uint64_t size) {
+  // A file with a view cannot be made shorter; the next Update maps what
+  // the file holds then.
+  rep_->Unmap();
   LARGE_INTEGER where;
   where.QuadPart = static_cast<LONGLONG>(size);
   if (!::SetFilePointerEx(rep_->handle, where, nullptr, FILE_BEGIN)) return ::GetLastError();
   if (!::SetEndOfFile(rep_->handle)) return ::GetLastError();
+  if (rep_->map_state == Rep::kMapped) rep_->size = size;
   return 0;
 }
 
 unsigned long File::Sync() {
+  // Flushing the handle leaves pages changed through a view to the
+  // system's own time.
+  if (rep_->view != nullptr && !::FlushViewOfFile(rep_->view, 0)) return ::GetLastError();
   if (!::FlushFileBuffers(rep_->handle)) return ::GetLastError();
   return 0;
 }

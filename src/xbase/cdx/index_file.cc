@@ -308,7 +308,7 @@ unsigned long IndexFile::BumpChangeCounter() {
                    (static_cast<uint32_t>(counter[2]) << 8) | counter[3];
   ++value;
   for (int i = 0; i < 4; ++i) counter[i] = static_cast<uint8_t>(value >> (24 - 8 * i));
-  return rep_->file->Write(8, counter, sizeof counter);
+  return rep_->file->Update(8, counter, sizeof counter);
 }
 
 unsigned long IndexFile::Sync() { return rep_->file->Sync(); }

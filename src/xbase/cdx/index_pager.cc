@@ -1,7 +1,5 @@
 #include "xbase/cdx/index_pager.h"
 
-#include <cstring>
-
 #include "platform/file.h"
 #include "xbase/cdx/index_header.h"
 #include "xbase/cdx/index_page.h"
@@ -52,7 +50,6 @@ uint32_t IndexPager::Allocate() {
 
 unsigned long IndexPager::WritePages(
     const std::vector<std::pair<uint32_t, const uint8_t*>>& pages) {
-  std::vector<uint8_t>& run = run_;
   size_t i = 0;
   while (i < pages.size()) {
     size_t j = i + 1;
@@ -60,17 +57,10 @@ unsigned long IndexPager::WritePages(
            pages[j].first == pages[j - 1].first + kIndexPageSize) {
       ++j;
     }
-    unsigned long err;
-    if (j == i + 1) {
-      err = file_->Write(pages[i].first, pages[i].second, kIndexPageSize);
-    } else {
-      run.resize((j - i) * kIndexPageSize);
-      for (size_t k = i; k < j; ++k) {
-        std::memcpy(&run[(k - i) * kIndexPageSize], pages[k].second,
-                    kIndexPageSize);
-      }
-      err = file_->Write(pages[i].first, run.data(), run.size());
-    }
+    run_.clear();
+    for (size_t k = i; k < j; ++k) run_.push_back(pages[k].second);
+    unsigned long err =
+        file_->UpdatePieces(pages[i].first, run_.data(), kIndexPageSize, run_.size());
     if (err != 0) return err;
     i = j;
   }

@@ -44,15 +44,18 @@ class IndexPager {
   // Forgets allocations that were never written (after a failed update).
   void ResetEnd(uint64_t end) { end_ = end; }
 
-  // Writes pages given as (offset, 512 bytes) in the given order, joining
-  // runs of adjacent pages into one call.
+  // Writes pages given as (offset, 512 bytes) in the given order, each run
+  // of adjacent pages in one File::UpdatePieces: for the writer, pages the
+  // file already holds are stored into its mapping, and new pages at the
+  // end are written, which gives them their blocks or fails cleanly on a
+  // full disk.
   unsigned long WritePages(
       const std::vector<std::pair<uint32_t, const uint8_t*>>& pages);
 
  private:
   File* file_;
   uint64_t end_;
-  std::vector<uint8_t> run_;  // adjacent pages joined for one write
+  std::vector<const uint8_t*> run_;  // a run of adjacent pages
 };
 
 }  // namespace orvanel

@@ -292,7 +292,7 @@ unsigned long TableFile::WriteCount(uint32_t count) {
   unsigned char h[7];
   StampToday(h);
   PutLe32(h + 3, count);
-  unsigned long err = file_->Write(1, h, sizeof(h));
+  unsigned long err = file_->Update(1, h, sizeof(h));
   if (err == 0) header_count_ = count;
   return err;
 }
@@ -304,6 +304,12 @@ unsigned long TableFile::WriteEnd(uint32_t count) {
 }
 
 unsigned long TableFile::Append(const char* record) {
+  unsigned long err = AppendUncounted(record);
+  if (err == 0) err = CountAppended();
+  return err;
+}
+
+unsigned long TableFile::AppendUncounted(const char* record) {
   if (!writable_) return 5;  // ERROR_ACCESS_DENIED
   if (record_count_ == UINT32_MAX) return 112;  // ERROR_DISK_FULL
   std::memcpy(append_buf_.data(), record, record_length_);
@@ -311,10 +317,13 @@ unsigned long TableFile::Append(const char* record) {
   unsigned long err =
       file_->Write(RecordOffset(record_count_), append_buf_.data(),
                    append_buf_.size());
-  if (err == 0) err = WriteCount(record_count_ + 1);
+  if (err != 0) WriteEnd(record_count_);
+  return err;
+}
+
+unsigned long TableFile::CountAppended() {
+  unsigned long err = WriteCount(record_count_ + 1);
   if (err != 0) {
-    // The header still counts the old records; put the end mark back where
-    // they end (best effort: a reader takes the count from the header).
     WriteEnd(record_count_);
     return err;
   }

@@ -83,10 +83,19 @@ class TableFile {
   // (count * record_length bytes). Fails when they are not all there.
   unsigned long ReadRecords(uint32_t first, uint32_t count, char* buf) const;
 
-  // Appends one record (record_length bytes, deletion flag first): the
-  // record and a new end mark in one write, then the header's count and
-  // date in another. The record counts only once the header says so.
+  // Appends one record (record_length bytes, deletion flag first):
+  // AppendUncounted, then CountAppended. The record counts only once the
+  // header says so.
   unsigned long Append(const char* record);
+  // The record and a new end mark in one write, past the rows the header
+  // counts. On failure the file ends after the counted rows again (best
+  // effort: a reader takes the count from the header).
+  unsigned long AppendUncounted(const char* record);
+  // The header's count and date brought up to the record AppendUncounted
+  // wrote. A writer stores these few bytes through File::Update.
+  unsigned long CountAppended();
+  // Cuts off what AppendUncounted wrote, before it was counted.
+  unsigned long DropUncounted() { return WriteEnd(record_count_); }
   // Takes the last record off again (after a failed index update).
   unsigned long DropLast();
   // Removes every record.

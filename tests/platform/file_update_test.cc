@@ -1,0 +1,144 @@
+// File::Update on a writer's file: stores through the mapping (where the
+// file system allows one) must be what every reader reads at once, must
+// never change the file's size except where they reach past its end, and
+// must not keep the file from being shortened (Windows refuses to shorten a
+// file that has a mapped view).
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/file.h"
+#include "support/test_support.h"
+
+namespace orvanel {
+namespace {
+
+using orvanel_test::ReadFile;
+using orvanel_test::ScratchDir;
+
+// A file of a scratch directory, held as its writer holds it.
+class FileUpdate : public ::testing::Test {
+ protected:
+  // False when the file could not be taken.
+  bool Take(const std::string& name) {
+    path = dir / name;
+    File* file = nullptr;
+    const LockRange range = {0x7FFFFFFE, 1, false};
+    EXPECT_EQ(0u, File::OpenExclusive(path.c_str(), true, &range, 1, &file));
+    writer.reset(file);
+    return file != nullptr;
+  }
+
+  ScratchDir dir;
+  std::string path;
+  std::unique_ptr<File> writer;
+};
+
+uint64_t SizeOf(File* file) {
+  uint64_t size = 0;
+  EXPECT_EQ(0u, file->Size(&size));
+  return size;
+}
+
+// Bytes as a reader that opened the file on its own reads them now.
+std::string ReadByAnother(const std::string& path, uint64_t offset, size_t n) {
+  File* reader = nullptr;
+  EXPECT_EQ(0u, File::Open(path.c_str(), File::kReadOnly, &reader));
+  std::unique_ptr<File> hold(reader);
+  std::string bytes(n, '\0');
+  size_t got = 0;
+  if (reader != nullptr) {
+    EXPECT_EQ(0u, reader->Read(offset, &bytes[0], n, &got));
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+struct UpdateCase {
+  const char* what;
+  uint64_t offset;
+  size_t length;
+  uint64_t size_after;  // of a file of 100 000 bytes
+};
+
+const UpdateCase kUpdates[] = {
+    {"the first bytes", 0, 7, 100000},
+    {"a page inside", 65536, 512, 100000},
+    {"beyond the first mapping's reach", 99000, 512, 100000},
+    {"the last byte", 99999, 1, 100000},
+    {"across the end", 99800, 512, 100312},
+    {"at the end", 100000, 512, 100512},
+};
+
+TEST_F(FileUpdate, ReadersSeeEachUpdateAtOnceAndTheSizeMovesOnlyPastTheEnd) {
+  ASSERT_TRUE(Take("T.cdx"));
+  const std::string start(100000, 'a');
+  char fill = 'A';
+  for (const UpdateCase& c : kUpdates) {
+    SCOPED_TRACE(c.what);
+    // The same file each time: the case before may have grown it.
+    ASSERT_EQ(0u, writer->Truncate(start.size()));
+    ASSERT_EQ(0u, writer->Write(0, start.data(), start.size()));
+    const std::string bytes(c.length, fill++);
+    ASSERT_EQ(0u, writer->Update(c.offset, bytes.data(), bytes.size()));
+    EXPECT_EQ(c.size_after, SizeOf(writer.get()));
+    EXPECT_EQ(bytes, ReadByAnother(path, c.offset, c.length));
+    // The bytes around are as they were.
+    if (c.offset > 0) {
+      EXPECT_EQ("a", ReadByAnother(path, c.offset - 1, 1));
+    }
+    if (c.offset + c.length < 100000) {
+      EXPECT_EQ("a", ReadByAnother(path, c.offset + c.length, 1));
+    }
+  }
+}
+
+TEST_F(FileUpdate, AFileUpdatedThroughItsMappingCanBeShortenedAndGrowAgain) {
+  ASSERT_TRUE(Take("T.dbf"));
+  const std::string rows(8192, 'r');
+  ASSERT_EQ(0u, writer->Write(0, rows.data(), rows.size()));
+  ASSERT_EQ(0u, writer->Update(1, "count", 5));
+  // What a failed insert, a repair or a zap does.
+  ASSERT_EQ(0u, writer->Truncate(4096));
+  EXPECT_EQ(4096u, SizeOf(writer.get()));
+  ASSERT_EQ(0u, writer->Update(1, "again", 5));
+  ASSERT_EQ(0u, writer->Write(4096, "tail", 4));
+  ASSERT_EQ(0u, writer->Update(4096, "TA", 2));
+  ASSERT_EQ(0u, writer->Truncate(0));
+  EXPECT_EQ(0u, SizeOf(writer.get()));
+  ASSERT_EQ(0u, writer->Write(0, "fresh", 5));
+  ASSERT_EQ(0u, writer->Update(0, "F", 1));
+  EXPECT_EQ(0u, writer->Sync());
+  writer.reset();
+  EXPECT_EQ("Fresh", ReadFile(path));
+}
+
+TEST_F(FileUpdate, AFileGrownPastAHoleTakesUpdatesBeyondIt) {
+  ASSERT_TRUE(Take("T.cdx"));
+  ASSERT_EQ(0u, writer->Write(0, "head", 4));
+  ASSERT_EQ(0u, writer->Update(0, "H", 1));  // maps a 4-byte file
+  // A write far past the end leaves a hole that has no blocks yet.
+  ASSERT_EQ(0u, writer->Write(200000, "page", 4));
+  ASSERT_EQ(0u, writer->Update(100000, "hole", 4));
+  ASSERT_EQ(0u, writer->Update(200000, "P", 1));
+  EXPECT_EQ(200004u, SizeOf(writer.get()));
+  EXPECT_EQ("hole", ReadByAnother(path, 100000, 4));
+  EXPECT_EQ("Page", ReadByAnother(path, 200000, 4));
+  EXPECT_EQ("Head", ReadByAnother(path, 0, 4));
+}
+
+TEST_F(FileUpdate, AFileOpenedWithoutTheWritersHoldIsWrittenAsBefore) {
+  path = dir / "T.dbf";
+  File* file = nullptr;
+  ASSERT_EQ(0u, File::Open(path.c_str(), File::kCreateTruncate, &file));
+  std::unique_ptr<File> hold(file);
+  ASSERT_EQ(0u, file->Write(0, "abcdef", 6));
+  ASSERT_EQ(0u, file->Update(2, "CD", 2));
+  ASSERT_EQ(0u, file->Update(5, "FG", 2));
+  EXPECT_EQ("abCDeFG", ReadByAnother(path, 0, 16));
+}
+
+}  // namespace
+}  // namespace orvanel
