@@ -47,6 +47,7 @@ unsigned long CreateTable(CXDataBaseL* table, const std::string& name,
 
 unsigned long CXCatalog::CreateCatalog() {
   const std::string& sid = m_pState->server_id_text;
+  m_pState->ForgetFieldPositions();
 
   const FieldLayout category_fields[] = {
       {CXCatalogCategory::m_cszCategoryIDFld, "N", kNumberWidth},
