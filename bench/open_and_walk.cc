@@ -46,20 +46,7 @@ extern "C" __attribute__((noinline)) int OpenAndWalk(int catalog, const char* di
     CXDataBaseL db;
     db.SetTableName((std::string(dir) + "/SVC_walk").c_str());
     if (db.OpenTable() != 1) return -1;
-    char text[254];
-    unsigned long v = 0;
-    for (unsigned long r = db.GoTop(); r == 1; r = db.GoNext(), ++rows) {
-      db.ReadField("ID", &v);
-      sum += v;
-      db.ReadField("DataChan", &v);
-      sum += v;
-      db.ReadField("Address", text, sizeof(text));
-      sum += static_cast<unsigned char>(text[0]);
-      db.ReadField("Type", &v);
-      sum += v;
-      db.ReadField("DataPathID", text, sizeof(text));
-      sum += static_cast<unsigned char>(text[0]);
-    }
+    rows = orvanel_bench::WalkServiceTable(&db, &sum);
   } else {
     CXCatalog receiver;
     receiver.SetCatalogPath(dir);

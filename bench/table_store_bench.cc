@@ -89,23 +89,9 @@ void BM_WalkOurs(benchmark::State& state) {
   CXDataBaseL db;
   db.SetTableName(OurTable(n).c_str());
   if (db.OpenTable() != 1) std::abort();
-  char text[254];
-  unsigned long v = 0, sum = 0;
+  unsigned long sum = 0;
   for (auto _ : state) {
-    int rows = 0;
-    for (unsigned long r = db.GoTop(); r == 1; r = db.GoNext()) {
-      db.ReadField("ID", &v);
-      sum += v;
-      db.ReadField("DataChan", &v);
-      sum += v;
-      db.ReadField("Address", text, sizeof(text));
-      sum += static_cast<unsigned char>(text[0]);
-      db.ReadField("Type", &v);
-      sum += v;
-      db.ReadField("DataPathID", text, sizeof(text));
-      sum += static_cast<unsigned char>(text[0]);
-      ++rows;
-    }
+    int rows = orvanel_bench::WalkServiceTable(&db, &sum);
     if (rows != n) std::abort();
   }
   benchmark::DoNotOptimize(sum);

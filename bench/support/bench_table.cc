@@ -31,4 +31,23 @@ bool FillServiceTable(const std::string& name, int rows) {
   return db.CloseTable() == 1;
 }
 
+int WalkServiceTable(CXDataBase* db, unsigned long* sum) {
+  char text[254];
+  unsigned long v = 0;
+  int rows = 0;
+  for (unsigned long r = db->GoTop(); r == 1; r = db->GoNext(), ++rows) {
+    db->ReadField("ID", &v);
+    *sum += v;
+    db->ReadField("DataChan", &v);
+    *sum += v;
+    db->ReadField("Address", text, sizeof(text));
+    *sum += static_cast<unsigned char>(text[0]);
+    db->ReadField("Type", &v);
+    *sum += v;
+    db->ReadField("DataPathID", text, sizeof(text));
+    *sum += static_cast<unsigned char>(text[0]);
+  }
+  return rows;
+}
+
 }  // namespace orvanel_bench

@@ -9,6 +9,8 @@
 
 #include <string>
 
+class CXDataBase;
+
 namespace orvanel_bench {
 
 // What every row holds besides its numbers: an address of 18 characters,
@@ -19,6 +21,11 @@ extern const char kRowPaths[];
 // Creates table `name` (a path without extension) anew and commits rows
 // 0..rows-1 to it one at a time. False when any step fails.
 bool FillServiceTable(const std::string& name, int rows);
+
+// Walks the open table `db` from its first row, reading every field of
+// every row by name; adds what it reads to *sum, so that no read can be
+// left out. Returns the rows read.
+int WalkServiceTable(CXDataBase* db, unsigned long* sum);
 
 }  // namespace orvanel_bench
 

@@ -121,6 +121,26 @@ TEST(CatalogFieldOrder, RowsAreReadByFieldNameInEitherOrderOneCatalogAfterTheOth
   }
 }
 
+TEST(CatalogFieldOrder, TablesCreatedAfterReadingAnotherLayoutAreReadByTheirOwn) {
+  ScratchDir reversed;
+  MakeTables(reversed.path(), Layouts(true, "reversed"));
+  CXCatalog catalog;
+  catalog.SetCatalogPath(reversed.path().c_str());
+  ASSERT_EQ(1u, catalog.OpenCatalog());
+  ASSERT_EQ(Expected("reversed"), FirstRows(&catalog));
+  InScratchDir created;
+  catalog.SetServerID(0x01A2);
+  ASSERT_NE(0u, catalog.CreateCatalog());
+  CXCatalogSvc service = Service(21, 0x01020304ul, 1, 33, 4, {8, 9});
+  ASSERT_EQ(1u, catalog.Add(&service));
+  CXCatalogSvc read;
+  ASSERT_EQ(1u, catalog.GetFirst(&read));
+  EXPECT_EQ(21, read.GetID());
+  EXPECT_EQ(33u, read.GetDataChannel());
+  EXPECT_EQ(4u, read.GetServiceType());
+  EXPECT_STREQ(service.GetEncodedProtocolAddress(), read.GetEncodedProtocolAddress());
+}
+
 TEST(CatalogFieldOrder, ATableWithoutAFieldTheCatalogReadsFailsTheRead) {
   ScratchDir dir;
   std::vector<TableLayout> tables = Layouts(false, "own");
