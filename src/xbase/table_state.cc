@@ -358,7 +358,8 @@ unsigned long TableState::ReadText(const char* field, char* buffer,
   return ReadText(Field(field), buffer, size);
 }
 
-unsigned long TableState::ReadText(const FieldInfo* f, char* buffer, unsigned size) {
+// Inline: a walk reads every field through here, by name or by position.
+inline unsigned long TableState::ReadText(const FieldInfo* f, char* buffer, unsigned size) {
   if (buffer == nullptr || size == 0) return 0;
   const char* rec = CurrentRecord();
   if (f == nullptr || rec == nullptr || !IsText(*f)) return 0;
@@ -377,7 +378,7 @@ unsigned long TableState::ReadNumber(const char* field, unsigned long* value) {
   return ReadNumber(Field(field), value);
 }
 
-unsigned long TableState::ReadNumber(const FieldInfo* f, unsigned long* value) {
+inline unsigned long TableState::ReadNumber(const FieldInfo* f, unsigned long* value) {
   if (value == nullptr) return 0;
   const char* rec = CurrentRecord();
   if (f == nullptr || rec == nullptr || !(IsNumeric(*f) || f->type == 'C')) {
@@ -406,7 +407,7 @@ int TableState::FieldPosition(const char* name) const {
   return FindFieldIndex(table_->fields(), name);
 }
 
-const FieldInfo* TableState::FieldAt(int position) const {
+inline const FieldInfo* TableState::FieldAt(int position) const {
   if (table_ == nullptr || position < 0 ||
       static_cast<size_t>(position) >= table_->fields().size()) {
     return nullptr;
