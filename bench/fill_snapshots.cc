@@ -20,6 +20,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -36,8 +37,13 @@ namespace fs = std::filesystem;
 // The checker a copy must pass; the one place to change when the store
 // offers its own. Empty when the copy is sound, else what is wrong.
 std::string CheckCopy(const std::string& table) {
-  ::testing::AssertionResult result = orvanel_test::IndexMatchesData(table);
-  return result ? std::string() : std::string(result.message());
+  // The checker trusts what it reads; a copy it cannot make sense of fails.
+  try {
+    ::testing::AssertionResult result = orvanel_test::IndexMatchesData(table);
+    return result ? std::string() : std::string(result.message());
+  } catch (const std::exception& e) {
+    return std::string("the checker gave up: ") + e.what();
+  }
 }
 
 // A failure's kind: its text with every number as "#", so that the same
