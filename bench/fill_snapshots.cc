@@ -46,9 +46,12 @@ std::string CheckCopy(const std::string& table) {
   }
 }
 
-// A failure's kind: its text with every number as "#", so that the same
-// fault at different rows counts as one.
-std::string Kind(const std::string& why) {
+// A failure's kind: its text without the copy's directory and with every
+// number as "#", so that the same fault at different rows counts as one.
+std::string Kind(std::string why, const std::string& dir) {
+  for (size_t at = why.find(dir); at != std::string::npos; at = why.find(dir)) {
+    why.erase(at, dir.size());
+  }
   std::string kind;
   for (size_t i = 0; i < why.size(); ++i) {
     if (std::isdigit(static_cast<unsigned char>(why[i]))) {
@@ -105,7 +108,7 @@ int main(int argc, char** argv) {
       if (why.empty()) {
         ++passed;
       } else {
-        ++failures[Kind(why)];
+        ++failures[Kind(why, (dir / "").string())];
       }
     } else {
       ++before_files;
