@@ -126,6 +126,27 @@ void BM_OpenAndWalk(benchmark::State& state) {
   ReportRows(state, rows);
 }
 
+// Walking one table of range(1) rows of a catalog opened once: the walk
+// alone, to set beside the table store's own walk of an open table.
+void BM_Walk(benchmark::State& state) {
+  const Table table = static_cast<Table>(state.range(0));
+  const int rows = RowsOf(table, static_cast<int>(state.range(1)));
+  const std::string& path = FilledCatalog(static_cast<int>(state.range(1)));
+  CXCatalog catalog;
+  catalog.SetCatalogPath(path.c_str());
+  if (catalog.OpenCatalog() != 1) {
+    state.SkipWithError("the catalog could not be opened");
+    return;
+  }
+  for (auto _ : state) {
+    if (WalkRows(&catalog, table) != rows) {
+      state.SkipWithError("the catalog could not be walked");
+      break;
+    }
+  }
+  ReportRows(state, rows);
+}
+
 // The whole road: the full catalog created and filled, then opened and
 // every table walked with every service decoded.
 void BM_FullCatalog(benchmark::State& state) {
@@ -175,5 +196,9 @@ void WalkSizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_Fill)->Apply(TableSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenAndWalk)->Apply(WalkSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Walk)
+    ->ArgNames({"table", "rows"})
+    ->Args({kServices, kFullServices})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullCatalog)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();

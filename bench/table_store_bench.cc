@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "support/bench_table.h"
 #include "xbase/table_store.h"
 
 namespace {
@@ -45,31 +46,11 @@ std::string ShapelibTable(int n) {
   return WorkDir() + "/shp_" + std::to_string(n) + ".dbf";
 }
 
-const char kAddress[] = "Q7XK2M9PLA0BR5TZ3W";  // 18 characters, as encoded
-const char kPaths[] = "12,345,6789,";
+const char* const kAddress = orvanel_bench::kRowAddress;
+const char* const kPaths = orvanel_bench::kRowPaths;
 
 void FillOurs(int n) {
-  CXDataBaseL db;
-  db.SetTableName(OurTable(n).c_str());
-  db.Reset();
-  db.AddField("ID", "N", 5, 0);
-  db.AddField("DataChan", "N", 5, 0);
-  db.AddField("Address", "C", 30, 0);
-  db.AddField("Type", "N", 5, 0);
-  db.AddField("DataPathID", "C", 254, 0);
-  db.AddTag("IdIdx", "ID", ".NOT. DELETED()", 0, 0);
-  if (db.CreateTable() == 0) std::abort();
-  db.Zap();
-  for (int i = 0; i < n; ++i) {
-    if (db.AddRecord() == 0) std::abort();
-    db.WriteField("ID", i);
-    db.WriteField("DataChan", static_cast<unsigned long>(i % 1000));
-    db.WriteField("Address", kAddress);
-    db.WriteField("Type", static_cast<unsigned long>(i % 4 + 1));
-    db.WriteField("DataPathID", kPaths);
-    if (db.PerformChanges() == 0) std::abort();
-  }
-  db.CloseTable();
+  if (!orvanel_bench::FillServiceTable(OurTable(n), n)) std::abort();
 }
 
 void FillShapelib(int n) {
@@ -108,23 +89,9 @@ void BM_WalkOurs(benchmark::State& state) {
   CXDataBaseL db;
   db.SetTableName(OurTable(n).c_str());
   if (db.OpenTable() != 1) std::abort();
-  char text[254];
-  unsigned long v = 0, sum = 0;
+  unsigned long sum = 0;
   for (auto _ : state) {
-    int rows = 0;
-    for (unsigned long r = db.GoTop(); r == 1; r = db.GoNext()) {
-      db.ReadField("ID", &v);
-      sum += v;
-      db.ReadField("DataChan", &v);
-      sum += v;
-      db.ReadField("Address", text, sizeof(text));
-      sum += static_cast<unsigned char>(text[0]);
-      db.ReadField("Type", &v);
-      sum += v;
-      db.ReadField("DataPathID", text, sizeof(text));
-      sum += static_cast<unsigned char>(text[0]);
-      ++rows;
-    }
+    int rows = orvanel_bench::WalkServiceTable(&db, &sum);
     if (rows != n) std::abort();
   }
   benchmark::DoNotOptimize(sum);

@@ -1,5 +1,7 @@
 #include "support/bench_catalog.h"
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace orvanel_bench {
@@ -93,7 +95,10 @@ std::vector<std::string> CatalogTableFiles(const std::string& sid) {
 }
 
 BenchDir::BenchDir(const std::string& name)
-    : path_(fs::temp_directory_path() / ("orvanel-bench-" + name)) {
+    // The process's number in the name: benchmarks of two builds (or two
+    // worktrees) running at once must not remove each other's files.
+    : path_(fs::temp_directory_path() /
+            ("orvanel-bench-" + std::to_string(getpid()) + "-" + name)) {
   fs::remove_all(path_);
   fs::create_directories(path_);
 }

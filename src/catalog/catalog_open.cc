@@ -58,6 +58,7 @@ unsigned long CXCatalog::OpenCatalog() {
   }
   if (result != 1) return result;
 
+  state->ForgetFieldPositions();
   // Opened in this order, each table's name recorded as it is reached, so
   // that DestroyCatalog later removes what was opened. The first table that
   // does not open ends the sequence.
@@ -135,27 +136,34 @@ unsigned long CXCatalog::GetNext(CXDataPath* record) {
 // Each Read gives every field to the record as soon as it is read; the
 // first field that cannot be read ends it with that result, leaving the
 // record's later fields as they were. The setters' refusals do not stop it.
+// The fields are named once per opened table (FieldPositions) and read by
+// position, in the order the names are listed.
 
 unsigned long CXCatalog::Read(CXCatalogSvc* record) {
+  static const char* const kFields[] = {
+      CXCatalogSvc::m_cszServiceIDFld, CXCatalogSvc::m_cszProtocolAddressFld,
+      CXCatalogSvc::m_cszDataChannelFld, CXCatalogSvc::m_cszServiceTypeFld,
+      CXCatalogSvc::m_cszDataPathIDFld};
   CXDataBaseL* table = m_pState->service_table;
+  const int* at = m_pState->service_fields.Find(table, kFields);
   char text[kReadBuffer] = {};
   unsigned long number = 0;
-  unsigned long result = table->ReadField(CXCatalogSvc::m_cszServiceIDFld, &number);
+  unsigned long result = table->ReadFieldAt(at[0], &number);
   if (result != 1) return result;
   record->SetID(Identifier(number));
-  result = table->ReadField(CXCatalogSvc::m_cszProtocolAddressFld, text, kReadBuffer);
+  result = table->ReadFieldAt(at[1], text, kReadBuffer);
   if (result != 1) return result;
   // The address and the free flag are only in the encoded text; the caller
   // decodes it.
   record->SetEncodedProtocolAddress(text);
   record->SetProtocolAddress(0);
-  result = table->ReadField(CXCatalogSvc::m_cszDataChannelFld, &number);
+  result = table->ReadFieldAt(at[2], &number);
   if (result != 1) return result;
   record->SetDataChannel(Number32(number));
-  result = table->ReadField(CXCatalogSvc::m_cszServiceTypeFld, &number);
+  result = table->ReadFieldAt(at[3], &number);
   if (result != 1) return result;
   record->SetServiceType(Number32(number));
-  result = table->ReadField(CXCatalogSvc::m_cszDataPathIDFld, text, kReadBuffer);
+  result = table->ReadFieldAt(at[4], text, kReadBuffer);
   if (result != 1) return result;
   unsigned short ids[orvanel::kDataPathListEntries];
   orvanel::ParseDataPathList(text, ids);
@@ -164,35 +172,43 @@ unsigned long CXCatalog::Read(CXCatalogSvc* record) {
 }
 
 unsigned long CXCatalog::Read(CXCatalogCategory* record) {
+  static const char* const kFields[] = {
+      CXCatalogCategory::m_cszCategoryIDFld, CXCatalogCategory::m_cszParentCategoryIDFld,
+      CXCatalogCategory::m_cszCategoryNameFld, CXCatalogCategory::m_cszServiceIDFld,
+      CXCatalogCategory::m_cszInfoFileFld};
   CXDataBaseL* table = m_pState->category_table;
+  const int* at = m_pState->category_fields.Find(table, kFields);
   char text[kReadBuffer] = {};
   unsigned long number = 0;
-  unsigned long result = table->ReadField(CXCatalogCategory::m_cszCategoryIDFld, &number);
+  unsigned long result = table->ReadFieldAt(at[0], &number);
   if (result != 1) return result;
   record->SetID(Identifier(number));
-  result = table->ReadField(CXCatalogCategory::m_cszParentCategoryIDFld, &number);
+  result = table->ReadFieldAt(at[1], &number);
   if (result != 1) return result;
   record->SetParentID(Identifier(number));
-  result = table->ReadField(CXCatalogCategory::m_cszCategoryNameFld, text, kReadBuffer);
+  result = table->ReadFieldAt(at[2], text, kReadBuffer);
   if (result != 1) return result;
   record->SetName(text);
-  result = table->ReadField(CXCatalogCategory::m_cszServiceIDFld, &number);
+  result = table->ReadFieldAt(at[3], &number);
   if (result != 1) return result;
   record->SetSvcID(Identifier(number));
-  result = table->ReadField(CXCatalogCategory::m_cszInfoFileFld, text, kReadBuffer);
+  result = table->ReadFieldAt(at[4], text, kReadBuffer);
   if (result != 1) return result;
   record->SetInfoFile(text);
   return 1;
 }
 
 unsigned long CXCatalog::Read(CXBroadcaster* record) {
+  static const char* const kFields[] = {CXBroadcaster::m_cszBroadcasterIDFld,
+                                        CXBroadcaster::m_cszAcronymFld};
   CXDataBaseL* table = m_pState->broadcaster_table;
+  const int* at = m_pState->broadcaster_fields.Find(table, kFields);
   char text[kReadBuffer] = {};
   unsigned long number = 0;
-  unsigned long result = table->ReadField(CXBroadcaster::m_cszBroadcasterIDFld, &number);
+  unsigned long result = table->ReadFieldAt(at[0], &number);
   if (result != 1) return result;
   record->SetID(Identifier(number));
-  result = table->ReadField(CXBroadcaster::m_cszAcronymFld, text, kReadBuffer);
+  result = table->ReadFieldAt(at[1], text, kReadBuffer);
   if (result != 1) return result;
   // An acronym the record refuses (empty, or longer than eight characters)
   // leaves its previous one; the row still counts as read.
@@ -201,15 +217,19 @@ unsigned long CXCatalog::Read(CXBroadcaster* record) {
 }
 
 unsigned long CXCatalog::Read(CXDataPath* record) {
+  static const char* const kFields[] = {CXDataPath::m_cszDataPathIDFld,
+                                        CXDataPath::m_cszBroadcasterIDFld,
+                                        CXDataPath::m_cszDataLinkTypeFld};
   CXDataBaseL* table = m_pState->data_path_table;
+  const int* at = m_pState->data_path_fields.Find(table, kFields);
   unsigned long number = 0;
-  unsigned long result = table->ReadField(CXDataPath::m_cszDataPathIDFld, &number);
+  unsigned long result = table->ReadFieldAt(at[0], &number);
   if (result != 1) return result;
   record->SetID(Identifier(number));
-  result = table->ReadField(CXDataPath::m_cszBroadcasterIDFld, &number);
+  result = table->ReadFieldAt(at[1], &number);
   if (result != 1) return result;
   record->SetBroadcasterID(Identifier(number));
-  result = table->ReadField(CXDataPath::m_cszDataLinkTypeFld, &number);
+  result = table->ReadFieldAt(at[2], &number);
   if (result != 1) return result;
   record->SetDataLinkType(static_cast<CXDataPath::DataLinkType_t>(Number32(number)));
   return 1;

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "catalog/field_positions.h"
 #include "catalog/lookup_file.h"
 
 class CXDataBaseL;
@@ -54,6 +55,19 @@ class CatalogState {
   CXDataBaseL* category_table = nullptr;
   CXDataBaseL* broadcaster_table = nullptr;
   CXDataBaseL* data_path_table = nullptr;
+
+  // Where each table's fields lie, for reading its rows; forgotten
+  // whenever the tables are opened or created.
+  FieldPositions service_fields;
+  FieldPositions category_fields;
+  FieldPositions broadcaster_fields;
+  FieldPositions data_path_fields;
+  void ForgetFieldPositions() {
+    service_fields.Forget();
+    category_fields.Forget();
+    broadcaster_fields.Forget();
+    data_path_fields.Forget();
+  }
 
  private:
   long shares_ = 1;

@@ -36,6 +36,8 @@ unsigned long CreateTable(CXDataBaseL* table, const std::string& sid,
 
 unsigned long CXCatalog::CreateCatalog() {
   const std::string& sid = m_pState->server_id_text;
+  m_pState->ForgetFieldPositions();
+
   // Names without a directory: the store creates them in the current
   // directory. A table that cannot be created ends the creation; the ones
   // made before it stay, open and empty.

@@ -31,24 +31,24 @@ extern "C" ORVANEL_API unsigned long DecodeProtocolAddressFromCatalog(
   // Nibble numbers are not required to be distinct: bytes that carry the
   // same number are OR-ed at its place, and a number no byte carries
   // leaves its nibble 0.
+  //
+  // Without branches on the bytes: which bytes are inverted is as random as
+  // the addresses, and a mispredicted branch per byte would cost more than
+  // the whole decoding. An inverted byte (high bit set) has its low seven
+  // bits flipped; XOR with 0x7F keeps the high bit, so it still tells.
   uint32_t address = 0;
-  unsigned s = 0;
+  unsigned inverted[8];
   for (unsigned j = 0; j < 8; ++j) {
-    unsigned char byte = text[j];
-    if (byte & 0x80) {
-      byte ^= 0x7F;
-      text[j] = byte;
-    }
+    inverted[j] = text[j] >> 7;
+    const unsigned char byte = static_cast<unsigned char>(text[j] ^ (0x7Fu * inverted[j]));
+    text[j] = byte;
     unsigned high = (byte >> 5) & 0x3;
     unsigned k = (byte >> 2) & 0x7;
     unsigned low = byte & 0x3;
     address |= static_cast<uint32_t>(4 * high + low) << (4 * k);
-
-    unsigned inverted = byte >> 7;
-    if (j == 0) s = 2 * inverted;
-    if (j == 1) s += inverted;
-    if (j == s + 2) *free = inverted;
   }
+  // Bytes 0 and 1 name the byte (2 to 5) whose inversion is the free flag.
+  *free = inverted[2 + 2 * inverted[0] + inverted[1]];
   *protocolAddress = address;
   return 1;
 }

@@ -157,12 +157,10 @@ unsigned long CXCatalogSvc::SetEncodedProtocolAddress(const char* text) {
   // The catalog's field is wider than the encoded form, so a text read back
   // may be longer: only its first 18 characters are the encoded form.
   // Characters behind the new terminator keep their earlier content.
+  // Measured first, then copied in one go: a walk sets one per row.
   size_t length = 0;
-  while (length < orvanel::kEncodedProtocolAddressLength &&
-         text[length] != '\0') {
-    m_szEncodedProtocolAddress[length] = text[length];
-    ++length;
-  }
+  while (length < orvanel::kEncodedProtocolAddressLength && text[length] != '\0') ++length;
+  std::memcpy(m_szEncodedProtocolAddress, text, length);
   m_szEncodedProtocolAddress[length] = '\0';
   return 1;
 }

@@ -497,7 +497,12 @@ const char* TableState::CurrentRecord() {
 unsigned long TableState::ReadText(const char* field, char* buffer,
                                    unsigned size) {
   if (buffer == nullptr || size == 0) return 0;
-  const FieldInfo* f = Field(field);
+  return ReadText(Field(field), buffer, size);
+}
+
+// Inline: a walk reads every field through here, by name or by position.
+inline unsigned long TableState::ReadText(const FieldInfo* f, char* buffer, unsigned size) {
+  if (buffer == nullptr || size == 0) return 0;
   const char* rec = CurrentRecord();
   if (f == nullptr || rec == nullptr || !IsText(*f)) return 0;
   size_t begin = 0, length = 0;
@@ -512,7 +517,11 @@ unsigned long TableState::ReadText(const char* field, char* buffer,
 
 unsigned long TableState::ReadNumber(const char* field, unsigned long* value) {
   if (value == nullptr) return 0;
-  const FieldInfo* f = Field(field);
+  return ReadNumber(Field(field), value);
+}
+
+inline unsigned long TableState::ReadNumber(const FieldInfo* f, unsigned long* value) {
+  if (value == nullptr) return 0;
   const char* rec = CurrentRecord();
   if (f == nullptr || rec == nullptr || !(IsNumeric(*f) || f->type == 'C')) {
     return 0;
@@ -545,6 +554,27 @@ unsigned long TableState::ReadNumber(const char* field, unsigned long* value) {
     *value = 0UL - static_cast<unsigned long>(magnitude);
   }
   return 1;
+}
+
+int TableState::FieldPosition(const char* name) const {
+  if (table_ == nullptr || name == nullptr) return -1;
+  return FindFieldIndex(table_->fields(), name);
+}
+
+inline const FieldInfo* TableState::FieldAt(int position) const {
+  if (table_ == nullptr || position < 0 ||
+      static_cast<size_t>(position) >= table_->fields().size()) {
+    return nullptr;
+  }
+  return &table_->fields()[static_cast<size_t>(position)];
+}
+
+unsigned long TableState::ReadTextAt(int position, char* buffer, unsigned size) {
+  return ReadText(FieldAt(position), buffer, size);
+}
+
+unsigned long TableState::ReadNumberAt(int position, unsigned long* value) {
+  return ReadNumber(FieldAt(position), value);
 }
 
 }  // namespace orvanel

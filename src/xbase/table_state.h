@@ -66,6 +66,9 @@ class TableState {
   unsigned long Next();
   unsigned long ReadText(const char* field, char* buffer, unsigned size);
   unsigned long ReadNumber(const char* field, unsigned long* value);
+  int FieldPosition(const char* name) const;
+  unsigned long ReadTextAt(int position, char* buffer, unsigned size);
+  unsigned long ReadNumberAt(int position, unsigned long* value);
 
  private:
   std::string DataPath() const { return name_ + ".dbf"; }
@@ -79,6 +82,11 @@ class TableState {
   const FieldInfo* Field(const char* name);
   // The same, the long way: by comparing names without regard to case.
   const FieldInfo* FindField(const char* name);
+  // The field at `position` of the open table, or null.
+  const FieldInfo* FieldAt(int position) const;
+  // ReadField of field f (null: no such field).
+  unsigned long ReadText(const FieldInfo* f, char* buffer, unsigned size);
+  unsigned long ReadNumber(const FieldInfo* f, unsigned long* value);
   // The record ReadField reads: the one being added, else the walk's.
   const char* CurrentRecord();
   // The walk moves to the first live record from `r` on.

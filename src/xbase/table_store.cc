@@ -65,6 +65,16 @@ unsigned long CXDataBase::ReadField(const char* field, unsigned long* value) {
   return state_->ReadNumber(field, value);
 }
 
+int CXDataBase::FieldPosition(const char* name) { return state_->FieldPosition(name); }
+
+unsigned long CXDataBase::ReadFieldAt(int position, char* buffer, unsigned short size) {
+  return state_->ReadTextAt(position, buffer, size);
+}
+
+unsigned long CXDataBase::ReadFieldAt(int position, unsigned long* value) {
+  return state_->ReadNumberAt(position, value);
+}
+
 void CXDataBase::SetPackOn() { state_->set_pack_on(); }
 
 void CXDataBase::SetFlushOn() { state_->set_flush_on(); }

@@ -102,6 +102,17 @@ class CXDataBase {
   // current record or for a field the table does not have.
   unsigned long ReadField(const char* field, unsigned long* value);
 
+  // The position of field `name` (compared as ReadField compares) in the
+  // open table, so that a caller reading the same fields row after row
+  // looks each name up once per table rather than once per row; -1 when no
+  // table is open or it has no such field. It holds until the table is
+  // closed, or another table is opened or created on this object.
+  int FieldPosition(const char* name);
+  // ReadField for the field at `position`, with the same results; 0 for a
+  // position the open table does not have.
+  unsigned long ReadFieldAt(int position, char* buffer, unsigned short size);
+  unsigned long ReadFieldAt(int position, unsigned long* value);
+
   // The next close removes rows marked deleted and rebuilds the index.
   void SetPackOn();
   // The next close also forces both files to the device.

@@ -1,0 +1,94 @@
+// Reading a field by its position: the position a name has in the open
+// table, and reads by position that give what reads by name give.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+#include "xbase/table_check_helper.h"
+#include "xbase/table_store.h"
+
+namespace orvanel_test {
+namespace {
+
+const std::vector<std::string> kFields = {"ID:N:5", "Address:C:30", "Count:N:10", "Note:C:254"};
+
+// Every read of field `position` by position, beside the same read by name.
+void ExpectReadsAgree(CXDataBase* db, int position, const char* name) {
+  SCOPED_TRACE(name);
+  char by_name[32] = {}, by_position[32] = {};
+  EXPECT_EQ(db->ReadField(name, by_name, sizeof by_name),
+            db->ReadFieldAt(position, by_position, sizeof by_position));
+  EXPECT_STREQ(by_name, by_position);
+  char one_name[1] = {'x'}, one_position[1] = {'y'};  // cut to nothing
+  EXPECT_EQ(db->ReadField(name, one_name, 1), db->ReadFieldAt(position, one_position, 1));
+  EXPECT_EQ(one_name[0], one_position[0]);
+  unsigned long n_name = 99, n_position = 99;
+  EXPECT_EQ(db->ReadField(name, &n_name), db->ReadFieldAt(position, &n_position));
+  EXPECT_EQ(n_name, n_position);
+  EXPECT_EQ(0u, db->ReadFieldAt(position, static_cast<unsigned long*>(nullptr)));
+  EXPECT_EQ(0u, db->ReadFieldAt(position, by_position, 0));
+}
+
+TEST(FieldPosition, NamesTheFieldsOfTheOpenTableInFileOrder) {
+  ScratchDir dir;
+  CXDataBaseL db;
+  EXPECT_EQ(-1, db.FieldPosition("ID")) << "no table open";
+  ASSERT_TRUE(CreateTable(&db, dir / "T", kFields));
+  const struct {
+    const char* name;
+    int position;
+  } cases[] = {{"ID", 0},   {"Address", 1}, {"ADDRESS", 1}, {"count", 2},       {"Note", 3},
+               {"Not", -1}, {"Notes", -1},  {"", -1},       {"NoSuchField", -1}};
+  for (const auto& c : cases) EXPECT_EQ(c.position, db.FieldPosition(c.name)) << c.name;
+  EXPECT_EQ(-1, db.FieldPosition(nullptr));
+  db.CloseTable();
+  EXPECT_EQ(-1, db.FieldPosition("ID")) << "closed";
+}
+
+TEST(FieldPosition, ReadsByPositionGiveWhatReadsByNameGive) {
+  ScratchDir dir;
+  const std::string name = dir / "T";
+  CXDataBaseL db;
+  ASSERT_TRUE(CreateTable(&db, name, kFields));
+  const int positions[] = {0, 1, 2, 3};
+  const char* const names[] = {"ID", "Address", "Count", "Note"};
+
+  // The record being added, before it is committed.
+  ASSERT_EQ(1u, db.AddRecord());
+  ASSERT_EQ(1u, db.WriteField("ID", 12));
+  ASSERT_EQ(1u, db.WriteField("Address", "  a text longer than the buffers are wide"));
+  ASSERT_EQ(1u, db.WriteField("Count", "-4"));
+  ASSERT_EQ(1u, db.WriteField("Note", "1234567"));
+  for (int i = 0; i < 4; ++i) ExpectReadsAgree(&db, positions[i], names[i]);
+  ASSERT_NE(0u, db.PerformChanges());
+  ASSERT_EQ(1u, db.AddRecord());
+  ASSERT_NE(0u, db.PerformChanges());  // blank fields
+
+  // The walk's rows, the table opened again.
+  db.CloseTable();
+  db.SetTableName(name.c_str());
+  ASSERT_EQ(1u, db.OpenTable());
+  int rows = 0;
+  for (unsigned long r = db.GoTop(); r == 1; r = db.GoNext(), ++rows) {
+    for (int i = 0; i < 4; ++i) ExpectReadsAgree(&db, positions[i], names[i]);
+  }
+  EXPECT_EQ(2, rows);
+
+  // Past the end and outside the fields: nothing to read.
+  unsigned long v = 0;
+  char text[8];
+  EXPECT_EQ(0u, db.ReadFieldAt(0, &v)) << "past the last row";
+  ASSERT_EQ(1u, db.GoTop());
+  for (int bad : {-1, 4, 1000}) {
+    EXPECT_EQ(0u, db.ReadFieldAt(bad, &v)) << bad;
+    EXPECT_EQ(0u, db.ReadFieldAt(bad, text, sizeof text)) << bad;
+  }
+  db.CloseTable();
+  EXPECT_EQ(0u, db.ReadFieldAt(0, &v)) << "closed";
+}
+
+}  // namespace
+}  // namespace orvanel_test
