@@ -20,30 +20,34 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <filesystem>
 #include <map>
 #include <random>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "support/bench_table.h"
-#include "xbase/table_check_helper.h"
+#include "xbase/table_check.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The checker a copy must pass; the one place to change when the store
-// offers its own. Empty when the copy is sound, else what is wrong.
+// The store's own checker: a copy passes when a reader meets nothing wrong
+// in it (bytes past the header's count, a commit not yet counted, are what
+// a reader ignores). Empty when the copy is sound, else what is wrong.
 std::string CheckCopy(const std::string& table) {
-  // The checker trusts what it reads; a copy it cannot make sense of fails.
-  try {
-    ::testing::AssertionResult result = orvanel_test::IndexMatchesData(table);
-    return result ? std::string() : std::string(result.message());
-  } catch (const std::exception& e) {
-    return std::string("the checker gave up: ") + e.what();
+  std::vector<orvanel::TableFinding> findings;
+  const unsigned long code = orvanel::CheckTable(table.c_str(), &findings);
+  if (code != 0) return "the copy does not open: system error " + std::to_string(code);
+  std::string why;
+  for (const orvanel::TableFinding& f : findings) {
+    if (f.severity != orvanel::TableFinding::kError) continue;
+    if (!why.empty()) why += "; ";
+    why += f.text;
   }
+  return why;
 }
 
 // A failure's kind: its text without the copy's directory and with every
