@@ -58,6 +58,8 @@ IndexComparison::IndexComparison(const IndexFile& index, const TableFile& table,
       rows_(table.record_count()),
       place_(rows_, 0),
       key_size_(index.tag().key_length) {
+  // Room for an entry per row, which a sound index has.
+  keys_.reserve(static_cast<size_t>(rows_) * key_size_);
   unsigned long err = index.ForEach([&](const IndexEntry& e) {
     if (e.record < 1 || e.record > rows_) {
       walk_why_ = Disagreement("an entry for a record the data file lacks", e.record);

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <memory>
 
@@ -15,6 +13,7 @@
 #include "catalog_model.h"
 #include "catalog_references.h"
 #include "failure.h"
+#include "lookup_file_check.h"
 #include "orvanel/Orvanel.h"
 #include "paths.h"
 #include "table_rows.h"
@@ -55,41 +54,19 @@ std::string Describe(const char* name, char type, unsigned width, unsigned decim
   return text;
 }
 
+// A service's decoded address, as shown beside each finding of the service.
+struct ServiceAddress {
+  uint32_t address = 0;
+  bool free = true;
+  bool valid = true;
+};
+
 // "address 239.192.0.11 (0xef c0000b), free", or what stands for an
 // address that cannot be decoded: shown beside every service finding.
-std::string AddressWords(const Service& s) {
-  if (!s.address_valid) return "its address cannot be decoded";
+std::string AddressWords(const ServiceAddress& s) {
+  if (!s.valid) return "its address cannot be decoded";
   return "address " + DottedQuad(s.address) + " (" + Hex32(s.address) + "), " +
          (s.free ? "free" : "not free");
-}
-
-// The lookup file's line for a service entry, as Add writes it: name,
-// service and combined identifier (server above, service below, printed
-// signed) parted by three tabs, every line feed written as CR LF. Into
-// *line, whose room is kept from one entry to the next; the number of line
-// feeds it holds is returned.
-uint32_t LookupLine(const Category& entry, uint16_t server, std::string* line) {
-  uint32_t feeds = 1;
-  if (entry.name.find('\n') == std::string::npos) {
-    line->assign(entry.name);
-  } else {
-    line->clear();
-    for (char c : entry.name) {
-      if (c == '\n') {
-        line->push_back('\r');
-        ++feeds;
-      }
-      line->push_back(c);
-    }
-  }
-  const uint32_t combined = static_cast<uint32_t>(server) << 16 | entry.service;
-  char numbers[32] = "\t\t\t";
-  char* end = std::to_chars(numbers + 3, numbers + sizeof numbers, entry.service).ptr;
-  end = std::copy_n("\t\t\t", 3, end);
-  end = std::to_chars(end, numbers + sizeof numbers, static_cast<int32_t>(combined)).ptr;
-  end = std::copy_n("\r\n", 2, end);
-  line->append(numbers, end);
-  return feeds;
 }
 
 // The bytes of a text as lower-case hex digits, two per byte: how an
@@ -115,7 +92,7 @@ class Checker {
     }
     if (all_read) {
       CheckReferencesOfModel();
-      CheckLookupFile();
+      lookup_->Finish(&check_.findings);
     }
     return check_;
   }
@@ -182,6 +159,10 @@ class Checker {
       readable = CheckFields(table);
       if (!readable) return false;
       Reserve(table.record_count());
+      if (t_ == kCategories) {
+        checker_->lookup_.reset(
+            new LookupFileCheck(checker_->dir_, checker_->check_.server, base_));
+      }
       for (size_t k = 0; k < kFieldsRead; ++k) {
         const char* field = FieldRead(t_, k);
         if (field != nullptr) fields_.emplace_back(table, field);
@@ -197,49 +178,57 @@ class Checker {
       if (row[0] == '*') return;
       const uint32_t record = r + 1;
       checker_->records_[t_].push_back(record);
-      Catalog& model = checker_->model_;
+      CatalogReferences& refs = checker_->references_;
+      // Every number is read, as the catalog reads it, also where only
+      // its being readable matters.
       switch (t_) {
         case kCategories: {
           Category c;
           c.id = Id(record, row, 0);
           c.parent = Id(record, row, 1);
-          c.name = fields_[2].Text(row);
+          char name[256];
+          const size_t length = fields_[2].CopyText(row, name, sizeof name);
           c.service = Id(record, row, 3);
           // The info file is no reference and in no lookup line: not read.
-          model.categories.push_back(std::move(c));
+          checker_->lookup_->Category(record, c, name, length);
+          refs.categories.push_back({c.id, c.parent, c.service});
           break;
         }
         case kServices:
-          model.services.push_back(ReadService(record, row));
+          ReadService(record, row);
           break;
         case kBroadcasters:
-          model.broadcasters.push_back({Id(record, row, 0), fields_[1].Text(row)});
+          refs.broadcasters.push_back({Id(record, row, 0)});
           break;
-        case kDataPaths:
-          model.data_paths.push_back(
-              {Id(record, row, 0), Id(record, row, 1), Number(record, row, 2)});
+        case kDataPaths: {
+          const uint16_t id = Id(record, row, 0);
+          const uint16_t broadcaster = Id(record, row, 1);
+          Number(record, row, 2);
+          refs.data_paths.push_back({id, broadcaster});
           break;
+        }
       }
     }
 
    private:
-    // Room for every row at once: the model of a large catalog is most of
+    // Room for every row at once: what is kept of the rows is most of
     // what check holds, and growing it row by row copies it over and over.
     void Reserve(uint32_t rows) {
       checker_->records_[t_].reserve(rows);
-      Catalog& model = checker_->model_;
+      CatalogReferences& refs = checker_->references_;
       switch (t_) {
         case kCategories:
-          model.categories.reserve(rows);
+          refs.categories.reserve(rows);
           break;
         case kServices:
-          model.services.reserve(rows);
+          refs.services.reserve(rows);
+          checker_->addresses_.reserve(rows);
           break;
         case kBroadcasters:
-          model.broadcasters.reserve(rows);
+          refs.broadcasters.reserve(rows);
           break;
         case kDataPaths:
-          model.data_paths.reserve(rows);
+          refs.data_paths.reserve(rows);
           break;
       }
     }
@@ -355,11 +344,10 @@ class Checker {
       return static_cast<uint16_t>(Number(record, row, k) & 0xFFFFu);
     }
 
-    Service ReadService(uint32_t record, const char* row) {
-      Service s;
-      s.id = Id(record, row, 0);
-      s.data_channel = Number(record, row, 1);
-      s.type = Number(record, row, 2);
+    void ReadService(uint32_t record, const char* row) {
+      const uint16_t id = Id(record, row, 0);
+      Number(record, row, 1);
+      Number(record, row, 2);
       // A field is at most 255 bytes wide: each text fits whole.
       char text[256];
       fields_[3].CopyText(row, text, sizeof text);
@@ -367,7 +355,7 @@ class Checker {
       orvanel::ParseDataPathList(text, list);
       const size_t entries =
           static_cast<size_t>(std::find(std::begin(list), std::end(list), 0) - std::begin(list));
-      s.data_paths.assign(list, list + entries);
+      checker_->references_.AddService(id, list, entries);
       // The catalog hands the decoder the first 18 characters of the text.
       const size_t length = fields_[4].CopyText(row, text, sizeof text);
       unsigned char encoded[19] = {};
@@ -376,18 +364,19 @@ class Checker {
       }
       unsigned long address = 0;
       unsigned long free = 1;
-      s.address_valid = DecodeProtocolAddressFromCatalog(encoded, &address, &free) == 1;
-      s.address = s.address_valid ? static_cast<uint32_t>(address) : 0;
+      ServiceAddress s;
+      s.valid = DecodeProtocolAddressFromCatalog(encoded, &address, &free) == 1;
+      s.address = s.valid ? static_cast<uint32_t>(address) : 0;
       s.free = free != 0;
-      if (!s.address_valid) {
+      checker_->addresses_.push_back(s);
+      if (!s.valid) {
         Add(CheckFinding::kError, record, CXCatalogSvc::m_cszProtocolAddressFld,
-            "service " + std::to_string(s.id) +
+            "service " + std::to_string(id) +
                 ": the encoded protocol address fails its check (the text is damaged or is no "
                 "encoded address), so receivers cannot find the service; its text in "
                 "hexadecimal, as 'orvanel decode' takes it, is the value",
             HexText(std::string(text, length)));
       }
-      return s;
     }
 
     Checker* checker_;
@@ -404,7 +393,7 @@ class Checker {
                    {"services", kServices},
                    {"broadcasters", kBroadcasters},
                    {"dataPaths", kDataPaths}};
-    for (const ReferenceFinding& f : CheckReferences(model_)) {
+    for (const ReferenceFinding& f : CheckReferences(references_)) {
       Table t = kCategories;
       for (const auto& known : kTables) {
         if (std::strcmp(known.name, f.table) == 0) t = known.table;
@@ -428,82 +417,18 @@ class Checker {
         problem =
             "entry " + std::to_string(std::stoul(entry) + 1) + " of the data path list: " + problem;
       }
-      if (t == kServices) problem += " (" + AddressWords(model_.services[f.index]) + ")";
+      if (t == kServices) problem += " (" + AddressWords(addresses_[f.index]) + ")";
       Add(CheckFinding::kWarning, Base(t), records_[t][f.index], field, problem, f.value);
-    }
-  }
-
-  // svclut.txt, when present, against the lines Add would have written for
-  // the service entries, in table order. Only the first difference is told:
-  // after a line missing or out of place every later one differs too.
-  void CheckLookupFile() {
-    const fs::path path = dir_ / "svclut.txt";
-    std::error_code error;
-    if (!fs::exists(path, error)) return;
-    std::ifstream in(path, std::ios::binary);
-    std::string file;
-    if (in) {
-      const uintmax_t size = fs::file_size(path, error);
-      if (!error) file.reserve(static_cast<size_t>(size));
-      std::vector<char> block(64 * 1024);
-      while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
-        file.append(block.data(), static_cast<size_t>(in.gcount()));
-      }
-    }
-    const std::string why =
-        " (a catalog's svclut.txt holds only the lines added since the catalog was last "
-        "opened, so a catalog filled in several goes, or edited by another program, loses the "
-        "earlier lines)";
-    if (!in && !in.eof()) {
-      Add(CheckFinding::kWarning, "svclut.txt", 0, "", "svclut.txt cannot be read", "");
-      return;
-    }
-    size_t at = 0;
-    uint32_t line = 1;
-    size_t entries = 0;
-    std::string want;
-    for (size_t i = 0; i < model_.categories.size(); ++i) {
-      const Category& c = model_.categories[i];
-      if (!IsServiceEntry(c)) continue;
-      ++entries;
-      const uint32_t feeds = LookupLine(c, check_.server, &want);
-      if (file.compare(at, want.size(), want) == 0) {
-        at += want.size();
-        line += feeds;
-        continue;
-      }
-      const std::string entry = "the service entry in record " +
-                                std::to_string(records_[kCategories][i]) + " of " +
-                                Base(kCategories) + " (category " + std::to_string(c.id) +
-                                ", service " + std::to_string(c.service) + ")";
-      if (at >= file.size()) {
-        Add(CheckFinding::kWarning, "svclut.txt", line, "",
-            "svclut.txt ends after " + std::to_string(line - 1) + " lines; " + entry +
-                " has no line there" + why,
-            "");
-      } else {
-        const size_t end = file.find('\n', at);
-        const std::string found =
-            file.substr(at, end == std::string::npos ? std::string::npos : end - at + 1);
-        Add(CheckFinding::kWarning, "svclut.txt", line, "",
-            "line " + std::to_string(line) + " of svclut.txt is not the one " + entry +
-                " gives (\"" + want + "\")" + why,
-            found);
-      }
-      return;
-    }
-    if (at < file.size()) {
-      Add(CheckFinding::kWarning, "svclut.txt", line, "",
-          "svclut.txt holds more lines than the " + std::to_string(entries) +
-              " service entries of the category table, from line " + std::to_string(line) + why,
-          file.substr(at, file.find('\n', at) == std::string::npos ? std::string::npos
-                                                                   : file.find('\n', at) - at + 1));
     }
   }
 
   fs::path dir_;
   CatalogCheck check_;
-  Catalog model_;
+  // Of the rows only what the references and the findings need: the
+  // lookup file is checked as the rows are read.
+  CatalogReferences references_;
+  std::vector<ServiceAddress> addresses_;  // of each service, in table order
+  std::unique_ptr<LookupFileCheck> lookup_;
   std::vector<uint32_t> records_[orvanel::kCatalogTableCount];
 };
 

@@ -51,7 +51,8 @@ void UsedTwice(const char* table, const std::vector<Record>& records,
 
 // The categories whose parent chains run into a cycle, each cycle reported
 // once, at the member that comes first in the table.
-void Cycles(const std::vector<Category>& categories, std::vector<ReferenceFinding>* out) {
+void Cycles(const std::vector<CatalogReferences::Category>& categories,
+            std::vector<ReferenceFinding>* out) {
   // An identifier used twice: its first record.
   const std::vector<size_t> place = FirstPlaces(categories);
   std::vector<int> state(categories.size(), 0);  // 0 unseen, 1 on the current walk, 2 done
@@ -80,7 +81,7 @@ void Cycles(const std::vector<Category>& categories, std::vector<ReferenceFindin
         node = place[categories[node].parent];
       } while (node != first);
       chain += std::to_string(categories[first].id);
-      const Category& c = categories[first];
+      const CatalogReferences::Category& c = categories[first];
       out->push_back({"categories", first, c.id, "parent", std::to_string(c.parent),
                       "the category tree has a cycle: " + chain +
                           " (these categories are under no top category)"});
@@ -91,7 +92,32 @@ void Cycles(const std::vector<Category>& categories, std::vector<ReferenceFindin
 
 }  // namespace
 
+CatalogReferences CatalogReferences::Of(const Catalog& catalog) {
+  CatalogReferences refs;
+  for (const orvanel_cli::Broadcaster& b : catalog.broadcasters)
+    refs.broadcasters.push_back({b.id});
+  for (const orvanel_cli::DataPath& d : catalog.data_paths)
+    refs.data_paths.push_back({d.id, d.broadcaster});
+  for (const orvanel_cli::Service& s : catalog.services) {
+    refs.AddService(s.id, s.data_paths.data(), s.data_paths.size());
+  }
+  for (const orvanel_cli::Category& c : catalog.categories) {
+    refs.categories.push_back({c.id, c.parent, c.service});
+  }
+  return refs;
+}
+
+void CatalogReferences::AddService(uint16_t id, const uint16_t* paths, size_t count) {
+  services.push_back(
+      {id, static_cast<uint32_t>(service_paths.size()), static_cast<uint32_t>(count)});
+  service_paths.insert(service_paths.end(), paths, paths + count);
+}
+
 std::vector<ReferenceFinding> CheckReferences(const Catalog& catalog) {
+  return CheckReferences(CatalogReferences::Of(catalog));
+}
+
+std::vector<ReferenceFinding> CheckReferences(const CatalogReferences& catalog) {
   std::vector<ReferenceFinding> out;
   UsedTwice("broadcasters", catalog.broadcasters, &out);
   UsedTwice("dataPaths", catalog.data_paths, &out);
@@ -100,7 +126,7 @@ std::vector<ReferenceFinding> CheckReferences(const Catalog& catalog) {
 
   const IdSet broadcasters(catalog.broadcasters);
   for (size_t i = 0; i < catalog.data_paths.size(); ++i) {
-    const DataPath& d = catalog.data_paths[i];
+    const CatalogReferences::DataPath& d = catalog.data_paths[i];
     // 0, the default, names no broadcaster rather than a missing one.
     if (d.broadcaster == 0 || broadcasters.Has(d.broadcaster)) continue;
     out.push_back({"dataPaths", i, d.id, "broadcaster", std::to_string(d.broadcaster),
@@ -109,19 +135,20 @@ std::vector<ReferenceFinding> CheckReferences(const Catalog& catalog) {
 
   const IdSet data_paths(catalog.data_paths);
   for (size_t i = 0; i < catalog.services.size(); ++i) {
-    const Service& s = catalog.services[i];
-    for (size_t k = 0; k < s.data_paths.size(); ++k) {
-      if (data_paths.Has(s.data_paths[k])) continue;
+    const CatalogReferences::Service& s = catalog.services[i];
+    const uint16_t* paths = catalog.service_paths.data() + s.first_path;
+    for (size_t k = 0; k < s.path_count; ++k) {
+      if (data_paths.Has(paths[k])) continue;
       out.push_back({"services", i, s.id, "dataPaths[" + std::to_string(k) + "]",
-                     std::to_string(s.data_paths[k]),
-                     "data path " + std::to_string(s.data_paths[k]) + " is not in the catalog"});
+                     std::to_string(paths[k]),
+                     "data path " + std::to_string(paths[k]) + " is not in the catalog"});
     }
   }
 
   const IdSet services(catalog.services);
   const IdSet categories(catalog.categories);
   for (size_t i = 0; i < catalog.categories.size(); ++i) {
-    const Category& c = catalog.categories[i];
+    const CatalogReferences::Category& c = catalog.categories[i];
     if (IsServiceEntry(c) && !services.Has(c.service)) {
       out.push_back({"categories", i, c.id, "service", std::to_string(c.service),
                      "service " + std::to_string(c.service) +
