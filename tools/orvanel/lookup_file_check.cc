@@ -21,6 +21,18 @@ const char kWhy[] =
 // service and combined identifier (server above, service below, printed
 // signed) parted by three tabs, every line feed written as CR LF. Into
 // *line; the number of line feeds it holds is returned.
+// The end of such a line, after the name, into out; its length.
+constexpr size_t kNumbersRoom = 32;
+size_t LineNumbers(uint16_t service, uint16_t server, char (&out)[kNumbersRoom]) {
+  const uint32_t combined = static_cast<uint32_t>(server) << 16 | service;
+  char* end = std::copy_n("\t\t\t", 3, out);
+  end = std::to_chars(end, out + kNumbersRoom, service).ptr;
+  end = std::copy_n("\t\t\t", 3, end);
+  end = std::to_chars(end, out + kNumbersRoom, static_cast<int32_t>(combined)).ptr;
+  end = std::copy_n("\r\n", 2, end);
+  return static_cast<size_t>(end - out);
+}
+
 uint32_t LookupLine(const char* name, size_t length, uint16_t service, uint16_t server,
                     std::string* line) {
   uint32_t feeds = 1;
@@ -36,13 +48,8 @@ uint32_t LookupLine(const char* name, size_t length, uint16_t service, uint16_t 
       line->push_back(name[i]);
     }
   }
-  const uint32_t combined = static_cast<uint32_t>(server) << 16 | service;
-  char numbers[32] = "\t\t\t";
-  char* end = std::to_chars(numbers + 3, numbers + sizeof numbers, service).ptr;
-  end = std::copy_n("\t\t\t", 3, end);
-  end = std::to_chars(end, numbers + sizeof numbers, static_cast<int32_t>(combined)).ptr;
-  end = std::copy_n("\r\n", 2, end);
-  line->append(numbers, end);
+  char numbers[kNumbersRoom];
+  line->append(numbers, LineNumbers(service, server, numbers));
   return feeds;
 }
 
@@ -75,8 +82,20 @@ void LookupFileCheck::Category(uint32_t record, const orvanel_cli::Category& cat
                                const char* name, size_t name_length) {
   if (done_ || !IsServiceEntry(category)) return;
   ++entries_;
+  // A name without a line feed, the usual one, is compared where it
+  // stands; the line is put together only to be compared whole.
+  const bool plain = std::find(name, name + name_length, '\n') == name + name_length;
+  if (plain && file_.compare(at_, name_length, name, name_length) == 0) {
+    char numbers[kNumbersRoom];
+    const size_t length = LineNumbers(category.service, server_, numbers);
+    if (file_.compare(at_ + name_length, length, numbers, length) == 0) {
+      at_ += name_length + length;
+      ++line_;
+      return;
+    }
+  }
   const uint32_t feeds = LookupLine(name, name_length, category.service, server_, &want_);
-  if (file_.compare(at_, want_.size(), want_) == 0) {
+  if (!plain && file_.compare(at_, want_.size(), want_) == 0) {
     at_ += want_.size();
     line_ += feeds;
     return;

@@ -4,6 +4,7 @@
 // all rely on it, and none of them may trust what a file from elsewhere says.
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,13 @@ class PageRuns {
   uint64_t first_ = 0;
   size_t held_ = 0;
 };
+
+// Keys of a tree are all of one length: after the first, a copy into the
+// same string is a plain copy of the bytes.
+inline void CopyKey(const char* key, size_t length, std::string* out) {
+  if (out->size() != length) out->resize(length);
+  if (length != 0) std::memcpy(&(*out)[0], key, length);
+}
 
 }  // namespace
 
@@ -140,12 +148,12 @@ struct IndexTree::Walker {
             return kInvalidData;
           }
           if (!InBounds(key, record, lo, hi, kl)) return kInvalidData;
-          prev_key.assign(key, kl);
+          CopyKey(key, kl, &prev_key);
           prev_record = record;
           has_prev = true;
         }
         if (visit) {
-          entry.key.assign(key, kl);
+          CopyKey(key, kl, &entry.key);
           entry.record = record;
           if (!(*visit)(entry)) {
             // Unwinds the recursion; ForEach reports it as success.
