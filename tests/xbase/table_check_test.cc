@@ -44,6 +44,13 @@ Files SoundTable(const ScratchDir& dir, int rows) {
   return {ReadFile(name + ".dbf"), ReadFile(name + ".cdx")};
 }
 
+// Makes table `name` of `files`, without an index when files.cdx is empty.
+void Install(const std::string& name, const Files& files) {
+  WriteFile(name + ".dbf", files.dbf);
+  std::remove((name + ".cdx").c_str());
+  if (!files.cdx.empty()) WriteFile(name + ".cdx", files.cdx);
+}
+
 std::string Describe(const std::vector<TableFinding>& findings) {
   std::string text;
   for (const TableFinding& f : findings) {
@@ -97,9 +104,7 @@ TEST(TableCheck, ReportsWhatIsWrongChangesNothingAndTheWriterMendsTheMendable) {
     SCOPED_TRACE(c.what);
     Files files = sound;
     c.damage(&files);
-    WriteFile(name + ".dbf", files.dbf);
-    std::remove((name + ".cdx").c_str());
-    if (!files.cdx.empty()) WriteFile(name + ".cdx", files.cdx);
+    Install(name, files);
     const std::vector<std::string> listing = ListDir(dir.path());
 
     std::vector<TableFinding> findings;
@@ -170,9 +175,7 @@ TEST(TableCheck, HandsEveryRecordOnceInOrderOnlyWhenTheDataFileIsSound) {
     SCOPED_TRACE(c.what);
     Files files = sound;
     c.damage(&files);
-    WriteFile(name + ".dbf", files.dbf);
-    std::remove((name + ".cdx").c_str());
-    if (!files.cdx.empty()) WriteFile(name + ".cdx", files.cdx);
+    Install(name, files);
     std::vector<TableFinding> alone;
     ASSERT_EQ(0u, orvanel::CheckTable(name.c_str(), &alone));
     Recorder recorder;

@@ -146,7 +146,8 @@ class Checker {
   }
 
   // One table read during the store's check: its fields and tag against
-  // the layout, then its live rows into the model.
+  // the layout, then its live rows, of which it keeps what the references
+  // and the findings need.
   class TableReader : public orvanel::TableCheckHandler {
    public:
     TableReader(Checker* checker, Table t) : checker_(checker), t_(t), base_(checker->Base(t)) {}
@@ -242,8 +243,7 @@ class Checker {
           {CXCatalogSvc::m_cszServiceIDFld, CXCatalogSvc::m_cszDataChannelFld,
            CXCatalogSvc::m_cszServiceTypeFld, CXCatalogSvc::m_cszDataPathIDFld,
            CXCatalogSvc::m_cszProtocolAddressFld},
-          {CXBroadcaster::m_cszBroadcasterIDFld, CXBroadcaster::m_cszAcronymFld, nullptr, nullptr,
-           nullptr},
+          {CXBroadcaster::m_cszBroadcasterIDFld, nullptr, nullptr, nullptr, nullptr},
           {CXDataPath::m_cszDataPathIDFld, CXDataPath::m_cszBroadcasterIDFld,
            CXDataPath::m_cszDataLinkTypeFld, nullptr, nullptr},
       };
