@@ -33,8 +33,8 @@ bool IndexAgrees(const IndexFile& index, const TableFile& table, const KeyRule& 
 // walked once, in key order, when the comparison is made; the caller then
 // hands in every record of the data file, in record order, and asks.
 //
-// Memory: a record's place in key order per row, and the keys of the
-// entries; no more than the two files hold.
+// Memory: four bytes a row for its entry's place in key order, and the
+// entries' keys; both bounded by what the two files hold.
 class IndexComparison {
  public:
   IndexComparison(const IndexFile& index, const TableFile& table, const KeyRule& rule);
