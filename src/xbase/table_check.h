@@ -5,10 +5,14 @@
 #ifndef ORVANEL_XBASE_TABLE_CHECK_H_
 #define ORVANEL_XBASE_TABLE_CHECK_H_
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace orvanel {
+
+class TableFile;
+struct IndexLayout;
 
 struct TableFinding {
   enum Severity {
@@ -37,6 +41,29 @@ struct TableFinding {
 // a data file that cannot be opened at all (2 when it is missing), with
 // nothing appended.
 unsigned long CheckTable(const char* name, std::vector<TableFinding>* findings);
+
+// What a caller that checks more of a table than the store does learns
+// during the store's check, so that each file is read once: the data
+// file's fields, what its index holds and its records, handed over only
+// when the data file's header, length and end are sound.
+class TableCheckHandler {
+ public:
+  virtual ~TableCheckHandler();
+
+  // The data file, before its records. False: hand no records.
+  virtual bool Fields(const TableFile& table) = 0;
+  // What the index holds, when it opened (sound or not in its keys).
+  virtual void Index(const IndexLayout& layout) = 0;
+  // Each record in record order, deleted ones too, with its 0-based
+  // number; `record` (record_length bytes, deletion flag first) is valid
+  // during the call. A record that cannot be read ends them, and is an
+  // error on the data file.
+  virtual void Record(uint32_t r, const char* record) = 0;
+};
+
+// The same check, telling `handler` along the way.
+unsigned long CheckTable(const char* name, std::vector<TableFinding>* findings,
+                         TableCheckHandler* handler);
 
 }  // namespace orvanel
 

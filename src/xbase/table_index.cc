@@ -1,6 +1,7 @@
 #include "xbase/table_index.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "xbase/dbf/record_cursor.h"
@@ -10,17 +11,8 @@ namespace orvanel {
 
 namespace {
 
-// Calls fn(record number, record) for each record that passes the filter.
-// False when the data file cannot be read.
-template <typename Fn>
-bool ForEachIncluded(const TableFile& table, const KeyRule& rule, Fn fn) {
-  RecordCursor cursor;
-  for (uint32_t r = 0; r < table.record_count(); ++r) {
-    const char* rec = cursor.At(table, r);
-    if (rec == nullptr) return false;
-    if (RecordIncluded(rule, rec) && !fn(r + 1, rec)) return false;
-  }
-  return true;
+std::string Disagreement(const char* text, uint32_t record) {
+  return std::string(text) + " (record " + std::to_string(record) + ")";
 }
 
 }  // namespace
@@ -29,80 +21,105 @@ unsigned long CollectEntries(const TableFile& table, const KeyRule& rule,
                              std::vector<IndexEntry>* out) {
   out->clear();
   const FieldInfo& field = table.fields()[rule.field];
-  bool ok = ForEachIncluded(table, rule, [&](uint32_t r, const char* rec) {
+  RecordCursor cursor;
+  for (uint32_t r = 0; r < table.record_count(); ++r) {
+    const char* rec = cursor.At(table, r);
+    if (rec == nullptr) return kErrorInvalidData;
+    if (!RecordIncluded(rule, rec)) continue;
     IndexEntry e;
     e.key = RecordKey(rule, field, rec);
-    e.record = r;
+    e.record = r + 1;
     out->push_back(std::move(e));
-    return true;
-  });
-  return ok ? 0 : kErrorInvalidData;
+  }
+  return 0;
 }
 
 bool IndexAgrees(const IndexFile& index, const TableFile& table, const KeyRule& rule,
                  std::string* why) {
-  std::string unused;
-  if (why == nullptr) why = &unused;
-  // One pass over the index in key order, each entry checked against its
-  // row, so that memory stays a few pages and a bit per row whatever the
-  // table's size. Keys mostly come in record order, which the block cursor
-  // serves; a jump outside its block reads just the one record, so an
-  // index in another order costs a read per entry, not a block per entry.
-  const uint32_t rows = table.record_count();
-  const FieldInfo& field = table.fields()[rule.field];
-  std::vector<uint8_t> seen(rows / 8 + 1, 0);
-  std::vector<char> single(table.record_length());
+  IndexComparison comparison(index, table, rule);
   RecordCursor cursor;
-  uint32_t previous = UINT32_MAX;  // 0-based row of the entry before
-  uint32_t entries = 0;
-  auto disagree = [why](const std::string& text, uint32_t record) {
-    *why = text + " (record " + std::to_string(record) + ")";
-    return false;
-  };
-  bool ok = true;
+  for (uint32_t r = 0; r < table.record_count(); ++r) {
+    const char* rec = cursor.At(table, r);
+    if (rec == nullptr) break;
+    comparison.Record(r, rec);
+  }
+  return comparison.Agrees(why);
+}
+
+// The index in key order against the data file in record order, each read
+// once and straight through: the walk notes each row's place in key order
+// and the key there, and each record handed in afterwards is checked
+// against what its place holds. A disagreement is told as the walk in key
+// order meets it, whichever of the two passes finds it.
+IndexComparison::IndexComparison(const IndexFile& index, const TableFile& table,
+                                 const KeyRule& rule)
+    : table_(table),
+      rule_(rule),
+      rows_(table.record_count()),
+      place_(rows_, 0),
+      key_size_(index.tag().key_length) {
+  // Room for an entry per row, which a sound index has.
+  keys_.reserve(static_cast<size_t>(rows_) * key_size_);
   unsigned long err = index.ForEach([&](const IndexEntry& e) {
-    if (e.record < 1 || e.record > rows) {
-      return ok = disagree("an entry for a record the data file lacks", e.record);
+    if (e.record < 1 || e.record > rows_) {
+      walk_why_ = Disagreement("an entry for a record the data file lacks", e.record);
+      return false;
     }
-    const uint32_t r = e.record - 1;
-    uint8_t& byte = seen[r / 8];
-    const uint8_t bit = static_cast<uint8_t>(1u << (r % 8));
-    if (byte & bit) return ok = disagree("a second entry for one record", e.record);
-    byte = static_cast<uint8_t>(byte | bit);
-    const char* rec = nullptr;
-    if (cursor.Holds(r) || r == previous + 1) {
-      rec = cursor.At(table, r);
-    } else if (table.ReadRecords(r, 1, single.data()) == 0) {
-      rec = single.data();
+    uint32_t& place = place_[e.record - 1];
+    if (place != 0) {
+      walk_why_ = Disagreement("a second entry for one record", e.record);
+      return false;
     }
-    previous = r;
-    if (rec == nullptr) return ok = disagree("a record that cannot be read", e.record);
-    if (!RecordIncluded(rule, rec)) {
-      return ok = disagree("an entry for a row the tag leaves out (deleted)", e.record);
-    }
-    if (e.key != RecordKey(rule, field, rec)) {
-      return ok = disagree("an entry whose key is not its row's", e.record);
-    }
-    ++entries;
+    place = ++entries_;
+    keys_.append(e.key);
     return true;
   });
-  if (err != 0) {
-    *why = "the tree is not sound (pages, links or key order)";
+  if (err != 0) walk_why_ = "the tree is not sound (pages, links or key order)";
+}
+
+void IndexComparison::Record(uint32_t r, const char* record) {
+  if (r != handed_ || r >= rows_) return;
+  ++handed_;
+  const bool included = RecordIncluded(rule_, record);
+  if (included) ++included_;
+  // Every entry walked comes before where the walk ended, so the first in
+  // key order among those that are not their rows' is the first
+  // disagreement of all.
+  const uint32_t place = place_[r];
+  if (place == 0 || place > first_bad_) return;
+  if (!included) {
+    first_bad_ = place;
+    bad_why_ = Disagreement("an entry for a row the tag leaves out (deleted)", r + 1);
+    return;
+  }
+  const std::string key = RecordKey(rule_, table_.fields()[rule_.field], record);
+  if (key.size() != key_size_ ||
+      std::memcmp(key.data(), keys_.data() + static_cast<size_t>(place - 1) * key_size_,
+                  key_size_) != 0) {
+    first_bad_ = place;
+    bad_why_ = Disagreement("an entry whose key is not its row's", r + 1);
+  }
+}
+
+bool IndexComparison::Agrees(std::string* why) const {
+  std::string unused;
+  if (why == nullptr) why = &unused;
+  if (first_bad_ != kNone) {
+    *why = bad_why_;
     return false;
   }
-  if (!ok) return false;
-  // Every entry is a distinct row that belongs in the tag; the index holds
-  // them all when there are as many entries as such rows.
-  uint32_t included = 0;
-  if (!ForEachIncluded(table, rule, [&](uint32_t, const char*) {
-        ++included;
-        return true;
-      })) {
+  if (!walk_why_.empty()) {
+    *why = walk_why_;
+    return false;
+  }
+  if (handed_ != rows_) {
     *why = "the data file cannot be read";
     return false;
   }
-  if (entries != included) {
-    *why = std::to_string(entries) + " entries for " + std::to_string(included) +
+  // Every entry is a distinct row that belongs in the tag; the index holds
+  // them all when there are as many entries as such rows.
+  if (entries_ != included_) {
+    *why = std::to_string(entries_) + " entries for " + std::to_string(included_) +
            " rows the tag holds";
     return false;
   }

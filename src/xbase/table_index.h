@@ -5,6 +5,7 @@
 #ifndef ORVANEL_XBASE_TABLE_INDEX_H_
 #define ORVANEL_XBASE_TABLE_INDEX_H_
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,52 @@ unsigned long CollectEntries(const TableFile& table, const KeyRule& rule,
 // Whether `index` holds exactly the entries of `table`: every record that
 // passes the filter once, with its key, in key order, and nothing else.
 // When it does not and `why` is given, *why receives the first
-// disagreement found.
+// disagreement found. Reads each file once (IndexComparison).
 bool IndexAgrees(const IndexFile& index, const TableFile& table, const KeyRule& rule,
                  std::string* why = nullptr);
+
+// The comparison behind IndexAgrees, for a caller that reads the data
+// file's records anyway and would rather not read them twice. The index is
+// walked once, in key order, when the comparison is made; the caller then
+// hands in every record of the data file, in record order, and asks.
+//
+// Memory: four bytes a row for its entry's place in key order, and the
+// entries' keys; both bounded by what the two files hold.
+class IndexComparison {
+ public:
+  IndexComparison(const IndexFile& index, const TableFile& table, const KeyRule& rule);
+
+  IndexComparison(const IndexComparison&) = delete;
+  IndexComparison& operator=(const IndexComparison&) = delete;
+
+  // 0-based record `r` (record_length bytes, deletion flag first). Every
+  // record once, in record order.
+  void Record(uint32_t r, const char* record);
+
+  // Whether the index holds exactly the entries of the records handed in,
+  // which must be all of the data file's (else it disagrees: "the data
+  // file cannot be read"). *why, when given, receives the disagreement that
+  // comes first in the index's key order, as IndexAgrees tells it.
+  bool Agrees(std::string* why = nullptr) const;
+
+ private:
+  static constexpr uint32_t kNone = UINT32_MAX;
+
+  const TableFile& table_;
+  const KeyRule rule_;
+  const uint32_t rows_;
+  // Per row: 1 + the place in key order of its entry, 0 for none.
+  std::vector<uint32_t> place_;
+  // The entries' keys, in key order, each key_size_ bytes.
+  std::string keys_;
+  size_t key_size_;
+  uint32_t entries_ = 0;        // entries walked before the walk ended
+  std::string walk_why_;        // why the walk ended early; "" when it did not
+  uint32_t handed_ = 0;         // records handed in
+  uint32_t included_ = 0;       // of those, the ones the tag holds
+  uint32_t first_bad_ = kNone;  // place + 1 of the first entry that is not its row's
+  std::string bad_why_;
+};
 
 }  // namespace orvanel
 

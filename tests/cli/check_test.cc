@@ -216,6 +216,19 @@ TEST(Check, TableBeingWrittenIsAWarning) {
   EXPECT_EQ(before, Snapshot(scratch / "db"));
 }
 
+// A lookup file that cannot be read is told like any other finding, not
+// as a failure of check itself.
+TEST(Check, LookupFileThatCannotBeReadIsAWarning) {
+  ScratchDir scratch;
+  CreateFrom(ExampleWith("", ""), scratch / "db", scratch.path());
+  std::filesystem::remove(scratch / "db/svclut.txt");
+  std::filesystem::create_directory(scratch / "db/svclut.txt");
+  Outcome run = RunOrvanel({"check", scratch / "db"});
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ("warning: svclut.txt: svclut.txt cannot be read\n0 errors, 1 warning\n", run.out);
+  EXPECT_EQ("", run.err);
+}
+
 TEST(Check, JsonHoldsEachFindingAsOneObject) {
   ScratchDir scratch;
   CreateFrom(ExampleWith("\"dataPaths\": [31]}", "\"dataPaths\": [39]}"), scratch / "db",

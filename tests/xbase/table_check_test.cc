@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "support/test_support.h"
+#include "xbase/cdx/index_file.h"
+#include "xbase/dbf/table_file.h"
 #include "xbase/table_check_helper.h"
 #include "xbase/table_repair.h"
 #include "xbase/table_store.h"
@@ -39,6 +42,13 @@ Files SoundTable(const ScratchDir& dir, int rows) {
   }
   db.CloseTable();
   return {ReadFile(name + ".dbf"), ReadFile(name + ".cdx")};
+}
+
+// Makes table `name` of `files`, without an index when files.cdx is empty.
+void Install(const std::string& name, const Files& files) {
+  WriteFile(name + ".dbf", files.dbf);
+  std::remove((name + ".cdx").c_str());
+  if (!files.cdx.empty()) WriteFile(name + ".cdx", files.cdx);
 }
 
 std::string Describe(const std::vector<TableFinding>& findings) {
@@ -94,9 +104,7 @@ TEST(TableCheck, ReportsWhatIsWrongChangesNothingAndTheWriterMendsTheMendable) {
     SCOPED_TRACE(c.what);
     Files files = sound;
     c.damage(&files);
-    WriteFile(name + ".dbf", files.dbf);
-    std::remove((name + ".cdx").c_str());
-    if (!files.cdx.empty()) WriteFile(name + ".cdx", files.cdx);
+    Install(name, files);
     const std::vector<std::string> listing = ListDir(dir.path());
 
     std::vector<TableFinding> findings;
@@ -127,6 +135,62 @@ TEST(TableCheck, ReportsWhatIsWrongChangesNothingAndTheWriterMendsTheMendable) {
     findings.clear();
     ASSERT_EQ(0u, orvanel::CheckTable(name.c_str(), &findings));
     EXPECT_TRUE(findings.empty()) << "after the repair:\n" << Describe(findings);
+  }
+}
+
+// Records what the check hands over, in the order it does.
+class Recorder : public orvanel::TableCheckHandler {
+ public:
+  std::vector<std::string> told;
+  bool Fields(const orvanel::TableFile& table) override {
+    told.push_back("fields " + std::to_string(table.fields().size()));
+    return true;
+  }
+  void Index(const orvanel::IndexLayout& layout) override {
+    told.push_back("index " + layout.tag.key);
+  }
+  void Record(uint32_t r, const char* record) override {
+    told.push_back(std::to_string(r) + " " + std::string(record, kRecord));
+  }
+};
+
+TEST(TableCheck, HandsEveryRecordOnceInOrderOnlyWhenTheDataFileIsSound) {
+  ScratchDir dir;
+  const Files sound = SoundTable(dir, 3);
+  const std::string name = dir / "T";
+  const struct {
+    const char* what;
+    std::function<void(Files*)> damage;
+    bool records;  // the records are handed over
+  } cases[] = {
+      {"sound", [](Files*) {}, true},
+      // Deleted rows are records too; the index's disagreement is the
+      // store's finding, the rows are still read.
+      {"a deleted row still in the index", [](Files* f) { f->dbf[kHeader + kRecord] = '*'; }, true},
+      {"index missing", [](Files* f) { f->cdx.clear(); }, true},
+      {"wrong end mark", [](Files* f) { f->dbf.back() = 'X'; }, false},
+      {"last row cut short", [](Files* f) { f->dbf.resize(f->dbf.size() - 8); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Files files = sound;
+    c.damage(&files);
+    Install(name, files);
+    std::vector<TableFinding> alone;
+    ASSERT_EQ(0u, orvanel::CheckTable(name.c_str(), &alone));
+    Recorder recorder;
+    std::vector<TableFinding> findings;
+    ASSERT_EQ(0u, orvanel::CheckTable(name.c_str(), &findings, &recorder));
+    EXPECT_EQ(Describe(alone), Describe(findings)) << "the handler changed the findings";
+    std::vector<std::string> want;
+    if (c.records) {
+      want.push_back("fields 2");
+      if (!files.cdx.empty()) want.push_back("index ID");
+      for (uint32_t r = 0; r < 3; ++r) {
+        want.push_back(std::to_string(r) + " " + files.dbf.substr(kHeader + r * kRecord, kRecord));
+      }
+    }
+    EXPECT_EQ(want, recorder.told);
   }
 }
 

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <memory>
 
@@ -14,6 +13,7 @@
 #include "catalog_model.h"
 #include "catalog_references.h"
 #include "failure.h"
+#include "lookup_file_check.h"
 #include "orvanel/Orvanel.h"
 #include "paths.h"
 #include "table_rows.h"
@@ -54,27 +54,19 @@ std::string Describe(const char* name, char type, unsigned width, unsigned decim
   return text;
 }
 
+// A service's decoded address, as shown beside each finding of the service.
+struct ServiceAddress {
+  uint32_t address = 0;
+  bool free = true;
+  bool valid = true;
+};
+
 // "address 239.192.0.11 (0xef c0000b), free", or what stands for an
 // address that cannot be decoded: shown beside every service finding.
-std::string AddressWords(const Service& s) {
-  if (!s.address_valid) return "its address cannot be decoded";
+std::string AddressWords(const ServiceAddress& s) {
+  if (!s.valid) return "its address cannot be decoded";
   return "address " + DottedQuad(s.address) + " (" + Hex32(s.address) + "), " +
          (s.free ? "free" : "not free");
-}
-
-// The lookup file's line for a service entry, as Add writes it: name,
-// service and combined identifier (server above, service below, printed
-// signed) parted by three tabs, every line feed written as CR LF.
-std::string LookupLine(const Category& entry, uint16_t server) {
-  const uint32_t combined = static_cast<uint32_t>(server) << 16 | entry.service;
-  std::string line = entry.name + "\t\t\t" + std::to_string(entry.service) + "\t\t\t" +
-                     std::to_string(static_cast<int32_t>(combined)) + "\n";
-  std::string bytes;
-  for (char c : line) {
-    if (c == '\n') bytes += '\r';
-    bytes += c;
-  }
-  return bytes;
 }
 
 // The bytes of a text as lower-case hex digits, two per byte: how an
@@ -100,7 +92,7 @@ class Checker {
     }
     if (all_read) {
       CheckReferencesOfModel();
-      CheckLookupFile();
+      lookup_->Finish(&check_.findings);
     }
     return check_;
   }
@@ -115,7 +107,9 @@ class Checker {
   std::string Name(Table t) const { return PathText(dir_ / Base(t)); }
 
   // The store's checks, the layout and the rows of one table; true when
-  // its rows were read through.
+  // its rows were read through. The layout and the rows are read during
+  // the store's check, which reads each file once; what they give is told
+  // after what the store finds, and only when the data file is sound.
   bool CheckOneTable(Table t) {
     const std::string base = Base(t);
     const std::string name = Name(t);
@@ -127,8 +121,9 @@ class Checker {
               "its unfinished work",
           "");
     }
+    TableReader reader(this, t);
     std::vector<orvanel::TableFinding> found;
-    unsigned long result = orvanel::CheckTable(name.c_str(), &found);
+    unsigned long result = orvanel::CheckTable(name.c_str(), &found, &reader);
     if (result != 0) {
       Add(CheckFinding::kError, base, 0, "",
           std::string("the ") + kTableWords[t] + " table's data file " + base + ".dbf " +
@@ -146,179 +141,249 @@ class Checker {
           std::string(index ? "the index " : "the data file ") + file + ": " + f.text, "");
     }
     if (!data_sound) return false;
-    if (!CheckFields(t)) return false;
-    CheckTag(t);
-    return ReadRows(t);
+    check_.findings.insert(check_.findings.end(), reader.found.begin(), reader.found.end());
+    return reader.readable && reader.read;
   }
 
-  // The data file's fields against the layout. false when a field the
-  // catalog reads is missing, so that the rows cannot be read as it reads
-  // them.
-  bool CheckFields(Table t) {
-    const orvanel::TableLayout& layout = orvanel::CatalogTableLayout(t);
-    orvanel::TableFile* opened = nullptr;
-    const std::string data = Name(t) + ".dbf";
-    unsigned long result = orvanel::TableFile::Open(data.c_str(), false, &opened);
-    if (result != 0) {
-      Add(CheckFinding::kError, Base(t), 0, "",
-          "the data file " + Base(t) + ".dbf " + OpenFailureInWords(result), "");
-      return false;
-    }
-    std::unique_ptr<orvanel::TableFile> table(opened);
-    const std::vector<orvanel::FieldInfo>& fields = table->fields();
-    bool readable = true;
-    for (size_t k = 0; k < layout.field_count; ++k) {
-      const orvanel::FieldLayout& want = layout.fields[k];
-      auto by_name = std::find_if(fields.begin(), fields.end(), [&](const orvanel::FieldInfo& f) {
-        return Upper(f.name) == Upper(want.name);
-      });
-      if (by_name == fields.end()) readable = false;
-      const std::string expected = Describe(want.name, want.type[0], want.width, 0);
-      const std::string where = "field " + std::to_string(k + 1);
-      if (k >= fields.size()) {
-        Add(CheckFinding::kError, Base(t), 0, want.name,
-            "the table has no " + where + "; the catalog's tables have " + expected, "");
-        continue;
+  // One table read during the store's check: its fields and tag against
+  // the layout, then its live rows, of which it keeps what the references
+  // and the findings need.
+  class TableReader : public orvanel::TableCheckHandler {
+   public:
+    TableReader(Checker* checker, Table t) : checker_(checker), t_(t), base_(checker->Base(t)) {}
+
+    std::vector<CheckFinding> found;
+    bool readable = true;  // the fields the catalog reads are there
+    bool read = true;      // and every live row could be read as it reads it
+
+    bool Fields(const orvanel::TableFile& table) override {
+      readable = CheckFields(table);
+      if (!readable) return false;
+      Reserve(table.record_count());
+      if (t_ == kCategories) {
+        checker_->lookup_.reset(
+            new LookupFileCheck(checker_->dir_, checker_->check_.server, base_));
       }
-      const orvanel::FieldInfo& have = fields[k];
-      if (Upper(have.name) != Upper(want.name) || have.type != want.type[0] ||
-          have.width != want.width || have.decimals != 0) {
-        Add(CheckFinding::kError, Base(t), 0, want.name,
-            where + " is " + Describe(have.name, have.type, have.width, have.decimals) +
-                "; the catalog's tables have " + expected,
-            "");
+      for (size_t k = 0; k < kFieldsRead; ++k) {
+        const char* field = FieldRead(t_, k);
+        if (field != nullptr) fields_.emplace_back(table, field);
       }
+      return true;
     }
-    for (size_t k = layout.field_count; k < fields.size(); ++k) {
-      Add(CheckFinding::kError, Base(t), 0, fields[k].name,
-          "field " + std::to_string(k + 1) + " (" +
-              Describe(fields[k].name, fields[k].type, fields[k].width, fields[k].decimals) +
-              ") is not one the catalog's tables have",
-          "");
-    }
-    return readable;
-  }
 
-  // The index's tag against the one CreateCatalog makes. An index that does
-  // not open was reported by the store's checker.
-  void CheckTag(Table t) {
-    const orvanel::TableLayout& layout = orvanel::CatalogTableLayout(t);
-    const std::string index_name = Name(t) + ".cdx";
-    orvanel::IndexFile* opened = nullptr;
-    orvanel::IndexLayout found;
-    if (orvanel::IndexFile::Open(index_name.c_str(), "", false, &opened, &found) != 0) return;
-    std::unique_ptr<orvanel::IndexFile> index(opened);
-    const std::string file = Base(t) + ".cdx";
-    const std::string want_name = Upper(layout.tag).substr(0, 10);
-    if (found.tag_count != 1) {
-      Add(CheckFinding::kError, Base(t), 0, "",
-          "the index " + file + " holds " + std::to_string(found.tag_count) +
-              " tags; the catalog's tables have one, " + want_name,
-          "");
+    void Index(const orvanel::IndexLayout& layout) override {
+      if (readable) CheckTag(layout);
     }
-    const orvanel::TagDefinition& tag = index->tag();
-    if (Upper(tag.name) != want_name) {
-      Add(CheckFinding::kError, Base(t), 0, "",
-          "the index " + file + "'s tag is named " + tag.name + "; the catalog's tables name it " +
-              want_name,
-          tag.name);
-    }
-    if (Upper(Trimmed(tag.key)) != Upper(orvanel::kCatalogTagKey)) {
-      Add(CheckFinding::kError, Base(t), 0, "",
-          "the index " + file + "'s tag is keyed on " + tag.key +
-              "; the catalog's tables key it on " + orvanel::kCatalogTagKey,
-          tag.key);
-    }
-    if (Upper(Trimmed(tag.filter)) != Upper(orvanel::kCatalogTagFilter)) {
-      Add(CheckFinding::kError, Base(t), 0, "",
-          "the index " + file + "'s tag has the filter \"" + tag.filter +
-              "\"; the catalog's tables have \"" + orvanel::kCatalogTagFilter + "\"",
-          tag.filter);
-    }
-  }
 
-  // A number as the catalog reads it; a field holding none stops the
-  // catalog's walk of the table, which is an error.
-  uint32_t Number(Table t, uint32_t record, const RowView& row, const char* field, bool* read) {
-    uint32_t value = 0;
-    if (row.Number(field, &value)) return value;
-    Add(CheckFinding::kError, Base(t), record, field,
-        "the field holds no number the catalog can read (reading the " +
-            std::string(kTableWords[t]) + " table stops here)",
-        row.Text(field));
-    *read = false;
-    return 0;
-  }
-
-  bool ReadRows(Table t) {
-    bool read = true;
-    auto id = [&](uint32_t record, const RowView& row, const char* field) {
-      return static_cast<uint16_t>(Number(t, record, row, field, &read) & 0xFFFFu);
-    };
-    unsigned long result = ReadLiveRows(Name(t) + ".dbf", [&](uint32_t record, const RowView& row) {
-      records_[t].push_back(record);
-      switch (t) {
-        case kCategories:
-          model_.categories.push_back({id(record, row, CXCatalogCategory::m_cszCategoryIDFld),
-                                       id(record, row, CXCatalogCategory::m_cszParentCategoryIDFld),
-                                       row.Text(CXCatalogCategory::m_cszCategoryNameFld),
-                                       id(record, row, CXCatalogCategory::m_cszServiceIDFld),
-                                       row.Text(CXCatalogCategory::m_cszInfoFileFld)});
+    void Record(uint32_t r, const char* row) override {
+      if (row[0] == '*') return;
+      const uint32_t record = r + 1;
+      checker_->records_[t_].push_back(record);
+      CatalogReferences& refs = checker_->references_;
+      // Every number is read, as the catalog reads it, also where only
+      // its being readable matters.
+      switch (t_) {
+        case kCategories: {
+          Category c;
+          c.id = Id(record, row, 0);
+          c.parent = Id(record, row, 1);
+          char name[256];
+          const size_t length = fields_[2].CopyText(row, name, sizeof name);
+          c.service = Id(record, row, 3);
+          // The info file is no reference and in no lookup line: not read.
+          checker_->lookup_->Category(record, c, name, length);
+          refs.categories.push_back({c.id, c.parent, c.service});
           break;
+        }
         case kServices:
-          model_.services.push_back(ReadService(record, row, &read));
+          ReadService(record, row);
           break;
         case kBroadcasters:
-          model_.broadcasters.push_back({id(record, row, CXBroadcaster::m_cszBroadcasterIDFld),
-                                         row.Text(CXBroadcaster::m_cszAcronymFld)});
+          refs.broadcasters.push_back({Id(record, row, 0)});
+          break;
+        case kDataPaths: {
+          const uint16_t id = Id(record, row, 0);
+          const uint16_t broadcaster = Id(record, row, 1);
+          Number(record, row, 2);
+          refs.data_paths.push_back({id, broadcaster});
+          break;
+        }
+      }
+    }
+
+   private:
+    // Room for every row at once: what is kept of the rows is most of
+    // what check holds, and growing it row by row copies it over and over.
+    void Reserve(uint32_t rows) {
+      checker_->records_[t_].reserve(rows);
+      CatalogReferences& refs = checker_->references_;
+      switch (t_) {
+        case kCategories:
+          refs.categories.reserve(rows);
+          break;
+        case kServices:
+          refs.services.reserve(rows);
+          checker_->addresses_.reserve(rows);
+          break;
+        case kBroadcasters:
+          refs.broadcasters.reserve(rows);
           break;
         case kDataPaths:
-          model_.data_paths.push_back(
-              {id(record, row, CXDataPath::m_cszDataPathIDFld),
-               id(record, row, CXDataPath::m_cszBroadcasterIDFld),
-               Number(t, record, row, CXDataPath::m_cszDataLinkTypeFld, &read)});
+          refs.data_paths.reserve(rows);
           break;
       }
-    });
-    if (result != 0) {
-      Add(CheckFinding::kError, Base(t), 0, "",
-          "the data file " + Base(t) + ".dbf " + OpenFailureInWords(result), "");
-      return false;
     }
-    return read;
-  }
 
-  Service ReadService(uint32_t record, const RowView& row, bool* read) {
-    Service s;
-    s.id = static_cast<uint16_t>(
-        Number(kServices, record, row, CXCatalogSvc::m_cszServiceIDFld, read) & 0xFFFFu);
-    s.data_channel = Number(kServices, record, row, CXCatalogSvc::m_cszDataChannelFld, read);
-    s.type = Number(kServices, record, row, CXCatalogSvc::m_cszServiceTypeFld, read);
-    unsigned short list[orvanel::kDataPathListEntries] = {};
-    orvanel::ParseDataPathList(row.Text(CXCatalogSvc::m_cszDataPathIDFld).c_str(), list);
-    for (unsigned short entry : list) {
-      if (entry == 0) break;
-      s.data_paths.push_back(entry);
+    // The fields read of each table, in the order read.
+    static constexpr size_t kFieldsRead = 5;
+    static const char* FieldRead(Table t, size_t k) {
+      static const char* const kFields[orvanel::kCatalogTableCount][kFieldsRead] = {
+          {CXCatalogCategory::m_cszCategoryIDFld, CXCatalogCategory::m_cszParentCategoryIDFld,
+           CXCatalogCategory::m_cszCategoryNameFld, CXCatalogCategory::m_cszServiceIDFld, nullptr},
+          {CXCatalogSvc::m_cszServiceIDFld, CXCatalogSvc::m_cszDataChannelFld,
+           CXCatalogSvc::m_cszServiceTypeFld, CXCatalogSvc::m_cszDataPathIDFld,
+           CXCatalogSvc::m_cszProtocolAddressFld},
+          {CXBroadcaster::m_cszBroadcasterIDFld, nullptr, nullptr, nullptr, nullptr},
+          {CXDataPath::m_cszDataPathIDFld, CXDataPath::m_cszBroadcasterIDFld,
+           CXDataPath::m_cszDataLinkTypeFld, nullptr, nullptr},
+      };
+      return kFields[t][k];
     }
-    // The catalog hands the decoder the first 18 characters of the text.
-    const std::string text = row.Text(CXCatalogSvc::m_cszProtocolAddressFld);
-    unsigned char encoded[19] = {};
-    std::strncpy(reinterpret_cast<char*>(encoded), text.c_str(), 18);
-    unsigned long address = 0;
-    unsigned long free = 1;
-    s.address_valid = DecodeProtocolAddressFromCatalog(encoded, &address, &free) == 1;
-    s.address = s.address_valid ? static_cast<uint32_t>(address) : 0;
-    s.free = free != 0;
-    if (!s.address_valid) {
-      Add(CheckFinding::kError, Base(kServices), record, CXCatalogSvc::m_cszProtocolAddressFld,
-          "service " + std::to_string(s.id) +
-              ": the encoded protocol address fails its check (the text is damaged or is no "
-              "encoded address), so receivers cannot find the service; its text in hexadecimal, "
-              "as 'orvanel decode' takes it, is the value",
-          HexText(text));
+
+    void Add(CheckFinding::Severity severity, uint32_t record, const std::string& field,
+             const std::string& problem, const std::string& value) {
+      found.push_back(CheckFinding{severity, base_, record, field, problem, value});
     }
-    return s;
-  }
+
+    // The data file's fields against the layout. false when a field the
+    // catalog reads is missing, so that the rows cannot be read as it
+    // reads them.
+    bool CheckFields(const orvanel::TableFile& table) {
+      const orvanel::TableLayout& layout = orvanel::CatalogTableLayout(t_);
+      const std::vector<orvanel::FieldInfo>& fields = table.fields();
+      bool readable = true;
+      for (size_t k = 0; k < layout.field_count; ++k) {
+        const orvanel::FieldLayout& want = layout.fields[k];
+        auto by_name = std::find_if(fields.begin(), fields.end(), [&](const orvanel::FieldInfo& f) {
+          return Upper(f.name) == Upper(want.name);
+        });
+        if (by_name == fields.end()) readable = false;
+        const std::string expected = Describe(want.name, want.type[0], want.width, 0);
+        const std::string where = "field " + std::to_string(k + 1);
+        if (k >= fields.size()) {
+          Add(CheckFinding::kError, 0, want.name,
+              "the table has no " + where + "; the catalog's tables have " + expected, "");
+          continue;
+        }
+        const orvanel::FieldInfo& have = fields[k];
+        if (Upper(have.name) != Upper(want.name) || have.type != want.type[0] ||
+            have.width != want.width || have.decimals != 0) {
+          Add(CheckFinding::kError, 0, want.name,
+              where + " is " + Describe(have.name, have.type, have.width, have.decimals) +
+                  "; the catalog's tables have " + expected,
+              "");
+        }
+      }
+      for (size_t k = layout.field_count; k < fields.size(); ++k) {
+        Add(CheckFinding::kError, 0, fields[k].name,
+            "field " + std::to_string(k + 1) + " (" +
+                Describe(fields[k].name, fields[k].type, fields[k].width, fields[k].decimals) +
+                ") is not one the catalog's tables have",
+            "");
+      }
+      return readable;
+    }
+
+    // The index's tag against the one CreateCatalog makes. An index that
+    // does not open was reported by the store's checker.
+    void CheckTag(const orvanel::IndexLayout& found) {
+      const orvanel::TableLayout& layout = orvanel::CatalogTableLayout(t_);
+      const std::string file = base_ + ".cdx";
+      const std::string want_name = Upper(layout.tag).substr(0, 10);
+      if (found.tag_count != 1) {
+        Add(CheckFinding::kError, 0, "",
+            "the index " + file + " holds " + std::to_string(found.tag_count) +
+                " tags; the catalog's tables have one, " + want_name,
+            "");
+      }
+      const orvanel::TagDefinition& tag = found.tag;
+      if (Upper(tag.name) != want_name) {
+        Add(CheckFinding::kError, 0, "",
+            "the index " + file + "'s tag is named " + tag.name +
+                "; the catalog's tables name it " + want_name,
+            tag.name);
+      }
+      if (Upper(Trimmed(tag.key)) != Upper(orvanel::kCatalogTagKey)) {
+        Add(CheckFinding::kError, 0, "",
+            "the index " + file + "'s tag is keyed on " + tag.key +
+                "; the catalog's tables key it on " + orvanel::kCatalogTagKey,
+            tag.key);
+      }
+      if (Upper(Trimmed(tag.filter)) != Upper(orvanel::kCatalogTagFilter)) {
+        Add(CheckFinding::kError, 0, "",
+            "the index " + file + "'s tag has the filter \"" + tag.filter +
+                "\"; the catalog's tables have \"" + orvanel::kCatalogTagFilter + "\"",
+            tag.filter);
+      }
+    }
+
+    // Field k's number as the catalog reads it; a field holding none stops
+    // the catalog's walk of the table, which is an error.
+    uint32_t Number(uint32_t record, const char* row, size_t k) {
+      uint32_t value = 0;
+      if (fields_[k].Number(row, &value)) return value;
+      Add(CheckFinding::kError, record, FieldRead(t_, k),
+          "the field holds no number the catalog can read (reading the " +
+              std::string(kTableWords[t_]) + " table stops here)",
+          fields_[k].Text(row));
+      read = false;
+      return 0;
+    }
+
+    uint16_t Id(uint32_t record, const char* row, size_t k) {
+      return static_cast<uint16_t>(Number(record, row, k) & 0xFFFFu);
+    }
+
+    void ReadService(uint32_t record, const char* row) {
+      const uint16_t id = Id(record, row, 0);
+      Number(record, row, 1);
+      Number(record, row, 2);
+      // A field is at most 255 bytes wide: each text fits whole.
+      char text[256];
+      fields_[3].CopyText(row, text, sizeof text);
+      unsigned short list[orvanel::kDataPathListEntries] = {};
+      orvanel::ParseDataPathList(text, list);
+      const size_t entries =
+          static_cast<size_t>(std::find(std::begin(list), std::end(list), 0) - std::begin(list));
+      checker_->references_.AddService(id, list, entries);
+      // The catalog hands the decoder the first 18 characters of the text.
+      const size_t length = fields_[4].CopyText(row, text, sizeof text);
+      unsigned char encoded[19] = {};
+      for (size_t i = 0; i < 18 && i < length && text[i] != '\0'; ++i) {
+        encoded[i] = static_cast<unsigned char>(text[i]);
+      }
+      unsigned long address = 0;
+      unsigned long free = 1;
+      ServiceAddress s;
+      s.valid = DecodeProtocolAddressFromCatalog(encoded, &address, &free) == 1;
+      s.address = s.valid ? static_cast<uint32_t>(address) : 0;
+      s.free = free != 0;
+      checker_->addresses_.push_back(s);
+      if (!s.valid) {
+        Add(CheckFinding::kError, record, CXCatalogSvc::m_cszProtocolAddressFld,
+            "service " + std::to_string(id) +
+                ": the encoded protocol address fails its check (the text is damaged or is no "
+                "encoded address), so receivers cannot find the service; its text in "
+                "hexadecimal, as 'orvanel decode' takes it, is the value",
+            HexText(std::string(text, length)));
+      }
+    }
+
+    Checker* checker_;
+    Table t_;
+    std::string base_;
+    std::vector<RowField> fields_;  // FieldRead's fields of the table
+  };
 
   void CheckReferencesOfModel() {
     static const struct {
@@ -328,7 +393,7 @@ class Checker {
                    {"services", kServices},
                    {"broadcasters", kBroadcasters},
                    {"dataPaths", kDataPaths}};
-    for (const ReferenceFinding& f : CheckReferences(model_)) {
+    for (const ReferenceFinding& f : CheckReferences(references_)) {
       Table t = kCategories;
       for (const auto& known : kTables) {
         if (std::strcmp(known.name, f.table) == 0) t = known.table;
@@ -352,73 +417,18 @@ class Checker {
         problem =
             "entry " + std::to_string(std::stoul(entry) + 1) + " of the data path list: " + problem;
       }
-      if (t == kServices) problem += " (" + AddressWords(model_.services[f.index]) + ")";
+      if (t == kServices) problem += " (" + AddressWords(addresses_[f.index]) + ")";
       Add(CheckFinding::kWarning, Base(t), records_[t][f.index], field, problem, f.value);
-    }
-  }
-
-  // svclut.txt, when present, against the lines Add would have written for
-  // the service entries, in table order. Only the first difference is told:
-  // after a line missing or out of place every later one differs too.
-  void CheckLookupFile() {
-    const fs::path path = dir_ / "svclut.txt";
-    std::error_code error;
-    if (!fs::exists(path, error)) return;
-    std::ifstream in(path, std::ios::binary);
-    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string why =
-        " (a catalog's svclut.txt holds only the lines added since the catalog was last "
-        "opened, so a catalog filled in several goes, or edited by another program, loses the "
-        "earlier lines)";
-    if (!in && !in.eof()) {
-      Add(CheckFinding::kWarning, "svclut.txt", 0, "", "svclut.txt cannot be read", "");
-      return;
-    }
-    size_t at = 0;
-    uint32_t line = 1;
-    size_t entries = 0;
-    for (size_t i = 0; i < model_.categories.size(); ++i) {
-      const Category& c = model_.categories[i];
-      if (!IsServiceEntry(c)) continue;
-      ++entries;
-      const std::string want = LookupLine(c, check_.server);
-      if (file.compare(at, want.size(), want) == 0) {
-        at += want.size();
-        line += static_cast<uint32_t>(std::count(want.begin(), want.end(), '\n'));
-        continue;
-      }
-      const std::string entry = "the service entry in record " +
-                                std::to_string(records_[kCategories][i]) + " of " +
-                                Base(kCategories) + " (category " + std::to_string(c.id) +
-                                ", service " + std::to_string(c.service) + ")";
-      if (at >= file.size()) {
-        Add(CheckFinding::kWarning, "svclut.txt", line, "",
-            "svclut.txt ends after " + std::to_string(line - 1) + " lines; " + entry +
-                " has no line there" + why,
-            "");
-      } else {
-        const size_t end = file.find('\n', at);
-        const std::string found =
-            file.substr(at, end == std::string::npos ? std::string::npos : end - at + 1);
-        Add(CheckFinding::kWarning, "svclut.txt", line, "",
-            "line " + std::to_string(line) + " of svclut.txt is not the one " + entry +
-                " gives (\"" + want + "\")" + why,
-            found);
-      }
-      return;
-    }
-    if (at < file.size()) {
-      Add(CheckFinding::kWarning, "svclut.txt", line, "",
-          "svclut.txt holds more lines than the " + std::to_string(entries) +
-              " service entries of the category table, from line " + std::to_string(line) + why,
-          file.substr(at, file.find('\n', at) == std::string::npos ? std::string::npos
-                                                                   : file.find('\n', at) - at + 1));
     }
   }
 
   fs::path dir_;
   CatalogCheck check_;
-  Catalog model_;
+  // Of the rows only what the references and the findings need: the
+  // lookup file is checked as the rows are read.
+  CatalogReferences references_;
+  std::vector<ServiceAddress> addresses_;  // of each service, in table order
+  std::unique_ptr<LookupFileCheck> lookup_;
   std::vector<uint32_t> records_[orvanel::kCatalogTableCount];
 };
 

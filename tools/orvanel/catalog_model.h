@@ -54,8 +54,11 @@ struct Category {
 };
 
 // A category node places a service when all three identifiers are set;
-// this is how the library tells service entries from categories.
-inline bool IsServiceEntry(const Category& c) {
+// this is how the library tells service entries from categories. Any
+// record with the three (a Category, or the compact form of
+// catalog_references.h).
+template <typename CategoryRecord>
+inline bool IsServiceEntry(const CategoryRecord& c) {
   return c.id != 0 && c.parent != 0 && c.service != 0;
 }
 

@@ -17,6 +17,7 @@
 #define ORVANEL_TOOLS_ORVANEL_CATALOG_REFERENCES_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,41 @@ struct ReferenceFinding {
   size_t first_use = index;
 };
 
+// What the checks read of a catalog: the identifiers of its records and
+// the identifiers they name, in table order, and nothing else, so that a
+// catalog of any size is checked in a few bytes a record.
+struct CatalogReferences {
+  struct Broadcaster {
+    uint16_t id;
+  };
+  struct DataPath {
+    uint16_t id;
+    uint16_t broadcaster;
+  };
+  struct Service {
+    uint16_t id;
+    uint32_t first_path;  // its data path list: service_paths[first_path, + path_count)
+    uint32_t path_count;
+  };
+  struct Category {
+    uint16_t id;
+    uint16_t parent;
+    uint16_t service;
+  };
+  std::vector<Broadcaster> broadcasters;
+  std::vector<DataPath> data_paths;
+  std::vector<Service> services;
+  std::vector<uint16_t> service_paths;  // the services' data path lists, one after another
+  std::vector<Category> categories;
+
+  // Those of a whole catalog.
+  static CatalogReferences Of(const Catalog& catalog);
+  // Appends a service with the data path list paths[0, count).
+  void AddService(uint16_t id, const uint16_t* paths, size_t count);
+};
+
 // Every finding, table by table in the order above, records in table order.
+std::vector<ReferenceFinding> CheckReferences(const CatalogReferences& references);
 std::vector<ReferenceFinding> CheckReferences(const Catalog& catalog);
 
 // Where the finding is in a description: "services[2].dataPaths[1]".

@@ -1,47 +1,42 @@
-// One table's live rows as the catalog reads them, each with its record
-// number in the data file, read through the table store's reader: what
-// `check` needs to name a record, which a walk through the catalog's
-// public interface cannot tell.
+// Reading fields of a table's rows as the catalog reads them, each field
+// found by name once per table rather than once per row: what `check`
+// needs to read every row of a catalog in about the time the catalog
+// itself takes.
 
 #ifndef ORVANEL_TOOLS_ORVANEL_TABLE_ROWS_H_
 #define ORVANEL_TOOLS_ORVANEL_TABLE_ROWS_H_
 
+#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
-#include <vector>
 
 #include "xbase/dbf/table_file.h"
 
 namespace orvanel_cli {
 
-// A row, valid during the visit. Fields are found by name, without regard
-// to case.
-class RowView {
+// One field of a table, found by name without regard to case, read from
+// any of the table's rows (record_length bytes, deletion flag first).
+class RowField {
  public:
-  RowView(const orvanel::TableFile& table, const char* bytes) : table_(table), bytes_(bytes) {}
+  // A field the table may lack; it then reads as "" and as no number.
+  RowField(const orvanel::TableFile& table, const char* name);
 
-  // The field's text without trailing blanks, as the catalog reads it;
-  // "" for a field the table does not have.
-  std::string Text(const char* field) const;
+  bool found() const { return info_ != nullptr; }
+
+  // The field's text without trailing blanks, as the catalog reads it.
+  std::string Text(const char* row) const;
+  // The same into out[0, size), NUL-terminated, cut to size - 1 bytes;
+  // returns the length of the whole text.
+  size_t CopyText(const char* row, char* out, size_t size) const;
   // The field's number as the catalog reads it (blank and "*" fill are 0;
   // the fraction dropped; a negative number as its 32-bit two's
   // complement). false when it holds no number or one beyond 32 bits,
   // which stops the catalog's walk, or when the table has no such field.
-  bool Number(const char* field, uint32_t* value) const;
+  bool Number(const char* row, uint32_t* value) const;
 
  private:
-  const orvanel::FieldInfo* Find(const char* field) const;
-  const orvanel::TableFile& table_;
-  const char* bytes_;
+  const orvanel::FieldInfo* info_ = nullptr;
 };
-
-// Opens the data file `data_path` as a reader and hands each row not
-// marked deleted to `visit` in record order with its 1-based record
-// number. 0, or the system error code of an open or read that failed
-// (kErrorInvalidData for an unsound file).
-unsigned long ReadLiveRows(const std::string& data_path,
-                           const std::function<void(uint32_t, const RowView&)>& visit);
 
 }  // namespace orvanel_cli
 

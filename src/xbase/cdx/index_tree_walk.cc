@@ -3,10 +3,12 @@
 // Opening an index, checking it against its data file and `orvanel check`
 // all rely on it, and none of them may trust what a file from elsewhere says.
 
-#include <array>
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/file.h"
 #include "platform/system_error.h"
 #include "xbase/cdx/index_pager.h"
 #include "xbase/cdx/index_tree.h"
@@ -22,11 +24,63 @@ struct Bound {
   uint32_t record = 0;
 };
 
+// The pages of a walk read in runs: a walk meets a file's pages mostly in
+// the order they lie in the file, and one read of 64 KiB costs far less
+// than 128 reads of a page. Lives for one walk, so it holds nothing that a
+// later write could make stale.
+class PageRuns {
+ public:
+  explicit PageRuns(const IndexPager* pager) : pager_(pager) {}
+
+  // The page at `offset` (a valid node offset), read with the ones after
+  // it when it is not in the run already held.
+  unsigned long Page(uint64_t offset, const uint8_t** page) {
+    if (!Holds(offset)) {
+      run_.resize(kRunBytes);
+      size_t got = 0;
+      const uint64_t room = pager_->end() - offset;
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(kRunBytes, room));
+      if (pager_->file()->Read(offset, run_.data(), want, &got) != 0) got = 0;
+      first_ = offset;
+      held_ = got;
+      if (!Holds(offset)) {
+        // Short or failed: the page alone, which says why.
+        held_ = 0;
+        unsigned long err = pager_->ReadPage(offset, run_.data());
+        if (err != 0) return err;
+        held_ = kIndexPageSize;
+      }
+    }
+    *page = run_.data() + (offset - first_);
+    return 0;
+  }
+
+ private:
+  static constexpr size_t kRunBytes = 64 * 1024;
+  bool Holds(uint64_t offset) const {
+    return offset >= first_ && offset - first_ + kIndexPageSize <= held_;
+  }
+  const IndexPager* pager_;
+  std::vector<uint8_t> run_;
+  uint64_t first_ = 0;
+  size_t held_ = 0;
+};
+
+// Keys of a tree are all of one length: after the first, a copy into the
+// same string is a plain copy of the bytes.
+inline void CopyKey(const char* key, size_t length, std::string* out) {
+  if (out->size() != length) out->resize(length);
+  if (length != 0) std::memcpy(&(*out)[0], key, length);
+}
+
 }  // namespace
 
 // The checking walk, depth first, each node read once (from the cache when
 // it is there, else straight from the file without caching it).
 struct IndexTree::Walker {
+  Walker(IndexTree* t, const EntryVisitor* v, bool order)
+      : tree(t), visit(v), check_order(order), runs(t->pager_) {}
+
   IndexTree* tree;
   const EntryVisitor* visit;
   bool check_order;
@@ -39,6 +93,7 @@ struct IndexTree::Walker {
   std::string prev_key;
   uint32_t prev_record = 0;
   bool has_prev = false;
+  PageRuns runs;
 
   bool InBounds(const char* key, uint32_t record, const Bound& lo, const Bound& hi,
                 size_t kl) const {
@@ -64,10 +119,10 @@ struct IndexTree::Walker {
     if (const IndexNode* cached = tree->CachedNode(offset)) {
       n = cached;
     } else {
-      std::array<uint8_t, kIndexPageSize> page;
-      unsigned long err = tree->pager_->ReadPage(offset, page.data());
+      const uint8_t* page = nullptr;
+      unsigned long err = runs.Page(offset, &page);
       if (err != 0) return err;
-      if (!DecodeNode(page.data(), tree->form_, &local)) return kInvalidData;
+      if (!DecodeNode(page, tree->form_, &local)) return kInvalidData;
     }
 
     // Sibling links: each level is one chain, left to right.
@@ -93,12 +148,12 @@ struct IndexTree::Walker {
             return kInvalidData;
           }
           if (!InBounds(key, record, lo, hi, kl)) return kInvalidData;
-          prev_key.assign(key, kl);
+          CopyKey(key, kl, &prev_key);
           prev_record = record;
           has_prev = true;
         }
         if (visit) {
-          entry.key.assign(key, kl);
+          CopyKey(key, kl, &entry.key);
           entry.record = record;
           if (!(*visit)(entry)) {
             // Unwinds the recursion; ForEach reports it as success.
@@ -139,10 +194,7 @@ unsigned long IndexTree::Walk(std::vector<IndexEntry>* out, bool check_order) {
 }
 
 unsigned long IndexTree::ForEach(const EntryVisitor* visit, bool check_order) {
-  Walker w;
-  w.tree = this;
-  w.visit = visit;
-  w.check_order = check_order;
+  Walker w(this, visit, check_order);
   w.visited.assign(static_cast<size_t>(pager_->page_count() / 8 + 1), 0);
   unsigned long err = w.Visit(root_, 0, Bound{}, Bound{});
   if (w.stopped) {
