@@ -92,10 +92,8 @@ void IndexComparison::Record(uint32_t r, const char* record) {
     bad_why_ = Disagreement("an entry for a row the tag leaves out (deleted)", r + 1);
     return;
   }
-  const std::string key = RecordKey(rule_, table_.fields()[rule_.field], record);
-  if (key.size() != key_size_ ||
-      std::memcmp(key.data(), keys_.data() + static_cast<size_t>(place - 1) * key_size_,
-                  key_size_) != 0) {
+  if (!RecordKeyIs(rule_, table_.fields()[rule_.field], record,
+                   keys_.data() + static_cast<size_t>(place - 1) * key_size_, key_size_)) {
     first_bad_ = place;
     bad_why_ = Disagreement("an entry whose key is not its row's", r + 1);
   }

@@ -75,4 +75,22 @@ std::string RecordKey(const KeyRule& rule, const FieldInfo& field,
   return CharacterKey(text, field.width, rule.key_length);
 }
 
+bool RecordKeyIs(const KeyRule& rule, const FieldInfo& field, const char* record,
+                 const char* key, size_t key_size) {
+  if (key_size != rule.key_length) return false;
+  const char* text = record + field.offset;
+  if (rule.numeric) {
+    char formed[8];
+    WriteNumericKey(NumericFieldValue(text, field.width), formed);
+    return std::memcmp(formed, key, sizeof formed) == 0;
+  }
+  // The text cut to the key's length, then blanks to fill it.
+  const size_t n = field.width < key_size ? field.width : key_size;
+  if (std::memcmp(text, key, n) != 0) return false;
+  for (size_t i = n; i < key_size; ++i) {
+    if (key[i] != ' ') return false;
+  }
+  return true;
+}
+
 }  // namespace orvanel

@@ -52,6 +52,11 @@ bool ResolveKey(const TagDefinition& tag, const std::vector<FieldInfo>& fields,
 bool RecordIncluded(const KeyRule& rule, const char* record);
 std::string RecordKey(const KeyRule& rule, const FieldInfo& field,
                       const char* record);
+// Whether the record's key is the key_size bytes at `key`: RecordKey
+// compared in place, without forming the key, for a reader that asks once
+// per row.
+bool RecordKeyIs(const KeyRule& rule, const FieldInfo& field, const char* record,
+                 const char* key, size_t key_size);
 
 }  // namespace orvanel
 

@@ -144,5 +144,33 @@ TEST(TableIndexTest, ForEachVisitsInKeyOrderAndStopsWhenAsked) {
   EXPECT_EQ(700u, calls);
 }
 
+// The in-place comparison the check makes per row answers as comparing
+// the formed key would, for numbers read leniently and for texts.
+TEST(TableIndexTest, RecordKeyIsAgreesWithTheFormedKey) {
+  const struct {
+    char type;
+    const char* field;  // the field's bytes, its width
+  } kCases[] = {
+      {'N', "   42"}, {'N', "  -42"}, {'N', "     "}, {'N', "*****"}, {'N', "  1.5"},
+      {'N', " 12ab"}, {'C', "name "}, {'C', "     "}, {'C', "a b c"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(1, c.type) + " \"" + c.field + "\"");
+    orvanel::FieldInfo field = Field("K", c.type, 5);
+    field.offset = 1;
+    const std::string record = std::string(" ") + c.field;
+    orvanel::KeyRule rule;
+    rule.numeric = c.type == 'N';
+    rule.key_length = rule.numeric ? 8 : 5;
+    const std::string key = orvanel::RecordKey(rule, field, record.c_str());
+    EXPECT_TRUE(orvanel::RecordKeyIs(rule, field, record.c_str(), key.data(), key.size()));
+    std::string other = key;
+    other.back() = static_cast<char>(other.back() ^ 1);
+    EXPECT_FALSE(orvanel::RecordKeyIs(rule, field, record.c_str(), other.data(), other.size()));
+    const std::string longer = key + " ";
+    EXPECT_FALSE(orvanel::RecordKeyIs(rule, field, record.c_str(), longer.data(), longer.size()));
+  }
+}
+
 }  // namespace
 }  // namespace orvanel_test

@@ -58,6 +58,9 @@ using EntryVisitor = std::function<bool(const IndexEntry&)>;
 // Key forms.
 std::string NumericKey(double value);
 std::string CharacterKey(const char* text, size_t length, uint16_t key_length);
+// NumericKey into out[0, 8), for a reader that forms a key per row and
+// would rather not allocate one.
+void WriteNumericKey(double value, char* out);
 
 class IndexFile {
  public:

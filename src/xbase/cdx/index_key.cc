@@ -9,6 +9,12 @@
 namespace orvanel {
 
 std::string NumericKey(double value) {
+  std::string key(8, '\0');
+  WriteNumericKey(value, &key[0]);
+  return key;
+}
+
+void WriteNumericKey(double value, char* out) {
   if (value == 0) value = 0;  // -0.0 sorts and stores as +0.0
   uint64_t bits;
   std::memcpy(&bits, &value, sizeof bits);
@@ -19,11 +25,9 @@ std::string NumericKey(double value) {
   } else {
     bits |= uint64_t{1} << 63;
   }
-  std::string key(8, '\0');
   for (int i = 0; i < 8; ++i) {
-    key[i] = static_cast<char>(bits >> (56 - 8 * i));
+    out[i] = static_cast<char>(bits >> (56 - 8 * i));
   }
-  return key;
 }
 
 std::string CharacterKey(const char* text, size_t length, uint16_t key_length) {
