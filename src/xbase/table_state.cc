@@ -15,6 +15,14 @@ namespace orvanel {
 
 namespace {
 
+// Field names are a few bytes long: comparing them here costs less than
+// the call to the library's strcmp, which every field written would make.
+inline bool SameSpelling(const char* spelling, const char* name) {
+  for (;; ++spelling, ++name) {
+    if (*spelling != *name) return false;
+    if (*spelling == '\0') return true;
+  }
+}
 
 bool IsNumeric(const FieldInfo& f) { return f.type == 'N' || f.type == 'F'; }
 // Types whose bytes are text and can be handed out as such.
@@ -375,7 +383,7 @@ const FieldInfo* TableState::Field(const char* name) {
   // that last named the field after the last one found settles the usual
   // case.
   size_t i = next_field_;
-  if (i < spellings_.size() && std::strcmp(spellings_[i].data(), name) == 0) {
+  if (i < spellings_.size() && SameSpelling(spellings_[i].data(), name)) {
     next_field_ = i + 1 < spellings_.size() ? i + 1 : 0;
     return &table_->fields()[i];
   }

@@ -27,10 +27,24 @@ std::string Hex(const std::string& bytes) {
   return out;
 }
 
-TEST(TableFileTest, ASmallTableIsLaidOutByteForByte) {
+// Created anew, and over a table with more and longer rows, whose bytes
+// must all give way.
+class TableFileLayoutTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TableFileLayoutTest, ASmallTableIsLaidOutByteForByte) {
   ScratchDir dir;
   const std::string name = dir / "CATS";
   CXDataBaseL db;
+  if (GetParam()) {
+    ASSERT_TRUE(CreateTable(&db, name, {"ID:N:5", "NOTE:C:200", "WHEN:C:20"}));
+    for (int i = 0; i < 20; ++i) {
+      ASSERT_EQ(1u, db.AddRecord());
+      ASSERT_EQ(1u, db.WriteField("ID", 100 + i));
+      ASSERT_EQ(1u, db.WriteField("NOTE", "left over"));
+      ASSERT_NE(0u, db.PerformChanges());
+    }
+    ASSERT_EQ(1u, db.CloseTable());
+  }
   ASSERT_TRUE(CreateTable(&db, name, {"ID:N:5", "NAME:C:8"}));
   const char* names[] = {"ALPHA", "BETA", "GAMMA"};
   for (int i = 0; i < 3; ++i) {
@@ -64,7 +78,10 @@ TEST(TableFileTest, ASmallTableIsLaidOutByteForByte) {
   EXPECT_EQ(today->tm_mday, bytes[3]);
   bytes[1] = bytes[2] = bytes[3] = 0;
   EXPECT_EQ(want, Hex(bytes));
+  EXPECT_TRUE(IndexMatchesData(name));
 }
+
+INSTANTIATE_TEST_SUITE_P(AnewAndOverALargerTable, TableFileLayoutTest, ::testing::Bool());
 
 TEST(TableFileTest, FilesAreWholeAfterEveryCommit) {
   ScratchDir dir;

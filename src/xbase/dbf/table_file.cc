@@ -96,9 +96,20 @@ unsigned long TableFile::Create(const char* path,
 unsigned long TableFile::CreateIn(File* file, const std::vector<FieldInfo>& fields,
                                   TableFile** out) {
   *out = nullptr;
-  unsigned long err = file->Truncate(0);
+  // The new header goes over the old one and the file is then cut to it,
+  // never to nothing: a file emptied and written again is pushed to the
+  // disk when it is closed on some file systems, which would make every
+  // new table pay for writing out all its rows at once. A kill between the
+  // two steps leaves a header counting no rows followed by bytes past its
+  // count, which the next writer drops.
+  unsigned long err = Write(file, false, fields, out);
   if (err != 0) return err;
-  return Write(file, false, fields, out);
+  err = file->Truncate((*out)->RecordOffset(0) + 1);  // header and end mark
+  if (err != 0) {
+    delete *out;
+    *out = nullptr;
+  }
+  return err;
 }
 
 unsigned long TableFile::Write(File* file, bool owns_file, const std::vector<FieldInfo>& fields,

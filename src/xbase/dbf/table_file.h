@@ -44,8 +44,9 @@ class TableFile {
                               const std::vector<FieldInfo>& fields,
                               TableFile** out);
 
-  // The same in a file its writer holds open (File::OpenExclusive), which
-  // is emptied first; the TableFile uses it and leaves it open.
+  // The same in a file its writer holds open (File::OpenExclusive), whose
+  // old bytes give way to the new table's; the TableFile uses it and
+  // leaves it open.
   static unsigned long CreateIn(File* file, const std::vector<FieldInfo>& fields, TableFile** out);
 
   // Opens an existing table for reading, and for writing when `writable`.
