@@ -534,33 +534,17 @@ inline unsigned long TableState::ReadNumber(const FieldInfo* f, unsigned long* v
   if (f == nullptr || rec == nullptr || !(IsNumeric(*f) || f->type == 'C')) {
     return 0;
   }
-  // A field the number grammar does not accept, or a value beyond what
-  // the caller reads, is damage (13), which a walk must not take for its
-  // end (0).
-  const char* text = rec + f->offset;
-  if (IsOverflowFill(text, f->width)) {
-    // What xBase writers store when a number overflows its field; engines
-    // read it as 0.
-    *value = 0;
-    return 1;
-  }
+  // A field the number grammar does not accept, or a value beyond the 32
+  // bits callers keep on every platform, is damage (13), which a walk must
+  // not take for its end (0).
   bool negative = false;
-  uint64_t magnitude = 0;
-  if (!ParseWholeNumber(text, f->width, &negative, &magnitude)) {
+  uint32_t magnitude = 0;
+  if (!ReadWholeNumber32(rec + f->offset, f->width, &negative, &magnitude)) {
     return kErrorInvalidData;
   }
-  // Callers keep 32 bits on every platform, whatever the width of
-  // unsigned long.
-  const uint64_t max = UINT32_MAX;
-  if (!negative) {
-    if (magnitude > max) return kErrorInvalidData;
-    *value = static_cast<unsigned long>(magnitude);
-  } else {
-    // A negative number comes back as its two's complement, as a C cast
-    // of the signed value would give it.
-    if (magnitude > max / 2 + 1) return kErrorInvalidData;
-    *value = 0UL - static_cast<unsigned long>(magnitude);
-  }
+  // A negative number comes back as its two's complement, as a C cast of
+  // the signed value would give it.
+  *value = negative ? 0UL - magnitude : magnitude;
   return 1;
 }
 

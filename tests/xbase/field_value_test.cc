@@ -169,6 +169,39 @@ TEST(FieldValueTest, StrictReadingRefusesWhatIsNoNumber) {
   }
 }
 
+// The catalog's reading: the digits-only fields take a short way, which
+// must agree with the general grammar on both sides of where it stops.
+TEST(FieldValueTest, ThirtyTwoBitReadingTakesFillAsZeroAndRefusesWhatDoesNotFit) {
+  const ParseCase cases[] = {
+      {"   42", true, false, 42},
+      {"     ", true, false, 0},
+      {"  -42", true, true, 42},
+      {" 4.75", true, false, 4},
+      {"*****", true, false, 0},
+      {" ** *", true, false, 0},
+      {"  1x2", false, false, 0},
+      {"    -", false, false, 0},
+      {"4294967295", true, false, 4294967295u},
+      {"4294967296", false, false, 0},
+      {"-2147483648", true, true, 2147483648u},
+      {"-2147483649", false, false, 0},
+      {"0000000000000000042", true, false, 42},   // 19 digits: the short way
+      {"00000000000000000042", true, false, 42},  // 20: the general grammar
+      {"99999999999999999999", false, false, 0},
+  };
+  for (const ParseCase& c : cases) {
+    bool negative = false;
+    uint32_t magnitude = 0;
+    std::string field = c.field;
+    SCOPED_TRACE(field);
+    EXPECT_EQ(c.ok, ReadWholeNumber32(field.data(), field.size(), &negative, &magnitude));
+    if (c.ok) {
+      EXPECT_EQ(c.negative, negative);
+      EXPECT_EQ(c.magnitude, magnitude);
+    }
+  }
+}
+
 TEST(FieldValueTest, LenientReadingFollowsEngines) {
   const struct {
     const char* field;

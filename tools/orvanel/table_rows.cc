@@ -36,40 +36,12 @@ size_t RowField::CopyText(const char* row, char* out, size_t size) const {
 
 bool RowField::Number(const char* row, uint32_t* value) const {
   if (info_ == nullptr) return false;
-  const char* text = row + info_->offset;
-  // The usual field: blanks, then digits to its end. Up to 19 digits fit
-  // 64 bits, so this reads what the parser below would.
-  const size_t width = info_->width;
-  size_t i = 0;
-  while (i < width && text[i] == ' ') ++i;
-  if (i < width && width - i <= 19) {
-    uint64_t digits = 0;
-    size_t k = i;
-    while (k < width && static_cast<unsigned>(text[k] - '0') < 10u) {
-      digits = digits * 10 + static_cast<unsigned>(text[k] - '0');
-      ++k;
-    }
-    if (k == width) {
-      if (digits > UINT32_MAX) return false;
-      *value = static_cast<uint32_t>(digits);
-      return true;
-    }
-  }
   bool negative = false;
-  uint64_t magnitude = 0;
-  if (!orvanel::ParseWholeNumber(text, info_->width, &negative, &magnitude)) {
-    // "*" fill, which is no number to the parser.
-    if (!orvanel::IsOverflowFill(text, info_->width)) return false;
-    *value = 0;
-    return true;
+  uint32_t magnitude = 0;
+  if (!orvanel::ReadWholeNumber32(row + info_->offset, info_->width, &negative, &magnitude)) {
+    return false;
   }
-  if (!negative) {
-    if (magnitude > UINT32_MAX) return false;
-    *value = static_cast<uint32_t>(magnitude);
-  } else {
-    if (magnitude > uint64_t{UINT32_MAX} / 2 + 1) return false;
-    *value = 0u - static_cast<uint32_t>(magnitude);
-  }
+  *value = negative ? 0u - magnitude : magnitude;
   return true;
 }
 

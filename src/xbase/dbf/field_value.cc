@@ -219,6 +219,32 @@ bool IsOverflowFill(const char* field, size_t width) {
   return star;
 }
 
+bool ReadWholeNumber32(const char* field, size_t width, bool* negative, uint32_t* magnitude) {
+  // The usual field, read on every row of a walk: blanks, then digits to
+  // its end (or nothing: blank is 0). Up to 19 digits fit 64 bits, so this
+  // gives what the general parser would; anything else goes to it.
+  size_t i = 0;
+  while (i < width && field[i] == ' ') ++i;
+  bool minus = false;
+  uint64_t value = 0;
+  size_t end = i;
+  if (width - i <= 19) {
+    for (; end < width && IsDigit(field[end]); ++end) {
+      value = value * 10 + static_cast<uint64_t>(field[end] - '0');
+    }
+  }
+  if (end != width && !ParseWholeNumber(field, width, &minus, &value)) {
+    if (!IsOverflowFill(field, width)) return false;
+    minus = false;  // engines read the fill as 0
+    value = 0;
+  }
+  const uint64_t limit = minus ? uint64_t{UINT32_MAX} / 2 + 1 : UINT32_MAX;
+  if (value > limit) return false;
+  *negative = minus;
+  *magnitude = static_cast<uint32_t>(value);
+  return true;
+}
+
 double NumericFieldValue(const char* field, size_t width) {
   size_t i = 0;
   while (i < width && field[i] == ' ') ++i;

@@ -53,6 +53,12 @@ bool ParseWholeNumber(const char* field, size_t width, bool* negative,
 // writers store when a number overflows its field.
 bool IsOverflowFill(const char* field, size_t width);
 
+// A number field as the catalog reads it, in 32 bits on every platform:
+// blanks and "*" fill are 0; otherwise ParseWholeNumber's grammar, with a
+// whole part up to 4 294 967 295, or down to -2 147 483 648 when negative.
+// False for anything else, which a reader reports as damage.
+bool ReadWholeNumber32(const char* field, size_t width, bool* negative, uint32_t* magnitude);
+
 // Lenient reading, as an engine evaluates a numeric field for its index:
 // leading blanks skipped, an optional sign, digits and one point, stopping
 // at the first other byte. Nothing readable (blank, "*****") gives 0.
