@@ -4,6 +4,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -71,6 +72,10 @@ bool Lock(int fd, off_t start, off_t length) {
 TableWriter::TableWriter(const std::string& path, long long start, long long length) {
   fd_ = open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd_ < 0) return;
+  if (start == kFlockShared || start == kFlockExclusive) {
+    held_ = flock(fd_, (start == kFlockShared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0;
+    return;
+  }
   held_ = Lock(fd_, static_cast<off_t>(start), static_cast<off_t>(length));
 }
 

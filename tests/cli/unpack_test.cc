@@ -104,8 +104,9 @@ TEST(Unpack, UsageAndMissingPackage) {
 
 // A reader that has a table open keeps reading the old file whole: on
 // posix the new one is renamed over it, never written into it; Windows
-// renames nothing over an open file, so the package is refused before
-// anything is written, rather than leaving old and new tables mixed.
+// renames nothing over a file open without sharing deletion, so the
+// replacement is undone, every old file put back, rather than leaving old
+// and new tables mixed.
 TEST(Unpack, ReaderOfTheOldTableKeepsItsBytes) {
   ScratchDir scratch;
   std::filesystem::create_directories(scratch / "out");
@@ -115,13 +116,23 @@ TEST(Unpack, ReaderOfTheOldTableKeepsItsBytes) {
   Outcome run = RunOrvanel({"unpack", Package(OwnSystem()), scratch / "out"});
   EXPECT_EQ("the old table", reader.ReadAll());
   if (OnWindows()) {
-    EXPECT_TRUE(FailsWith(run, 1, "cannot be replaced while open; nothing was extracted"));
+    EXPECT_TRUE(FailsWith(run, 1, "every file was left as it was"));
     EXPECT_EQ((std::vector<std::string>{"SVC_0012.dbf"}), ListDir(scratch / "out"));
   } else {
     EXPECT_EQ(0, run.status) << run.err;
     EXPECT_NE("the old table", ReadFile(scratch / "out/SVC_0012.dbf"));
     EXPECT_EQ(TableFileNames("0012").size(), ListDir(scratch / "out").size());
   }
+}
+
+// The fixture's tables packaged by this build's tools, so that the package
+// program run is this build's own extractor.
+std::string FreshPackage(const ScratchDir& scratch) {
+  const std::string tables = scratch / "tables";
+  EXPECT_EQ(0, RunOrvanel({"unpack", Package(OwnSystem()), tables}).status);
+  EXPECT_EQ(0, RunProgram(BinDir() + "/pkzip.exe", {"-u", "CTLG0012.zip", "*.*"}, tables).exit_code);
+  EXPECT_EQ(0, RunProgram(BinDir() + "/zip2exe.exe", {"CTLG0012"}, tables).exit_code);
+  return tables + "/CTLG0012.exe";
 }
 
 struct Signal {
@@ -144,7 +155,7 @@ class TableHeldByAWriter : public ::testing::TestWithParam<Signal> {
   void ExpectRefused(const ProcessResult& run) {
     EXPECT_EQ(1, run.exit_code) << run.err;
     EXPECT_NE(std::string::npos,
-              run.err.find(std::string(GetParam().file) + ": another program is writing it"))
+              run.err.find(std::string(GetParam().file) + ": in use by another program"))
         << run.err;
     EXPECT_EQ(before_, Snapshot(scratch_ / "out"));
   }
@@ -160,9 +171,7 @@ TEST_P(TableHeldByAWriter, IsNotReplacedByUnpack) {
 }
 
 TEST_P(TableHeldByAWriter, IsNotReplacedByThePackageProgram) {
-  std::string program = scratch_ / "CTLG0012.exe";
-  std::filesystem::copy_file(Package(OwnSystem()), program);
-  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  std::string program = FreshPackage(scratch_);
   TableWriter writer(scratch_ / "out/" + GetParam().file, GetParam().start, GetParam().length);
   ASSERT_TRUE(writer.held());
   ExpectRefused(RunProgram(program, {scratch_ / "out"}));
@@ -172,7 +181,11 @@ INSTANTIATE_TEST_SUITE_P(
     EachSignal, TableHeldByAWriter,
     ::testing::Values(Signal{"ExclusiveOpenOfTheDataFile", "SVC_0012.dbf", 0, 1000000000},
                       Signal{"AppendByteOfTheDataFile", "BRDC0012.dbf", 0x7FFFFFFE, 1},
-                      Signal{"LockByteOfTheIndex", "DPAT0012.cdx", 0x7FFFFFFE, 1}),
+                      Signal{"LockByteOfTheIndex", "DPAT0012.cdx", 0x7FFFFFFE, 1},
+                      Signal{"SharedFlockOfTheDataFile", "SVC_0012.dbf",
+                             TableWriter::kFlockShared, 0},
+                      Signal{"ExclusiveFlockOfTheIndex", "CAT_0012.cdx",
+                             TableWriter::kFlockExclusive, 0}),
     [](const ::testing::TestParamInfo<Signal>& info) { return info.param.name; });
 
 }  // namespace

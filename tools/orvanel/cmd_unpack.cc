@@ -1,8 +1,6 @@
 // orvanel unpack: a received package extracted without running it, with the
 // package program's own checks and writing.
 
-#include <system_error>
-
 #include "args.h"
 #include "command.h"
 #include "failure.h"
@@ -22,9 +20,6 @@ int RunUnpack(const std::vector<std::string>& words) {
   orvanel::zip::Message error;
   orvanel::zip::ByteSource source;
   if (!source.OpenFile(package.c_str(), &error)) Failed(error.c_str());
-  std::error_code made;
-  fs::create_directories(target, made);
-  if (made) Failed("cannot make " + PathText(target) + ": " + made.message());
   if (!orvanel::sfx::ExtractArchive(&source, PathText(target).c_str(), &error)) {
     Failed(package + ": " + error.c_str());
   }
