@@ -144,7 +144,25 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"extractor without archive", ExtractorPath, {}, 1,
                     "not a ZIP archive"},
         CommandCase{"extractor two arguments", ExtractorPath, {"a", "b"}, 2,
-                    "usage"}));
+                    "usage"},
+        // Words that look like options are never taken for the target.
+        CommandCase{"extractor --version", ExtractorPath, {"--version"}, 2,
+                    "unknown option --version"},
+        CommandCase{"extractor -x", ExtractorPath, {"-x"}, 2, "usage"},
+        CommandCase{"extractor --help and more", ExtractorPath,
+                    {"--help", "dir"}, 2, "usage"}));
+
+TEST(ToolsProcessTest, ExtractorAnswersHelp) {
+  for (const char* word : {"--help", "-h"}) {
+    ScratchDir dir;
+    const ProcessResult r = RunProgram(ExtractorPath(), {word}, dir.path());
+    EXPECT_EQ(r.exit_code, 0) << word;
+    EXPECT_NE(r.out.find("usage: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" [DIR]"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(ListDir(dir.path()).empty());
+  }
+}
 
 // Writes dir/name.exe: the real extractor followed by archive bytes as they
 // are (offsets not moved, which the extractor accepts as well), so that
@@ -157,7 +175,8 @@ std::string HostileProgram(const ScratchDir& dir, const std::string& archive) {
 }
 
 // Runs the program with DIR = outer/target and checks that it failed with a
-// message and that nothing appeared in outer or target.
+// message and that nothing appeared in outer or target; then again with
+// the target missing, which a refusal must not make.
 void ExpectRefused(const std::string& program, const std::string& expected) {
   ScratchDir outer;
   fs::create_directory(outer / "target");
@@ -166,6 +185,9 @@ void ExpectRefused(const std::string& program, const std::string& expected) {
   EXPECT_NE(r.err.find(expected), std::string::npos) << r.err;
   EXPECT_EQ(ListDir(outer.path()), std::vector<std::string>{"target"});
   EXPECT_TRUE(ListDir(outer / "target").empty());
+  ScratchDir empty;
+  EXPECT_EQ(RunProgram(program, {"a/target"}, empty.path()).exit_code, 1);
+  EXPECT_TRUE(ListDir(empty.path()).empty());
 }
 
 TEST(ToolsProcessTest, PackageRefusesEscapingNames) {

@@ -117,7 +117,7 @@ class Checker {
     if (orvanel::TableInUse(name.c_str(), &in_use) == 0 && in_use) {
       Add(CheckFinding::kWarning, base, 0, "",
           std::string("the ") + kTableWords[t] +
-              " table is being written by another program right now; what follows may be "
+              " table is in use by another program right now; what follows may be "
               "its unfinished work",
           "");
     }

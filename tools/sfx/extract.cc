@@ -384,7 +384,13 @@ class Extraction {
     if (kind != EntryKind::kMissing) {
       s.parent.FreshName("old", s.kept, sizeof s.kept);
       s.had_old = true;
+      // A second link keeps the name filled while the new file is renamed
+      // over it. Not on Windows: a file open without sharing deletion
+      // could not lose that second name again, so the old file is moved
+      // aside instead, which such a reader refuses at once.
+#ifndef _WIN32
       s.linked = s.parent.Link(s.base, s.kept);
+#endif
       if (!s.linked && !s.parent.Rename(s.base, s.kept)) {
         s.had_old = false;
         return RenameFailed(i);

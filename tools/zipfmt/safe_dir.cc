@@ -268,6 +268,14 @@ bool Dir::Rename(const char* from, const char* to) const {
   return false;
 }
 
+bool Dir::RenameFrom(const Dir& source, const char* from, const char* to) const {
+  WideIn f(source.path(), from), t(path(), to);
+  if (f.get() == nullptr || t.get() == nullptr) return false;
+  if (MoveFileExW(f.get(), t.get(), MOVEFILE_REPLACE_EXISTING)) return true;
+  SetErrno(GetLastError());
+  return false;
+}
+
 bool Dir::Link(const char* from, const char* to) const {
   WideIn f(path(), from), t(path(), to);
   if (f.get() == nullptr || t.get() == nullptr) return false;
@@ -422,6 +430,10 @@ bool Dir::CreateFresh(const char* tag, FreshFile* file) const {
 bool Dir::Rename(const char* from, const char* to) const {
   const int fd = static_cast<int>(handle_);
   return renameat(fd, from, fd, to) == 0;
+}
+
+bool Dir::RenameFrom(const Dir& source, const char* from, const char* to) const {
+  return renameat(static_cast<int>(source.handle_), from, static_cast<int>(handle_), to) == 0;
 }
 
 bool Dir::Link(const char* from, const char* to) const {

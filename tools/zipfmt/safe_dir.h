@@ -80,6 +80,9 @@ class Dir {
   void FreshName(const char* tag, char* out, size_t size) const;
   // Gives from the name to, replacing a file of that name at once.
   bool Rename(const char* from, const char* to) const;
+  // Moves from, in the directory source (on the same file system), to the
+  // name to here, replacing a file of that name at once.
+  bool RenameFrom(const Dir& source, const char* from, const char* to) const;
   // Gives from a second name, to, which must not exist.
   bool Link(const char* from, const char* to) const;
   bool Remove(const char* name) const;

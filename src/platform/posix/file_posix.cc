@@ -2,10 +2,12 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -163,6 +165,39 @@ unsigned long File::OpenExclusive(const char* path, bool create, const LockRange
   }
 }
 
+namespace {
+
+// Whether anybody holds a flock on the file open at fd, shared or
+// exclusive: an engine holds LOCK_SH for as long as it has a table open
+// and may append meanwhile, and asking for a flock would take one. Linux
+// lists every flock holder in /proc/locks by device and inode ("1: FLOCK
+// ADVISORY WRITE 1234 08:01:5678 0 EOF"); a waiter's line starts "->" and
+// holds nothing. Only holders in this pid namespace are listed.
+bool FlockHeld(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return false;
+  std::FILE* locks = std::fopen("/proc/locks", "re");
+  if (locks == nullptr) return false;
+  bool held = false;
+  char line[256];
+  while (!held && std::fgets(line, sizeof line, locks) != nullptr) {
+    char kind[16], arrow[4];
+    unsigned major = 0, minor = 0;
+    unsigned long long inode = 0;
+    if (std::sscanf(line, "%*[^:]: %3s", arrow) == 1 && std::strcmp(arrow, "->") == 0) continue;
+    if (std::sscanf(line, "%*[^:]: %15s %*s %*s %*s %x:%x:%llu", kind, &major, &minor, &inode) !=
+        4) {
+      continue;
+    }
+    held = std::strcmp(kind, "FLOCK") == 0 && major == major(st.st_dev) &&
+           minor == minor(st.st_dev) && inode == static_cast<unsigned long long>(st.st_ino);
+  }
+  std::fclose(locks);
+  return held;
+}
+
+}  // namespace
+
 unsigned long File::TestExclusive(const char* path, const LockRange* ranges, size_t count,
                                   bool* held) {
   *held = false;
@@ -182,6 +217,7 @@ unsigned long File::TestExclusive(const char* path, const LockRange* ranges, siz
     }
     *held = lock.l_type != F_UNLCK;
   }
+  if (result == 0 && !*held) *held = FlockHeld(fd);
   ::close(fd);
   return result;
 }
