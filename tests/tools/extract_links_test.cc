@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                   // Every fresh name this process could try first.
                   for (int i = 0; i < 64; ++i) {
                     const std::string name = ".orvanel-new-" + std::to_string(ProcessId()) +
-                                             "-" + std::to_string(i);
+                                             "-" + std::to_string(i) + "~BRDC0012.cdx";
                     if (!Symlink(e / "victim", t / name, false)) return false;
                   }
                   return true;
@@ -152,7 +152,7 @@ TEST(ExtractLinks, TemporaryNamesPlantedAreLeftAndTheFileLands) {
   ScratchDir scratch;
   const fs::path target = scratch / "target";
   fs::create_directories(target);
-  const std::string name = ".orvanel-new-" + std::to_string(ProcessId()) + "-0";
+  const std::string name = ".orvanel-new-" + std::to_string(ProcessId()) + "-0~x.txt";
   WriteFile((target / name).string(), "planted");
   // Names are numbered on per process: try a few so one of them clashes.
   for (int i = 0; i < 3; ++i) {

@@ -20,6 +20,7 @@
 #include "xbase/cdx/index_file.h"
 #include "xbase/dbf/table_file.h"
 #include "xbase/table_check.h"
+#include "replacement.h"
 #include "xbase/table_lock.h"
 
 namespace orvanel_cli {
@@ -86,6 +87,15 @@ class Checker {
   Checker(const fs::path& dir, uint16_t server) : dir_(dir) { check_.server = server; }
 
   CatalogCheck Run() {
+    const Leftovers left = FindLeftovers(dir_);
+    for (const std::string& name : left.names) {
+      Add(CheckFinding::kError, name, 0, "",
+          std::string("left by an interrupted replacement of the catalog's files; ") +
+              (left.committing ? "some files may be new and others old; 'orvanel repair' "
+                                 "finishes it (every new file to its name)"
+                               : "the old files are whole; 'orvanel repair' removes it"),
+          "");
+    }
     bool all_read = true;
     for (size_t t = 0; t < orvanel::kCatalogTableCount; ++t) {
       all_read = CheckOneTable(static_cast<Table>(t)) && all_read;

@@ -75,7 +75,7 @@ std::string ErrnoText(int why) { return std::error_code(why, std::generic_catego
 struct Swapped {
   std::string name;
   TableClaim old_claim, new_claim;
-  char kept[64] = {};
+  char kept[320] = {};
   bool had_old = false, linked = false, renamed = false;
 };
 
@@ -104,6 +104,10 @@ class Swap {
 
   void Run() {
     for (auto& f : files_) Claim(*f);
+    // From here on an interruption is finished forward (replacement.h).
+    if (!db_.CreateFresh("commit", &marker_) || !marker_.Sync() || !marker_.Close()) {
+      Failed("cannot write in " + PathText(db_path_) + ": " + ErrnoText(errno));
+    }
     for (size_t i = 0; i < files_.size(); ++i) {
       if (!Commit(*files_[i])) Fail(*files_[i]);
     }
@@ -112,6 +116,7 @@ class Swap {
       f->new_claim.Release();
       f->old_claim.Release();
     }
+    db_.Remove(marker_.name());
   }
 
  private:
@@ -148,7 +153,7 @@ class Swap {
     f.old_claim.Release();
 #endif
     if (kind != EntryKind::kMissing) {
-      db_.FreshName("old", f.kept, sizeof f.kept);
+      db_.FreshName("old", f.kept, sizeof f.kept, name);
       f.had_old = true;
 #ifndef _WIN32
       f.linked = db_.Link(name, f.kept);
@@ -182,6 +187,7 @@ class Swap {
 
   [[noreturn]] void Fail(const Swapped& failed) {
     const std::string why = ErrnoText(errno);
+    db_.Remove(marker_.name());
     bool all_back = true;
     for (auto it = files_.rbegin(); it != files_.rend(); ++it) {
       Swapped& f = **it;
@@ -197,6 +203,7 @@ class Swap {
 
   fs::path db_path_;
   Dir db_, fresh_;
+  orvanel::zip::FreshFile marker_;
   std::vector<std::unique_ptr<Swapped>> files_;
 };
 

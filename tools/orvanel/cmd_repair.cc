@@ -9,6 +9,7 @@
 #include "command.h"
 #include "failure.h"
 #include "paths.h"
+#include "replacement.h"
 #include "xbase/table_lock.h"
 #include "xbase/table_repair.h"
 
@@ -29,9 +30,30 @@ std::string Refusal(unsigned long result) {
   }
 }
 
+// What an interrupted replacement left is settled first (replacement.h),
+// unless a table it names is held: the replacement may still be running.
+std::string SettleInterruptedReplacement(const fs::path& dir) {
+  const Leftovers found = FindLeftovers(dir);
+  if (found.names.empty()) return "";
+  for (const std::string& name : found.names) {
+    const std::string target = TargetOf(name);
+    if (target.size() < 4) continue;
+    bool in_use = false;
+    const std::string base = PathText(dir / target.substr(0, target.size() - 4));
+    if (orvanel::TableInUse(base.c_str(), &in_use) == 0 && in_use) {
+      Failed(PathText(dir) + ": " + target +
+             " is being written by another program; nothing repaired (try again when it is done)");
+    }
+  }
+  std::string said;
+  for (const std::string& line : SettleLeftovers(dir)) said += line + "\n";
+  return said;
+}
+
 int RunRepair(const std::vector<std::string>& words) {
   Args args = Args::Parse(words, {}, 1, 1);
   const fs::path dir = AbsoluteDir(args.positional()[0]);
+  std::string said = SettleInterruptedReplacement(dir);
   const uint16_t server = FindCatalogServer(dir);
   // A table another program is writing is its writer's to finish: when one
   // is, nothing is touched.
@@ -47,7 +69,6 @@ int RunRepair(const std::vector<std::string>& words) {
     Failed(PathText(dir) + ": " + busy +
            " is being written by another program; nothing repaired (try again when it is done)");
   }
-  std::string said;
   std::string refused;
   for (size_t t = 0; t < orvanel::kCatalogTableCount; ++t) {
     const std::string table = CatalogTableName(t, server);
@@ -80,6 +101,10 @@ const Command kRepairCommand = {
     "changes nothing else; a sound catalog is left byte for byte as it was and\n"
     "nothing is printed. Afterwards 'orvanel check' finds no error that repair\n"
     "can mend. A table that another program is writing is not touched.\n"
+    "What an interrupted unpack, package program or create --force left\n"
+    "(names beginning .orvanel-) is settled first: forward, every new file\n"
+    "to its name, once the replacement had begun renaming; else back, the old\n"
+    "files kept.\n"
     "\n"
     "Exit status: 0 repaired, or nothing to repair; 1 a table is in use by\n"
     "another program (nothing is repaired then), or cannot be repaired (the\n"

@@ -195,7 +195,7 @@ struct Slot {
   TableClaim old_claim;
   TableClaim new_claim;
   const char* base = nullptr;  // the last part of the entry's name
-  char kept[64] = {};          // the old file's second name, once made
+  char kept[320] = {};         // the old file's second name, once made
   bool linked = false;         // kept is a second link, not the old file moved
   bool renamed = false;        // the new file has the entry's name
   bool had_old = false;
@@ -227,6 +227,15 @@ class Extraction {
     if (slots_ == nullptr) return OutOfMemory(error_);
     for (size_t i = 0; i < dir_.size(); ++i) {
       if (!Stage(i)) return Fail();
+    }
+    // From here on an interruption is finished forward: the marker tells
+    // repair that every new file is whole (see replacement.h of the
+    // orvanel command).
+    if (!root_.CreateFresh("commit", &marker_) || !marker_.Sync() ||
+        !marker_.Close()) {
+      error_->Set() << "cannot write in " << InDir(root_) << ": "
+                    << zip::LastErrorText();
+      return Fail();
     }
     for (size_t i = 0; i < dir_.size(); ++i) {
       if (!Commit(i)) return Fail();
@@ -292,7 +301,7 @@ class Extraction {
     if (!Walk(i, slash > 0 ? slash - 1 : 0, &s.parent)) return false;
     s.base = e.name + slash;
     if (zip::IsTableFileName(s.base) && !ClaimOld(s)) return false;
-    if (!s.parent.CreateFresh("new", &s.staged)) {
+    if (!s.parent.CreateFresh("new", &s.staged, s.base)) {
       error_->Set() << "cannot create a file in " << s.parent.path() << ": "
                     << zip::LastErrorText();
       return false;
@@ -382,7 +391,7 @@ class Extraction {
     s.old_claim.Release();
 #endif
     if (kind != EntryKind::kMissing) {
-      s.parent.FreshName("old", s.kept, sizeof s.kept);
+      s.parent.FreshName("old", s.kept, sizeof s.kept, s.base);
       s.had_old = true;
       // A second link keeps the name filled while the new file is renamed
       // over it. Not on Windows: a file open without sharing deletion
@@ -428,6 +437,8 @@ class Extraction {
   }
 
   bool Fail() {
+    // Undone backward: the marker goes first.
+    if (marker_.name()[0] != '\0') root_.Remove(marker_.name());
     for (size_t i = dir_.size(); i-- > 0;) {
       Slot& s = slots_[i];
       const bool staged_left = !s.renamed && s.staged.name()[0] != '\0';
@@ -488,6 +499,7 @@ class Extraction {
       s.staged.Close();
       s.old_claim.Release();
     }
+    root_.Remove(marker_.name());
   }
 
   zip::ByteSource* source_;
@@ -495,6 +507,7 @@ class Extraction {
   const uint64_t* offsets_;
   zip::Message* error_;
   Dir root_;
+  FreshFile marker_;
   Slot* slots_ = nullptr;
   MadeDirectory* made_ = nullptr;
   size_t made_count_ = 0;

@@ -37,10 +37,17 @@ unsigned long ProcessNumber();
 
 // Numbers differ between processes and between calls, so that two
 // extractions side by side rarely try the same name.
-void MakeName(const char* tag, unsigned attempt, char* out, size_t size) {
+void MakeName(const char* tag, unsigned attempt, const char* for_name,
+              char* out, size_t size) {
   static unsigned counter = 0;
-  std::snprintf(out, size, ".orvanel-%s-%lu-%u", tag, ProcessNumber(),
-                counter++ + attempt);
+  const int n = std::snprintf(out, size, ".orvanel-%s-%lu-%u", tag,
+                              ProcessNumber(), counter++ + attempt);
+  // A name too long to carry is left out: such a file is no catalog's.
+  if (for_name != nullptr && n > 0 &&
+      static_cast<size_t>(n) + 1 + std::strlen(for_name) < size) {
+    out[n] = '~';
+    std::memcpy(out + n + 1, for_name, std::strlen(for_name) + 1);
+  }
 }
 
 constexpr unsigned kAttempts = 1000;
@@ -231,10 +238,11 @@ EntryKind Dir::KindOf(const char* name) const {
   return EntryKind::kFile;
 }
 
-bool Dir::CreateFresh(const char* tag, FreshFile* file) const {
+bool Dir::CreateFresh(const char* tag, FreshFile* file,
+                      const char* for_name) const {
   file->Close();
   for (unsigned attempt = 0; attempt < kAttempts; ++attempt) {
-    MakeName(tag, attempt, file->name_, sizeof file->name_);
+    MakeName(tag, attempt, for_name, file->name_, sizeof file->name_);
     WideIn w(path(), file->name_);
     if (w.get() == nullptr) {
       file->name_[0] = '\0';
@@ -408,10 +416,11 @@ EntryKind Dir::KindOf(const char* name) const {
   return EntryKind::kOther;
 }
 
-bool Dir::CreateFresh(const char* tag, FreshFile* file) const {
+bool Dir::CreateFresh(const char* tag, FreshFile* file,
+                      const char* for_name) const {
   file->Close();
   for (unsigned attempt = 0; attempt < kAttempts; ++attempt) {
-    MakeName(tag, attempt, file->name_, sizeof file->name_);
+    MakeName(tag, attempt, for_name, file->name_, sizeof file->name_);
     const int fd = openat(static_cast<int>(handle_), file->name_,
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                           0666);
@@ -459,9 +468,10 @@ void Dir::TakeFrom(Dir* other) {
   other->path_ = nullptr;
 }
 
-void Dir::FreshName(const char* tag, char* out, size_t size) const {
+void Dir::FreshName(const char* tag, char* out, size_t size,
+                    const char* for_name) const {
   for (unsigned attempt = 0; attempt < kAttempts; ++attempt) {
-    MakeName(tag, attempt, out, size);
+    MakeName(tag, attempt, for_name, out, size);
     if (KindOf(out) == EntryKind::kMissing) return;
   }
 }

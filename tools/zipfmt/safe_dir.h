@@ -9,7 +9,11 @@
 // written through, and is then renamed into place in the same directory.
 //
 // Fresh names begin with ".orvanel-": no table prefix, so that a reader
-// looking for the first CAT_ file never takes a half-written one.
+// looking for the first CAT_ file never takes a half-written one. A fresh
+// name made for a file on its way to a name ends in "~" and that name
+// (".orvanel-new-PID-N~SVC_0012.dbf"), so that what an interrupted
+// replacement leaves can be put right by name (see replacement.h of the
+// orvanel command).
 
 #ifndef ORVANEL_TOOLS_ZIPFMT_SAFE_DIR_H_
 #define ORVANEL_TOOLS_ZIPFMT_SAFE_DIR_H_
@@ -45,7 +49,7 @@ class FreshFile {
  private:
   friend class Dir;
   intptr_t handle_ = -1;
-  char name_[64] = {};
+  char name_[320] = {};
 };
 
 class Dir {
@@ -72,12 +76,15 @@ class Dir {
   const char* path() const { return path_ != nullptr ? path_ : ""; }
 
   EntryKind KindOf(const char* name) const;
-  // Creates a new file named ".orvanel-TAG-..." that did not exist, trying
-  // other numbers while the name is taken.
-  bool CreateFresh(const char* tag, FreshFile* file) const;
-  // A fresh unused name ".orvanel-TAG-..." without making anything (for a
-  // rename or link target that must not exist).
-  void FreshName(const char* tag, char* out, size_t size) const;
+  // Creates a new file named ".orvanel-TAG-..." (then "~" and for_name
+  // when given) that did not exist, trying other numbers while the name is
+  // taken.
+  bool CreateFresh(const char* tag, FreshFile* file,
+                   const char* for_name = nullptr) const;
+  // A fresh unused name, as CreateFresh makes, without making anything
+  // (for a rename or link target that must not exist).
+  void FreshName(const char* tag, char* out, size_t size,
+                 const char* for_name = nullptr) const;
   // Gives from the name to, replacing a file of that name at once.
   bool Rename(const char* from, const char* to) const;
   // Moves from, in the directory source (on the same file system), to the
