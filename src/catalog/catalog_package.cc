@@ -47,6 +47,9 @@ const char kHoldingWorkingPathMessage[] =
 
 const char kLookupFileName[] = "svclut.txt";
 
+// Deeper than any path the systems allow: a bound on the walk to the root.
+const size_t kMaxDepth = 4096;
+
 std::string Format(const char* format, ...) {
   va_list args;
   va_start(args, format);
@@ -294,12 +297,19 @@ bool Packaging::WorkingPathIsScratch() {
     if (!same && !holds) same = SameEntry(working_path_, directory);
     if (!same && !holds) {
       // What holds the directory, as written and as the system resolves it
-      // (the parents of a link's target are not the link's).
+      // (the parents of a link's target are not the link's, and a link may
+      // lead deeper than its text): every ancestor up to the root, which is
+      // its own parent.
       std::vector<std::string> parents = Parents(text);
-      const size_t depth = parents.size();
-      std::string up = directory;
-      for (size_t i = 0; i < depth; ++i) parents.push_back(up += "\\..");
       for (const std::string& parent : parents) holds = holds || SameEntry(working_path_, parent);
+      std::string up = directory;
+      for (size_t i = 0; i < kMaxDepth && !holds; ++i) {
+        const std::string next = up + "\\..";
+        bool root = false;
+        if (SameFile(next.c_str(), up.c_str(), &root) != 0 || root) break;
+        holds = SameEntry(working_path_, next);
+        up = next;
+      }
     }
     if (!same && !holds) continue;
     Fail(CXCatalog::CCE_WORKING_PATH_FAILED,

@@ -1,6 +1,8 @@
 // create on a directory that is a mount point of its own: the catalog is
 // staged on the target's file system, so the renames that put it in place
-// never cross devices.
+// never cross devices. Posix only: mounting is how the case is made.
+
+#ifndef _WIN32
 
 #include <gtest/gtest.h>
 
@@ -41,3 +43,5 @@ TEST(CreateOnAMountPoint, StagesOnTheTargetsFileSystem) {
 
 }  // namespace
 }  // namespace orvanel_test
+
+#endif  // _WIN32
