@@ -77,6 +77,7 @@ void ExpectNoPartialCopies(const CatalogRoot& root) {
     for (const std::string& name : ListDir(Disk(dir))) {
       EXPECT_EQ(std::string::npos, name.find(".partial")) << dir << ": " << name;
       EXPECT_EQ(std::string::npos, name.find(".previous")) << dir << ": " << name;
+      EXPECT_NE(0u, name.rfind(".orvanel-", 0)) << dir << ": " << name;
     }
   }
 }
