@@ -34,11 +34,13 @@ class TableWriter {
 };
 
 // Holds a file open for reading as the table store's readers do (on
-// Windows sharing reading and writing, not deletion), and reads it whole
+// Windows sharing reading, writing and deletion), and reads it whole
 // through that handle.
 class OpenReader {
  public:
-  explicit OpenReader(const std::string& path);
+  // `shares_delete` false: a program that opens without sharing deletion
+  // (Windows; on posix the same plain open).
+  explicit OpenReader(const std::string& path, bool shares_delete = true);
   ~OpenReader();
   OpenReader(const OpenReader&) = delete;
   OpenReader& operator=(const OpenReader&) = delete;

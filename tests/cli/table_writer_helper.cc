@@ -34,8 +34,10 @@ TableWriter::~TableWriter() {
   if (handle_ != nullptr) CloseHandle(static_cast<HANDLE>(handle_));
 }
 
-OpenReader::OpenReader(const std::string& path)
-    : handle_(OpenHandle(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE)) {
+OpenReader::OpenReader(const std::string& path, bool shares_delete)
+    : handle_(OpenHandle(path, GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE |
+                             (shares_delete ? FILE_SHARE_DELETE : 0))) {
   open_ = handle_ != nullptr;
 }
 
@@ -83,7 +85,7 @@ TableWriter::~TableWriter() {
   if (fd_ >= 0) close(fd_);
 }
 
-OpenReader::OpenReader(const std::string& path) {
+OpenReader::OpenReader(const std::string& path, bool) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   open_ = fd_ >= 0;
 }

@@ -102,11 +102,9 @@ TEST(Unpack, UsageAndMissingPackage) {
   EXPECT_FALSE(FileExists(scratch / "out"));
 }
 
-// A reader that has a table open keeps reading the old file whole: on
-// posix the new one is renamed over it, never written into it; Windows
-// renames nothing over a file open without sharing deletion, so the
-// replacement is undone, every old file put back, rather than leaving old
-// and new tables mixed.
+// A reader that has a table open keeps reading the old file whole: the
+// new one is renamed over it (on Windows the old file is first moved aside
+// under the reader, which shares deletion), never written into it.
 TEST(Unpack, ReaderOfTheOldTableKeepsItsBytes) {
   ScratchDir scratch;
   std::filesystem::create_directories(scratch / "out");
@@ -115,14 +113,25 @@ TEST(Unpack, ReaderOfTheOldTableKeepsItsBytes) {
   ASSERT_TRUE(reader.open());
   Outcome run = RunOrvanel({"unpack", Package(OwnSystem()), scratch / "out"});
   EXPECT_EQ("the old table", reader.ReadAll());
-  if (OnWindows()) {
-    EXPECT_TRUE(FailsWith(run, 1, "every file was left as it was"));
-    EXPECT_EQ((std::vector<std::string>{"SVC_0012.dbf"}), ListDir(scratch / "out"));
-  } else {
-    EXPECT_EQ(0, run.status) << run.err;
-    EXPECT_NE("the old table", ReadFile(scratch / "out/SVC_0012.dbf"));
-    EXPECT_EQ(TableFileNames("0012").size(), ListDir(scratch / "out").size());
-  }
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_NE("the old table", ReadFile(scratch / "out/SVC_0012.dbf"));
+  EXPECT_EQ(TableFileNames("0012").size(), ListDir(scratch / "out").size());
+}
+
+// A program that opened the table without sharing deletion stops the
+// rename on Windows: everything is put back. Posix renames over any open
+// file.
+TEST(Unpack, HandleThatSharesNoDeletionRollsBackOnWindows) {
+  if (!OnWindows()) GTEST_SKIP() << "renaming over an open file always works on posix";
+  ScratchDir scratch;
+  ASSERT_EQ(0, RunOrvanel({"unpack", Package(OwnSystem()), scratch / "out"}).status);
+  WriteFile(scratch / "out/SVC_0012.dbf", "the old table");
+  auto before = Snapshot(scratch / "out");
+  OpenReader holder(scratch / "out/SVC_0012.dbf", false);
+  ASSERT_TRUE(holder.open());
+  Outcome run = RunOrvanel({"unpack", Package(OwnSystem()), scratch / "out"});
+  EXPECT_TRUE(FailsWith(run, 1, "every file was left as it was"));
+  EXPECT_EQ(before, Snapshot(scratch / "out"));
 }
 
 // The fixture's tables packaged by this build's tools, so that the package

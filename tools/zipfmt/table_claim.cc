@@ -50,11 +50,10 @@ bool LockBytes(HANDLE h, int64_t start, int64_t length) {
                     static_cast<DWORD>(length >> 32), &at) != 0;
 }
 
-bool TakeSignals(HANDLE h, const char* name) {
-  const bool data = EndsWith(name, ".dbf");
-  return LockBytes(h, kLockByte, 1) &&
-         (!data || LockBytes(h, 0, kExclusiveRange));
-}
+// Windows locks stop every reader of the bytes they cover: the exclusive
+// open's range is signalled by the share mode instead, and only the byte
+// past any data is locked.
+bool TakeSignals(HANDLE h, const char*) { return LockBytes(h, kLockByte, 1); }
 
 }  // namespace
 

@@ -6,7 +6,8 @@
 // as long as it has the table open, counts as in use), and open-file-
 // description write locks on the data file's bytes 0-999 999 999 and on byte
 // 0x7FFFFFFE of either file. On Windows: a handle that denies others write
-// sharing, and LockFileEx on the same bytes. None of them waits.
+// sharing, and LockFileEx on byte 0x7FFFFFFE (a lock on data bytes would
+// stop readers there). None of them waits.
 
 #ifndef ORVANEL_TOOLS_ZIPFMT_TABLE_CLAIM_H_
 #define ORVANEL_TOOLS_ZIPFMT_TABLE_CLAIM_H_
