@@ -13,6 +13,7 @@
 #include "orvanel_run.h"
 #include "support/test_support.h"
 #include "table_writer.h"
+#include "xbase/table_store.h"
 
 namespace orvanel_test {
 namespace {
@@ -50,6 +51,25 @@ INSTANTIATE_TEST_SUITE_P(
                       Held{"SharedFlock", "CAT_0012.dbf", TableWriter::kFlockShared, 0},
                       Held{"ExclusiveFlock", "BRDC0012.cdx", TableWriter::kFlockExclusive, 0}),
     [](const ::testing::TestParamInfo<Held>& info) { return info.param.name; });
+
+// Our own table store writing rows: create --force leaves its table alone,
+// and the writer's rows commit and stay.
+TEST(CreateForce, BesideOurOwnLiveWriterRefusesAndTheWriterKeepsItsRows) {
+  ScratchDir scratch;
+  ASSERT_EQ(0, RunOrvanel({"create", "--db", scratch / "db", ExamplesDir() + "/catalog.json"})
+                   .status);
+  WriteFile(scratch / "new.json", kReplacement);
+  CXDataBaseL writer;
+  writer.SetTableName((scratch / "db/BRDC0012").c_str());
+  ASSERT_EQ(1u, writer.OpenTable());
+  ASSERT_NE(0u, writer.AddRecord());
+  Outcome run = RunOrvanel({"create", "--force", "--db", scratch / "db", scratch / "new.json"});
+  EXPECT_TRUE(FailsWith(run, 1, ": in use by another program; nothing was changed"));
+  EXPECT_EQ(1u, writer.PerformChanges());
+  EXPECT_EQ(1u, writer.CloseTable());
+  Outcome check = RunOrvanel({"check", scratch / "db"});
+  EXPECT_EQ(0, check.status) << check.out;
+}
 
 // A directory where the first, a middle or the last file goes: a table is
 // refused before anything moves (it cannot be opened as its writer), the

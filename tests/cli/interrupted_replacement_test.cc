@@ -20,7 +20,7 @@ using Files = std::map<std::string, std::string>;
 
 struct Interrupted {
   const char* name;
-  bool marker;        // the renames had begun
+  bool marker;        // the renames had begun (else they were being undone)
   size_t renamed;     // of the nine files, how many hold the new bytes
   bool new_expected;  // repair ends with the new catalog
 };
@@ -61,7 +61,7 @@ TEST_P(InterruptedReplacement, CheckNamesItAndRepairSettlesIt) {
     }
     ++i;
   }
-  if (GetParam().marker) WriteFile(db + "/.orvanel-commit-7-99", "");
+  WriteFile(db + (GetParam().marker ? "/.orvanel-commit-7-99" : "/.orvanel-rollback-7-99"), "");
 
   Outcome check = RunOrvanel({"check", db});
   EXPECT_EQ(1, check.status) << check.out;
@@ -86,6 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Killed while writing its new files: the old catalog is whole; repair
 // removes the scratch files and the staging directory.
 TEST(InterruptedReplacement, WhileStagingLeavesTheOldCatalog) {
+  // Also a second name that a finished replacement could not remove yet.
   ScratchDir scratch;
   const std::string db = scratch / "db";
   ASSERT_EQ(0, RunOrvanel({"create", "--db", db, ExamplesDir() + "/catalog.json"}).status);
@@ -93,6 +94,7 @@ TEST(InterruptedReplacement, WhileStagingLeavesTheOldCatalog) {
   WriteFile(db + "/.orvanel-new-7-1~SVC_0012.dbf", "half a tab");
   std::filesystem::create_directories(db + "/.orvanel-new-abcdefgh");
   WriteFile(db + "/.orvanel-new-abcdefgh/CAT_0012.dbf", "half");
+  WriteFile(db + "/.orvanel-old-7-2~CAT_0012.cdx", "an old index");
   EXPECT_EQ(1, RunOrvanel({"check", db}).status);
   Outcome repair = RunOrvanel({"repair", db});
   EXPECT_EQ(0, repair.status) << repair.err;

@@ -109,12 +109,15 @@ TEST(Unpack, ReaderOfTheOldTableKeepsItsBytes) {
   ScratchDir scratch;
   std::filesystem::create_directories(scratch / "out");
   WriteFile(scratch / "out/SVC_0012.dbf", "the old table");
-  OpenReader reader(scratch / "out/SVC_0012.dbf");
-  ASSERT_TRUE(reader.open());
-  Outcome run = RunOrvanel({"unpack", Package(OwnSystem()), scratch / "out"});
-  EXPECT_EQ("the old table", reader.ReadAll());
-  EXPECT_EQ(0, run.status) << run.err;
-  EXPECT_NE("the old table", ReadFile(scratch / "out/SVC_0012.dbf"));
+  {
+    OpenReader reader(scratch / "out/SVC_0012.dbf");
+    ASSERT_TRUE(reader.open());
+    Outcome run = RunOrvanel({"unpack", Package(OwnSystem()), scratch / "out"});
+    EXPECT_EQ("the old table", reader.ReadAll());
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_NE("the old table", ReadFile(scratch / "out/SVC_0012.dbf"));
+  }
+  // On Windows the old file's second name goes only with its last reader.
   EXPECT_EQ(TableFileNames("0012").size(), ListDir(scratch / "out").size());
 }
 

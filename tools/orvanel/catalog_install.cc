@@ -187,6 +187,11 @@ class Swap {
 
   [[noreturn]] void Fail(const Swapped& failed) {
     const std::string why = ErrnoText(errno);
+    // Undone backward, under a marker that says so, should this be
+    // interrupted too.
+    orvanel::zip::FreshFile rollback;
+    if (db_.CreateFresh("rollback", &rollback)) rollback.Sync();
+    rollback.Close();
     db_.Remove(marker_.name());
     bool all_back = true;
     for (auto it = files_.rbegin(); it != files_.rend(); ++it) {
@@ -196,6 +201,7 @@ class Swap {
         all_back = all_back && db_.KindOf(f.kept) == EntryKind::kMissing;
       }
     }
+    if (all_back && rollback.name()[0] != '\0') db_.Remove(rollback.name());
     Failed("cannot replace " + PathText(db_path_ / failed.name) + ": " + why +
            (all_back ? "; every file was left as it was"
                      : "; some old files are kept under names beginning \".orvanel-old-\""));

@@ -64,7 +64,7 @@ void Forward(const fs::path& dir, const Leftovers& found, std::vector<std::strin
 void Back(const fs::path& dir, const Leftovers& found, std::vector<std::string>* said) {
   for (const std::string& name : found.names) {
     std::error_code error;
-    if (Begins(name, "new")) {
+    if (Begins(name, "new") || Begins(name, "rollback")) {
       Remove(dir / name, said);
     } else if (Begins(name, "old")) {
       const std::string target = TargetOf(name);
@@ -90,6 +90,7 @@ Leftovers FindLeftovers(const fs::path& dir) {
     if (name.rfind(kPrefix, 0) != 0) continue;
     found.names.push_back(name);
     if (Begins(name, "commit")) found.committing = true;
+    if (Begins(name, "rollback")) found.rolling_back = true;
   }
   std::sort(found.names.begin(), found.names.end());
   return found;
@@ -100,8 +101,11 @@ std::vector<std::string> SettleLeftovers(const fs::path& dir) {
   std::vector<std::string> said;
   if (found.committing) {
     Forward(dir, found, &said);
-  } else {
+  } else if (found.rolling_back) {
     Back(dir, found, &said);
+  } else {
+    // Nothing was renamed, or everything was: what is left is scratch.
+    for (const std::string& name : found.names) Remove(dir / name, &said);
   }
   return said;
 }

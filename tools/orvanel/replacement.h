@@ -6,12 +6,16 @@
 // directory ".orvanel-new-XXXXXXXX" holding the files under their own
 // names), then mark the directory with ".orvanel-commit-PID-N" and only
 // then rename file by file, each old file keeping a second name
-// ".orvanel-old-PID-N~NAME" until the last rename is done. A program killed
-// before the marker leaves the old catalog whole beside scratch files; one
-// killed after it leaves some files new and some old, with every new file
-// whole. Settling therefore rolls forward when the marker is there (every
-// new file to its name, the old ones removed) and back when it is not (the
-// scratch files removed, an old file put back where its name is missing).
+// ".orvanel-old-PID-N~NAME" until the last rename is done; the marker goes
+// last. One that fails part way puts everything back under a marker
+// ".orvanel-rollback-PID-N". So what a killed one leaves is settled:
+//   - a commit marker: forward (every new file to its name, the old ones
+//     removed); every new file was whole before the first rename;
+//   - a rollback marker: back (every old file to its name, the new ones
+//     removed);
+//   - neither: scratch files of a replacement that never began its renames,
+//     or the second name of an old file that could not be removed yet (on
+//     Windows while a reader still has it open): removed.
 
 #ifndef ORVANEL_TOOLS_ORVANEL_REPLACEMENT_H_
 #define ORVANEL_TOOLS_ORVANEL_REPLACEMENT_H_
@@ -23,7 +27,8 @@
 namespace orvanel_cli {
 
 struct Leftovers {
-  bool committing = false;         // the marker is there: settled forward
+  bool committing = false;         // a commit marker: settled forward
+  bool rolling_back = false;       // a rollback marker: settled back
   std::vector<std::string> names;  // every ".orvanel-" name, sorted
 };
 

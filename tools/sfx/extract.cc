@@ -437,8 +437,14 @@ class Extraction {
   }
 
   bool Fail() {
-    // Undone backward: the marker goes first.
-    if (marker_.name()[0] != '\0') root_.Remove(marker_.name());
+    // Undone backward, under a marker that says so, should this be
+    // interrupted too.
+    FreshFile rollback;
+    if (marker_.name()[0] != '\0') {
+      if (root_.CreateFresh("rollback", &rollback)) rollback.Sync();
+      rollback.Close();
+      root_.Remove(marker_.name());
+    }
     for (size_t i = dir_.size(); i-- > 0;) {
       Slot& s = slots_[i];
       const bool staged_left = !s.renamed && s.staged.name()[0] != '\0';
@@ -449,6 +455,7 @@ class Extraction {
       s.old_claim.Release();
     }
     RemoveMadeDirectories();
+    if (rollback.name()[0] != '\0') root_.Remove(rollback.name());
     return false;
   }
 
