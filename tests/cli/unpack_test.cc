@@ -70,6 +70,9 @@ TEST_P(UnpackHostile, IsRefusedAndNothingIsWritten) {
                         GetParam().message));
   EXPECT_EQ(before, Snapshot(scratch / "out"));
   EXPECT_EQ((std::vector<std::string>{"bad.exe", "out"}), ListDir(scratch.path()));
+  // A target that is missing is not made for a refused package.
+  EXPECT_EQ(1, RunOrvanel({"unpack", scratch / "bad.exe", scratch / "new/out"}).status);
+  EXPECT_EQ((std::vector<std::string>{"bad.exe", "out"}), ListDir(scratch.path()));
 }
 
 INSTANTIATE_TEST_SUITE_P(

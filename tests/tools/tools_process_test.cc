@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "support/child_process.h"
@@ -188,6 +189,25 @@ void ExpectRefused(const std::string& program, const std::string& expected) {
   ScratchDir empty;
   EXPECT_EQ(RunProgram(program, {"a/target"}, empty.path()).exit_code, 1);
   EXPECT_TRUE(ListDir(empty.path()).empty());
+}
+
+// The package program writes through no link planted on an entry's way
+// and makes no file there.
+TEST(ToolsProcessTest, PackageFollowsNoPlantedLink) {
+  ScratchDir dir;
+  WriteFile(dir / "h.zip", BuildTestZip({{"a.txt", "a"}, {"sub/inner.txt", "escaped"}}).bytes);
+  ASSERT_EQ(RunProgram(Zip2exePath(), {"h"}, dir.path()).exit_code, 0);
+  ScratchDir outer;
+  fs::create_directories(outer / "target");
+  fs::create_directories(outer / "elsewhere");
+  std::error_code error;
+  fs::create_directory_symlink(outer / "elsewhere", outer / "target/sub", error);
+  if (error) GTEST_SKIP() << "no links here";
+  const ProcessResult r = RunProgram(dir / "h.exe", {"target"}, outer.path());
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_NE(r.err.find("it is a link, which is not followed"), std::string::npos) << r.err;
+  EXPECT_TRUE(ListDir(outer / "elsewhere").empty());
+  EXPECT_EQ(ListDir(outer / "target"), std::vector<std::string>{"sub"});
 }
 
 TEST(ToolsProcessTest, PackageRefusesEscapingNames) {
