@@ -144,11 +144,11 @@ TEST_F(ExistingCatalog, MissingServerIsAUsageError) {
   ExpectUntouched();
 }
 
-TEST_F(ExistingCatalog, UnreadableFileIsAFailure) {
+TEST_F(ExistingCatalog, MissingFileIsBadUsage) {
   WriteFile(scratch_ / "input.json", "{}");
   Outcome run = RunOrvanel({"create", "--force", "--db", db(), scratch_ / "absent.json"});
-  EXPECT_EQ(1, run.status);
-  EXPECT_NE(std::string::npos, run.err.find("absent.json: cannot be read")) << run.err;
+  EXPECT_EQ(2, run.status);
+  EXPECT_NE(std::string::npos, run.err.find("absent.json: No such file or directory")) << run.err;
   ExpectUntouched();
 }
 
@@ -164,6 +164,7 @@ TEST(Create, MissingParentDirectoryIsAFailure) {
 struct NoCatalog {
   const char* name;
   std::string dir;  // under the scratch directory
+  int status;
   std::string message;
 };
 
@@ -171,21 +172,23 @@ void PrintTo(const NoCatalog& c, std::ostream* os) { *os << c.name; }
 
 class DumpWithoutCatalog : public ::testing::TestWithParam<NoCatalog> {};
 
-TEST_P(DumpWithoutCatalog, ExitsOneWithAClearMessage) {
+TEST_P(DumpWithoutCatalog, FailsWithAClearMessage) {
   ScratchDir scratch;
   WriteFile(scratch / "svclut.txt", "");
   for (bool json : {false, true}) {
     std::vector<std::string> args = {"dump", scratch / GetParam().dir};
     if (json) args.insert(args.begin() + 1, "--json");
-    EXPECT_TRUE(FailsWith(RunOrvanel(args), 1, GetParam().message)) << (json ? "--json" : "");
+    EXPECT_TRUE(FailsWith(RunOrvanel(args), GetParam().status, GetParam().message))
+        << (json ? "--json" : "");
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DumpWithoutCatalog,
-    ::testing::Values(NoCatalog{"DirectoryWithoutTables", ".", "no catalog here"},
-                      NoCatalog{"MissingDirectory", "absent", "absent: no such directory"},
-                      NoCatalog{"RegularFile", "svclut.txt", "svclut.txt: not a directory"}),
+    ::testing::Values(
+        NoCatalog{"DirectoryWithoutTables", ".", 1, "no catalog here"},
+        NoCatalog{"MissingDirectory", "absent", 2, "absent: No such file or directory"},
+        NoCatalog{"RegularFile", "svclut.txt", 2, "svclut.txt: not a directory"}),
     [](const ::testing::TestParamInfo<NoCatalog>& info) { return info.param.name; });
 
 }  // namespace

@@ -58,8 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{{"package", "--server", "12a", "--db", "d", "--catalog", "c",
                                  "--work", "w"},
                                 "--server: \"12a\" is not a number"},
-                      UsageCase{{"package", "--server", "1", "--db", "d", "--catalog", "c"},
-                                "--work is required"},
+                      UsageCase{{"package", "--server", "1", "--db", "d", "--work", "w"},
+                                "--catalog is required"},
                       UsageCase{{"encode", "1", "--free", "2"}, "--free: 2 is out of range"},
                       UsageCase{{"demo", "a", "b"}, "unexpected argument b"}));
 

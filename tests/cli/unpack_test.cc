@@ -98,7 +98,8 @@ TEST(Unpack, UsageAndMissingPackage) {
   ScratchDir scratch;
   EXPECT_TRUE(FailsWith(RunOrvanel({"unpack"}), 2, "an argument is missing"));
   EXPECT_TRUE(FailsWith(RunOrvanel({"unpack", "a", "b", "c"}), 2, "unexpected argument c"));
-  EXPECT_EQ(1, RunOrvanel({"unpack", scratch / "absent.exe", scratch / "out"}).status);
+  EXPECT_TRUE(FailsWith(RunOrvanel({"unpack", scratch / "absent.exe", scratch / "out"}), 2,
+                        "absent.exe: No such file or directory"));
   EXPECT_FALSE(FileExists(scratch / "out"));
 }
 

@@ -16,7 +16,7 @@ namespace {
 // that 1 always means "they differ".
 Catalog Load(const std::string& dir) {
   try {
-    return LoadCatalog(AbsoluteDir(dir));
+    return LoadCatalog(DirToRead(dir));
   } catch (const Failure& failure) {
     throw Failure(kExitBadInput, failure.what(), false);
   }

@@ -15,7 +15,7 @@ namespace {
 
 int RunDump(const std::vector<std::string>& words) {
   Args args = Args::Parse(words, {{"json", false}}, 1, 1);
-  Catalog catalog = LoadCatalog(AbsoluteDir(args.positional()[0]));
+  Catalog catalog = LoadCatalog(DirToRead(args.positional()[0]));
   Print(args.Has("json") ? WriteCatalogJson(catalog) : RenderCatalog(catalog));
   return kExitOk;
 }

@@ -31,7 +31,7 @@ std::string Refusal(unsigned long result) {
 
 int RunRepair(const std::vector<std::string>& words) {
   Args args = Args::Parse(words, {}, 1, 1);
-  const fs::path dir = AbsoluteDir(args.positional()[0]);
+  const fs::path dir = DirToRead(args.positional()[0]);
   const uint16_t server = FindCatalogServer(dir);
   // A table another program is writing is its writer's to finish: when one
   // is, nothing is touched.

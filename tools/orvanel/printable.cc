@@ -15,4 +15,13 @@ std::string Printable(const std::string& text) {
   return out;
 }
 
+std::string PrintableLines(const std::string& text) {
+  std::string out;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    out += Printable(text.substr(start, end - start)) + "\n";
+  }
+  return out + Printable(text.substr(start));
+}
+
 }  // namespace orvanel_cli

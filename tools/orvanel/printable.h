@@ -9,6 +9,8 @@
 namespace orvanel_cli {
 
 std::string Printable(const std::string& text);
+// The same for a message of several lines: its line ends stay.
+std::string PrintableLines(const std::string& text);
 
 }  // namespace orvanel_cli
 
