@@ -59,3 +59,10 @@ add_test(NAME examples.sender_then_receiver
   WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
 set_tests_properties(examples.sender_then_receiver PROPERTIES
   FIXTURES_REQUIRED "${ORVANEL_TEST_FIXTURES}" TIMEOUT 300)
+
+# The README runs as written: its command block with the installed
+# orvanel, its JSON example, its C++ as the examples' lines.
+add_test(NAME readme.runs_as_written
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/readme/run-readme.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR} ${install_kind})
+set_tests_properties(readme.runs_as_written PROPERTIES
+  FIXTURES_REQUIRED "${ORVANEL_TEST_FIXTURES}" TIMEOUT 300)
