@@ -18,8 +18,11 @@ int main() {
   fs::create_directories(incoming);
   // What came over the broadcast may lack the permission to run.
   fs::permissions(program, fs::perms::owner_exec, fs::perm_options::add);
-  // CTLG<sid>.exe [DIR] extracts the eight table files into DIR.
-  const std::string command = "\"" + program.string() + "\" \"" + incoming.string() + "\"";
+  // CTLG<sid>.exe [DIR] extracts the eight table files into DIR; run in
+  // incoming/, it extracts them there. The command names the program
+  // relative to incoming/, so that no shell reads a drive or a space.
+  fs::current_path(incoming);
+  const std::string command = fs::path("../cat/out/CTLG0012.exe").make_preferred().string();
   if (std::system(command.c_str()) != 0) {
     std::fprintf(stderr, "receiver: %s failed\n", program.string().c_str());
     return 1;

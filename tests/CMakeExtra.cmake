@@ -66,3 +66,10 @@ add_test(NAME readme.runs_as_written
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/readme/run-readme.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR} ${install_kind})
 set_tests_properties(readme.runs_as_written PROPERTIES
   FIXTURES_REQUIRED "${ORVANEL_TEST_FIXTURES}" TIMEOUT 300)
+
+# scripts/install-deps waits, bounded and saying so, for a package
+# manager's lock that another program holds.
+if(NOT WIN32)
+  add_test(NAME install.deps_wait_for_a_held_lock
+    COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/install/install-deps-waits.sh ${CMAKE_SOURCE_DIR})
+endif()
