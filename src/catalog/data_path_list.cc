@@ -1,7 +1,6 @@
 #include "catalog/data_path_list.h"
 
 #include <cstdint>
-#include <string>
 
 namespace orvanel {
 
@@ -13,14 +12,19 @@ bool IsSpace(char c) {
 
 }  // namespace
 
-std::string DataPathListText(const unsigned short (&ids)[kDataPathListEntries]) {
-  std::string text;
+int DataPathListText(const unsigned short (&ids)[kDataPathListEntries],
+                     char (&text)[kDataPathListTextSize]) {
+  int length = 0;
   for (unsigned short id : ids) {
     if (id == 0) break;
-    text += std::to_string(id);
-    text += ',';
+    char digits[5];
+    int n = 0;
+    for (unsigned v = id; v != 0; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
+    while (n > 0) text[length++] = digits[--n];
+    text[length++] = ',';
   }
-  return text;
+  text[length] = '\0';
+  return length;
 }
 
 void ParseDataPathList(const char* text, unsigned short (&ids)[kDataPathListEntries]) {
