@@ -17,10 +17,10 @@ int DataPathListText(const unsigned short (&ids)[kDataPathListEntries],
   int length = 0;
   for (unsigned short id : ids) {
     if (id == 0) break;
-    char digits[5];
-    int n = 0;
-    for (unsigned v = id; v != 0; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
-    while (n > 0) text[length++] = digits[--n];
+    const int n = id >= 10000 ? 5 : id >= 1000 ? 4 : id >= 100 ? 3 : id >= 10 ? 2 : 1;
+    unsigned v = id;
+    for (int k = n; k-- > 0; v /= 10) text[length + k] = static_cast<char>('0' + v % 10);
+    length += n;
     text[length++] = ',';
   }
   text[length] = '\0';

@@ -656,6 +656,21 @@ IndexTree::Cached* IndexTree::ClaimSlot(uint32_t slot,
 }
 
 unsigned long IndexTree::WriteChanged() {
+  const std::vector<Cached*>& dirty = DirtyPages();
+  // The usual append changes pages the file holds, side by side at the
+  // right edge after the root: one call writes them, in file order.
+  bool side_by_side = true;
+  for (size_t i = 0; i < dirty.size() && side_by_side; ++i) {
+    const Cached* c = dirty[i];
+    side_by_side = !c->fresh && !c->links_only &&
+                   (i == 0 || c->offset == dirty[i - 1]->offset + kIndexPageSize);
+  }
+  if (side_by_side) {
+    order_.assign(dirty.begin(), dirty.end());
+    unsigned long err = WritePagesInOrder(order_);
+    if (err == 0) Trim();
+    return err;
+  }
   std::vector<Cached*>& fresh = fresh_;
   std::vector<Cached*>& changed = changed_;
   std::vector<Cached*>& links = links_;
@@ -663,7 +678,7 @@ unsigned long IndexTree::WriteChanged() {
   fresh.clear();
   changed.clear();
   links.clear();
-  for (Cached* c : DirtyPages()) {
+  for (Cached* c : dirty) {
     if (c->fresh) {
       fresh.push_back(c);
     } else if (c->links_only) {
