@@ -78,9 +78,11 @@ INSTANTIATE_TEST_SUITE_P(
                        "{\n  \"server\": 18,\n  \"broadcasters\": [\n    {\"id\": 1 \"acronym\": "
                        "\"A\"}\n  ]\n}\n",
                        ":4:14: malformed JSON: expected ',' or '}', found '\"'"},
-        BadDescription{"Truncated", "{\"server\": 18,\n", ":2:1: malformed JSON: expected a key in double quotes, found the end of "
+        BadDescription{"Truncated", "{\"server\": 18,\n",
+                       ":2:1: malformed JSON: expected a key in double quotes, found the end of "
                        "the text"},
-        BadDescription{"Empty", "", ":1:1: malformed JSON: expected a value, found the end of the text"},
+        BadDescription{"Empty", "",
+                       ":1:1: malformed JSON: expected a value, found the end of the text"},
         BadDescription{"NotAnObject", "[1, 2]", ":1:1: expected an object, found an array"},
         BadDescription{"IdentifierAbove65535",
                        "{\"broadcasters\": [{\"id\": 65536, \"acronym\": \"A\"}]}",
@@ -100,10 +102,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadDescription{"DataPathZero",
                        Services("{\"id\": 5, \"address\": 1, \"dataPaths\": [3, 0]}"),
                        ":1:69: services[0] (id 5): field \"dataPaths\"[1]: 0 is not a data path"},
-        BadDescription{"DataChannelWiderThanItsField",
-                       Services("{\"id\": 5, \"address\": 1, \"dataChannel\": 100000}"),
-                       ":1:52: services[0] (id 5): field \"dataChannel\": 100000 does not fit (0 to "
-                       "99999)"},
+        BadDescription{
+            "DataChannelWiderThanItsField",
+            Services("{\"id\": 5, \"address\": 1, \"dataChannel\": 100000}"),
+            ":1:52: services[0] (id 5): field \"dataChannel\": 100000 does not fit (0 to "
+            "99999)"},
         BadDescription{"NegativeType", Services("{\"id\": 5, \"address\": 1, \"type\": -1}"),
                        ":1:52: services[0] (id 5): field \"type\": -1 does not fit (0 to 99999)"},
         BadDescription{"FractionalType", Services("{\"id\": 5, \"address\": 1, \"type\": 1.5}"),
@@ -159,8 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                        ":1:13: malformed JSON: a number does not start with 0 followed by digits"},
         BadDescription{"KeyTwiceAtTheTop", "{\"server\": 1,\n \"server\": 2}",
                        ":2:2: the key \"server\" is given twice in one object (first at 1:2)"},
-        BadDescription{"KeyTwiceInARecord",
-                       Services("{\"id\": 5, \"address\": 1, \"id\": 6}"),
+        BadDescription{"KeyTwiceInARecord", Services("{\"id\": 5, \"address\": 1, \"id\": 6}"),
                        ":1:52: the key \"id\" is given twice in one object (first at 1:29)"},
         BadDescription{"TableTwice", "{\"services\": [], \"services\": []}",
                        ":1:18: the key \"services\" is given twice in one object (first at 1:2)"},
@@ -174,16 +176,18 @@ INSTANTIATE_TEST_SUITE_P(
                        "{\"broadcasters\": [{\"id\": 1, \"acronym\": \"\\u0080\"}]}",
                        ":1:29: broadcasters[0] (id 1): field \"acronym\": \"\\u0080\" holds "
                        "\\u0080 (U+0080, character 1), which code page 1252"},
-        BadDescription{"NameOf31AccentedLetters",
-                       "{\"categories\": [{\"id\": 1, \"name\": \"" + Repeat("\u00dc", 31) + "\"}]}",
-                       ":1:27: categories[0] (id 1): field \"name\": \"" + Repeat("\u00dc", 31) +
-                           "\" has 31 characters (at most 30)"},
-        BadDescription{"AcronymOfNineEuroSigns",
-                       "{\"broadcasters\": [{\"id\": 1, \"acronym\": \"" + Repeat("\u20ac", 9) +
-                           "\"}]}",
-                       ":1:29: broadcasters[0] (id 1): field \"acronym\": \"" +
-                           Repeat("\u20ac", 9) + "\" has 9 characters (1 to 8)"},
-        BadDescription{"StringThatIsNotUtf8", "{\"categories\": [{\"id\": 1, \"name\": \"\xc3(\"}]}",
+        BadDescription{
+            "NameOf31AccentedLetters",
+            "{\"categories\": [{\"id\": 1, \"name\": \"" + Repeat("\u00dc", 31) + "\"}]}",
+            ":1:27: categories[0] (id 1): field \"name\": \"" + Repeat("\u00dc", 31) +
+                "\" has 31 characters (at most 30)"},
+        BadDescription{
+            "AcronymOfNineEuroSigns",
+            "{\"broadcasters\": [{\"id\": 1, \"acronym\": \"" + Repeat("\u20ac", 9) + "\"}]}",
+            ":1:29: broadcasters[0] (id 1): field \"acronym\": \"" + Repeat("\u20ac", 9) +
+                "\" has 9 characters (1 to 8)"},
+        BadDescription{"StringThatIsNotUtf8",
+                       "{\"categories\": [{\"id\": 1, \"name\": \"\xc3(\"}]}",
                        ":1:36: malformed JSON: a string holds bytes that are not UTF-8 (\\xc3)"}),
     [](const ::testing::TestParamInfo<BadDescription>& info) { return info.param.name; });
 

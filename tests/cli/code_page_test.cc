@@ -36,9 +36,20 @@ const std::string kUndefinedUtf8 = "\xc2\x81\xc2\x8d\xc2\x8f\xc2\x90\xc2\x9d";
 const std::vector<Text>& Texts() {
   static const std::vector<Text> texts = {
       {"Ascii", "name", "News", "News", "News"},
-      {"AccentedLatin", "name", "Nachrichten \xe2\x80\x93 \xc3\x9c" "bersicht",
-       "Nachrichten \x96 \xdc" "bersicht", "Nachrichten \xe2\x80\x93 \xc3\x9c" "bersicht"},
-      {"EuroSign", "acronym", "\xe2\x82\xac" "URO", "\x80" "URO", "\xe2\x82\xac" "URO"},
+      {"AccentedLatin", "name",
+       "Nachrichten \xe2\x80\x93 \xc3\x9c"
+       "bersicht",
+       "Nachrichten \x96 \xdc"
+       "bersicht",
+       "Nachrichten \xe2\x80\x93 \xc3\x9c"
+       "bersicht"},
+      {"EuroSign", "acronym",
+       "\xe2\x82\xac"
+       "URO",
+       "\x80"
+       "URO",
+       "\xe2\x82\xac"
+       "URO"},
       {"EightEuroSigns", "acronym", Times("\xe2\x82\xac", 8), Times("\x80", 8),
        Times("\xe2\x82\xac", 8)},
       {"TheFiveUndefinedBytes", "name", "x" + kUndefinedUtf8, "x\x81\x8d\x8f\x90\x9d",
@@ -48,11 +59,17 @@ const std::vector<Text>& Texts() {
       {"TheOtherCharactersOf0x80To0x9F", "name",
        "\xe2\x80\x9eZitat\xe2\x80\x9c \xe2\x80\xb9\xe2\x80\xba\xe2\x80\x94\xe2\x84\xa2 \xc5\x92"
        "uvre \xc6\x92",
-       "\x84Zitat\x93 \x8b\x9b\x97\x99 \x8c" "uvre \x83",
+       "\x84Zitat\x93 \x8b\x9b\x97\x99 \x8c"
+       "uvre \x83",
        "\xe2\x80\x9eZitat\xe2\x80\x9c \xe2\x80\xb9\xe2\x80\xba\xe2\x80\x94\xe2\x84\xa2 \xc5\x92"
        "uvre \xc6\x92"},
-      {"InfoFileWithAccents", "infoFile", "\xc3\x9c" "bersicht.htm", "\xdc" "bersicht.htm",
-       "\xc3\x9c" "bersicht.htm"},
+      {"InfoFileWithAccents", "infoFile",
+       "\xc3\x9c"
+       "bersicht.htm",
+       "\xdc"
+       "bersicht.htm",
+       "\xc3\x9c"
+       "bersicht.htm"},
   };
   return texts;
 }
@@ -106,9 +123,8 @@ TEST_P(CodePage, TheTableHoldsTheTextIn1252) {
 
 TEST_P(CodePage, DumpJsonGivesTheTextBack) {
   ASSERT_EQ(0, dump_->status) << dump_->err;
-  EXPECT_NE(std::string::npos,
-            dump_->out.find("\"" + std::string(GetParam().field) + "\": \"" + GetParam().json +
-                            "\""))
+  EXPECT_NE(std::string::npos, dump_->out.find("\"" + std::string(GetParam().field) + "\": \"" +
+                                               GetParam().json + "\""))
       << dump_->out;
 }
 
@@ -179,8 +195,8 @@ TEST(CodePageRoundTrip, EveryByteOfATableComesBackAsItself) {
       if (starts) ++characters;
       if (characters > at && characters <= at + 30) name += utf8[i];
     }
-    categories += std::string(categories.empty() ? "" : ", ") + "{\"id\": " +
-                  std::to_string(id) + ", \"name\": \"" + name + "\"}";
+    categories += std::string(categories.empty() ? "" : ", ") + "{\"id\": " + std::to_string(id) +
+                  ", \"name\": \"" + name + "\"}";
   }
   CreateFrom("{\"server\": 33, \"categories\": [" + categories + "]}", scratch / "a",
              scratch.path());
@@ -219,11 +235,14 @@ TEST(CodePageCheck, FindingsQuoteTextsInUtf8) {
   ScratchDir scratch;
   CreateFrom(
       "{\"server\": 33, \"services\": [{\"id\": 7, \"address\": 1}], \"categories\": [{\"id\": 1, "
-      "\"parent\": 2, \"name\": \"\xc3\x9c" "bersicht\", \"service\": 7}, {\"id\": 2}]}",
+      "\"parent\": 2, \"name\": \"\xc3\x9c"
+      "bersicht\", \"service\": 7}, {\"id\": 2}]}",
       scratch / "db", scratch.path());
   WriteFile(scratch / "db/svclut.txt", "something else\n");
   Outcome check = RunOrvanel({"check", scratch / "db"});
-  EXPECT_NE(std::string::npos, check.out.find("\xc3\x9c" "bersicht")) << check.out;
+  EXPECT_NE(std::string::npos, check.out.find("\xc3\x9c"
+                                              "bersicht"))
+      << check.out;
   EXPECT_EQ(std::string::npos, check.out.find("\\xdc")) << check.out;
 }
 
@@ -233,16 +252,26 @@ TEST(CodePageCheck, FindingsQuoteTextsInUtf8) {
 TEST(CodePageLegacy, Utf8BytesAreReadBackWithLegacyUtf8) {
   ScratchDir scratch;
   // "Ü" as UTF-8 (C3 9C) stored byte for byte, as the command used to.
-  CreateFrom("{\"server\": 33, \"categories\": [{\"id\": 1, \"name\": \"\xc3\x83\xc5\x93" "ber\"}]}",
-             scratch / "db", scratch.path());
-  ASSERT_NE(std::string::npos, ReadFile(scratch / "db/CAT_0021.dbf").find("\xc3\x9c" "ber "));
+  CreateFrom(
+      "{\"server\": 33, \"categories\": [{\"id\": 1, \"name\": \"\xc3\x83\xc5\x93"
+      "ber\"}]}",
+      scratch / "db", scratch.path());
+  ASSERT_NE(std::string::npos, ReadFile(scratch / "db/CAT_0021.dbf")
+                                   .find("\xc3\x9c"
+                                         "ber "));
   Outcome plain = RunOrvanel({"dump", scratch / "db"});
-  EXPECT_NE(std::string::npos, plain.out.find("\xc3\x83\xc5\x93" "ber")) << plain.out;
+  EXPECT_NE(std::string::npos, plain.out.find("\xc3\x83\xc5\x93"
+                                              "ber"))
+      << plain.out;
   Outcome legacy = RunOrvanel({"dump", "--json", "--legacy-utf8", scratch / "db"});
   ASSERT_EQ(0, legacy.status) << legacy.err;
-  EXPECT_NE(std::string::npos, legacy.out.find("\"\xc3\x9c" "ber\"")) << legacy.out;
+  EXPECT_NE(std::string::npos, legacy.out.find("\"\xc3\x9c"
+                                               "ber\""))
+      << legacy.out;
   CreateFrom(legacy.out, scratch / "db", scratch.path());
-  EXPECT_NE(std::string::npos, ReadFile(scratch / "db/CAT_0021.dbf").find("\xdc" "ber "));
+  EXPECT_NE(std::string::npos, ReadFile(scratch / "db/CAT_0021.dbf")
+                                   .find("\xdc"
+                                         "ber "));
 }
 
 // An xBase reader that honours the tables' code page mark, python's

@@ -41,13 +41,18 @@ class SeveralCatalogs : public ::testing::TestWithParam<std::vector<unsigned>> {
     for (unsigned server : GetParam()) {
       const std::string one = scratch_ / ("one" + std::to_string(server));
       CreateFrom(Description(server), one, scratch_.path());
-      CopyDirFiles(one, dir());
+      // Each catalog's tables; the one svclut.txt (empty for every one of
+      // these catalogs) once.
+      for (const std::string& name : ListDir(one)) {
+        if (!FileExists(dir() + "/" + name))
+          WriteFile(dir() + "/" + name, ReadFile(one + "/" + name));
+      }
     }
     before_ = Snapshot(dir());
   }
 
   void TearDown() override {
-    EXPECT_EQ(before_, Snapshot(dir())) << "the directory changed";
+    EXPECT_TRUE(before_ == Snapshot(dir())) << "the directory changed";
     EXPECT_TRUE(ListDir(scratch_ / "tmp").empty()) << "scratch files were left";
   }
 
@@ -149,14 +154,15 @@ TEST_P(SeveralCatalogs, DiffTakesTheServerOfEitherSide) {
 TEST_P(SeveralCatalogs, AServerNotThereIsAFailureNamingThoseThatAre) {
   for (auto args : Commands(dir(), one(GetParam()[0]))) {
     // diff is told for the side of several catalogs alone.
-    const char* option =
-        args[0] != "diff" ? "--server" : args[1] == dir() ? "--server-a" : "--server-b";
+    const char* option = args[0] != "diff"  ? "--server"
+                         : args[1] == dir() ? "--server-a"
+                                            : "--server-b";
     args.insert(args.begin() + 1, {option, "0x77"});
     Outcome run = RunOrvanel(args);
     // diff's trouble is 2, as diff(1)'s.
-    EXPECT_TRUE(FailsWith(run, args[0] == "diff" ? 2 : 1,
-                          "no catalog of server 0x0077 here (only those of servers " + Servers() +
-                              ")"))
+    EXPECT_TRUE(
+        FailsWith(run, args[0] == "diff" ? 2 : 1,
+                  "no catalog of server 0x0077 here (only those of servers " + Servers() + ")"))
         << args[0] << " " << args[3];
   }
 }

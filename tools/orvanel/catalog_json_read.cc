@@ -107,9 +107,9 @@ class Record {
       return value->magnitude == 1;
     }
     Bad(value, "field \"" + std::string(field) + "\": expected true, false, 0 or 1, found " +
-                   (value->kind == JsonValue::kNumber ? value->text
+                   (value->kind == JsonValue::kNumber   ? value->text
                     : value->kind == JsonValue::kString ? "\"" + value->text + "\""
-                                                         : std::string(value->KindName())));
+                                                        : std::string(value->KindName())));
   }
 
   uint32_t Address(const char* field) const {

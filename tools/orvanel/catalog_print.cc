@@ -34,7 +34,8 @@ const char* Kind(const Category& c) {
 
 std::string Broadcasters(const Catalog& catalog) {
   TextTable table({{"ID", Align::kRight}, {"Acronym", Align::kLeft}});
-  for (const Broadcaster& b : catalog.broadcasters) table.AddRow({std::to_string(b.id), PrintableText(b.acronym)});
+  for (const Broadcaster& b : catalog.broadcasters)
+    table.AddRow({std::to_string(b.id), PrintableText(b.acronym)});
   return Title("Broadcasters", catalog.broadcasters.size()) + table.Render("  ");
 }
 
@@ -116,9 +117,9 @@ class Tree {
     }
     std::string out;
     for (const Line& line : lines_) {
-      out += line.note.empty()
-                 ? line.node
-                 : line.node + std::string(width - CharacterCount(line.node), ' ') + "  " + line.note;
+      out += line.note.empty() ? line.node
+                               : line.node + std::string(width - CharacterCount(line.node), ' ') +
+                                     "  " + line.note;
       out += "\n";
     }
     return out;
@@ -133,7 +134,8 @@ class Tree {
   void Node(size_t index, int depth) {
     if (!shown_.insert(index).second) return;
     const Category& c = catalog_.categories[index];
-    Line line{std::string(2 * depth, ' ') + (c.name.empty() ? "(no name)" : PrintableText(c.name)), ""};
+    Line line{std::string(2 * depth, ' ') + (c.name.empty() ? "(no name)" : PrintableText(c.name)),
+              ""};
     if (IsServiceEntry(c)) {
       line.note = "-> service " + std::to_string(c.service);
       for (const Service& s : catalog_.services) {

@@ -67,8 +67,7 @@ uint16_t ChooseCatalogServer(const fs::path& dir, const std::string* option) {
     UsageError(PathText(dir) + " holds the catalogs of " + std::to_string(servers.size()) +
                " servers, " + List(servers) + ": give --server ID to say which");
   }
-  const uint16_t wanted =
-      static_cast<uint16_t>(ParseNumber(*option, kMaxIdentifier, "--server"));
+  const uint16_t wanted = static_cast<uint16_t>(ParseNumber(*option, kMaxIdentifier, "--server"));
   if (std::find(servers.begin(), servers.end(), wanted) == servers.end()) {
     Failed(PathText(dir) + ": no catalog of server " + ServerText(wanted) + " here (" +
            (servers.size() == 1 ? "only that of server " : "only those of servers ") +

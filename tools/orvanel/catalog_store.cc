@@ -213,10 +213,10 @@ Catalog Load(const fs::path& open, const fs::path& dir, TableTexts texts) {
   Walk<CXCatalogSvc>(catalog, "service", dir,
                      [&](CXCatalogSvc& record) { model.services.push_back(ReadService(record)); });
   Walk<CXCatalogCategory>(catalog, "category", dir, [&](CXCatalogCategory& record) {
-    model.categories.push_back(
-        {record.GetID(), record.GetParentID(),
-         TextOut(Text(&CXCatalogCategory::GetName, record), texts), record.GetSvcID(),
-         TextOut(Text(&CXCatalogCategory::GetInfoFile, record), texts)});
+    model.categories.push_back({record.GetID(), record.GetParentID(),
+                                TextOut(Text(&CXCatalogCategory::GetName, record), texts),
+                                record.GetSvcID(),
+                                TextOut(Text(&CXCatalogCategory::GetInfoFile, record), texts)});
   });
   return model;
 }

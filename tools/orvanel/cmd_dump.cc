@@ -15,14 +15,12 @@ namespace orvanel_cli {
 namespace {
 
 int RunDump(const std::vector<std::string>& words) {
-  Args args =
-      Args::Parse(words, {{"json", false}, {"server", true}, {"legacy-utf8", false}}, 1, 1);
+  Args args = Args::Parse(words, {{"json", false}, {"server", true}, {"legacy-utf8", false}}, 1, 1);
   const fs::path dir = AbsoluteDir(args.positional()[0]);
   const uint16_t server =
       ChooseCatalogServer(dir, args.Has("server") ? &args.Required("server") : nullptr);
-  Catalog catalog = LoadCatalog(dir, server,
-                                args.Has("legacy-utf8") ? TableTexts::kUtf8Bytes
-                                                        : TableTexts::kCp1252);
+  Catalog catalog = LoadCatalog(
+      dir, server, args.Has("legacy-utf8") ? TableTexts::kUtf8Bytes : TableTexts::kCp1252);
   Print(args.Has("json") ? WriteCatalogJson(catalog) : RenderCatalog(catalog));
   return kExitOk;
 }

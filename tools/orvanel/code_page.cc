@@ -45,9 +45,11 @@ void AppendUtf8(uint32_t code, std::string* out) {
 // a byte that starts no sequence counts as one with length 0.
 uint32_t Decode(const std::string& text, size_t at, size_t* length) {
   const unsigned char lead = static_cast<unsigned char>(text[at]);
-  size_t n = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2
-                             : lead >= 0xE0 && lead <= 0xEF ? 3
-                             : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+  size_t n = lead < 0x80                    ? 1
+             : lead >= 0xC2 && lead <= 0xDF ? 2
+             : lead >= 0xE0 && lead <= 0xEF ? 3
+             : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                            : 0;
   if (n == 0 || at + n > text.size()) {
     *length = 0;
     return lead;

@@ -135,7 +135,8 @@ class Parser {
       for (const auto& member : value->members) {
         if (member.first == key) {
           BadInput(source_ + ":" + std::to_string(key_line) + ":" + std::to_string(key_column) +
-                   ": the key \"" + PrintableText(key) + "\" is given twice in one object (first at " +
+                   ": the key \"" + PrintableText(key) +
+                   "\" is given twice in one object (first at " +
                    std::to_string(member.second.line) + ":" + std::to_string(member.second.column) +
                    ")");
         }
@@ -227,8 +228,8 @@ class Parser {
         return static_cast<unsigned char>(kTo[i]);
       }
     }
-    if (c != 'u') Bad("expected an escape (\\\" \\\\ \\/ \\b \\f \\n \\r \\t \\uXXXX), found " +
-                      Found());
+    if (c != 'u')
+      Bad("expected an escape (\\\" \\\\ \\/ \\b \\f \\n \\r \\t \\uXXXX), found " + Found());
     Advance();
     unsigned code = Hex4();
     if (code >= 0xDC00 && code <= 0xDFFF) Bad("a \\u escape holds half a character");
@@ -244,9 +245,11 @@ class Parser {
   // One UTF-8 character of a string, checked to be well formed.
   void Character(std::string* out) {
     const unsigned char lead = static_cast<unsigned char>(Peek());
-    size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2
-                                    : lead >= 0xE0 && lead <= 0xEF ? 3
-                                    : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    size_t length = lead < 0x80                    ? 1
+                    : lead >= 0xC2 && lead <= 0xDF ? 2
+                    : lead >= 0xE0 && lead <= 0xEF ? 3
+                    : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                   : 0;
     const size_t begin = at_;
     bool sound = length != 0 && begin + length <= text_.size();
     unsigned code = length == 1 ? lead : lead & (0x7F >> length);

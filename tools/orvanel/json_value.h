@@ -37,8 +37,8 @@ struct JsonValue {
   bool huge = false;
   uint64_t magnitude = 0;  // when whole and not huge
 
-  std::vector<JsonValue> items;                              // an array's
-  std::vector<std::pair<std::string, JsonValue>> members;    // an object's, in order
+  std::vector<JsonValue> items;                            // an array's
+  std::vector<std::pair<std::string, JsonValue>> members;  // an object's, in order
 
   // The member named `key`, or null when there is none.
   const JsonValue* Find(const std::string& key) const;

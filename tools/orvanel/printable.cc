@@ -23,9 +23,10 @@ namespace {
 // byte, or 0.
 size_t Utf8Length(const std::string& text, size_t at, unsigned* code) {
   const unsigned char lead = static_cast<unsigned char>(text[at]);
-  const size_t n = lead >= 0xC2 && lead <= 0xDF ? 2
+  const size_t n = lead >= 0xC2 && lead <= 0xDF   ? 2
                    : lead >= 0xE0 && lead <= 0xEF ? 3
-                   : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+                   : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                  : 0;
   if (n == 0 || at + n > text.size()) return 0;
   unsigned value = lead & (0x7Fu >> n);
   for (size_t i = 1; i < n; ++i) {
