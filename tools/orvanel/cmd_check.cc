@@ -6,6 +6,8 @@
 
 #include "args.h"
 #include "catalog_check.h"
+#include "catalog_servers.h"
+#include "code_page.h"
 #include "command.h"
 #include "failure.h"
 #include "lookup_file_check.h"
@@ -51,12 +53,13 @@ void WarnOfMissingLookupFile(const fs::path& dir, CatalogCheck* check) {
 }
 
 int RunCheck(const std::vector<std::string>& words) {
-  Args args = Args::Parse(words, {{"json", false}, {"strict", false}}, 1, 1);
+  Args args = Args::Parse(words, {{"json", false}, {"strict", false}, {"server", true}}, 1, 1);
   const bool json = args.Has("json");
   CatalogCheck check;
   try {
-    fs::path dir = DirToRead(args.positional()[0]);
-    check = CheckCatalog(dir);
+    const fs::path dir = DirToRead(args.positional()[0]);
+    check = CheckCatalog(
+        dir, ChooseCatalogServer(dir, args.Has("server") ? &args.Required("server") : nullptr));
     WarnOfMissingLookupFile(dir, &check);
   } catch (const Failure& failure) {
     // A reader of --json always gets a document: the trouble is its one
@@ -69,6 +72,12 @@ int RunCheck(const std::vector<std::string>& words) {
     Print(RenderFindingsJson(check));
     throw;
   }
+  // What a finding quotes of a table or of svclut.txt is in their code
+  // page; the rest of its words are ASCII, which 1252 leaves as it is.
+  for (CheckFinding& finding : check.findings) {
+    finding.problem = Cp1252ToUtf8(finding.problem);
+    finding.value = Cp1252ToUtf8(finding.value);
+  }
   Print(json ? RenderFindingsJson(check) : RenderFindings(check));
   return check.Failing(args.Has("strict")) == 0 ? kExitOk : kExitFailed;
 }
@@ -77,7 +86,7 @@ int RunCheck(const std::vector<std::string>& words) {
 
 const Command kCheckCommand = {
     "check",
-    "[--json] [--strict] DIR",
+    "[--json] [--strict] [--server ID] DIR",
     "Check the catalog in DIR and report what is wrong with it.",
     "Reads the catalog in DIR as a reader (nothing is written, created or\n"
     "locked) and prints each finding with its table, record number and field:\n"
@@ -95,6 +104,8 @@ const Command kCheckCommand = {
     "             \"severity\" (\"error\" or \"warning\"), \"table\", \"record\",\n"
     "             \"field\", \"problem\" and \"value\" (null where none)\n"
     "  --strict   count warnings as errors\n"
+    "  --server ID  the catalog of server ID, when DIR holds several (then\n"
+    "             required)\n"
     "\n"
     "Exit status: 0 no errors (warnings may be printed); 1 errors found (or\n"
     "warnings, with --strict), or no catalog in DIR; 2 bad usage.\n",

@@ -56,8 +56,8 @@ int RunPackage(const std::vector<std::string>& words) {
   Package package = PackageCatalog(static_cast<uint16_t>(server), db, catalog, work);
   if (!package.tools_from.empty()) {
     std::fprintf(stderr, "orvanel package: made %s with pkzip.exe and zip2exe.exe from %s\n",
-                 Printable(PathText(db.parent_path() / "bin")).c_str(),
-                 Printable(PathText(package.tools_from)).c_str());
+                 PrintableText(PathText(db.parent_path() / "bin")).c_str(),
+                 PrintableText(PathText(package.tools_from)).c_str());
   }
   return kExitOk;
 }

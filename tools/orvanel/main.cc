@@ -10,8 +10,9 @@
 
 #include "command.h"
 #include "failure.h"
-#include "printable.h"
+#include "host.h"
 #include "orvanel/Orvanel.h"
+#include "printable.h"
 
 namespace orvanel_cli {
 
@@ -70,7 +71,8 @@ int Run(const Command& command, const std::vector<std::string>& words) {
   } catch (const Failure& failure) {
     // A message may carry bytes of a file or a name given: shown as \xNN
     // where they would not print, once, here for every command.
-    std::fprintf(stderr, "orvanel %s: %s\n", command.name, PrintableLines(failure.what()).c_str());
+    WriteText(stderr,
+              "orvanel " + std::string(command.name) + ": " + PrintableLines(failure.what()) + "\n");
     if (failure.usage()) {
       std::fprintf(stderr, "Try 'orvanel %s --help'.\n", command.name);
     }
@@ -93,7 +95,7 @@ int Finish(int status) {
 
 }  // namespace
 
-void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+void Print(const std::string& text) { WriteText(stdout, text); }
 
 }  // namespace orvanel_cli
 
@@ -116,7 +118,7 @@ int main(int argc, char** argv) {
   const Command* command = Find(first);
   if (command == nullptr) {
     std::fprintf(stderr, "orvanel: unknown command \"%s\"\nTry 'orvanel --help'.\n",
-                 Printable(argv[1]).c_str());
+                 PrintableText(argv[1]).c_str());
     return kExitBadInput;
   }
   std::vector<std::string> words(argv + 2, argv + argc);
