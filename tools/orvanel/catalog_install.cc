@@ -257,7 +257,7 @@ std::vector<std::string> CatalogFiles(const fs::path& dir) {
 void InstallCatalog(const Catalog& catalog, const fs::path& db, bool replace) {
   std::error_code error;
   bool exists = fs::exists(db, error);
-  if (exists && !fs::is_directory(db, error)) Failed(PathText(db) + ": not a directory");
+  if (exists && !fs::is_directory(db, error)) BadInput(PathText(db) + ": not a directory");
   std::vector<std::string> old = exists ? CatalogFiles(db) : std::vector<std::string>();
   // A lookup file alone is no catalog: it is replaced like the rest.
   std::vector<std::string> tables;

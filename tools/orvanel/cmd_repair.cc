@@ -6,6 +6,7 @@
 #include "args.h"
 #include "catalog/catalog_layout.h"
 #include "catalog_check.h"
+#include "catalog_servers.h"
 #include "command.h"
 #include "failure.h"
 #include "paths.h"
@@ -51,10 +52,11 @@ std::string SettleInterruptedReplacement(const fs::path& dir) {
 }
 
 int RunRepair(const std::vector<std::string>& words) {
-  Args args = Args::Parse(words, {}, 1, 1);
-  const fs::path dir = AbsoluteDir(args.positional()[0]);
+  Args args = Args::Parse(words, {{"server", true}}, 1, 1);
+  const fs::path dir = DirToRead(args.positional()[0]);
   std::string said = SettleInterruptedReplacement(dir);
-  const uint16_t server = FindCatalogServer(dir);
+  const uint16_t server =
+      ChooseCatalogServer(dir, args.Has("server") ? &args.Required("server") : nullptr);
   // A table another program is writing is its writer's to finish: when one
   // is, nothing is touched.
   std::string busy;
@@ -92,7 +94,7 @@ int RunRepair(const std::vector<std::string>& words) {
 
 const Command kRepairCommand = {
     "repair",
-    "DIR",
+    "[--server ID] DIR",
     "Mend what an interrupted writer left in the catalog in DIR.",
     "Takes each table of the catalog in DIR as its writer and mends what a\n"
     "killed writer can leave: drops the rows of an unfinished commit, rebuilds\n"
@@ -103,8 +105,13 @@ const Command kRepairCommand = {
     "can mend. A table that another program is writing is not touched.\n"
     "What an interrupted unpack, package program or create --force left\n"
     "(names beginning .orvanel-) is settled first: forward, every new file\n"
-    "to its name, once the replacement had begun renaming; else back, the old\n"
-    "files kept.\n"
+    "to its name, once the replacement had begun renaming; back, every old\n"
+    "file to its name, when a failure was being undone; else the scratch\n"
+    "files are removed.\n"
+    "\n"
+    "Options:\n"
+    "  --server ID  the catalog of server ID, when DIR holds several (then\n"
+    "               required); the other catalogs are not touched\n"
     "\n"
     "Exit status: 0 repaired, or nothing to repair; 1 a table is in use by\n"
     "another program (nothing is repaired then), or cannot be repaired (the\n"
