@@ -221,6 +221,23 @@ TEST_P(CheckTableHeld, IsAWarningAndNothingIsTaken) {
   EXPECT_EQ(before, Snapshot(scratch / "db"));
 }
 
+// dump reads all the same, and says so on standard error.
+TEST_P(CheckTableHeld, DumpSaysSoAndReads) {
+  ScratchDir scratch;
+  CreateFrom(ExampleWith("", ""), scratch / "db", scratch.path());
+  auto before = Snapshot(scratch / "db");
+  TableWriter writer(scratch / "db/CAT_0012.dbf", GetParam(), 1);
+  ASSERT_TRUE(writer.held());
+  Outcome run = RunOrvanel({"dump", scratch / "db"});
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ(
+      "orvanel dump: warning: CAT_0012 is in use by another program right now; what follows "
+      "may be its unfinished work\n",
+      run.err);
+  EXPECT_FALSE(run.out.empty());
+  EXPECT_EQ(before, Snapshot(scratch / "db"));
+}
+
 INSTANTIATE_TEST_SUITE_P(EachSignal, CheckTableHeld,
                          ::testing::Values(0x7FFFFFFE, TableWriter::kFlockShared,
                                            TableWriter::kFlockExclusive));
