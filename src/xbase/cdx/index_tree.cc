@@ -666,8 +666,7 @@ unsigned long IndexTree::WriteChanged() {
                    (i == 0 || c->offset == dirty[i - 1]->offset + kIndexPageSize);
   }
   if (side_by_side) {
-    order_.assign(dirty.begin(), dirty.end());
-    unsigned long err = WritePagesInOrder(order_);
+    unsigned long err = WriteRun();
     if (err == 0) Trim();
     return err;
   }
@@ -725,6 +724,27 @@ unsigned long IndexTree::WritePagesInOrder(const std::vector<Cached*>& order) {
     return err;
   }
   for (Cached* c : order) c->dirty = c->fresh = c->links_only = false;
+  dirty_.clear();
+  committed_end_ = pager_->end();
+  return 0;
+}
+
+unsigned long IndexTree::WriteRun() {
+  run_.clear();
+  for (Cached* c : dirty_) {
+    if (EncodeIfNeeded(c) != 0) {
+      DropChanges();
+      return kInvalidData;
+    }
+    run_.push_back(c->page.data());
+  }
+  if (run_.empty()) return 0;
+  unsigned long err = pager_->WriteRun(dirty_.front()->offset, run_.data(), run_.size());
+  if (err != 0) {
+    DropChanges();
+    return err;
+  }
+  for (Cached* c : dirty_) c->dirty = false;
   dirty_.clear();
   committed_end_ = pager_->end();
   return 0;
