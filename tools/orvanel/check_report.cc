@@ -29,8 +29,8 @@ std::string Count(size_t n, const char* what) {
 
 std::string RenderFinding(const CheckFinding& f) {
   std::string line = std::string(f.severity == CheckFinding::kError ? "error: " : "warning: ") +
-                     Where(f) + ": " + Printable(f.problem);
-  if (!f.value.empty()) line += " [value: \"" + Printable(f.value) + "\"]";
+                     Where(f) + ": " + PrintableText(f.problem);
+  if (!f.value.empty()) line += " [value: \"" + PrintableText(f.value) + "\"]";
   return line;
 }
 

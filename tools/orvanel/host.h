@@ -6,10 +6,17 @@
 #ifndef ORVANEL_TOOLS_ORVANEL_HOST_H_
 #define ORVANEL_TOOLS_ORVANEL_HOST_H_
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
 namespace orvanel_cli {
+
+// Writes UTF-8 text to standard output or standard error so that a reader
+// can read it: on Windows a console is given the text as UTF-16 (the
+// console's own code page plays no part); everywhere else, and on Windows
+// when the stream is a file or a pipe, the UTF-8 bytes as they are.
+void WriteText(std::FILE* stream, const std::string& utf8);
 
 // The directory that holds the running orvanel program.
 std::filesystem::path ProgramDir();

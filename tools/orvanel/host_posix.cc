@@ -12,6 +12,10 @@ extern char** environ;
 
 namespace orvanel_cli {
 
+void WriteText(std::FILE* stream, const std::string& utf8) {
+  std::fwrite(utf8.data(), 1, utf8.size(), stream);
+}
+
 fs::path ProgramDir() {
   std::error_code error;
   fs::path self = fs::read_symlink("/proc/self/exe", error);

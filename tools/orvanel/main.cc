@@ -10,6 +10,7 @@
 
 #include "command.h"
 #include "failure.h"
+#include "host.h"
 #include "orvanel/Orvanel.h"
 
 namespace orvanel_cli {
@@ -62,7 +63,7 @@ int Run(const Command& command, const std::vector<std::string>& words) {
   try {
     return command.run(words);
   } catch (const Failure& failure) {
-    std::fprintf(stderr, "orvanel %s: %s\n", command.name, failure.what());
+    WriteText(stderr, "orvanel " + std::string(command.name) + ": " + failure.what() + "\n");
     if (failure.usage()) {
       std::fprintf(stderr, "Try 'orvanel %s --help'.\n", command.name);
     }
@@ -85,7 +86,7 @@ int Finish(int status) {
 
 }  // namespace
 
-void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+void Print(const std::string& text) { WriteText(stdout, text); }
 
 }  // namespace orvanel_cli
 
