@@ -211,6 +211,30 @@ TEST(CodePageRoundTrip, EveryByteOfATableComesBackAsItself) {
   }
 }
 
+// The conversion is the command's own: under Wine the locale sets the
+// system's ANSI code page (ru_RU 1251, ja_JP 932, el_GR 1253), and the
+// tables and the dump come out the same under each.
+TEST(CodePageRoundTrip, TheSameWhateverTheSystemCodePage) {
+  ScratchDir scratch;
+  std::string first_dump, first_rows;
+  for (const char* locale : {"C.UTF-8", "ru_RU.UTF-8", "ja_JP.UTF-8", "el_GR.UTF-8"}) {
+    SetEnvironment("LC_ALL", locale);
+    const std::string db = scratch / locale;
+    CreateFrom(Description(Texts()), db, scratch.path());
+    Outcome dump = RunOrvanel({"dump", "--json", db});
+    ASSERT_EQ(0, dump.status) << locale << ": " << dump.err;
+    const std::string table = ReadFile(db + "/CAT_0021.dbf");
+    const std::string rows = table.substr(LittleEndian(table, 8, 2));
+    if (first_dump.empty()) {
+      first_dump = dump.out;
+      first_rows = rows;
+    }
+    EXPECT_EQ(first_dump, dump.out) << locale;
+    EXPECT_EQ(first_rows, rows) << locale;
+  }
+  SetEnvironment("LC_ALL", "");
+}
+
 // Columns line up by characters: a name of accented letters takes as many
 // places as one of plain letters.
 TEST(CodePageDump, ColumnsAlignByCharacters) {
