@@ -74,20 +74,23 @@ TEST(TableCheck, ReportsWhatIsWrongChangesNothingAndTheWriterMendsTheMendable) {
     bool mends = true;     // the repair changes something
   } cases[] = {
       {"sound", [](Files*) {}, "", TableFinding::kError, "", 0, false},
-      // Sound (some engines write none); our writer keeps its own shape.
-      {"no end mark", [](Files* f) { f->dbf.pop_back(); }, "", TableFinding::kError, "", 0},
+      // Engines read a table without one; our writer writes it.
+      {"no end mark", [](Files* f) { f->dbf.pop_back(); }, ".dbf", TableFinding::kWarning,
+       "no end mark after the last row", 0},
       {"last row cut short", [](Files* f) { f->dbf.resize(f->dbf.size() - 8); }, ".dbf",
        TableFinding::kError, "rows lost", 13, false},
       {"header unsound", [](Files* f) { f->dbf[0] = 0; }, ".dbf", TableFinding::kError,
        "not a sound data file", 13, false},
-      {"wrong end mark", [](Files* f) { f->dbf.back() = 'X'; }, ".dbf", TableFinding::kError,
-       "end mark", 0},
+      // One byte past the count that is no end mark: a commit cut short.
+      {"wrong end mark", [](Files* f) { f->dbf.back() = 'X'; }, ".dbf", TableFinding::kWarning,
+       "1 byte past the header's count (an unfinished commit)", 0},
       {"an unfinished commit past the count",
        [](Files* f) {
          f->dbf.pop_back();
          f->dbf += " 99999extra     \x1a";
        },
-       ".dbf", TableFinding::kWarning, "past the rows the header counts", 0},
+       ".dbf", TableFinding::kWarning, "16 bytes past the header's count (an unfinished commit)",
+       0},
       {"index missing", [](Files* f) { f->cdx.clear(); }, ".cdx", TableFinding::kError, "missing",
        0},
       {"index damaged", [](Files* f) { f->cdx.resize(700); }, ".cdx", TableFinding::kError,
@@ -131,7 +134,9 @@ TEST(TableCheck, ReportsWhatIsWrongChangesNothingAndTheWriterMendsTheMendable) {
       EXPECT_EQ(listing, ListDir(dir.path()));
       continue;
     }
-    EXPECT_FALSE(repairs.empty());
+    // The repair names the finding it mends, in the check's words.
+    ASSERT_EQ(1u, repairs.size());
+    EXPECT_NE(std::string::npos, repairs[0].find(findings[0].text)) << repairs[0];
     findings.clear();
     ASSERT_EQ(0u, orvanel::CheckTable(name.c_str(), &findings));
     EXPECT_TRUE(findings.empty()) << "after the repair:\n" << Describe(findings);
@@ -168,7 +173,7 @@ TEST(TableCheck, HandsEveryRecordOnceInOrderOnlyWhenTheDataFileIsSound) {
       // store's finding, the rows are still read.
       {"a deleted row still in the index", [](Files* f) { f->dbf[kHeader + kRecord] = '*'; }, true},
       {"index missing", [](Files* f) { f->cdx.clear(); }, true},
-      {"wrong end mark", [](Files* f) { f->dbf.back() = 'X'; }, false},
+      {"wrong end mark", [](Files* f) { f->dbf.back() = 'X'; }, true},
       {"last row cut short", [](Files* f) { f->dbf.resize(f->dbf.size() - 8); }, false},
   };
   for (const auto& c : cases) {

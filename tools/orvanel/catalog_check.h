@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "xbase/cdx/index_file.h"
+
 namespace orvanel_cli {
 
 struct CheckFinding {
@@ -72,6 +74,11 @@ std::string RenderFindings(const CatalogCheck& check);
 // "warning"), "table", "record" (null for none), "field" (null for none),
 // "problem", "value" (null for none).
 std::string RenderFindingsJson(const CatalogCheck& check);
+
+// The tag CreateCatalog gives table `which` (in the order of
+// catalog/catalog_layout.h): what check holds its index against and what
+// repair rebuilds it with.
+orvanel::TagDefinition CatalogTag(size_t which);
 
 // How a table file that did not open is described, from the system-style
 // code the store gives: "is missing", "is damaged", ...

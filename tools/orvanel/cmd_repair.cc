@@ -9,6 +9,8 @@
 #include "command.h"
 #include "failure.h"
 #include "paths.h"
+#include "printable.h"
+#include "xbase/cdx/index_file.h"
 #include "xbase/table_lock.h"
 #include "xbase/table_repair.h"
 
@@ -16,16 +18,27 @@ namespace orvanel_cli {
 
 namespace {
 
-std::string Refusal(unsigned long result) {
-  switch (result) {
+// Why a table was not repaired, in words, naming the file concerned.
+std::string Refusal(const orvanel::RepairOutcome& outcome) {
+  const std::string file = fs::path(outcome.file).filename().string();
+  switch (outcome.error) {
     case 32:
+    case 33:
       return "is being written by another program; not repaired (try again when it is done)";
     case 13:
-      return "is damaged beyond what repair mends (rows are lost); not repaired";
+      return "is damaged beyond what repair mends (" + file + ": " + outcome.reason +
+             "); not repaired";
+    case 19:
+      return "cannot be written (" + file + ": read-only file system); not repaired";
     case 5:
-      return "is of a kind the table store does not write (or cannot be written); not repaired";
+      if (outcome.not_our_kind) {
+        return "is of a kind the table store does not write (" + file + "); not repaired";
+      }
+      return "cannot be written (" + file + ": permission denied); not repaired";
+    case 112:
+      return "cannot be written (" + file + ": no space left on the device); not repaired";
     default:
-      return OpenFailureInWords(result) + "; not repaired";
+      return file + " " + OpenFailureInWords(outcome.error) + "; not repaired";
   }
 }
 
@@ -51,13 +64,10 @@ int RunRepair(const std::vector<std::string>& words) {
   std::string refused;
   for (size_t t = 0; t < orvanel::kCatalogTableCount; ++t) {
     const std::string table = CatalogTableName(t, server);
-    std::vector<std::string> repairs;
-    unsigned long result = orvanel::RepairTable(PathText(dir / table).c_str(), &repairs);
-    if (result != 0) {
-      refused += "orvanel repair: " + table + " " + Refusal(result) + "\n";
-      continue;
-    }
-    for (const std::string& repair : repairs) said += table + ": " + repair + "\n";
+    const orvanel::TagDefinition tag = CatalogTag(t);
+    orvanel::RepairOutcome outcome = orvanel::RepairTable(PathText(dir / table).c_str(), &tag);
+    for (const std::string& repair : outcome.repairs) said += table + ": " + Printable(repair) + "\n";
+    if (outcome.error != 0) refused += "orvanel repair: " + table + " " + Refusal(outcome) + "\n";
   }
   Print(said);
   if (!refused.empty()) {
