@@ -57,7 +57,7 @@ void OpenIndex(const std::string& path, const TableFile& table, const TagDefinit
   }
   if (err != 0) {
     report(TableFinding::kError, err == system_error::kInvalidData
-                                     ? kIndexUnsound
+                                     ? UnsoundWords(layout)
                                      : "cannot be read (system error " + std::to_string(err) + ")");
     return;
   }
@@ -202,7 +202,11 @@ unsigned long CheckTable(const char* name, std::vector<TableFinding>* findings,
   if (past_rows != 0) {
     report(held ? TableFinding::kWarning : TableFinding::kError, PastRowsWords(past_rows));
     const uint64_t partial = past - static_cast<uint64_t>(past_rows) * table->record_length();
-    if (partial != 0) report(TableFinding::kWarning, PartialRowWords(partial));
+    if (partial != 0) {
+      report(TableFinding::kWarning, PartialRowWords(partial));
+    } else if (!end_mark) {
+      report(TableFinding::kWarning, kEndMarkMissing);
+    }
   } else if (past != 0) {
     report(TableFinding::kWarning, PastCountWords(past));
   } else if (!end_mark) {

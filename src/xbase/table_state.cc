@@ -235,7 +235,7 @@ unsigned long TableState::TakeOver(TableLock* lock, bool index_existed) {
   // Why the index is rebuilt, in the words of the check, judged before
   // anything changes.
   if (!opened) {
-    rebuild.assign(1, index_existed ? kIndexUnsound : kIndexMissing);
+    rebuild.assign(1, index_existed ? UnsoundWords(layout) : kIndexMissing);
   } else if (rebuild.empty()) {
     // The index file does not record the key's type; the field does.
     if (layout.tag.numeric != rule.numeric) index->SetKeyType(rule.numeric);

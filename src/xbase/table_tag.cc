@@ -33,6 +33,15 @@ std::string NameList(const std::vector<std::string>& names) {
 const char kIndexMissing[] = "missing";
 const char kIndexUnsound[] = "not a sound compact compound index";
 
+std::string UnsoundWords(const IndexLayout& found) {
+  std::string text = kIndexUnsound;
+  if (found.tag_count > 1) {
+    text += " (its directory lists " + std::to_string(found.tag_count) + " tags: " +
+            NameList(found.tag_names) + ")";
+  }
+  return text;
+}
+
 bool SameTag(const TagDefinition& a, const TagDefinition& b) {
   return StoredName(a.name) == StoredName(b.name) && Expression(a.key) == Expression(b.key) &&
          Expression(a.filter) == Expression(b.filter);

@@ -36,6 +36,9 @@ bool SameTag(const TagDefinition& a, const TagDefinition& b);
 // The index findings, in the words both the check and repair use.
 extern const char kIndexMissing[];  // "missing"
 extern const char kIndexUnsound[];  // "not a sound compact compound index"
+// kIndexUnsound, naming the tags its directory lists when there are
+// several (a rebuild keeps one).
+std::string UnsoundWords(const IndexLayout& found);
 // "tag ID has keys of 8 bytes, its key field gives 5"
 std::string KeyLengthWords(const TagDefinition& tag, unsigned field_gives);
 // "disagrees with the data file: " and why
