@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <filesystem>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -20,6 +21,7 @@
 #include "table_writer.h"
 
 namespace orvanel_test {
+namespace fs = std::filesystem;
 namespace {
 
 class Repair : public ::testing::Test {
@@ -253,6 +255,26 @@ TEST_F(Repair, TableInUseRefusesEverything) {
     EXPECT_TRUE(FailsWith(RunOrvanel({"repair", db()}), 1,
                           "DPAT0012 is being written by another program; nothing repaired"));
   }
+  EXPECT_EQ(before, Snapshot(db()));
+}
+
+TEST_F(Repair, AFileThatCannotBeWrittenIsNamedWithTheSystemsReason) {
+  const std::string table = db() + "/BRDC0012.dbf";
+  fs::permissions(table, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  if (FILE* f = std::fopen(table.c_str(), "r+b")) {
+    std::fclose(f);
+    fs::permissions(table, fs::perms::owner_all);
+    GTEST_SKIP() << "this user writes a file without write permission";
+  }
+  auto before = Snapshot(db());
+  Outcome run = RunOrvanel({"repair", db()});
+  fs::permissions(table, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(1, run.status);
+  EXPECT_NE(std::string::npos,
+            run.err.find("orvanel repair: BRDC0012 cannot be written (BRDC0012.dbf: permission "
+                         "denied); not repaired"))
+      << run.err;
+  EXPECT_EQ(std::string::npos, run.err.find("of a kind")) << run.err;
   EXPECT_EQ(before, Snapshot(db()));
 }
 

@@ -113,7 +113,7 @@ TEST(RebuildKillTest, KilledRebuildsEndInTheLayoutsTagAfterTheNextWriterOrRepair
   std::mt19937 rng(1818);
   int rounds = 0, killed = 0;
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
-  for (; rounds < 60 && Clock::now() < deadline; ++rounds) {
+  for (; rounds < 60 && (rounds < 12 || Clock::now() < deadline); ++rounds) {
     SCOPED_TRACE("round " + std::to_string(rounds));
     WriteFile(name + ".dbf", dbf);
     std::remove((name + ".cdx").c_str());

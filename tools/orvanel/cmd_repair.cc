@@ -84,16 +84,19 @@ const Command kRepairCommand = {
     "DIR",
     "Mend what an interrupted writer left in the catalog in DIR.",
     "Takes each table of the catalog in DIR as its writer and mends what a\n"
-    "killed writer can leave: drops the rows of an unfinished commit, rebuilds\n"
-    "an index that is missing or disagrees with its data, restores the end\n"
-    "mark and the table flag. Prints one line for each thing it changed and\n"
+    "killed writer can leave: drops an unfinished commit, counts in whole rows\n"
+    "past the header's count, rebuilds an index that is missing, damaged,\n"
+    "disagrees with its data or holds another tag, with the tag the catalog\n"
+    "gives it, restores the end mark and the table flag. Prints one line for\n"
+    "each thing it changed, naming check's finding in check's words, and\n"
     "changes nothing else; a sound catalog is left byte for byte as it was and\n"
     "nothing is printed. Afterwards 'orvanel check' finds no error that repair\n"
     "can mend. A table that another program is writing is not touched.\n"
     "\n"
     "Exit status: 0 repaired, or nothing to repair; 1 a table is in use by\n"
-    "another program (nothing is repaired then), or cannot be repaired (the\n"
-    "message says which), or no catalog in DIR; 2 bad usage.\n",
+    "another program (nothing is repaired then), a file cannot be written, or a\n"
+    "data file has damage repair does not mend (the message names the file and\n"
+    "the reason), or no catalog in DIR; 2 bad usage. Index damage never fails.\n",
     RunRepair,
 };
 
