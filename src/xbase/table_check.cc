@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/file.h"
 #include "platform/system_error.h"
 #include "xbase/cdx/index_file.h"
 #include "xbase/dbf/record_cursor.h"
@@ -25,6 +26,11 @@ const int kIndexRereads = 8;
 const auto kRereadPause = std::chrono::milliseconds(5);
 
 std::string Bytes(uint64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 bool HeldNow(const char* name) {
   bool in_use = false;
@@ -129,6 +135,10 @@ std::string PastRowsWords(uint32_t rows) {
   return std::to_string(rows) + " whole rows past the header's count";
 }
 
+std::string PackLeftoverWords(const std::string& file) {
+  return "a killed pack left " + file + " beside the table";
+}
+
 std::string PartialRowWords(uint64_t bytes) { return Bytes(bytes) + " of a partial row after them"; }
 
 TableCheckHandler::~TableCheckHandler() = default;
@@ -211,6 +221,18 @@ unsigned long CheckTable(const char* name, std::vector<TableFinding>* findings,
     report(TableFinding::kWarning, PastCountWords(past));
   } else if (!end_mark) {
     report(TableFinding::kWarning, kEndMarkMissing);
+  }
+
+  // A pack's temporaries, unless a writer is packing right now.
+  if (!held) {
+    for (const char* extension : {".dbf.tmp", ".cdx.tmp"}) {
+      File* temp = nullptr;
+      const std::string path = std::string(name) + extension;
+      if (File::Open(path.c_str(), File::kReadOnly, &temp) == 0) {
+        delete temp;
+        report(TableFinding::kWarning, PackLeftoverWords(BaseName(path)));
+      }
+    }
   }
 
   if (held && AnyError(index_findings)) {

@@ -38,6 +38,9 @@ std::string PastRowsWords(uint32_t rows);
 std::string PartialRowWords(uint64_t bytes);
 extern const char kEndMarkMissing[];         // "no end mark after the last row"
 extern const char kStructuralFlagMissing[];  // "the structural index flag is not set"
+// "a killed pack left T.dbf.tmp beside the table" (`file` without its
+// directory)
+std::string PackLeftoverWords(const std::string& file);
 // The one finding on an index that changed while it was read.
 extern const char kIndexInUse[];  // "in use by another program: index not compared"
 
@@ -49,8 +52,9 @@ extern const char kIndexInUse[];  // "in use by another program: index not compa
 // fewer whole rows than the header counts, and two or more whole rows past
 // the count (PastRowsWords) are errors. Up to one row's worth past the
 // count (an unfinished commit, not counting one end mark that ends the
-// file), no end mark, and the structural index flag not set are warnings:
-// the next writer mends them. The index, when the data file is sound:
+// file), no end mark, the structural index flag not set and the
+// temporaries of a killed pack beside the table are warnings: the next
+// writer mends them. The index, when the data file is sound:
 // missing or not a sound compact compound index, its tag other than
 // `want` (CompareTag; when `want` is given), or disagreeing with the data
 // file (every row the tag holds, deleted rows out when it filters them,

@@ -271,7 +271,10 @@ unsigned long TableState::TakeOver(TableLock* lock, bool index_existed) {
   }
   // What a pack killed part way left beside the table.
   for (const std::string& temp : {DataTempPath(), IndexTempPath()}) {
-    if (RemoveFile(temp.c_str()) == 0) repairs_.push_back("removed " + temp);
+    if (RemoveFile(temp.c_str()) == 0) {
+      const std::string file = temp.substr(temp.find_last_of("/\\") + 1);
+      repairs_.push_back("removed " + file + " (" + PackLeftoverWords(file) + ")");
+    }
   }
   delete table_;
   table_ = held_table.release();

@@ -199,6 +199,31 @@ TEST(TableCheck, HandsEveryRecordOnceInOrderOnlyWhenTheDataFileIsSound) {
   }
 }
 
+TEST(TableCheck, APacksLeftoversAreWarnedOfAndRepairRemovesThem) {
+  ScratchDir dir;
+  const Files sound = SoundTable(dir, 3);
+  const std::string name = dir / "T";
+  for (const char* extension : {".dbf.tmp", ".cdx.tmp"}) {
+    SCOPED_TRACE(extension);
+    Install(name, sound);
+    WriteFile(name + extension, "half a packed file");
+    std::vector<TableFinding> findings;
+    ASSERT_EQ(0u, orvanel::CheckTable(name.c_str(), &findings));
+    ASSERT_EQ(1u, findings.size()) << Describe(findings);
+    EXPECT_EQ(TableFinding::kWarning, findings[0].severity);
+    EXPECT_EQ(std::string("a killed pack left T") + extension + " beside the table",
+              findings[0].text);
+    std::vector<std::string> repairs;
+    ASSERT_EQ(0u, orvanel::RepairTable(name.c_str(), &repairs));
+    ASSERT_EQ(1u, repairs.size());
+    EXPECT_NE(std::string::npos, repairs[0].find(findings[0].text)) << repairs[0];
+    EXPECT_FALSE(FileExists(name + extension));
+    findings.clear();
+    ASSERT_EQ(0u, orvanel::CheckTable(name.c_str(), &findings));
+    EXPECT_TRUE(findings.empty()) << Describe(findings);
+  }
+}
+
 TEST(TableCheck, AMissingDataFileIsTheChecksFailure) {
   ScratchDir dir;
   std::vector<TableFinding> findings;
