@@ -477,8 +477,11 @@ const FieldInfo* TableState::FindField(const char* name) {
 
 unsigned long TableState::WriteText(const char* field, const char* text) {
   if (!has_pending_ || text == nullptr) return 0;
-  const FieldInfo* f = Field(field);
-  if (f == nullptr) return 0;
+  return WriteText(Field(field), text);
+}
+
+inline unsigned long TableState::WriteText(const FieldInfo* f, const char* text) {
+  if (!has_pending_ || text == nullptr || f == nullptr) return 0;
   char* out = pending_.data() + f->offset;
   if (IsNumeric(*f)) {
     return FormatNumberText(text, f->width, f->decimals, out) ? 1 : 0;
@@ -490,8 +493,12 @@ unsigned long TableState::WriteText(const char* field, const char* text) {
 unsigned long TableState::WriteNumber(const char* field, bool negative,
                                       uint64_t magnitude) {
   if (!has_pending_) return 0;
-  const FieldInfo* f = Field(field);
-  if (f == nullptr) return 0;
+  return WriteNumber(Field(field), negative, magnitude);
+}
+
+inline unsigned long TableState::WriteNumber(const FieldInfo* f, bool negative,
+                                             uint64_t magnitude) {
+  if (!has_pending_ || f == nullptr) return 0;
   char* out = pending_.data() + f->offset;
   bool ok = false;
   if (IsNumeric(*f)) {
@@ -629,6 +636,14 @@ unsigned long TableState::ReadTextAt(int position, char* buffer, unsigned size) 
 
 unsigned long TableState::ReadNumberAt(int position, unsigned long* value) {
   return ReadNumber(FieldAt(position), value);
+}
+
+unsigned long TableState::WriteTextAt(int position, const char* text) {
+  return WriteText(FieldAt(position), text);
+}
+
+unsigned long TableState::WriteNumberAt(int position, bool negative, uint64_t magnitude) {
+  return WriteNumber(FieldAt(position), negative, magnitude);
 }
 
 }  // namespace orvanel

@@ -85,6 +85,8 @@ class TableState {
   int FieldPosition(const char* name) const;
   unsigned long ReadTextAt(int position, char* buffer, unsigned size);
   unsigned long ReadNumberAt(int position, unsigned long* value);
+  unsigned long WriteTextAt(int position, const char* text);
+  unsigned long WriteNumberAt(int position, bool negative, uint64_t magnitude);
 
  private:
   std::string DataPath() const { return name_ + ".dbf"; }
@@ -103,6 +105,9 @@ class TableState {
   // ReadField of field f (null: no such field).
   unsigned long ReadText(const FieldInfo* f, char* buffer, unsigned size);
   unsigned long ReadNumber(const FieldInfo* f, unsigned long* value);
+  // WriteField to field f (null: no such field).
+  unsigned long WriteText(const FieldInfo* f, const char* text);
+  unsigned long WriteNumber(const FieldInfo* f, bool negative, uint64_t magnitude);
   // The record ReadField reads: the one being added, else the walk's.
   const char* CurrentRecord();
   // The walk moves to the first live record from `r` on.

@@ -112,6 +112,11 @@ class CXDataBase {
   // position the open table does not have.
   unsigned long ReadFieldAt(int position, char* buffer, unsigned short size);
   unsigned long ReadFieldAt(int position, unsigned long* value);
+  // WriteField to the field at `position`, with the same results; 0 for a
+  // position the open table does not have.
+  unsigned long WriteFieldAt(int position, const char* text);
+  unsigned long WriteFieldAt(int position, int value);
+  unsigned long WriteFieldAt(int position, unsigned long value);
 
   // The next close removes rows marked deleted and rebuilds the index.
   void SetPackOn();

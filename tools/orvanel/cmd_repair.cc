@@ -6,6 +6,7 @@
 #include "args.h"
 #include "catalog/catalog_layout.h"
 #include "catalog_check.h"
+#include "catalog_servers.h"
 #include "command.h"
 #include "failure.h"
 #include "paths.h"
@@ -43,9 +44,10 @@ std::string Refusal(const orvanel::RepairOutcome& outcome) {
 }
 
 int RunRepair(const std::vector<std::string>& words) {
-  Args args = Args::Parse(words, {}, 1, 1);
-  const fs::path dir = AbsoluteDir(args.positional()[0]);
-  const uint16_t server = FindCatalogServer(dir);
+  Args args = Args::Parse(words, {{"server", true}}, 1, 1);
+  const fs::path dir = DirToRead(args.positional()[0]);
+  const uint16_t server =
+      ChooseCatalogServer(dir, args.Has("server") ? &args.Required("server") : nullptr);
   // A table another program is writing is its writer's to finish: when one
   // is, nothing is touched.
   std::string busy;
@@ -81,7 +83,7 @@ int RunRepair(const std::vector<std::string>& words) {
 
 const Command kRepairCommand = {
     "repair",
-    "DIR",
+    "[--server ID] DIR",
     "Mend what an interrupted writer left in the catalog in DIR.",
     "Takes each table of the catalog in DIR as its writer and mends what a\n"
     "killed writer can leave: drops an unfinished commit, counts in whole rows\n"
@@ -92,6 +94,10 @@ const Command kRepairCommand = {
     "changes nothing else; a sound catalog is left byte for byte as it was and\n"
     "nothing is printed. Afterwards 'orvanel check' finds no error that repair\n"
     "can mend. A table that another program is writing is not touched.\n"
+    "\n"
+    "Options:\n"
+    "  --server ID  the catalog of server ID, when DIR holds several (then\n"
+    "               required); the other catalogs are not touched\n"
     "\n"
     "Exit status: 0 repaired, or nothing to repair; 1 a table is in use by\n"
     "another program (nothing is repaired then), a file cannot be written, or a\n"
