@@ -7,6 +7,7 @@
 #include "catalog/catalog_layout.h"
 #include "catalog_check.h"
 #include "catalog_servers.h"
+#include "code_page.h"
 #include "command.h"
 #include "failure.h"
 #include "paths.h"
@@ -68,7 +69,10 @@ int RunRepair(const std::vector<std::string>& words) {
     const std::string table = CatalogTableName(t, server);
     const orvanel::TagDefinition tag = CatalogTag(t);
     orvanel::RepairOutcome outcome = orvanel::RepairTable(PathText(dir / table).c_str(), &tag);
-    for (const std::string& repair : outcome.repairs) said += table + ": " + Printable(repair) + "\n";
+    // Words from the files (a damaged tag's name) are shown as check shows them.
+    for (const std::string& repair : outcome.repairs) {
+      said += table + ": " + PrintableText(Cp1252ToUtf8(repair)) + "\n";
+    }
     if (outcome.error != 0) refused += "orvanel repair: " + table + " " + Refusal(outcome) + "\n";
   }
   Print(said);
