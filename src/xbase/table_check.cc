@@ -165,10 +165,16 @@ unsigned long CheckTable(const char* name, std::vector<TableFinding>* findings,
   if (err != 0) return err;
   std::unique_ptr<TableFile> table(opened);
   if (!table->whole()) {
-    report(TableFinding::kError, "holds " + std::to_string(table->record_count()) +
-                                     " whole rows, its header counts " +
-                                     std::to_string(table->header_count()) + " (rows lost)");
-    return 0;
+    const std::string counts = "holds " + std::to_string(table->record_count()) +
+                               " whole rows, its header counts " +
+                               std::to_string(table->header_count());
+    // An engine's writer may count a row before it is there: beside a
+    // writer, the rows that are there are judged.
+    if (!held_before && !HeldNow(name)) {
+      report(TableFinding::kError, counts + " (rows lost)");
+      return 0;
+    }
+    report(TableFinding::kWarning, counts + " (its writer's rows not there yet)");
   }
   uint64_t past = 0;
   bool end_mark = false;
@@ -219,7 +225,7 @@ unsigned long CheckTable(const char* name, std::vector<TableFinding>* findings,
     }
   } else if (past != 0) {
     report(TableFinding::kWarning, PastCountWords(past));
-  } else if (!end_mark) {
+  } else if (!end_mark && table->whole()) {
     report(TableFinding::kWarning, kEndMarkMissing);
   }
 

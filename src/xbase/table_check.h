@@ -64,7 +64,7 @@ extern const char kIndexInUse[];  // "in use by another program: index not compa
 // Beside a writer: a table that another writer holds (TableInUse) when the
 // check starts or ends is judged by its header, its layout and the rows up
 // to the count first read; rows past the count are its writer's work in
-// progress (warnings). Its index, which the writer changes in place, is
+// progress (warnings), and so are counted rows not there yet. Its index, which the writer changes in place, is
 // read again a few times while it disagrees; when it still does, the one
 // finding on it is the warning kIndexInUse.
 //

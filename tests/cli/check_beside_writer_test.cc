@@ -18,6 +18,7 @@
 #include "orvanel_run.h"
 #include "support/catalog_records.h"
 #include "support/test_support.h"
+#include "table_writer.h"
 
 namespace orvanel_test {
 namespace {
@@ -77,6 +78,34 @@ TEST_P(CheckBesideWriter, NoRunReportsAnError) {
   Outcome after = RunOrvanel({"check", db});
   EXPECT_EQ(0, after.status) << after.out;
   EXPECT_EQ(std::string::npos, after.out.find("BRDC0012.")) << after.out;
+}
+
+// An engine's writer may raise the count before its row is there: beside
+// it that is its work in progress, on a table no one writes rows lost.
+TEST(CheckBesideAnEngine, ACountedRowNotThereYetIsAWarningWhileTheTableIsHeld) {
+  ScratchDir scratch;
+  const std::string db = scratch / "db";
+  ASSERT_EQ(0, RunOrvanel({"create", "--db", db, ExamplesDir() + "/catalog.json"}).status);
+  const std::string table = db + "/BRDC0012.dbf";
+  std::string file = ReadFile(table);
+  file[4] = static_cast<char>(file[4] + 1);
+  WriteFile(table, file);
+  {
+    TableWriter writer(table, 0x7FFFFFFE, 1);
+    ASSERT_TRUE(writer.held());
+    Outcome check = RunOrvanel({"check", db});
+    EXPECT_EQ(0, check.status) << check.out;
+    EXPECT_NE(std::string::npos,
+              check.out.find("warning: BRDC0012: the data file BRDC0012.dbf: holds 3 whole rows, "
+                             "its header counts 4 (its writer's rows not there yet)"))
+        << check.out;
+  }
+  Outcome check = RunOrvanel({"check", db});
+  EXPECT_EQ(1, check.status) << check.out;
+  EXPECT_NE(std::string::npos,
+            check.out.find("error: BRDC0012: the data file BRDC0012.dbf: holds 3 whole rows, its "
+                           "header counts 4 (rows lost)"))
+      << check.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutPauses, CheckBesideWriter, ::testing::Bool(),

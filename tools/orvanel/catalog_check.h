@@ -9,7 +9,8 @@
 // service whose encoded protocol address fails its check.
 //
 // Warnings (the catalog reads, but an operator wants to know): what the
-// store's checker calls a warning (bytes past the header's count); a table
+// store's checker calls a warning (an unfinished commit past the header's
+// count, no end mark, a held table's index not compared); a table
 // being written by another program right now; the reference findings of
 // catalog_references.h; and a svclut.txt, when there is one, that does not
 // hold one line per service entry in table order as Add writes it. The
