@@ -205,11 +205,11 @@ TEST_F(ExistingCatalog, MissingServerIsAUsageError) {
   ExpectUntouched();
 }
 
-TEST_F(ExistingCatalog, UnreadableFileIsAFailure) {
+TEST_F(ExistingCatalog, MissingFileIsBadUsage) {
   WriteFile(scratch_ / "input.json", "{}");
   Outcome run = RunOrvanel({"create", "--force", "--db", db(), scratch_ / "absent.json"});
-  EXPECT_EQ(1, run.status);
-  EXPECT_NE(std::string::npos, run.err.find("absent.json: cannot be read")) << run.err;
+  EXPECT_EQ(2, run.status);
+  EXPECT_NE(std::string::npos, run.err.find("absent.json: No such file or directory")) << run.err;
   ExpectUntouched();
 }
 
@@ -225,15 +225,15 @@ TEST(Create, MissingParentDirectoryIsAFailure) {
 struct NoCatalog {
   const char* name;
   std::string dir;  // under the scratch directory
-  std::string message;
   int status;
+  std::string message;
 };
 
 void PrintTo(const NoCatalog& c, std::ostream* os) { *os << c.name; }
 
 class DumpWithoutCatalog : public ::testing::TestWithParam<NoCatalog> {};
 
-TEST_P(DumpWithoutCatalog, ExitsWithAClearMessage) {
+TEST_P(DumpWithoutCatalog, FailsWithAClearMessage) {
   ScratchDir scratch;
   WriteFile(scratch / "svclut.txt", "");
   for (bool json : {false, true}) {
@@ -246,9 +246,10 @@ TEST_P(DumpWithoutCatalog, ExitsWithAClearMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DumpWithoutCatalog,
-    ::testing::Values(NoCatalog{"DirectoryWithoutTables", ".", "no catalog here", 1},
-                      NoCatalog{"MissingDirectory", "absent", "absent: no such directory", 2},
-                      NoCatalog{"RegularFile", "svclut.txt", "svclut.txt: not a directory", 2}),
+    ::testing::Values(
+        NoCatalog{"DirectoryWithoutTables", ".", 1, "no catalog here"},
+        NoCatalog{"MissingDirectory", "absent", 2, "absent: No such file or directory"},
+        NoCatalog{"RegularFile", "svclut.txt", 2, "svclut.txt: not a directory"}),
     [](const ::testing::TestParamInfo<NoCatalog>& info) { return info.param.name; });
 
 }  // namespace

@@ -269,12 +269,56 @@ TEST(Check, EngineWrittenCatalogsAreSoundApartFromTheirAddresses) {
   }
 }
 
+// A reader of --json gets a document even when there is nothing to check:
+// the trouble is its one error; the message and status stay.
+TEST(Check, JsonIsADocumentAlsoWhenItCannotCheck) {
+  ScratchDir scratch;
+  WriteFile(scratch / "file", "");
+  std::filesystem::create_directories(scratch / "empty");
+  const std::pair<std::string, int> cases[] = {
+      {"empty", 1}, {"file", 2}, {"absent", 2}};
+  for (const auto& [dir, status] : cases) {
+    SCOPED_TRACE(dir);
+    Outcome run = RunOrvanel({"check", "--json", scratch / dir});
+    EXPECT_EQ(status, run.status);
+    const std::string start =
+        "[{\"severity\":\"error\",\"table\":null,\"record\":null,\"field\":null,\"problem\":\"";
+    EXPECT_EQ(0u, run.out.find(start)) << run.out;
+    const std::string end = "\",\"value\":null}]\n";
+    EXPECT_TRUE(run.out.size() > end.size() &&
+                run.out.compare(run.out.size() - end.size(), end.size(), end) == 0)
+        << run.out;
+    EXPECT_NE(std::string::npos, run.err.find("orvanel check: ")) << run.err;
+  }
+}
+
+// On a sending side (Catalog/ or bin/ beside the catalog) packaging needs
+// svclut.txt, so its absence is a warning there and nothing elsewhere.
+TEST(Check, WarnsOfAMissingLookupFileOnASendingSide) {
+  const std::pair<const char*, bool> cases[] = {
+      {"", false}, {"Catalog", true}, {"bin", true}};
+  for (const auto& [sibling, warned] : cases) {
+    SCOPED_TRACE(sibling);
+    ScratchDir scratch;
+    std::filesystem::create_directories(scratch / "root");
+    CreateFrom(ExampleWith("", ""), scratch / "root/db", scratch.path());
+    std::filesystem::remove(scratch / "root/db/svclut.txt");
+    if (*sibling != '\0') std::filesystem::create_directories(scratch / ("root/" + std::string(sibling)));
+    Outcome run = RunOrvanel({"check", scratch / "root/db"});
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ(warned, run.out.find("warning: svclut.txt: svclut.txt: No such file or directory") !=
+                          std::string::npos)
+        << run.out;
+  }
+}
+
 TEST(Check, DirectoryWithoutACatalog) {
   ScratchDir scratch;
   WriteFile(scratch / "svclut.txt", "");
   EXPECT_TRUE(FailsWith(RunOrvanel({"check", scratch.path()}), 1, "no catalog here"));
   EXPECT_TRUE(FailsWith(RunOrvanel({"check", scratch / "svclut.txt"}), 2, "not a directory"));
-  EXPECT_TRUE(FailsWith(RunOrvanel({"check", scratch / "absent"}), 2, "no such directory"));
+  EXPECT_TRUE(
+      FailsWith(RunOrvanel({"check", scratch / "absent"}), 2, "absent: No such file or directory"));
   EXPECT_TRUE(FailsWith(RunOrvanel({"check"}), 2, "an argument is missing"));
 }
 

@@ -52,7 +52,7 @@ std::string RenderFindingsJson(const CatalogCheck& check) {
   for (const CheckFinding& f : check.findings) {
     nlohmann::ordered_json one;
     one["severity"] = f.severity == CheckFinding::kError ? "error" : "warning";
-    one["table"] = f.table;
+    one["table"] = f.table.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(f.table);
     one["record"] = f.record == 0 ? nlohmann::ordered_json() : nlohmann::ordered_json(f.record);
     one["field"] = f.field.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(f.field);
     one["problem"] = f.problem;

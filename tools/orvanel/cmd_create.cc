@@ -12,6 +12,7 @@
 #include "command.h"
 #include "failure.h"
 #include "paths.h"
+#include "printable.h"
 
 namespace orvanel_cli {
 
@@ -36,8 +37,8 @@ void WarnAboutReferences(const Catalog& catalog, const std::string& source, bool
   std::vector<ReferenceFinding> findings = CheckReferences(catalog);
   for (const ReferenceFinding& f : findings) {
     std::fprintf(stderr, "orvanel create: %s: %s: %s (id %u): %s\n", strict ? "error" : "warning",
-                 source.c_str(), JsonPath(f).c_str(), static_cast<unsigned>(f.id),
-                 f.problem.c_str());
+                 PrintableText(source).c_str(), PrintableText(JsonPath(f)).c_str(),
+                 static_cast<unsigned>(f.id), PrintableText(f.problem).c_str());
   }
   if (strict && !findings.empty()) {
     BadInput(source + ": " + std::to_string(findings.size()) +
@@ -55,6 +56,7 @@ int RunCreate(const std::vector<std::string>& words) {
       has_server ? ParseNumber(args.Required("server"), kMaxIdentifier, "--server") : 0;
 
   const std::string& input = args.positional()[0];
+  if (input != "-") RequireFileToRead(input);
   const std::string source = input == "-" ? "<stdin>" : input;
   Description description = ReadCatalogJson(ReadAll(input), source);
   if (has_server) {

@@ -17,7 +17,7 @@ namespace {
 // that 1 always means "they differ".
 Catalog Load(const std::string& text, const std::string* server) {
   try {
-    const fs::path dir = AbsoluteDir(text);
+    const fs::path dir = DirToRead(text);
     return LoadCatalog(dir, ChooseCatalogServer(dir, server));
   } catch (const Failure& failure) {
     throw Failure(kExitBadInput, failure.what(), failure.usage());

@@ -16,7 +16,7 @@ namespace {
 
 int RunDump(const std::vector<std::string>& words) {
   Args args = Args::Parse(words, {{"json", false}, {"server", true}, {"legacy-utf8", false}}, 1, 1);
-  const fs::path dir = AbsoluteDir(args.positional()[0]);
+  const fs::path dir = DirToRead(args.positional()[0]);
   const uint16_t server =
       ChooseCatalogServer(dir, args.Has("server") ? &args.Required("server") : nullptr);
   Catalog catalog = LoadCatalog(

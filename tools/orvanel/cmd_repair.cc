@@ -32,7 +32,7 @@ std::string Refusal(unsigned long result) {
 
 int RunRepair(const std::vector<std::string>& words) {
   Args args = Args::Parse(words, {{"server", true}}, 1, 1);
-  const fs::path dir = AbsoluteDir(args.positional()[0]);
+  const fs::path dir = DirToRead(args.positional()[0]);
   const uint16_t server =
       ChooseCatalogServer(dir, args.Has("server") ? &args.Required("server") : nullptr);
   // A table another program is writing is its writer's to finish: when one

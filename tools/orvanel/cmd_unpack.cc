@@ -18,7 +18,12 @@ namespace {
 int RunUnpack(const std::vector<std::string>& words) {
   Args args = Args::Parse(words, {}, 1, 2);
   const std::string& package = args.positional()[0];
+  RequireFileToRead(package);
   fs::path target = AbsoluteDir(args.positional().size() > 1 ? args.positional()[1] : ".");
+  std::error_code exists;
+  if (fs::exists(target, exists) && !fs::is_directory(target, exists)) {
+    BadInput(PathText(target) + ": not a directory");
+  }
   orvanel::zip::Message error;
   orvanel::zip::ByteSource source;
   if (!source.OpenFile(package.c_str(), &error)) Failed(error.c_str());

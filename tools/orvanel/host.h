@@ -31,6 +31,13 @@ int RunProgram(const std::filesystem::path& program, const std::filesystem::path
 // permission to execute (nothing to do on Windows).
 void MakeRunnable(const std::filesystem::path& program);
 
+// Removes the tree `dir` should the process be ended from outside: an
+// interrupt, a request to terminate, or a reader of its output that went
+// away (SIGINT, SIGTERM, SIGPIPE; on Windows a console's Ctrl-C, Ctrl-Break
+// or close). The process then ends as the signal would have ended it. One
+// directory at a time; an empty path removes nothing.
+void RemoveOnInterrupt(const std::filesystem::path& dir);
+
 }  // namespace orvanel_cli
 
 #endif  // ORVANEL_TOOLS_ORVANEL_HOST_H_

@@ -1,6 +1,8 @@
 #include <io.h>
 #include <windows.h>
 
+#include <system_error>
+
 #include "host.h"
 
 namespace orvanel_cli {
@@ -54,5 +56,27 @@ int RunProgram(const fs::path& program, const fs::path& dir, std::string* error)
 }
 
 void MakeRunnable(const fs::path&) {}
+
+namespace {
+
+fs::path g_remove_on_signal;
+
+// Runs on a thread of its own, so it may remove the tree as any code does;
+// returning FALSE lets the default handler end the process.
+BOOL WINAPI RemoveAndEnd(DWORD) {
+  std::error_code error;
+  if (!g_remove_on_signal.empty()) fs::remove_all(g_remove_on_signal, error);
+  return FALSE;
+}
+
+}  // namespace
+
+// The path is set before the handler is installed and not changed while a
+// command runs, so the handler's thread reads a settled value.
+void RemoveOnInterrupt(const fs::path& dir) {
+  g_remove_on_signal = dir;
+  static bool installed = SetConsoleCtrlHandler(RemoveAndEnd, TRUE) != 0;
+  (void)installed;
+}
 
 }  // namespace orvanel_cli

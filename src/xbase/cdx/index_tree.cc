@@ -69,6 +69,12 @@ struct IndexTree::Cached {
   // instead of packing the whole node again.
   bool page_valid = false;
   std::array<uint8_t, kIndexPageSize> page;
+  // A leaf whose page is not valid may still hold its first entries as
+  // they were before an entry was appended that did not fit: how many, so
+  // that a split leaving them by themselves keeps those bytes instead of
+  // packing them again. kNoEntries otherwise.
+  static constexpr size_t kNoEntries = SIZE_MAX;
+  size_t page_entries = kNoEntries;
 };
 
 // Small changes patch the encoded page as well when it is up to date.
@@ -364,7 +370,10 @@ bool IndexTree::InsertIntoLeaf(const char* key, uint32_t record, size_t* pos, bo
   *appended = at == n.size() && leaf->page_valid &&
               AppendToLeafPage(leaf->page.data(), form_, at == 0 ? nullptr : KeyAt(n, at - 1, kl),
                                key, record);
-  if (!*appended) leaf->page_valid = false;
+  if (!*appended) {
+    leaf->page_entries = at == n.size() && leaf->page_valid ? at : Cached::kNoEntries;
+    leaf->page_valid = false;
+  }
   n.keys.insert(at * kl, key, kl);
   n.records.insert(n.records.begin() + at, record);
   MarkChanged(leaf);
@@ -489,6 +498,11 @@ void IndexTree::FillParts(Cached* c, const std::vector<Range>& pieces,
   for (size_t k = 0; k < pieces.size(); ++k) {
     CopyRange(n, pieces[k].begin, pieces[k].end, kl, &contents[k]);
   }
+  // A leaf that split after the entries its page holds keeps that page
+  // for them; only the header's links and attributes change.
+  const bool keep = n.is_leaf() && !c->page_valid && pieces[0].begin == 0 &&
+                    c->page_entries == pieces[0].end;
+  if (keep && parts[0] != c) parts[0]->page = c->page;
   const size_t height = c->height;
   for (size_t k = 0; k < parts.size(); ++k) {
     Cached* q = parts[k];
@@ -500,7 +514,15 @@ void IndexTree::FillParts(Cached* c, const std::vector<Range>& pieces,
     q->node.right = k + 1 == parts.size() ? old_right : parts[k + 1]->offset;
     q->height = height;
     q->page_valid = false;
+    q->page_entries = Cached::kNoEntries;
     MarkChanged(q);
+  }
+  if (keep) {
+    Cached* q = parts[0];
+    StoreLe16(q->page.data(), q->node.attributes);
+    StoreLe32(q->page.data() + 4, q->node.left);
+    StoreLe32(q->page.data() + 8, q->node.right);
+    q->page_valid = true;
   }
 }
 
@@ -666,8 +688,7 @@ unsigned long IndexTree::WriteChanged() {
                    (i == 0 || c->offset == dirty[i - 1]->offset + kIndexPageSize);
   }
   if (side_by_side) {
-    order_.assign(dirty.begin(), dirty.end());
-    unsigned long err = WritePagesInOrder(order_);
+    unsigned long err = WriteRun();
     if (err == 0) Trim();
     return err;
   }
@@ -725,6 +746,27 @@ unsigned long IndexTree::WritePagesInOrder(const std::vector<Cached*>& order) {
     return err;
   }
   for (Cached* c : order) c->dirty = c->fresh = c->links_only = false;
+  dirty_.clear();
+  committed_end_ = pager_->end();
+  return 0;
+}
+
+unsigned long IndexTree::WriteRun() {
+  run_.clear();
+  for (Cached* c : dirty_) {
+    if (EncodeIfNeeded(c) != 0) {
+      DropChanges();
+      return kInvalidData;
+    }
+    run_.push_back(c->page.data());
+  }
+  if (run_.empty()) return 0;
+  unsigned long err = pager_->WriteRun(dirty_.front()->offset, run_.data(), run_.size());
+  if (err != 0) {
+    DropChanges();
+    return err;
+  }
+  for (Cached* c : dirty_) c->dirty = false;
   dirty_.clear();
   committed_end_ = pager_->end();
   return 0;

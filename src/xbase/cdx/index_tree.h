@@ -134,6 +134,9 @@ class IndexTree {
   // Encodes and writes the pages in the given order, then counts them as
   // clean; on failure every change is dropped.
   unsigned long WritePagesInOrder(const std::vector<Cached*>& order);
+  // The same for dirty_ when it is one run of adjacent pages the file
+  // holds, each changed (not only relinked), in file order.
+  unsigned long WriteRun();
   void DropChanges();
   void Trim();
   unsigned long Evict(Cached* c);
@@ -165,6 +168,7 @@ class IndexTree {
   std::vector<size_t> hint_slots_;  // the child taken in each interior node of hint_
   uint64_t hint_generation_ = UINT64_MAX;
   std::vector<std::pair<uint32_t, const uint8_t*>> writes_;
+  std::vector<const uint8_t*> run_;
 };
 
 }  // namespace orvanel

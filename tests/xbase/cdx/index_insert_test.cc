@@ -245,6 +245,29 @@ TEST(IndexInsert, AnAppendWithoutADescentWritesWhatADescentWould) {
   }
 }
 
+// A leaf that splits keeps its page for the entries it held, and appends
+// patch pages in place: every page must still be what packing its node
+// afresh gives, in every order keys may come.
+TEST(IndexInsert, EveryPageIsWhatPackingItsNodeGives) {
+  for (const OrderCase& c : kOrders) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    std::string path = dir / "T.cdx";
+    std::vector<IndexEntry> entries = orvanel_test::NumericEntries(c.make(c.count / 4));
+    IndexFile* raw = nullptr;
+    ASSERT_EQ(IndexFile::Create(path.c_str(), NumericTag("T"), {}, &raw), 0u);
+    std::unique_ptr<IndexFile> index(raw);
+    for (const IndexEntry& e : entries) ASSERT_EQ(index->Insert(e), 0u);
+    index.reset();
+    const orvanel::KeyForm form{8, 0};
+    for (const NodeView& v : TreeNodes(ReadFile(path), 0x600, form)) {
+      std::string packed(orvanel::kIndexPageSize, '\0');
+      ASSERT_TRUE(orvanel::EncodeNode(v.node, form, reinterpret_cast<uint8_t*>(&packed[0])));
+      EXPECT_TRUE(packed == v.page) << "page " << std::hex << v.offset;
+    }
+  }
+}
+
 TEST(IndexInsert, InsertingAnEntryTwiceKeepsOne) {
   ScratchDir dir;
   std::string path = dir / "T.cdx";
