@@ -167,33 +167,40 @@ unsigned long File::OpenExclusive(const char* path, bool create, const LockRange
 
 namespace {
 
+// Whether a line of /proc/locks ("1: FLOCK ADVISORY WRITE 1234
+// 08:01:5678 0 EOF") is a flock held on the file of `st`; a waiter's line
+// ("1: -> FLOCK ...") holds nothing.
+bool IsFlockOf(const char* line, const struct stat& st) {
+  char kind[16];
+  unsigned major_number = 0, minor_number = 0;
+  unsigned long long inode = 0;
+  return std::strstr(line, "->") == nullptr &&
+         std::sscanf(line, "%*[^:]: %15s %*s %*s %*s %x:%x:%llu", kind, &major_number,
+                     &minor_number, &inode) == 4 &&
+         std::strcmp(kind, "FLOCK") == 0 && major_number == major(st.st_dev) &&
+         minor_number == minor(st.st_dev) && inode == static_cast<unsigned long long>(st.st_ino);
+}
+
 // Whether anybody holds a flock on the file open at fd, shared or
 // exclusive: an engine holds LOCK_SH for as long as it has a table open
 // and may append meanwhile, and asking for a flock would take one. Linux
-// lists every flock holder in /proc/locks by device and inode ("1: FLOCK
-// ADVISORY WRITE 1234 08:01:5678 0 EOF"); a waiter's line starts "->" and
-// holds nothing. Only holders in this pid namespace are listed.
+// lists every lock in /proc/locks by device and inode, but only holders in
+// this pid namespace, and a page at a time: a line can slip between two
+// pages while other locks come and go, so the list is read a few times
+// before the answer is no.
 bool FlockHeld(int fd) {
   struct stat st;
   if (::fstat(fd, &st) != 0) return false;
-  std::FILE* locks = std::fopen("/proc/locks", "re");
-  if (locks == nullptr) return false;
-  bool held = false;
-  char line[256];
-  while (!held && std::fgets(line, sizeof line, locks) != nullptr) {
-    char kind[16], arrow[4];
-    unsigned major = 0, minor = 0;
-    unsigned long long inode = 0;
-    if (std::sscanf(line, "%*[^:]: %3s", arrow) == 1 && std::strcmp(arrow, "->") == 0) continue;
-    if (std::sscanf(line, "%*[^:]: %15s %*s %*s %*s %x:%x:%llu", kind, &major, &minor, &inode) !=
-        4) {
-      continue;
-    }
-    held = std::strcmp(kind, "FLOCK") == 0 && major == major(st.st_dev) &&
-           minor == minor(st.st_dev) && inode == static_cast<unsigned long long>(st.st_ino);
+  for (int pass = 0; pass < 4; ++pass) {
+    std::FILE* locks = std::fopen("/proc/locks", "re");
+    if (locks == nullptr) return false;
+    bool held = false;
+    char line[256];
+    while (!held && std::fgets(line, sizeof line, locks) != nullptr) held = IsFlockOf(line, st);
+    std::fclose(locks);
+    if (held) return true;
   }
-  std::fclose(locks);
-  return held;
+  return false;
 }
 
 }  // namespace
