@@ -56,6 +56,7 @@ Status FaultEnv::OpenExclusive(const char* path, bool create, const orvanel::Loc
 }
 
 Status FaultEnv::RenameFile(const char* from, const char* to) {
+  ++renames_;
   if (rename_code_ != 0) return Status::FromCode(rename_code_);
   return EnvWrapper::RenameFile(from, to);
 }

@@ -46,6 +46,7 @@ class FaultEnv : public orvanel::EnvWrapper {
   size_t writes() const { return writes_; }
   size_t reads() const { return reads_; }
   size_t failed_writes() const { return failed_writes_; }
+  size_t renames() const { return renames_; }
 
   orvanel::Status OpenFile(const char* path, orvanel::File::Mode mode,
                            std::unique_ptr<orvanel::File>* out) override;
@@ -64,6 +65,7 @@ class FaultEnv : public orvanel::EnvWrapper {
   size_t writes_ = 0;
   size_t reads_ = 0;
   size_t failed_writes_ = 0;
+  size_t renames_ = 0;
   size_t fail_write_at_ = 0;
   unsigned long write_code_ = 0;
   bool sticky_ = false;

@@ -168,5 +168,79 @@ TEST(TableShortRead, AShortReadNeverGivesAWrongRowAndChangesNothing) {
   EXPECT_TRUE(HoldsRows(name, kRowsBefore));
 }
 
+// Marks the data file's last row deleted, as another program may: the
+// next pack removes it.
+void MarkLastRowDeleted(const std::string& dbf) {
+  std::string bytes = ReadFile(dbf);
+  ASSERT_GE(bytes.size(), 12u);
+  const size_t header = static_cast<unsigned char>(bytes[8]) |
+                        (static_cast<size_t>(static_cast<unsigned char>(bytes[9])) << 8);
+  const size_t length = static_cast<unsigned char>(bytes[10]) |
+                        (static_cast<size_t>(static_cast<unsigned char>(bytes[11])) << 8);
+  bytes[header + (kRowsBefore - 1) * length] = '*';
+  WriteFile(dbf, bytes);
+}
+
+// A pack writes the table anew beside it and gives the new files the
+// table's names: a refused rename, or a write of the new files that fails,
+// leaves the table as it was and nothing beside it.
+TEST(TablePackFault, APackThatCannotFinishLeavesTheTableAsItWas) {
+  struct Case {
+    const char* what;
+    size_t failed_write;  // 0: none
+    bool renames_fail;
+  };
+  const Case cases[] = {{"rename refused", 0, true},
+                        {"first write", 1, false},
+                        {"second write", 2, false},
+                        {"fourth write", 4, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir scratch;
+    const std::string name = scratch / "SVC_0012";
+    MakeTable(name);
+    if (HasFatalFailure()) return;
+    MarkLastRowDeleted(name + ".dbf");
+    std::string dbf, cdx;
+    FaultEnv env;
+    {
+      CXDataBaseL db;
+      db.SetTableName(name.c_str());
+      ASSERT_EQ(db.OpenTable(), 1u);
+      ASSERT_NE(0u, db.AddRecord());  // the pack needs a writer
+      // As the writer found it (taking it over settles the index).
+      dbf = ReadFile(name + ".dbf");
+      cdx = ReadFile(name + ".cdx");
+      db.SetPackOn();
+      orvanel::ScopedEnv scoped(&env);
+      if (c.failed_write != 0) env.FailWrites(c.failed_write, 112, true);
+      if (c.renames_fail) env.FailRenames(5);
+      db.CloseTable();
+    }
+    if (c.renames_fail) {
+      EXPECT_GT(env.renames(), 0u);
+    }
+    if (c.failed_write != 0) {
+      EXPECT_GT(env.failed_writes(), 0u);
+    }
+    EXPECT_EQ(dbf, ReadFile(name + ".dbf"));
+    // Past the change counter, which the close moves for the takeover's
+    // settling, pack or not.
+    EXPECT_EQ(cdx.substr(12), ReadFile(name + ".cdx").substr(12));
+    std::vector<orvanel::DirectoryEntry> entries;
+    ASSERT_TRUE(orvanel::Env::Default()->ListDirectory(scratch.path().c_str(), &entries).ok());
+    EXPECT_EQ(2u, entries.size()) << "nothing is left beside the table";
+    {
+      CXDataBaseL db;  // the same pack through the plain seam
+      db.SetTableName(name.c_str());
+      ASSERT_EQ(db.OpenTable(), 1u);
+      ASSERT_NE(0u, db.AddRecord());
+      db.SetPackOn();
+      db.CloseTable();
+    }
+    ExpectIntactAndWritable(name, kRowsBefore - 1, true);
+  }
+}
+
 }  // namespace
 }  // namespace orvanel_test
