@@ -67,9 +67,12 @@ void ExpectIntactAndWritable(const std::string& name, int rows, bool index_sound
 }
 
 struct WriteFault {
+  const char* name;
   unsigned long code;  // 112: the disk is full; 1117: the device failed
   bool sticky;         // every later write fails too (a disk stays full)
 };
+
+std::string NameOf(const ::testing::TestParamInfo<WriteFault>& info) { return info.param.name; }
 
 class TableWriteFault : public ::testing::TestWithParam<WriteFault> {};
 
@@ -96,8 +99,11 @@ TEST_P(TableWriteFault, AFailedWriteFailsTheCommitAndLosesNoCommittedRow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, TableWriteFault,
-                         ::testing::Values(WriteFault{112, true}, WriteFault{112, false},
-                                           WriteFault{1117, true}, WriteFault{1117, false}));
+                         ::testing::Values(WriteFault{"DiskFullFromThen", 112, true},
+                                           WriteFault{"DiskFullOnce", 112, false},
+                                           WriteFault{"DeviceErrorFromThen", 1117, true},
+                                           WriteFault{"DeviceErrorOnce", 1117, false}),
+                         NameOf);
 
 TEST(TableCreateFault, CreatingWithAFailedWriteFailsAndARetryWorks) {
   for (size_t nth = 1; nth <= 8; ++nth) {
