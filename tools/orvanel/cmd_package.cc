@@ -9,6 +9,7 @@
 #include "command.h"
 #include "failure.h"
 #include "paths.h"
+#include "signing/signed_package.h"
 
 namespace orvanel_cli {
 
@@ -35,14 +36,18 @@ void CheckBeforePackaging(const fs::path& db, uint16_t server) {
 int RunPackage(const std::vector<std::string>& words) {
   Args args = Args::Parse(
       words,
-      {{"server", true}, {"db", true}, {"catalog", true}, {"work", true}, {"no-check", false}}, 0,
+      {{"server", true}, {"db", true}, {"catalog", true}, {"work", true}, {"no-check", false}, {"sign", true}}, 0,
       0);
   uint32_t server = ParseNumber(args.Required("server"), kMaxIdentifier, "--server");
   fs::path db = AbsoluteDir(args.Required("db"));
   fs::path catalog = AbsoluteDir(args.Required("catalog"));
   fs::path work = AbsoluteDir(args.Required("work"));
   if (!args.Has("no-check")) CheckBeforePackaging(db, static_cast<uint16_t>(server));
-  PackageCatalog(static_cast<uint16_t>(server), db, catalog, work);
+  if (args.Has("sign")) {
+    PackageSigned(static_cast<uint16_t>(server), db, catalog, work, args.Required("sign"));
+  } else {
+    PackageCatalog(static_cast<uint16_t>(server), db, catalog, work);
+  }
   return kExitOk;
 }
 
@@ -50,7 +55,7 @@ int RunPackage(const std::vector<std::string>& words) {
 
 const Command kPackageCommand = {
     "package",
-    "[--no-check] --server ID --db DIR --catalog DIR --work DIR",
+    "[--no-check] [--sign KEY] --server ID --db DIR --catalog DIR --work DIR",
     "Package a catalog into its self-extracting program for broadcast.",
     "Takes the table files of server ID from the database path and has the\n"
     "catalog root's tools pack them into the program CTLG<sid>.exe (sid: ID as\n"
@@ -68,6 +73,9 @@ const Command kPackageCommand = {
     "                 (made when missing)\n"
     "  --work DIR     a scratch directory, made or emptied, then removed\n"
     "  --no-check     package without running the checks first\n"
+    "  --sign KEY     also sign the program with the secret key KEY ('orvanel\n"
+    "                 keygen'): CTLG<sid>.exe.minisig goes beside each copy,\n"
+    "                 before the program itself\n"
     "\n"
     "Exit status: 0 packaged; 1 the catalog has errors, or packaging failed\n"
     "(the message says which step);\n"
