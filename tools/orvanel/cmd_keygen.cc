@@ -35,8 +35,8 @@ void WriteKeyFiles(const fs::path& secret_path, const std::string& secret_text,
   RemoveOnExit remove(fresh_secret);
   WriteNewFile(fresh_secret / "key", secret_text, true);
   WriteNewFile(fresh_secret / "pub", public_text, false);
-  ReplaceFile(fresh_secret / "key", secret_path);
-  ReplaceFile(fresh_secret / "pub", public_path);
+  RenameOver(fresh_secret / "key", secret_path);
+  RenameOver(fresh_secret / "pub", public_path);
 }
 
 int RunKeygen(const std::vector<std::string>& words) {

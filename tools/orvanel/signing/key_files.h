@@ -35,7 +35,7 @@ std::string ReadSmallFile(const std::filesystem::path& path, SmallFile kind, siz
 void WriteNewFile(const std::filesystem::path& path, const std::string& content, bool secret);
 
 // Renames `from` over `to` in one step.
-void ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
+void RenameOver(const std::filesystem::path& from, const std::filesystem::path& to);
 
 }  // namespace orvanel_cli
 

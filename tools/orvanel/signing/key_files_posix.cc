@@ -96,7 +96,7 @@ void WriteNewFile(const fs::path& path, const std::string& content, bool secret)
   }
 }
 
-void ReplaceFile(const fs::path& from, const fs::path& to) {
+void RenameOver(const fs::path& from, const fs::path& to) {
   if (rename(PathText(from).c_str(), PathText(to).c_str()) != 0) {
     Failed("cannot rename " + PathText(from) + " to " + PathText(to) + ": " + Errno());
   }

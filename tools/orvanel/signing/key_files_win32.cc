@@ -147,7 +147,7 @@ void WriteNewFile(const fs::path& path, const std::string& content, bool secret)
   }
 }
 
-void ReplaceFile(const fs::path& from, const fs::path& to) {
+void RenameOver(const fs::path& from, const fs::path& to) {
   if (!MoveFileExW(from.wstring().c_str(), to.wstring().c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     Failed("cannot rename " + PathText(from) + " to " + PathText(to) + ": " + LastError());

@@ -7,6 +7,7 @@
 
 #include "catalog_package.h"
 #include "failure.h"
+#include "host.h"
 #include "paths.h"
 #include "signing/key_files.h"
 #include "signing/package_signature.h"
@@ -39,13 +40,14 @@ void LinkFiles(const fs::path& from, const fs::path& to) {
 
 // Writes `content` into `to` whole or not at all: staged beside it, forced
 // to the device, renamed over it.
-void Publish(const std::string& content, const fs::path& to) {
+void Publish(const std::string& content, const fs::path& to, bool program) {
   fs::path staged = to.parent_path() / ("." + to.filename().string() + ".partial");
   std::error_code error;
   fs::remove(staged, error);
   WriteNewFile(staged, content, false);
   try {
-    ReplaceFile(staged, to);
+    if (program) MakeRunnable(staged);
+    RenameOver(staged, to);
   } catch (...) {
     fs::remove(staged, error);
     throw;
@@ -92,11 +94,11 @@ void PackageSigned(uint16_t server, const fs::path& db, const fs::path& catalog,
 
   MakeDirs(root / "Catalog");
   MakeDirs(catalog);
-  Publish(Text(lookup), root / "Catalog" / "svclut.txt");
-  Publish(program_signature, root / "Catalog" / (name + ".minisig"));
-  Publish(Text(program), root / "Catalog" / name);
-  Publish(second_signature, catalog / (name + ".minisig"));
-  Publish(Text(second), catalog / name);
+  Publish(Text(lookup), root / "Catalog" / "svclut.txt", false);
+  Publish(program_signature, root / "Catalog" / (name + ".minisig"), false);
+  Publish(Text(program), root / "Catalog" / name, true);
+  Publish(second_signature, catalog / (name + ".minisig"), false);
+  Publish(Text(second), catalog / name, true);
 }
 
 }  // namespace orvanel_cli
