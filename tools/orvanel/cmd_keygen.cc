@@ -10,6 +10,7 @@
 #include "signing/crypto.h"
 #include "signing/key_files.h"
 #include "signing/key_format.h"
+#include "signing/os_random.h"
 
 namespace orvanel_cli {
 
@@ -54,9 +55,15 @@ int RunKeygen(const std::vector<std::string>& words) {
 
   SecretKey secret;
   PublicKey public_key;
-  RandomBytes(secret.id.data(), secret.id.size());
+  OsRandomBytes(secret.id.data(), secret.id.size());
   GenerateKeyPair(&secret.key, &public_key.key);
   public_key.id = secret.id;
+  // A pair whose halves disagree would sign nothing anyone can verify.
+  const uint8_t probe[] = "orvanel keygen";
+  if (!VerifyMessage(public_key.key, probe, sizeof probe,
+                     SignMessage(secret.key, probe, sizeof probe))) {
+    Failed("the cryptographic library made a key pair whose halves disagree");
+  }
   uint8_t checksum[kChecksumSize];
   {
     Secret covered = ChecksummedBytes(secret.id, secret.key);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "failure.h"
+#include "signing/os_random.h"
 
 namespace orvanel_cli {
 
@@ -103,25 +104,36 @@ bool TokenBytes(gcry_sexp_t sexp, const char* name, uint8_t* out, size_t size) {
 
 }  // namespace
 
-void RandomBytes(uint8_t* out, size_t size) {
-  Start();
-  gcry_randomize(out, size, GCRY_VERY_STRONG_RANDOM);
-}
-
 void GenerateKeyPair(Secret* secret, PublicKeyBytes* public_key) {
   Start();
-  Sexp parameters;
-  Sexp pair;
-  gcry_error_t error =
-      gcry_sexp_build(parameters.out(), nullptr, "(genkey (ecc (curve Ed25519) (flags eddsa)))");
-  if (!error) error = gcry_pk_genkey(pair.out(), parameters.get());
-  if (error) CryptoFailed("cannot make an Ed25519 key", error);
-  Sexp private_part;
-  *private_part.out() = gcry_sexp_find_token(pair.get(), "private-key", 0);
   *secret = Secret(kSecretKeySize);
-  if (private_part.get() == nullptr ||
-      !TokenBytes(private_part.get(), "d", secret->data(), kSeedSize) ||
-      !TokenBytes(private_part.get(), "q", public_key->data(), public_key->size())) {
+  OsRandomBytes(secret->data(), kSeedSize);
+  SecureCopy seed(secret->data(), kSeedSize);
+  Sexp key;
+  gcry_error_t error =
+      gcry_sexp_build(key.out(), nullptr, "(private-key (ecc (curve Ed25519) (flags eddsa) (d %b)))",
+                      static_cast<int>(kSeedSize), seed.data());
+  gcry_ctx_t context = nullptr;
+  if (!error) error = gcry_mpi_ec_new(&context, key.get(), nullptr);
+  if (error) {
+    secret->Clear();
+    CryptoFailed("cannot make an Ed25519 key", error);
+  }
+  gcry_mpi_t point = gcry_mpi_ec_get_mpi("q@eddsa", context, 1);
+  gcry_ctx_release(context);
+  unsigned int bits = 0;
+  const uint8_t* bytes =
+      point != nullptr ? static_cast<const uint8_t*>(gcry_mpi_get_opaque(point, &bits)) : nullptr;
+  size_t length = (bits + 7) / 8;
+  // A point may come with its 0x40 "native form" prefix.
+  if (bytes != nullptr && length == public_key->size() + 1 && bytes[0] == 0x40) {
+    ++bytes;
+    --length;
+  }
+  const bool ok = bytes != nullptr && length == public_key->size();
+  if (ok) std::memcpy(public_key->data(), bytes, length);
+  gcry_mpi_release(point);
+  if (!ok) {
     secret->Clear();
     Failed("the cryptographic library made a key of an unexpected form");
   }

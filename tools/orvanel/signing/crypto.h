@@ -1,5 +1,6 @@
-// The cryptography of signing, all of it from libgcrypt: Ed25519 keys and
-// signatures, BLAKE2b hashes, random bytes. Every function starts the
+// The cryptography of signing, from libgcrypt: Ed25519 keys and signatures
+// and BLAKE2b hashes (a new key's random seed comes from the system,
+// os_random.h). Every function starts the
 // library on first use; its log goes to the command's stderr only for
 // errors, so a run that succeeds prints nothing of it.
 
@@ -18,10 +19,8 @@ namespace orvanel_cli {
 
 using Blake2b512 = std::array<uint8_t, 64>;
 
-// Fills `out` from the library's strongest random source.
-void RandomBytes(uint8_t* out, size_t size);
-
-// A new key pair: `secret` gets the seed and the public key (64 bytes).
+// A new key pair from the system's random bytes (os_random.h): `secret`
+// gets the seed and the public key (64 bytes).
 void GenerateKeyPair(Secret* secret, PublicKeyBytes* public_key);
 
 // Ed25519 over `message` (kept small: the library fails on long ones).
