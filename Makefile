@@ -1,5 +1,5 @@
 # The two commands of the README are `make demo` and `make test`.
-.PHONY: all deps debug release asan windows test test-native test-windows test-asan demo bench fuzz install package clean
+.PHONY: all deps debug release asan windows test test-native test-windows test-asan demo bench bench-results fuzz install package clean
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -32,9 +32,14 @@ test: test-native test-windows
 demo: debug
 	@build/debug/bin/orvanel demo
 
-# One report of every figure beside its target, also in bench/results.md.
+# One report of every figure beside its target, written to
+# build/release/bench-report.md. `make bench-results` writes it to the
+# tracked bench/results.md as well, to commit with the change it measures.
 bench: release
 	@bench/report build/release
+
+bench-results: release
+	@bench/report --update-results build/release
 
 install: release
 	cmake --install build/release --prefix $(or $(PREFIX),/usr/local)

@@ -10,9 +10,13 @@ install(EXPORT OrvanelTargets
   NAMESPACE Orvanel::
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Orvanel)
 
+# Where the packaging tools are installed, for a program that lays out a
+# catalog root: ORVANEL_TOOLS_DIR from find_package, toolsdir from
+# pkg-config.
 configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/OrvanelConfig.cmake.in
   ${CMAKE_BINARY_DIR}/OrvanelConfig.cmake
-  INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Orvanel)
+  INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Orvanel
+  PATH_VARS ORVANEL_TOOLS_INSTALL_DIR)
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/OrvanelConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/OrvanelConfig.cmake ${CMAKE_BINARY_DIR}/OrvanelConfigVersion.cmake
@@ -22,6 +26,11 @@ if(WIN32)
   set(ORVANEL_PC_LIBNAME "Orvanel")
 else()
   set(ORVANEL_PC_LIBNAME "orvanel")
+endif()
+if(IS_ABSOLUTE "${ORVANEL_TOOLS_INSTALL_DIR}")
+  set(ORVANEL_PC_TOOLSDIR "${ORVANEL_TOOLS_INSTALL_DIR}")
+else()
+  set(ORVANEL_PC_TOOLSDIR "\${prefix}/${ORVANEL_TOOLS_INSTALL_DIR}")
 endif()
 configure_file(${CMAKE_SOURCE_DIR}/cmake/orvanel.pc.in ${CMAKE_BINARY_DIR}/orvanel.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/orvanel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

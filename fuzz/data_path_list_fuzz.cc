@@ -16,7 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   orvanel::ParseDataPathList(text.c_str(), ids);
 
   // Written back, the list reads as itself up to its first 0.
-  const std::string written = orvanel::DataPathListText(ids);
+  char buffer[orvanel::kDataPathListTextSize];
+  const int length = orvanel::DataPathListText(ids, buffer);
+  const std::string written = buffer;
+  if (written.size() != static_cast<size_t>(length)) std::abort();
   unsigned short again[orvanel::kDataPathListEntries];
   orvanel::ParseDataPathList(written.c_str(), again);
   bool ended = false;

@@ -58,3 +58,31 @@ add_test(NAME signing.minisign_interoperates_both_ways
 set_tests_properties(signing.minisign_interoperates_both_ways PROPERTIES
   FIXTURES_REQUIRED "${ORVANEL_TEST_FIXTURES}"
   ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix")
+
+# The example programs, sender then receiver, on each target; natively
+# tests/install/check-install.sh builds them again against the installed
+# tree.
+set(examples_emulator "")
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  set(examples_emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
+endif()
+add_test(NAME examples.sender_then_receiver
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/examples/run-examples.sh "${examples_emulator}"
+          ${CMAKE_RUNTIME_OUTPUT_DIRECTORY} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
+  WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+set_tests_properties(examples.sender_then_receiver PROPERTIES
+  FIXTURES_REQUIRED "${ORVANEL_TEST_FIXTURES}" TIMEOUT 300)
+
+# The README runs as written: its command block with the installed
+# orvanel, its JSON example, its C++ as the examples' lines.
+add_test(NAME readme.runs_as_written
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/readme/run-readme.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR} ${install_kind})
+set_tests_properties(readme.runs_as_written PROPERTIES
+  FIXTURES_REQUIRED "${ORVANEL_TEST_FIXTURES}" TIMEOUT 300)
+
+# scripts/install-deps waits, bounded and saying so, for a package
+# manager's lock that another program holds.
+if(NOT WIN32)
+  add_test(NAME install.deps_wait_for_a_held_lock
+    COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/install/install-deps-waits.sh ${CMAKE_SOURCE_DIR})
+endif()

@@ -137,6 +137,13 @@ class ORVANEL_API CXCatalog : public CXErrorManager {
   // catalog path, with svclut.txt beside the first. The buffer (cleared
   // first, always NUL-terminated) receives the message of a failure.
   //
+  // The working path is scratch: made when missing, and when it exists
+  // emptied of every file it holds, then removed at the end whatever
+  // happened; give it a directory of its own. The catalog path, the
+  // catalog root's "bin" (holding pkzip.exe and zip2exe.exe) and its
+  // "Catalog" must exist. Packaging changes the current directory: give
+  // absolute paths.
+  //
   // The outputs change together: they take their places only once every
   // step has succeeded, and a failure leaves those of the run before as
   // they were. Refused before anything is touched: a working path that is,

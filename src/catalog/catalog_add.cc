@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/catalog_fields.h"
 #include "catalog/catalog_state.h"
 #include "catalog/data_path_list.h"
 #include "catalog/info_file_name.h"
@@ -131,39 +132,39 @@ unsigned long CXCatalog::Add(CXDataPath* record) {
   return AddRow(m_pState->data_path_table, record, [this](CXDataPath* r) { return Write(r); });
 }
 
-// Each Write stores its fields in order and stops at the first WriteField
-// that does not return 1, returning that result. A number too wide for its
-// field is refused by the store, so such a record fails instead of being
-// stored wrong.
+// Each Write stores its fields in order, by the positions the reads use
+// (catalog_fields.h), and stops at the first WriteFieldAt that does not
+// return 1, returning that result. A number too wide for its field is
+// refused by the store, so such a record fails instead of being stored
+// wrong.
 
 unsigned long CXCatalog::Write(CXCatalogSvc* record) {
   CXDataBaseL* table = m_pState->service_table;
-  unsigned long result =
-      table->WriteField(CXCatalogSvc::m_cszServiceIDFld, static_cast<int>(record->GetID()));
+  const int* at = m_pState->service_fields.Find(table, orvanel::ServiceFieldNames());
+  unsigned long result = table->WriteFieldAt(at[0], static_cast<int>(record->GetID()));
   if (result != 1) return result;
   // Encoded afresh on every add, so the caller's record leaves with the
   // text that was stored.
   record->EncodeProtocolAddress();
-  result =
-      table->WriteField(CXCatalogSvc::m_cszProtocolAddressFld, record->GetEncodedProtocolAddress());
+  result = table->WriteFieldAt(at[1], record->GetEncodedProtocolAddress());
   if (result != 1) return result;
-  result = table->WriteField(CXCatalogSvc::m_cszDataChannelFld, record->GetDataChannel());
+  result = table->WriteFieldAt(at[2], record->GetDataChannel());
   if (result != 1) return result;
-  result = table->WriteField(CXCatalogSvc::m_cszServiceTypeFld, record->GetServiceType());
+  result = table->WriteFieldAt(at[3], record->GetServiceType());
   if (result != 1) return result;
   unsigned short ids[orvanel::kDataPathListEntries] = {};
   record->GetDataPathID(ids, sizeof ids);
-  return table->WriteField(CXCatalogSvc::m_cszDataPathIDFld,
-                           orvanel::DataPathListText(ids).c_str());
+  char paths[orvanel::kDataPathListTextSize];
+  orvanel::DataPathListText(ids, paths);
+  return table->WriteFieldAt(at[4], paths);
 }
 
 unsigned long CXCatalog::Write(CXCatalogCategory* record) {
   CXDataBaseL* table = m_pState->category_table;
-  unsigned long result =
-      table->WriteField(CXCatalogCategory::m_cszCategoryIDFld, static_cast<int>(record->GetID()));
+  const int* at = m_pState->category_fields.Find(table, orvanel::CategoryFieldNames());
+  unsigned long result = table->WriteFieldAt(at[0], static_cast<int>(record->GetID()));
   if (result != 1) return result;
-  result = table->WriteField(CXCatalogCategory::m_cszParentCategoryIDFld,
-                             static_cast<unsigned long>(record->GetParentID()));
+  result = table->WriteFieldAt(at[1], static_cast<unsigned long>(record->GetParentID()));
   if (result != 1) return result;
   // Fetched whole and then cut to the field, so that a long name keeps its
   // start instead of being refused by the getter's first buffer. A name
@@ -172,10 +173,9 @@ unsigned long CXCatalog::Write(CXCatalogCategory* record) {
   if (FetchWhole(*record, &CXCatalogCategory::GetName, kFieldBuffer, &name)) {
     name = orvanel::CutToWidth(name, kNameWidth);
   }
-  result = table->WriteField(CXCatalogCategory::m_cszCategoryNameFld, name.c_str());
+  result = table->WriteFieldAt(at[2], name.c_str());
   if (result != 1) return result;
-  result = table->WriteField(CXCatalogCategory::m_cszServiceIDFld,
-                             static_cast<unsigned long>(record->GetSvcID()));
+  result = table->WriteFieldAt(at[3], static_cast<unsigned long>(record->GetSvcID()));
   if (result != 1) return result;
   // The file-name part is taken from the whole info file, so a long
   // directory does not cost the name, and then cut to the field. A text
@@ -184,25 +184,23 @@ unsigned long CXCatalog::Write(CXCatalogCategory* record) {
   if (FetchWhole(*record, &CXCatalogCategory::GetInfoFile, kFieldBuffer, &info_file)) {
     info_file = orvanel::CutToWidth(orvanel::InfoFileName(info_file), kInfoFileWidth);
   }
-  return table->WriteField(CXCatalogCategory::m_cszInfoFileFld, info_file.c_str());
+  return table->WriteFieldAt(at[4], info_file.c_str());
 }
 
 unsigned long CXCatalog::Write(CXBroadcaster* record) {
   CXDataBaseL* table = m_pState->broadcaster_table;
-  unsigned long result =
-      table->WriteField(CXBroadcaster::m_cszBroadcasterIDFld, static_cast<int>(record->GetID()));
+  const int* at = m_pState->broadcaster_fields.Find(table, orvanel::BroadcasterFieldNames());
+  unsigned long result = table->WriteFieldAt(at[0], static_cast<int>(record->GetID()));
   if (result != 1) return result;
-  return table->WriteField(CXBroadcaster::m_cszAcronymFld, record->GetAcronym());
+  return table->WriteFieldAt(at[1], record->GetAcronym());
 }
 
 unsigned long CXCatalog::Write(CXDataPath* record) {
   CXDataBaseL* table = m_pState->data_path_table;
-  unsigned long result =
-      table->WriteField(CXDataPath::m_cszDataPathIDFld, static_cast<int>(record->GetID()));
+  const int* at = m_pState->data_path_fields.Find(table, orvanel::DataPathFieldNames());
+  unsigned long result = table->WriteFieldAt(at[0], static_cast<int>(record->GetID()));
   if (result != 1) return result;
-  result = table->WriteField(CXDataPath::m_cszBroadcasterIDFld,
-                             static_cast<unsigned long>(record->GetBroadcasterID()));
+  result = table->WriteFieldAt(at[1], static_cast<unsigned long>(record->GetBroadcasterID()));
   if (result != 1) return result;
-  return table->WriteField(CXDataPath::m_cszDataLinkTypeFld,
-                           static_cast<unsigned long>(record->GetDataLinkType()));
+  return table->WriteFieldAt(at[2], static_cast<unsigned long>(record->GetDataLinkType()));
 }

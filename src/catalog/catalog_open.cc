@@ -3,10 +3,13 @@
 #include <cstdio>
 #include <string>
 
+#include "catalog/catalog_fields.h"
 #include "catalog/catalog_state.h"
 #include "catalog/data_path_list.h"
 #include "orvanel/CXCatalog.h"
 #include "platform/filesystem.h"
+#include "catalog/catalog_layout.h"
+#include "xbase/table_layout_tag.h"
 #include "xbase/table_store.h"
 
 namespace {
@@ -73,9 +76,13 @@ unsigned long CXCatalog::OpenCatalog() {
       {state->broadcaster_table, m_cszCatalogBroadcasterDBName, &state->broadcaster_table_name},
       {state->data_path_table, m_cszCatalogDataPathDBName, &state->data_path_table_name},
   };
-  for (const Step& step : steps) {
+  for (size_t t = 0; t < orvanel::kCatalogTableCount; ++t) {
+    const Step& step = steps[t];
     *step.name = state->catalog_path + "\\" + step.prefix + state->server_id_text;
     step.table->SetTableName(step.name->c_str());
+    // What the table's writer rebuilds is what CreateCatalog makes.
+    orvanel::SetLayoutTag(step.table, orvanel::CatalogTableLayout(t).tag, orvanel::kCatalogTagKey,
+                          orvanel::kCatalogTagFilter);
     result = step.table->OpenTable();
     if (result != 1) break;
   }
@@ -137,15 +144,11 @@ unsigned long CXCatalog::GetNext(CXDataPath* record) {
 // first field that cannot be read ends it with that result, leaving the
 // record's later fields as they were. The setters' refusals do not stop it.
 // The fields are named once per opened table (FieldPositions) and read by
-// position, in the order the names are listed.
+// position, in the order catalog_fields.h lists them.
 
 unsigned long CXCatalog::Read(CXCatalogSvc* record) {
-  static const char* const kFields[] = {
-      CXCatalogSvc::m_cszServiceIDFld, CXCatalogSvc::m_cszProtocolAddressFld,
-      CXCatalogSvc::m_cszDataChannelFld, CXCatalogSvc::m_cszServiceTypeFld,
-      CXCatalogSvc::m_cszDataPathIDFld};
   CXDataBaseL* table = m_pState->service_table;
-  const int* at = m_pState->service_fields.Find(table, kFields);
+  const int* at = m_pState->service_fields.Find(table, orvanel::ServiceFieldNames());
   char text[kReadBuffer] = {};
   unsigned long number = 0;
   unsigned long result = table->ReadFieldAt(at[0], &number);
@@ -172,12 +175,8 @@ unsigned long CXCatalog::Read(CXCatalogSvc* record) {
 }
 
 unsigned long CXCatalog::Read(CXCatalogCategory* record) {
-  static const char* const kFields[] = {
-      CXCatalogCategory::m_cszCategoryIDFld, CXCatalogCategory::m_cszParentCategoryIDFld,
-      CXCatalogCategory::m_cszCategoryNameFld, CXCatalogCategory::m_cszServiceIDFld,
-      CXCatalogCategory::m_cszInfoFileFld};
   CXDataBaseL* table = m_pState->category_table;
-  const int* at = m_pState->category_fields.Find(table, kFields);
+  const int* at = m_pState->category_fields.Find(table, orvanel::CategoryFieldNames());
   char text[kReadBuffer] = {};
   unsigned long number = 0;
   unsigned long result = table->ReadFieldAt(at[0], &number);
@@ -199,10 +198,8 @@ unsigned long CXCatalog::Read(CXCatalogCategory* record) {
 }
 
 unsigned long CXCatalog::Read(CXBroadcaster* record) {
-  static const char* const kFields[] = {CXBroadcaster::m_cszBroadcasterIDFld,
-                                        CXBroadcaster::m_cszAcronymFld};
   CXDataBaseL* table = m_pState->broadcaster_table;
-  const int* at = m_pState->broadcaster_fields.Find(table, kFields);
+  const int* at = m_pState->broadcaster_fields.Find(table, orvanel::BroadcasterFieldNames());
   char text[kReadBuffer] = {};
   unsigned long number = 0;
   unsigned long result = table->ReadFieldAt(at[0], &number);
@@ -217,11 +214,8 @@ unsigned long CXCatalog::Read(CXBroadcaster* record) {
 }
 
 unsigned long CXCatalog::Read(CXDataPath* record) {
-  static const char* const kFields[] = {CXDataPath::m_cszDataPathIDFld,
-                                        CXDataPath::m_cszBroadcasterIDFld,
-                                        CXDataPath::m_cszDataLinkTypeFld};
   CXDataBaseL* table = m_pState->data_path_table;
-  const int* at = m_pState->data_path_fields.Find(table, kFields);
+  const int* at = m_pState->data_path_fields.Find(table, orvanel::DataPathFieldNames());
   unsigned long number = 0;
   unsigned long result = table->ReadFieldAt(at[0], &number);
   if (result != 1) return result;

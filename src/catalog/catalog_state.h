@@ -56,7 +56,7 @@ class CatalogState {
   CXDataBaseL* broadcaster_table = nullptr;
   CXDataBaseL* data_path_table = nullptr;
 
-  // Where each table's fields lie, for reading its rows; forgotten
+  // Where each table's fields lie, for reading and writing its rows; forgotten
   // whenever the tables are opened or created.
   FieldPositions service_fields;
   FieldPositions category_fields;

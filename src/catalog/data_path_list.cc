@@ -1,7 +1,6 @@
 #include "catalog/data_path_list.h"
 
 #include <cstdint>
-#include <string>
 
 namespace orvanel {
 
@@ -13,14 +12,19 @@ bool IsSpace(char c) {
 
 }  // namespace
 
-std::string DataPathListText(const unsigned short (&ids)[kDataPathListEntries]) {
-  std::string text;
+int DataPathListText(const unsigned short (&ids)[kDataPathListEntries],
+                     char (&text)[kDataPathListTextSize]) {
+  int length = 0;
   for (unsigned short id : ids) {
     if (id == 0) break;
-    text += std::to_string(id);
-    text += ',';
+    const int n = id >= 10000 ? 5 : id >= 1000 ? 4 : id >= 100 ? 3 : id >= 10 ? 2 : 1;
+    unsigned v = id;
+    for (int k = n; k-- > 0; v /= 10) text[length + k] = static_cast<char>('0' + v % 10);
+    length += n;
+    text[length++] = ',';
   }
-  return text;
+  text[length] = '\0';
+  return length;
 }
 
 void ParseDataPathList(const char* text, unsigned short (&ids)[kDataPathListEntries]) {

@@ -5,15 +5,19 @@
 #ifndef ORVANEL_CATALOG_DATA_PATH_LIST_H_
 #define ORVANEL_CATALOG_DATA_PATH_LIST_H_
 
-#include <string>
-
 namespace orvanel {
 
 const int kDataPathListEntries = 10;
 
-// The text of the list: the entries from the first, up to the first 0 or
-// all ten, each followed by ",". Empty when the first entry is 0.
-std::string DataPathListText(const unsigned short (&ids)[kDataPathListEntries]);
+// The longest text and its NUL: ten five-digit entries with their commas.
+const int kDataPathListTextSize = kDataPathListEntries * 6 + 1;
+
+// Writes the text of the list into `text`, NUL-terminated: the entries
+// from the first, up to the first 0 or all ten, each followed by ",".
+// Empty when the first entry is 0. Returns the text's length. Formatted in
+// place, as every service added formats one.
+int DataPathListText(const unsigned short (&ids)[kDataPathListEntries],
+                     char (&text)[kDataPathListTextSize]);
 
 // Reads a text back into ten entries. Pieces between commas that are empty
 // are skipped; the first ten others fill the entries in order, the rest

@@ -1,7 +1,8 @@
-// FieldPositions keeps where the fields that the catalog reads lie in one
-// of its tables. They are found by name at the first row read after the
-// table was opened or created, so that every later row goes to its fields
-// by position instead of searching the table's fields by name each time.
+// FieldPositions keeps where the fields that the catalog reads and writes
+// lie in one of its tables. They are found by name at the first row read
+// or written after the table was opened or created, so that every later
+// row goes to its fields by position instead of searching the table's
+// fields by name each time.
 
 #ifndef ORVANEL_CATALOG_FIELD_POSITIONS_H_
 #define ORVANEL_CATALOG_FIELD_POSITIONS_H_

@@ -39,11 +39,16 @@ unsigned long CXDataBase::WriteField(const char* field, const char* text) {
   return state_->WriteText(field, text);
 }
 
+namespace {
+
+uint64_t Magnitude(int value) {
+  return value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+}
+
+}  // namespace
+
 unsigned long CXDataBase::WriteField(const char* field, int value) {
-  bool negative = value < 0;
-  uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value)
-                                : static_cast<uint64_t>(value);
-  return state_->WriteNumber(field, negative, magnitude);
+  return state_->WriteNumber(field, value < 0, Magnitude(value));
 }
 
 unsigned long CXDataBase::WriteField(const char* field, unsigned long value) {
@@ -73,6 +78,18 @@ unsigned long CXDataBase::ReadFieldAt(int position, char* buffer, unsigned short
 
 unsigned long CXDataBase::ReadFieldAt(int position, unsigned long* value) {
   return state_->ReadNumberAt(position, value);
+}
+
+unsigned long CXDataBase::WriteFieldAt(int position, const char* text) {
+  return state_->WriteTextAt(position, text);
+}
+
+unsigned long CXDataBase::WriteFieldAt(int position, int value) {
+  return state_->WriteNumberAt(position, value < 0, Magnitude(value));
+}
+
+unsigned long CXDataBase::WriteFieldAt(int position, unsigned long value) {
+  return state_->WriteNumberAt(position, false, value);
 }
 
 void CXDataBase::SetPackOn() { state_->set_pack_on(); }

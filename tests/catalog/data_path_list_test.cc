@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,10 @@ List Padded(List entries) {
 std::string Text(const List& entries) {
   unsigned short ids[kDataPathListEntries] = {};
   for (size_t i = 0; i < entries.size() && i < kDataPathListEntries; ++i) ids[i] = entries[i];
-  return DataPathListText(ids);
+  char text[kDataPathListTextSize];
+  const int length = DataPathListText(ids, text);
+  EXPECT_EQ(std::strlen(text), static_cast<size_t>(length));
+  return text;
 }
 
 TEST(DataPathListText, EachIdentifierUpToTheFirstZeroFollowedByAComma) {

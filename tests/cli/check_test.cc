@@ -115,9 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
                  std::string path = db + "/BRDC0012.dbf";
                  Overwrite(path, ReadFile(path).size() - 1, "X");
                },
-               true,
-               "error: BRDC0012: the data file BRDC0012.dbf: the byte after the last row is not "
-               "the end mark"},
+               false,
+               "warning: BRDC0012: the data file BRDC0012.dbf: 1 byte past the header's count (an "
+               "unfinished commit)"},
         Damage{
             "IndexDisagrees", "", "", Field("BRDC0012.dbf", "ID", 2, "    9"), true,
             "error: BRDC0012: the index BRDC0012.cdx: disagrees with the data file: an entry whose "
@@ -126,17 +126,17 @@ INSTANTIATE_TEST_SUITE_P(
                "error: BRDC0012, field Acronym: field 2 is ACRONYX, a text 30 characters wide; "
                "the catalog's tables have Acronym, a text 30 characters wide"},
         Damage{"TagRenamed", "", "", Replace("BRDC0012.cdx", "BROADCASTE", "BROADCASTX"), true,
-               "error: BRDC0012: the index BRDC0012.cdx's tag is named BROADCASTX; the catalog's "
-               "tables name it BROADCASTE [value: \"BROADCASTX\"]"},
+               "error: BRDC0012: the index BRDC0012.cdx: its tag is named BROADCASTX; the layout "
+               "names it BROADCASTE"},
         Damage{"KeyChanged", "", "",
                Replace("DPAT0012.cdx", std::string("ID\0.NOT.", 8), std::string("IX\0.NOT.", 8)),
                true,
-               "error: DPAT0012: the index DPAT0012.cdx's tag is keyed on IX; the catalog's "
-               "tables key it on ID [value: \"IX\"]"},
+               "error: DPAT0012: the index DPAT0012.cdx: its tag is keyed on IX; the layout keys "
+               "it on ID"},
         Damage{"FilterChanged", "", "",
                Replace("DPAT0012.cdx", ".NOT. DELETED()", ".NOT. DELETEX()"), true,
-               "error: DPAT0012: the index DPAT0012.cdx's tag has the filter \".NOT. DELETEX()\"; "
-               "the catalog's tables have \".NOT. DELETED()\" [value: \".NOT. DELETEX()\"]"},
+               "error: DPAT0012: the index DPAT0012.cdx: its tag has the filter \".NOT. DELETEX()\"; "
+               "the layout has \".NOT. DELETED()\""},
         Damage{"AddressDamaged", "", "",
                [](const std::string& db) {
                  std::string path = db + "/SVC_0012.dbf";
@@ -152,9 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
                "can read (reading the service table stops here) [value: \"ab12c\"]"},
         Damage{"BytesPastCount", "", "",
                [](const std::string& db) { AppendUncommittedRow(db + "/CAT_0012.dbf"); }, false,
-               "warning: CAT_0012: the data file CAT_0012.dbf: 301 bytes past the rows the header "
-               "counts "
-               "(an unfinished commit; the next writer drops them)\n"},
+               "warning: CAT_0012: the data file CAT_0012.dbf: 300 bytes past the header's count "
+               "(an unfinished commit)\n"},
         Damage{"IdentifierUsedTwice", "{\"id\": 3, \"acronym\": \"FINWIRE\"}",
                "{\"id\": 3, \"acronym\": \"FINWIRE\"}, {\"id\": 3, \"acronym\": \"FINWIRE2\"}",
                nullptr, false,
@@ -269,12 +268,56 @@ TEST(Check, EngineWrittenCatalogsAreSoundApartFromTheirAddresses) {
   }
 }
 
+// A reader of --json gets a document even when there is nothing to check:
+// the trouble is its one error; the message and status stay.
+TEST(Check, JsonIsADocumentAlsoWhenItCannotCheck) {
+  ScratchDir scratch;
+  WriteFile(scratch / "file", "");
+  std::filesystem::create_directories(scratch / "empty");
+  const std::pair<std::string, int> cases[] = {
+      {"empty", 1}, {"file", 2}, {"absent", 2}};
+  for (const auto& [dir, status] : cases) {
+    SCOPED_TRACE(dir);
+    Outcome run = RunOrvanel({"check", "--json", scratch / dir});
+    EXPECT_EQ(status, run.status);
+    const std::string start =
+        "[{\"severity\":\"error\",\"table\":null,\"record\":null,\"field\":null,\"problem\":\"";
+    EXPECT_EQ(0u, run.out.find(start)) << run.out;
+    const std::string end = "\",\"value\":null}]\n";
+    EXPECT_TRUE(run.out.size() > end.size() &&
+                run.out.compare(run.out.size() - end.size(), end.size(), end) == 0)
+        << run.out;
+    EXPECT_NE(std::string::npos, run.err.find("orvanel check: ")) << run.err;
+  }
+}
+
+// On a sending side (Catalog/ or bin/ beside the catalog) packaging needs
+// svclut.txt, so its absence is a warning there and nothing elsewhere.
+TEST(Check, WarnsOfAMissingLookupFileOnASendingSide) {
+  const std::pair<const char*, bool> cases[] = {
+      {"", false}, {"Catalog", true}, {"bin", true}};
+  for (const auto& [sibling, warned] : cases) {
+    SCOPED_TRACE(sibling);
+    ScratchDir scratch;
+    std::filesystem::create_directories(scratch / "root");
+    CreateFrom(ExampleWith("", ""), scratch / "root/db", scratch.path());
+    std::filesystem::remove(scratch / "root/db/svclut.txt");
+    if (*sibling != '\0') std::filesystem::create_directories(scratch / ("root/" + std::string(sibling)));
+    Outcome run = RunOrvanel({"check", scratch / "root/db"});
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ(warned, run.out.find("warning: svclut.txt: svclut.txt: No such file or directory") !=
+                          std::string::npos)
+        << run.out;
+  }
+}
+
 TEST(Check, DirectoryWithoutACatalog) {
   ScratchDir scratch;
   WriteFile(scratch / "svclut.txt", "");
   EXPECT_TRUE(FailsWith(RunOrvanel({"check", scratch.path()}), 1, "no catalog here"));
   EXPECT_TRUE(FailsWith(RunOrvanel({"check", scratch / "svclut.txt"}), 2, "not a directory"));
-  EXPECT_TRUE(FailsWith(RunOrvanel({"check", scratch / "absent"}), 2, "no such directory"));
+  EXPECT_TRUE(
+      FailsWith(RunOrvanel({"check", scratch / "absent"}), 2, "absent: No such file or directory"));
   EXPECT_TRUE(FailsWith(RunOrvanel({"check"}), 2, "an argument is missing"));
 }
 

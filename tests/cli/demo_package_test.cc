@@ -70,6 +70,13 @@ TEST(Demo, SaysWhereTheToolsCameFrom) {
   EXPECT_TRUE(FileExists(scratch / "demo/receiver/CAT_0012.dbf"));
 }
 
+TEST(Demo, RefusesAFileAsNotADirectory) {
+  ScratchDir scratch;
+  WriteFile(scratch / "file", "mine");
+  EXPECT_TRUE(FailsWith(RunOrvanel({"demo", scratch / "file"}), 2, "file: not a directory"));
+  EXPECT_EQ("mine", ReadFile(scratch / "file"));
+}
+
 TEST(Demo, RefusesADirectoryInUse) {
   ScratchDir scratch;
   WriteFile(scratch / "precious.txt", "mine");
@@ -127,11 +134,25 @@ TEST_F(CatalogRoot, PackageLeavesTheProgramInCatalogAndTheCatalogPath) {
   EXPECT_FALSE(FileExists(scratch_ / "root/work"));
 }
 
-TEST_F(CatalogRoot, PackageWithoutToolsSaysWhatIsMissing) {
+TEST_F(CatalogRoot, PackageWithABinMissingAToolSaysWhatIsMissing) {
   Lay(false);
+  std::filesystem::create_directories(scratch_ / "root/bin");
   Outcome run = Package("18");
   EXPECT_EQ(1, run.status);
   EXPECT_NE(std::string::npos, run.err.find("pkzip.exe is missing")) << run.err;
+}
+
+// A root without bin/ gets the tools the command ships with, as the demo
+// takes them, and the operator is told where they came from.
+TEST_F(CatalogRoot, PackageWithoutBinMakesItFromTheShippedTools) {
+  Lay(false);
+  Outcome run = Package("18");
+  ASSERT_EQ(0, run.status) << run.err;
+  EXPECT_NE(std::string::npos, run.err.find(" with pkzip.exe and zip2exe.exe from ")) << run.err;
+  for (const char* tool : {"pkzip.exe", "zip2exe.exe"}) {
+    EXPECT_EQ(ReadFile(BinDir() + "/" + tool), ReadFile(scratch_ / "root/bin/" + tool));
+  }
+  EXPECT_TRUE(FileExists(scratch_ / "out/CTLG0012.exe"));
 }
 
 TEST_F(CatalogRoot, PackageOfAnotherServerGivesTheLibrarysMessage) {
@@ -141,6 +162,9 @@ TEST_F(CatalogRoot, PackageOfAnotherServerGivesTheLibrarysMessage) {
   EXPECT_NE(std::string::npos, run.err.find("packaging failed: Unable to copy file from: "))
       << run.err;
   EXPECT_NE(std::string::npos, run.err.find("CAT_0099.dbf")) << run.err;
+  // The library's text stays; the command adds the reason in words.
+  EXPECT_NE(std::string::npos, run.err.find("NT #")) << run.err;
+  EXPECT_NE(std::string::npos, run.err.find("(No such file or directory)")) << run.err;
   // The library's message spans lines; the command's error is one.
   EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
 }
@@ -164,14 +188,71 @@ TEST_F(CatalogRoot, PackageRefusesADamagedCatalogUnlessTold) {
   EXPECT_TRUE(FileExists(scratch_ / "out/CTLG0012.exe"));
 }
 
+// Packaging empties its working directory, so one that holds anything is
+// refused and left as it was; what a killed run left is told apart.
+TEST_F(CatalogRoot, PackageRefusesAWorkingDirectoryThatHoldsFiles) {
+  struct Case {
+    std::vector<std::string> files;
+    std::string named;
+    bool leftovers;
+  };
+  const Case cases[] = {
+      {{"notes.txt"}, "notes.txt", false},
+      {{"CAT_0012.dbf", "CAT_0012.cdx", "CTLG0012.zip"}, "CAT_0012.cdx, CAT_0012.dbf", true},
+      {{"CAT_0012.dbf", "notes.txt"}, "notes.txt", false},
+  };
+  Lay(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    std::filesystem::remove_all(scratch_ / "root/work");
+    std::filesystem::create_directories(scratch_ / "root/work");
+    for (const std::string& file : c.files) WriteFile(scratch_ / "root/work/" + file, file);
+    Outcome run = Package("0x12");
+    EXPECT_TRUE(FailsWith(run, 1, "is not empty (it holds "));
+    EXPECT_NE(std::string::npos, run.err.find(c.named)) << run.err;
+    EXPECT_EQ(c.leftovers, run.err.find("a killed packaging run") != std::string::npos)
+        << run.err;
+    EXPECT_EQ(Sorted(c.files), ListDir(scratch_ / "root/work"));
+    for (const std::string& file : c.files) {
+      EXPECT_EQ(file, ReadFile(scratch_ / "root/work/" + file));
+    }
+    EXPECT_FALSE(FileExists(scratch_ / "out/CTLG0012.exe"));
+  }
+}
+
+// Without --work a fresh scratch directory is made and removed.
+TEST_F(CatalogRoot, PackageWithoutWorkLeavesNoScratchBehind) {
+  Lay(true);
+  std::filesystem::create_directories(scratch_ / "tmp");
+  for (const char* name : {"TMPDIR", "TMP", "TEMP"}) SetEnvironment(name, scratch_ / "tmp");
+  Outcome run = RunOrvanel({"package", "--server", "0x12", "--db", scratch_ / "root/db",
+                            "--catalog", scratch_ / "out"});
+  for (const char* name : {"TMPDIR", "TMP", "TEMP"}) SetEnvironment(name, "");
+  ASSERT_EQ(0, run.status) << run.err;
+  EXPECT_TRUE(FileExists(scratch_ / "out/CTLG0012.exe"));
+  EXPECT_EQ(std::vector<std::string>(), ListDir(scratch_ / "tmp"));
+}
+
+// The library would say only "NT #2" late in the run; the command names
+// the file before it starts and makes nothing.
+TEST_F(CatalogRoot, PackageNamesAMissingLookupFileBeforeItStarts) {
+  Lay(false);
+  std::filesystem::remove(scratch_ / "root/db/svclut.txt");
+  Outcome run = Package("0x12");
+  EXPECT_TRUE(FailsWith(run, 1, "svclut.txt: No such file or directory"));
+  EXPECT_FALSE(FileExists(scratch_ / "root/bin"));
+  EXPECT_FALSE(FileExists(scratch_ / "root/Catalog"));
+  EXPECT_FALSE(FileExists(scratch_ / "out"));
+}
+
 TEST_F(CatalogRoot, PackageSaysTheWarningsAndGoesOn) {
   Lay(true);
   AppendUncommittedRow(scratch_ / "root/db/CAT_0012.dbf");
   Outcome run = Package("0x12");
   EXPECT_EQ(0, run.status) << run.err;
   EXPECT_EQ(
-      "orvanel package: warning: CAT_0012: the data file CAT_0012.dbf: 301 bytes past the rows "
-      "the header counts (an unfinished commit; the next writer drops them)\n",
+      "orvanel package: warning: CAT_0012: the data file CAT_0012.dbf: 300 bytes past the header's "
+      "count (an unfinished commit)\n",
       run.err);
   EXPECT_TRUE(FileExists(scratch_ / "out/CTLG0012.exe"));
 }

@@ -122,7 +122,7 @@ TEST(Diff, CatalogThatCannotBeReadIsStatusTwo) {
   ScratchDir scratch;
   CreateFrom(ExampleWith("", ""), scratch / "a", scratch.path());
   EXPECT_TRUE(FailsWith(RunOrvanel({"diff", scratch / "a", scratch / "absent"}), 2,
-                        "absent: no such directory"));
+                        "absent: No such file or directory"));
   EXPECT_TRUE(FailsWith(RunOrvanel({"diff", scratch / "a"}), 2, "arguments are missing"));
 }
 

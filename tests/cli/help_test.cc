@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "orvanel_run.h"
+#include "support/test_support.h"
 
 namespace orvanel_test {
 namespace {
@@ -36,6 +37,43 @@ TEST(Help, GeneralHelpListsEveryCommand) {
   EXPECT_EQ("", run.err);
 }
 
+// What encode --help says of its texts is what the README says.
+TEST(Help, EncodeSaysWhatTheReadmeSays) {
+  auto words = [](const std::string& text) {
+    std::string out;
+    for (char c : text) {
+      bool space = c == ' ' || c == '\n';
+      if (!space) out += c;
+      if (space && !out.empty() && out.back() != ' ') out += ' ';
+    }
+    return out;
+  };
+  const std::string said =
+      "afresh on every run; its generator is seeded from the time in whole seconds, "
+      "so two runs in the same second (even of different programs using the library) give the "
+      "same text, and runs in different seconds differ.";
+  EXPECT_NE(std::string::npos, words(RunOrvanel({"encode", "--help"}).out).find(said));
+  EXPECT_NE(std::string::npos, words(ReadFile(ExamplesDir() + "/../README.md")).find(said));
+}
+
+// Every byte of a message that would not print is \xNN, whichever
+// command says it.
+TEST(Messages, ShowEveryUnprintableByteAsHex) {
+  const std::string name = "bad\x01\x1b[2Jname";
+  const std::vector<std::vector<std::string>> lines = {
+      {"dump", name},   {"check", name},           {"repair", name},
+      {"diff", name, name}, {"unpack", name},      {"create", "--db", "x", name},
+      {"package", "--server", "1", "--db", name, "--catalog", "c"}, {name}};
+  for (const std::vector<std::string>& args : lines) {
+    SCOPED_TRACE(args[0]);
+    Outcome run = RunOrvanel(args);
+    EXPECT_EQ(2, run.status);
+    EXPECT_NE(std::string::npos, run.err.find("bad\\x01\\x1b[2Jname")) << run.err;
+    EXPECT_EQ(std::string::npos, run.err.find('\x01')) << run.err;
+    EXPECT_EQ(std::string::npos, run.err.find('\x1b')) << run.err;
+  }
+}
+
 TEST(Help, VersionIsTheLibraryVersion) {
   Outcome run = RunOrvanel({"--version"});
   EXPECT_EQ(0, run.status);
@@ -58,8 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{{"package", "--server", "12a", "--db", "d", "--catalog", "c",
                                  "--work", "w"},
                                 "--server: \"12a\" is not a number"},
-                      UsageCase{{"package", "--server", "1", "--db", "d", "--catalog", "c"},
-                                "--work is required"},
+                      UsageCase{{"package", "--server", "1", "--db", "d", "--work", "w"},
+                                "--catalog is required"},
                       UsageCase{{"encode", "1", "--free", "2"}, "--free: 2 is out of range"},
                       UsageCase{{"demo", "a", "b"}, "unexpected argument b"}));
 

@@ -90,6 +90,10 @@ INSTANTIATE_TEST_SUITE_P(
                   return bytes;
                 },
                 "CAT_0012.dbf"},
+        // A name's byte that would not print reaches the terminal as \xNN.
+        Hostile{"NameWithAnEscapeByte",
+                [](const std::string& p) { return Replaced(p, "CAT_0012.dbf", "../\x1b[2J2.dbf"); },
+                "../\\x1b[2J2.dbf"},
         Hostile{"CutShort", [](const std::string& p) { return p.substr(0, p.size() - 30); },
                 "bad.exe"}),
     [](const ::testing::TestParamInfo<Hostile>& info) { return info.param.name; });
@@ -98,7 +102,8 @@ TEST(Unpack, UsageAndMissingPackage) {
   ScratchDir scratch;
   EXPECT_TRUE(FailsWith(RunOrvanel({"unpack"}), 2, "an argument is missing"));
   EXPECT_TRUE(FailsWith(RunOrvanel({"unpack", "a", "b", "c"}), 2, "unexpected argument c"));
-  EXPECT_EQ(1, RunOrvanel({"unpack", scratch / "absent.exe", scratch / "out"}).status);
+  EXPECT_TRUE(FailsWith(RunOrvanel({"unpack", scratch / "absent.exe", scratch / "out"}), 2,
+                        "absent.exe: No such file or directory"));
   EXPECT_FALSE(FileExists(scratch / "out"));
 }
 

@@ -53,6 +53,37 @@ c++ -std=c++17 ${CXXFLAGS:-} "$source/tests/install/consumer/main.cc" $flags \
   ${LDFLAGS:-} -o "$scratch/pc-consumer" ||
   fail "pkg-config flags do not build a program"
 env -u LD_LIBRARY_PATH "$scratch/pc-consumer" || fail "the pkg-config program does not start with its run path"
+
+# The example programs, against the installed tree both ways; each finds
+# the installed packaging tools through the variable its build system
+# exports, and what one sends the other receives.
+pcdir=$(dirname "$pc")
+tools_pc=$(PKG_CONFIG_PATH=$pcdir pkg-config --variable=toolsdir orvanel)
+[ -f "$tools_pc/pkzip.exe" ] && [ -f "$tools_pc/zip2exe.exe" ] ||
+  fail "pkg-config's toolsdir ($tools_pc) does not hold the tools"
+cmake -S "$source/tests/install/examples" -B "$scratch/examples" -G Ninja \
+  -DCMAKE_PREFIX_PATH="$prefix" -DEXAMPLES_DIR="$source/examples" \
+  -DCMAKE_BUILD_RPATH="$installed_lib" >/dev/null || fail "find_package(Orvanel) for the examples failed"
+cmake --build "$scratch/examples" >/dev/null || fail "the examples do not build with find_package"
+tools_cmake=$(cat "$scratch/examples/tools-dir.txt")
+[ "$(cd "$tools_cmake" && pwd -P)" = "$(cd "$tools_pc" && pwd -P)" ] ||
+  fail "ORVANEL_TOOLS_DIR ($tools_cmake) and toolsdir ($tools_pc) differ"
+for example in sender receiver; do
+  # shellcheck disable=SC2086
+  c++ -std=c++17 ${CXXFLAGS:-} "$source/examples/$example.cc" \
+    $(PKG_CONFIG_PATH=$pcdir pkg-config --cflags --libs orvanel) \
+    -Wl,-rpath,"$(PKG_CONFIG_PATH=$pcdir pkg-config --variable=libdir orvanel)" \
+    ${LDFLAGS:-} -o "$scratch/pc-$example" || fail "$example does not build with pkg-config"
+done
+mkdir "$scratch/run-cmake" "$scratch/run-pc"
+(cd "$scratch/run-cmake" && env -u LD_LIBRARY_PATH "$scratch/examples/sender" "$tools_cmake" >/dev/null &&
+  env -u LD_LIBRARY_PATH "$scratch/pc-receiver" >receiver.out) || fail "the examples do not run (find_package sender)"
+(cd "$scratch/run-pc" && env -u LD_LIBRARY_PATH "$scratch/pc-sender" "$tools_pc" >/dev/null &&
+  env -u LD_LIBRARY_PATH "$scratch/examples/receiver" >receiver.out) || fail "the examples do not run (pkg-config sender)"
+for run in run-cmake run-pc; do
+  grep -q "^service 101 at 239.192.0.10, free\$" "$scratch/$run/receiver.out" ||
+    fail "the receiver of $run printed: $(cat "$scratch/$run/receiver.out")"
+done
 # The installed command finds the library and the installed tools, and says
 # where the tools came from.
 "$prefix/bin/orvanel" demo "$scratch/demo" >"$scratch/demo.out" 2>&1 || fail "installed orvanel demo failed: $(tail -n 3 "$scratch/demo.out")"

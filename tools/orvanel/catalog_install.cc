@@ -110,7 +110,7 @@ std::vector<std::string> CatalogFiles(const fs::path& dir) {
 void InstallCatalog(const Catalog& catalog, const fs::path& db, bool replace) {
   std::error_code error;
   bool exists = fs::exists(db, error);
-  if (exists && !fs::is_directory(db, error)) Failed(PathText(db) + ": not a directory");
+  if (exists && !fs::is_directory(db, error)) BadInput(PathText(db) + ": not a directory");
   fs::path parent = db.parent_path();
   if (!fs::is_directory(parent, error)) {
     Failed(PathText(db) + ": its parent directory " + PathText(parent) + " does not exist");

@@ -28,11 +28,14 @@ struct Description {
   bool has_server = false;  // "server" was given
 };
 
-// Reads and checks a whole description. `source` names the input in
-// messages. Malformed JSON (reported with its line and column and what was
-// expected), a value its record or table field cannot hold and an unknown
-// field are bad input (Failure, exit 2). References between records are
-// not looked at here: see catalog_references.h.
+// Reads and checks a whole description (UTF-8). `source` names the input
+// in messages, each with the line and column and the record and field.
+// Bad input (Failure, exit 2): malformed JSON, a key given twice in one
+// object, an unknown field, a number outside its field's range or with a
+// fraction (one rule for all spellings, json_value.h), a text with a
+// character code page 1252 cannot hold or longer than its field in bytes
+// of 1252. The texts stay UTF-8 in the result. References between
+// records are not looked at here: see catalog_references.h.
 Description ReadCatalogJson(const std::string& text, const std::string& source);
 
 // The catalog in the same schema, one record per line, addresses as dotted

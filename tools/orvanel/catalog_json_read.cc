@@ -1,162 +1,179 @@
 // Reading a description: every value is checked against what its record
 // and its table field can hold before anything is written, so that a bad
-// description never leaves half a catalog behind.
+// description never leaves half a catalog behind. Messages name the place
+// twice: the line and column, and the record and field.
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "address_text.h"
 #include "catalog_json.h"
+#include "code_page.h"
 #include "failure.h"
+#include "json_value.h"
 #include "printable.h"
 
 namespace orvanel_cli {
 
 namespace {
 
-using nlohmann::json;
-
-const char* TypeName(const json& value) {
-  if (value.is_null()) return "null";
-  if (value.is_boolean()) return "a boolean";
-  if (value.is_number()) return "a number";
-  if (value.is_string()) return "a string";
-  if (value.is_array()) return "an array";
-  return "an object";
-}
-
 // One object of the description, with the words that name it in messages.
 class Record {
  public:
-  Record(const json& object, const std::string& where, std::vector<const char*> fields)
-      : object_(object), where_(where) {
-    if (!object.is_object()) Bad("expected an object, found " + std::string(TypeName(object)));
-    for (auto item = object.begin(); item != object.end(); ++item) {
+  Record(const JsonValue& object, const std::string& source, const std::string& where,
+         std::vector<const char*> fields)
+      : object_(object), source_(source), where_(where) {
+    if (object.kind != JsonValue::kObject) {
+      Bad(&object, std::string("expected an object, found ") + object.KindName());
+    }
+    for (const auto& member : object.members) {
       bool known = false;
-      for (const char* field : fields) known = known || item.key() == field;
-      if (!known) Bad("unknown field \"" + item.key() + "\"");
+      for (const char* field : fields) known = known || member.first == field;
+      if (!known) Bad(&member.second, "unknown field \"" + member.first + "\"");
     }
   }
 
   // Once the identifier is known, messages name the record by it too.
   void Identify(uint32_t id) { where_ += " (id " + std::to_string(id) + ")"; }
-  const std::string& where() const { return where_; }
 
-  bool Has(const char* field) const { return object_.contains(field); }
+  bool Has(const char* field) const { return object_.Find(field) != nullptr; }
 
   uint32_t Number(const char* field, uint32_t max, const uint32_t* fallback) const {
-    if (!Has(field)) {
-      if (fallback == nullptr) Bad("field \"" + std::string(field) + "\" is missing");
+    const JsonValue* value = object_.Find(field);
+    if (value == nullptr) {
+      if (fallback == nullptr) Bad(&object_, "field \"" + std::string(field) + "\" is missing");
       return *fallback;
     }
-    return NumberValue(object_[field], "field \"" + std::string(field) + "\"", max);
+    return NumberValue(*value, "field \"" + std::string(field) + "\"", max);
   }
 
-  uint32_t NumberValue(const json& value, const std::string& what, uint32_t max) const {
-    if (value.is_number_unsigned()) {
-      uint64_t number = value.get<uint64_t>();
-      if (number > max)
-        Bad(what + ": " + std::to_string(number) + " does not fit (0 to " + std::to_string(max) +
-            ")");
-      return static_cast<uint32_t>(number);
+  // The one rule for numbers (json_value.h): a whole value within the
+  // field's range is taken, whatever its spelling; any other number is
+  // told by the range it misses or by its fraction.
+  uint32_t NumberValue(const JsonValue& value, const std::string& what, uint32_t max) const {
+    if (value.kind != JsonValue::kNumber) {
+      Bad(&value, what + ": expected a number, found " + value.KindName());
     }
-    if (value.is_number_integer()) {
-      Bad(what + ": " + value.dump() + " does not fit (0 to " + std::to_string(max) + ")");
+    const std::string range = " (0 to " + std::to_string(max) + ")";
+    if (!value.whole) Bad(&value, what + ": " + value.text + " is not a whole number" + range);
+    if (value.negative || value.huge || value.magnitude > max) {
+      Bad(&value, what + ": " + value.text + " does not fit" + range);
     }
-    if (value.is_number_float()) {
-      Bad(what + ": " + value.dump() + " is not a whole number (0 to " + std::to_string(max) + ")");
-    }
-    Bad(what + ": expected a number, found " + std::string(TypeName(value)));
+    return static_cast<uint32_t>(value.magnitude);
   }
 
+  // A text as the tables hold it: in code page 1252, its length counted
+  // in the bytes of 1252 as the field counts it. The UTF-8 text is kept.
   std::string Text(const char* field, size_t min, size_t max, bool required) const {
     std::string what = "field \"" + std::string(field) + "\"";
-    if (!Has(field)) {
-      if (required) Bad(what + " is missing");
+    const JsonValue* value = object_.Find(field);
+    if (value == nullptr) {
+      if (required) Bad(&object_, what + " is missing");
       return "";
     }
-    const json& value = object_[field];
-    if (!value.is_string()) Bad(what + ": expected a string, found " + TypeName(value));
-    std::string text = value.get<std::string>();
-    if (text.size() < min || text.size() > max) {
-      Bad(what + ": \"" + text + "\" has " + std::to_string(text.size()) + " characters (" +
-          (min == 0 ? "at most " + std::to_string(max)
-                    : std::to_string(min) + " to " + std::to_string(max)) +
-          ")");
+    if (value->kind != JsonValue::kString) {
+      Bad(value, what + ": expected a string, found " + value->KindName());
     }
-    for (unsigned char c : text) {
+    const std::string& text = value->text;
+    std::string stored;
+    Unmappable bad;
+    if (!Utf8ToCp1252(text, &stored, &bad)) {
+      Bad(value, what + ": \"" + text + "\" holds " + bad.utf8 + " (" +
+                     CodePointName(bad.code_point) + ", character " +
+                     std::to_string(bad.character) +
+                     "), which code page 1252, the tables' code page, cannot hold");
+    }
+    if (stored.size() < min || stored.size() > max) {
+      Bad(value, what + ": \"" + text + "\" has " + std::to_string(stored.size()) +
+                     " characters (" +
+                     (min == 0 ? "at most " + std::to_string(max)
+                               : std::to_string(min) + " to " + std::to_string(max)) +
+                     ")");
+    }
+    for (unsigned char c : stored) {
       // A control character has no place in a name and would break the
       // lines of the service lookup file; a NUL would cut the text short.
-      if (c < 0x20 || c == 0x7F) Bad(what + ": contains a control character");
+      if (c < 0x20 || c == 0x7F) Bad(value, what + ": contains a control character");
     }
     return text;
   }
 
   bool Flag(const char* field, bool fallback) const {
-    if (!Has(field)) return fallback;
-    const json& value = object_[field];
-    if (value.is_boolean()) return value.get<bool>();
-    if (value.is_number_unsigned() && value.get<uint64_t>() <= 1) return value.get<uint64_t>() == 1;
-    Bad("field \"" + std::string(field) + "\": expected true, false, 0 or 1, found " +
-        (value.is_primitive() ? value.dump() : std::string(TypeName(value))));
+    const JsonValue* value = object_.Find(field);
+    if (value == nullptr) return fallback;
+    if (value->kind == JsonValue::kBoolean) return value->boolean;
+    if (value->kind == JsonValue::kNumber && value->whole && !value->negative && !value->huge &&
+        value->magnitude <= 1) {
+      return value->magnitude == 1;
+    }
+    Bad(value, "field \"" + std::string(field) + "\": expected true, false, 0 or 1, found " +
+                   (value->kind == JsonValue::kNumber   ? value->text
+                    : value->kind == JsonValue::kString ? "\"" + value->text + "\""
+                                                        : std::string(value->KindName())));
   }
 
   uint32_t Address(const char* field) const {
-    if (!Has(field)) Bad("field \"" + std::string(field) + "\" is missing");
-    const json& value = object_[field];
+    const JsonValue* value = object_.Find(field);
     std::string what = "field \"" + std::string(field) + "\"";
-    if (value.is_string()) {
+    if (value == nullptr) Bad(&object_, what + " is missing");
+    if (value->kind == JsonValue::kString) {
       uint32_t address = 0;
-      if (!ParseDottedQuad(value.get<std::string>(), &address)) {
-        Bad(what + ": \"" + value.get<std::string>() +
-            "\" is not a dotted quad (such as 239.1.2.3)");
+      if (!ParseDottedQuad(value->text, &address)) {
+        Bad(value, what + ": \"" + value->text + "\" is not a dotted quad (such as 239.1.2.3)");
       }
       return address;
     }
-    if (!value.is_number())
-      Bad(what + ": expected a number or a dotted quad, found " + TypeName(value));
-    return NumberValue(value, what, 0xFFFFFFFFu);
+    if (value->kind != JsonValue::kNumber) {
+      Bad(value, what + ": expected a number or a dotted quad, found " + value->KindName());
+    }
+    return NumberValue(*value, what, 0xFFFFFFFFu);
   }
 
   std::vector<uint16_t> IdentifierList(const char* field, size_t max_entries) const {
     std::vector<uint16_t> list;
-    if (!Has(field)) return list;
-    const json& value = object_[field];
+    const JsonValue* value = object_.Find(field);
+    if (value == nullptr) return list;
     std::string what = "field \"" + std::string(field) + "\"";
-    if (!value.is_array()) Bad(what + ": expected an array, found " + TypeName(value));
-    if (value.size() > max_entries) {
-      Bad(what + ": " + std::to_string(value.size()) + " entries, at most " +
-          std::to_string(max_entries));
+    if (value->kind != JsonValue::kArray) {
+      Bad(value, what + ": expected an array, found " + value->KindName());
     }
-    for (size_t i = 0; i < value.size(); ++i) {
+    if (value->items.size() > max_entries) {
+      Bad(value, what + ": " + std::to_string(value->items.size()) + " entries, at most " +
+                     std::to_string(max_entries));
+    }
+    for (size_t i = 0; i < value->items.size(); ++i) {
       std::string entry = what + "[" + std::to_string(i) + "]";
-      uint32_t id = NumberValue(value[i], entry, kMaxIdentifier);
+      uint32_t id = NumberValue(value->items[i], entry, kMaxIdentifier);
       // The stored list ends at its first 0: a 0 would silently drop the
       // identifiers after it.
-      if (id == 0) Bad(entry + ": 0 is not a data path identifier (1 to 65535)");
+      if (id == 0) Bad(&value->items[i], entry + ": 0 is not a data path identifier (1 to 65535)");
       list.push_back(static_cast<uint16_t>(id));
     }
     return list;
   }
 
-  [[noreturn]] void Bad(const std::string& message) const { BadInput(where_ + ": " + message); }
+  [[noreturn]] void Bad(const JsonValue* at, const std::string& message) const {
+    BadInput(source_ + at->Position() + ": " + (where_.empty() ? "" : where_ + ": ") +
+             PrintableText(message));
+  }
 
  private:
-  const json& object_;
+  const JsonValue& object_;
+  std::string source_;
   std::string where_;
 };
 
 // The records of one table, each handed to `read` with its Record.
 template <typename Read>
-void ReadTable(const json& root, const char* table, const std::string& source, Read read) {
-  if (!root.contains(table)) return;
-  const json& list = root[table];
-  if (!list.is_array()) {
-    BadInput(source + ": \"" + table + "\": expected an array, found " + TypeName(list));
+void ReadTable(const JsonValue& root, const char* table, const std::string& source, Read read) {
+  const JsonValue* list = root.Find(table);
+  if (list == nullptr) return;
+  if (list->kind != JsonValue::kArray) {
+    BadInput(source + list->Position() + ": \"" + table + "\": expected an array, found " +
+             list->KindName());
   }
-  for (size_t i = 0; i < list.size(); ++i) {
-    read(list[i], source + ": " + table + "[" + std::to_string(i) + "]");
+  for (size_t i = 0; i < list->items.size(); ++i) {
+    read(list->items[i], std::string(table) + "[" + std::to_string(i) + "]");
   }
 }
 
@@ -173,54 +190,28 @@ uint16_t OptionalId(const Record& record, const char* field) {
   return static_cast<uint16_t>(record.Number(field, kMaxIdentifier, &kZero));
 }
 
-json Parse(const std::string& text, const std::string& source) {
-  try {
-    return json::parse(text);
-  } catch (const json::parse_error& error) {
-    // Report as FILE:LINE:COLUMN: what was expected, from the byte at which
-    // the parser stopped.
-    size_t stop = error.byte == 0 ? 0 : error.byte - 1;
-    if (stop > text.size()) stop = text.size();
-    size_t line = 1;
-    size_t column = 1;
-    for (size_t i = 0; i < stop; ++i) {
-      if (text[i] == '\n') {
-        ++line;
-        column = 1;
-      } else {
-        ++column;
-      }
-    }
-    std::string what = Printable(error.what());
-    size_t colon = what.find(": ");
-    if (colon != std::string::npos) what = what.substr(colon + 2);
-    BadInput(source + ":" + std::to_string(line) + ":" + std::to_string(column) +
-             ": malformed JSON: " + what);
-  }
-}
-
 }  // namespace
 
 Description ReadCatalogJson(const std::string& text, const std::string& source) {
-  json root = Parse(text, source);
+  JsonValue root = ParseJson(text, source);
   Description description;
   Catalog& catalog = description.catalog;
-  Record top(root, source, {"server", "broadcasters", "dataPaths", "services", "categories"});
+  Record top(root, source, "", {"server", "broadcasters", "dataPaths", "services", "categories"});
   if (top.Has("server")) {
     catalog.server = static_cast<uint16_t>(top.Number("server", kMaxIdentifier, nullptr));
     description.has_server = true;
   }
 
-  ReadTable(root, "broadcasters", source, [&](const json& object, const std::string& where) {
-    Record record(object, where, {"id", "acronym"});
+  ReadTable(root, "broadcasters", source, [&](const JsonValue& object, const std::string& where) {
+    Record record(object, source, where, {"id", "acronym"});
     Broadcaster b;
     b.id = Id(record);
     b.acronym = record.Text("acronym", 1, kMaxAcronym, true);
     catalog.broadcasters.push_back(b);
   });
 
-  ReadTable(root, "dataPaths", source, [&](const json& object, const std::string& where) {
-    Record record(object, where, {"id", "broadcaster", "linkType"});
+  ReadTable(root, "dataPaths", source, [&](const JsonValue& object, const std::string& where) {
+    Record record(object, source, where, {"id", "broadcaster", "linkType"});
     DataPath d;
     d.id = Id(record);
     d.broadcaster = OptionalId(record, "broadcaster");
@@ -228,8 +219,9 @@ Description ReadCatalogJson(const std::string& text, const std::string& source) 
     catalog.data_paths.push_back(d);
   });
 
-  ReadTable(root, "services", source, [&](const json& object, const std::string& where) {
-    Record record(object, where, {"id", "address", "free", "dataChannel", "type", "dataPaths"});
+  ReadTable(root, "services", source, [&](const JsonValue& object, const std::string& where) {
+    Record record(object, source, where,
+                  {"id", "address", "free", "dataChannel", "type", "dataPaths"});
     Service s;
     s.id = Id(record);
     s.address = record.Address("address");
@@ -240,8 +232,8 @@ Description ReadCatalogJson(const std::string& text, const std::string& source) 
     catalog.services.push_back(s);
   });
 
-  ReadTable(root, "categories", source, [&](const json& object, const std::string& where) {
-    Record record(object, where, {"id", "parent", "name", "service", "infoFile"});
+  ReadTable(root, "categories", source, [&](const JsonValue& object, const std::string& where) {
+    Record record(object, source, where, {"id", "parent", "name", "service", "infoFile"});
     Category c;
     c.id = Id(record);
     c.parent = OptionalId(record, "parent");

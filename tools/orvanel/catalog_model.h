@@ -2,6 +2,8 @@
 // command writes into a catalog and what it reads back from one. Keeping
 // the command's own copy lets it check a description completely before it
 // touches the disk, and compare what was sent with what was received.
+// Its texts are UTF-8; the tables hold them in code page 1252
+// (code_page.h), converted by catalog_store on the way in and out.
 
 #ifndef ORVANEL_TOOLS_ORVANEL_CATALOG_MODEL_H_
 #define ORVANEL_TOOLS_ORVANEL_CATALOG_MODEL_H_

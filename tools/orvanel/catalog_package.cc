@@ -1,9 +1,14 @@
 #include "catalog_package.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cstdio>
 #include <system_error>
+#include <vector>
 
 #include "failure.h"
+#include "host.h"
 #include "orvanel/Orvanel.h"
 #include "paths.h"
 
@@ -31,7 +36,102 @@ std::string OneLine(const char* message) {
   return line;
 }
 
+bool IsTableFileName(const std::string& name) {
+  if (name.size() != 12) return false;
+  const std::string stem = name.substr(0, 4);
+  const std::string extension = name.substr(8);
+  bool table = stem == "CAT_" || stem == "SVC_" || stem == "BRDC" || stem == "DPAT";
+  return (table && (extension == ".dbf" || extension == ".cdx")) ||
+         (stem == "CTLG" && (extension == ".zip" || extension == ".exe"));
+}
+
+// Gives `to` no second chance: a tool that cannot be read or written ends
+// the packaging before anything of it is made.
+void CopyTool(const fs::path& from, const fs::path& to) {
+  std::error_code error;
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
+  if (error) {
+    Failed("cannot copy " + PathText(from) + " to " + PathText(to) +
+           " (the packaging tools are installed beside orvanel): " + error.message());
+  }
+}
+
+// A file the library would fail on with a bare code ("NT #2") is named
+// first, with the reason in words.
+void RequireLookupFile(const fs::path& db) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(db, error)) {
+    std::string name = entry.path().filename().string();
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name == "svclut.txt") return;
+  }
+  Failed(PathText(db / "svclut.txt") +
+         ": No such file or directory (packaging sends it with the tables; 'orvanel create' " +
+         "writes one, empty when the catalog has no service entries)");
+}
+
+// The system's code that the library's message ends with ("NT #2"), in
+// words; "" when there is none or it is not one of these.
+std::string ReasonOf(const std::string& message) {
+  size_t at = message.rfind("NT #");
+  if (at == std::string::npos) return "";
+  switch (std::atol(message.c_str() + at + 4)) {
+    case 2:
+    case 3:
+      return "No such file or directory";
+    case 5:
+      return "Permission denied";
+    case 32:
+    case 33:
+      return "the file is in use by another program";
+    case 39:
+    case 112:
+      return "No space left on device";
+    case 80:
+    case 183:
+      return "File exists";
+    default:
+      return "";
+  }
+}
+
 }  // namespace
+
+fs::path ShippedToolsDir() {
+  fs::path from = ProgramDir();
+  std::error_code missing;
+  if (fs::exists(from / "pkzip.exe", missing)) return from;
+  return (from / ORVANEL_INSTALLED_TOOLS_DIR).lexically_normal();
+}
+
+fs::path CopyShippedTools(const fs::path& bin) {
+  fs::path from = ShippedToolsDir();
+  for (const char* tool : {"pkzip.exe", "zip2exe.exe"}) CopyTool(from / tool, bin / tool);
+  return from;
+}
+
+void RequireEmptyWorkingDir(const fs::path& work) {
+  std::error_code error;
+  if (!fs::exists(work, error)) return;
+  if (!fs::is_directory(work, error)) Failed(PathText(work) + ": not a directory");
+  std::vector<std::string> names;
+  bool leftovers = true;
+  for (const auto& entry : fs::directory_iterator(work, error)) {
+    names.push_back(entry.path().filename().string());
+    leftovers = leftovers && entry.is_regular_file(error) && IsTableFileName(names.back());
+  }
+  if (names.empty()) return;
+  std::sort(names.begin(), names.end());
+  std::string held;
+  for (size_t i = 0; i < names.size() && i < 5; ++i) {
+    held += (i == 0 ? "" : ", ") + names[i];
+  }
+  if (names.size() > 5) held += " and " + std::to_string(names.size() - 5) + " more";
+  Failed("--work " + PathText(work) + " is not empty (it holds " + held +
+         "): packaging empties its working directory, so it takes only a new or empty one" +
+         (leftovers ? "; these look like what a killed packaging run left, which may go" : "") +
+         "; leave out --work for a fresh one");
+}
 
 std::string PackageName(uint16_t server) {
   char name[32];
@@ -44,6 +144,12 @@ Package PackageCatalog(uint16_t server, const fs::path& db, const fs::path& cata
   std::error_code error;
   if (!fs::is_directory(db, error)) Failed(PathText(db) + ": no such directory");
   fs::path root = db.parent_path();
+  RequireLookupFile(db);
+  fs::path tools_from;
+  if (!fs::exists(root / "bin", error)) {
+    MakeDirs(root / "bin");
+    tools_from = CopyShippedTools(root / "bin");
+  }
   for (const char* tool : {"pkzip.exe", "zip2exe.exe"}) {
     fs::path path = root / "bin" / tool;
     if (!fs::is_regular_file(path, error)) {
@@ -63,10 +169,12 @@ Package PackageCatalog(uint16_t server, const fs::path& db, const fs::path& cata
   packager.SetWorkingPath(PathText(work).c_str());
   char message[1024];
   if (packager.CompressCatalog(message, sizeof message) != CXCatalog::CCE_NO_ERROR) {
-    Failed("packaging failed: " + OneLine(message));
+    const std::string line = OneLine(message);
+    const std::string reason = ReasonOf(line);
+    Failed("packaging failed: " + line + (reason.empty() ? "" : " (" + reason + ")"));
   }
   std::string name = PackageName(server);
-  return {root / "Catalog" / name, root / "Catalog" / "svclut.txt", catalog / name};
+  return {root / "Catalog" / name, root / "Catalog" / "svclut.txt", catalog / name, tools_from};
 }
 
 }  // namespace orvanel_cli

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "address_text.h"
+#include "code_page.h"
+#include "printable.h"
 #include "text_table.h"
 
 namespace orvanel_cli {
@@ -32,7 +34,8 @@ const char* Kind(const Category& c) {
 
 std::string Broadcasters(const Catalog& catalog) {
   TextTable table({{"ID", Align::kRight}, {"Acronym", Align::kLeft}});
-  for (const Broadcaster& b : catalog.broadcasters) table.AddRow({std::to_string(b.id), b.acronym});
+  for (const Broadcaster& b : catalog.broadcasters)
+    table.AddRow({std::to_string(b.id), PrintableText(b.acronym)});
   return Title("Broadcasters", catalog.broadcasters.size()) + table.Render("  ");
 }
 
@@ -76,8 +79,8 @@ std::string Categories(const Catalog& catalog) {
                    {"Service", Align::kRight},
                    {"Info file", Align::kLeft}});
   for (const Category& c : catalog.categories) {
-    table.AddRow({std::to_string(c.id), std::to_string(c.parent), Kind(c), c.name,
-                  std::to_string(c.service), c.info_file});
+    table.AddRow({std::to_string(c.id), std::to_string(c.parent), Kind(c), PrintableText(c.name),
+                  std::to_string(c.service), PrintableText(c.info_file)});
   }
   return Title("Categories", catalog.categories.size()) + table.Render("  ");
 }
@@ -110,13 +113,13 @@ class Tree {
     // The service notes line up in one column.
     size_t width = 0;
     for (const Line& line : lines_) {
-      if (!line.note.empty()) width = std::max(width, line.node.size());
+      if (!line.note.empty()) width = std::max(width, CharacterCount(line.node));
     }
     std::string out;
     for (const Line& line : lines_) {
-      out += line.note.empty()
-                 ? line.node
-                 : line.node + std::string(width - line.node.size(), ' ') + "  " + line.note;
+      out += line.note.empty() ? line.node
+                               : line.node + std::string(width - CharacterCount(line.node), ' ') +
+                                     "  " + line.note;
       out += "\n";
     }
     return out;
@@ -131,7 +134,8 @@ class Tree {
   void Node(size_t index, int depth) {
     if (!shown_.insert(index).second) return;
     const Category& c = catalog_.categories[index];
-    Line line{std::string(2 * depth, ' ') + (c.name.empty() ? "(no name)" : c.name), ""};
+    Line line{std::string(2 * depth, ' ') + (c.name.empty() ? "(no name)" : PrintableText(c.name)),
+              ""};
     if (IsServiceEntry(c)) {
       line.note = "-> service " + std::to_string(c.service);
       for (const Service& s : catalog_.services) {

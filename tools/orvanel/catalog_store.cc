@@ -8,6 +8,8 @@
 
 #include "catalog/catalog_layout.h"
 #include "catalog_check.h"
+#include "catalog_servers.h"
+#include "code_page.h"
 #include "failure.h"
 #include "orvanel/Orvanel.h"
 #include "paths.h"
@@ -23,12 +25,20 @@ namespace {
          (detail.empty() ? "" : ": " + detail));
 }
 
+// A text of the description in the tables' code page; the reader has
+// refused what does not convert.
+std::string Stored(const std::string& utf8) {
+  std::string cp1252;
+  Unmappable bad;
+  return Utf8ToCp1252(utf8, &cp1252, &bad) ? cp1252 : std::string();
+}
+
 void AddAll(CXCatalog& catalog, const Catalog& model, const fs::path& dir) {
   for (size_t i = 0; i < model.broadcasters.size(); ++i) {
     const Broadcaster& in = model.broadcasters[i];
     CXBroadcaster record;
     record.SetID(in.id);
-    if (record.SetAcronym(in.acronym.c_str()) != 1) {
+    if (record.SetAcronym(Stored(in.acronym).c_str()) != 1) {
       CannotAdd("broadcasters", i, in.id, dir, "the acronym \"" + in.acronym + "\" is refused");
     }
     if (catalog.Add(&record) != 1) CannotAdd("broadcasters", i, in.id, dir, "");
@@ -64,9 +74,9 @@ void AddAll(CXCatalog& catalog, const Catalog& model, const fs::path& dir) {
     CXCatalogCategory record;
     record.SetID(in.id);
     record.SetParentID(in.parent);
-    record.SetName(in.name.c_str());
+    record.SetName(Stored(in.name).c_str());
     record.SetSvcID(in.service);
-    record.SetInfoFile(in.info_file.c_str());
+    record.SetInfoFile(Stored(in.info_file).c_str());
     if (catalog.Add(&record) != 1) CannotAdd("categories", i, in.id, dir, "");
   }
 }
@@ -159,6 +169,58 @@ Service ReadService(CXCatalogSvc& record) {
   Failed(what + " cannot be opened: one of its table files " + OpenFailureInWords(result));
 }
 
+// `to` standing for `from` for a reader: a hard link where the two share
+// a file system, else a symbolic link, else a copy.
+void LinkInto(const fs::path& from, const fs::path& to) {
+  std::error_code error;
+  fs::create_hard_link(from, to, error);
+  if (!error) return;
+  error.clear();
+  fs::create_symlink(from, to, error);
+  if (!error) return;
+  error.clear();
+  fs::copy_file(from, to, error);
+  if (error) Failed(PathText(from) + ": cannot be read: " + error.message());
+}
+
+std::string TextOut(const std::string& bytes, TableTexts texts) {
+  return texts == TableTexts::kUtf8Bytes ? LegacyTextToUtf8(bytes) : Cp1252ToUtf8(bytes);
+}
+
+// Reads the catalog the library finds in `open`; messages name `dir`,
+// where the operator put it.
+Catalog Load(const fs::path& open, const fs::path& dir, TableTexts texts) {
+  CXCatalog catalog;
+  // Reading must leave the catalog as it was: the tables are closed before
+  // the catalog object goes, so they are not packed and rewritten as they
+  // would be if it went with them open.
+  struct CloseOnExit {
+    CXCatalog& catalog;
+    ~CloseOnExit() { catalog.CloseCatalog(); }
+  } close_on_exit{catalog};
+  catalog.SetCatalogPath(PathText(open).c_str());
+  unsigned long opened = catalog.OpenCatalog();
+  if (opened != 1) CannotOpen(catalog, dir, opened);
+  Catalog model;
+  model.server = catalog.GetServerID();
+  Walk<CXBroadcaster>(catalog, "broadcaster", dir, [&](CXBroadcaster& record) {
+    model.broadcasters.push_back({record.GetID(), TextOut(record.GetAcronym(), texts)});
+  });
+  Walk<CXDataPath>(catalog, "data path", dir, [&](CXDataPath& record) {
+    model.data_paths.push_back({record.GetID(), record.GetBroadcasterID(),
+                                static_cast<uint32_t>(record.GetDataLinkType())});
+  });
+  Walk<CXCatalogSvc>(catalog, "service", dir,
+                     [&](CXCatalogSvc& record) { model.services.push_back(ReadService(record)); });
+  Walk<CXCatalogCategory>(catalog, "category", dir, [&](CXCatalogCategory& record) {
+    model.categories.push_back({record.GetID(), record.GetParentID(),
+                                TextOut(Text(&CXCatalogCategory::GetName, record), texts),
+                                record.GetSvcID(),
+                                TextOut(Text(&CXCatalogCategory::GetInfoFile, record), texts)});
+  });
+  return model;
+}
+
 }  // namespace
 
 void BuildCatalog(const Catalog& model, const fs::path& dir) {
@@ -185,34 +247,25 @@ Catalog LoadCatalog(const fs::path& dir) {
   if (!fs::is_directory(dir, error)) {
     Failed(PathText(dir) + (fs::exists(dir, error) ? ": not a directory" : ": no such directory"));
   }
-  CXCatalog catalog;
-  // Reading must leave the catalog as it was: the tables are closed before
-  // the catalog object goes, so they are not packed and rewritten as they
-  // would be if it went with them open.
-  struct CloseOnExit {
-    CXCatalog& catalog;
-    ~CloseOnExit() { catalog.CloseCatalog(); }
-  } close_on_exit{catalog};
-  catalog.SetCatalogPath(PathText(dir).c_str());
-  unsigned long opened = catalog.OpenCatalog();
-  if (opened != 1) CannotOpen(catalog, dir, opened);
-  Catalog model;
-  model.server = catalog.GetServerID();
-  Walk<CXBroadcaster>(catalog, "broadcaster", dir, [&](CXBroadcaster& record) {
-    model.broadcasters.push_back({record.GetID(), record.GetAcronym()});
-  });
-  Walk<CXDataPath>(catalog, "data path", dir, [&](CXDataPath& record) {
-    model.data_paths.push_back({record.GetID(), record.GetBroadcasterID(),
-                                static_cast<uint32_t>(record.GetDataLinkType())});
-  });
-  Walk<CXCatalogSvc>(catalog, "service", dir,
-                     [&](CXCatalogSvc& record) { model.services.push_back(ReadService(record)); });
-  Walk<CXCatalogCategory>(catalog, "category", dir, [&](CXCatalogCategory& record) {
-    model.categories.push_back({record.GetID(), record.GetParentID(),
-                                Text(&CXCatalogCategory::GetName, record), record.GetSvcID(),
-                                Text(&CXCatalogCategory::GetInfoFile, record)});
-  });
-  return model;
+  return Load(dir, dir, TableTexts::kCp1252);
+}
+
+Catalog LoadCatalog(const fs::path& dir, uint16_t server, TableTexts texts) {
+  std::error_code error;
+  if (!fs::is_directory(dir, error)) {
+    Failed(PathText(dir) + (fs::exists(dir, error) ? ": not a directory" : ": no such directory"));
+  }
+  const std::vector<uint16_t> servers = CatalogServers(dir);
+  if (servers.empty() || servers.front() == server) return Load(dir, dir, texts);
+  const fs::path view = MakeUniqueDir(fs::temp_directory_path(), "orvanel-view-");
+  RemoveOnExit remove(view);
+  for (size_t t = 0; t < orvanel::kCatalogTableCount; ++t) {
+    for (const char* extension : {".dbf", ".cdx"}) {
+      const std::string name = CatalogTableName(t, server) + extension;
+      if (fs::exists(dir / name, error)) LinkInto(dir / name, view / name);
+    }
+  }
+  return Load(view, dir, texts);
 }
 
 }  // namespace orvanel_cli

@@ -29,8 +29,8 @@ std::string Count(size_t n, const char* what) {
 
 std::string RenderFinding(const CheckFinding& f) {
   std::string line = std::string(f.severity == CheckFinding::kError ? "error: " : "warning: ") +
-                     Where(f) + ": " + Printable(f.problem);
-  if (!f.value.empty()) line += " [value: \"" + Printable(f.value) + "\"]";
+                     Where(f) + ": " + PrintableText(f.problem);
+  if (!f.value.empty()) line += " [value: \"" + PrintableText(f.value) + "\"]";
   return line;
 }
 
@@ -52,7 +52,7 @@ std::string RenderFindingsJson(const CatalogCheck& check) {
   for (const CheckFinding& f : check.findings) {
     nlohmann::ordered_json one;
     one["severity"] = f.severity == CheckFinding::kError ? "error" : "warning";
-    one["table"] = f.table;
+    one["table"] = f.table.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(f.table);
     one["record"] = f.record == 0 ? nlohmann::ordered_json() : nlohmann::ordered_json(f.record);
     one["field"] = f.field.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(f.field);
     one["problem"] = f.problem;

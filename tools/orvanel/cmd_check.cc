@@ -1,19 +1,84 @@
 // orvanel check: whether a catalog is sound, read without changing a byte.
 
+#include <algorithm>
+#include <cctype>
+#include <system_error>
+
 #include "args.h"
 #include "catalog_check.h"
+#include "catalog_servers.h"
+#include "code_page.h"
 #include "command.h"
 #include "failure.h"
+#include "lookup_file_check.h"
 #include "paths.h"
 
 namespace orvanel_cli {
 
 namespace {
 
+// File names match without regard to case, as the library matches them.
+bool HasFile(const fs::path& dir, const std::string& name) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(dir, error)) {
+    std::string found = entry.path().filename().string();
+    if (found.size() == name.size() &&
+        std::equal(found.begin(), found.end(), name.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == b;
+        })) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A catalog on a sending side (its root has Catalog/ or bin/) is packaged
+// with its svclut.txt, and packaging without one fails late and obscurely.
+void WarnOfMissingLookupFile(const fs::path& dir, CatalogCheck* check) {
+  if (HasFile(dir, "svclut.txt")) return;
+  const fs::path root = dir.parent_path();
+  std::error_code error;
+  std::string beside;
+  for (const char* sibling : {"Catalog", "bin"}) {
+    if (!fs::is_directory(root / sibling, error)) continue;
+    beside += (beside.empty() ? "" : "/ and ") + std::string(sibling);
+  }
+  if (beside.empty()) return;
+  CheckFinding finding;
+  finding.severity = CheckFinding::kWarning;
+  finding.table = "svclut.txt";
+  finding.problem = "svclut.txt: No such file or directory; the catalog root " + PathText(root) +
+                    " has " + beside + "/ beside it (a sending side), and packaging needs it";
+  check->findings.push_back(finding);
+}
+
 int RunCheck(const std::vector<std::string>& words) {
-  Args args = Args::Parse(words, {{"json", false}, {"strict", false}}, 1, 1);
-  CatalogCheck check = CheckCatalog(AbsoluteDir(args.positional()[0]));
-  Print(args.Has("json") ? RenderFindingsJson(check) : RenderFindings(check));
+  Args args = Args::Parse(words, {{"json", false}, {"strict", false}, {"server", true}}, 1, 1);
+  const bool json = args.Has("json");
+  CatalogCheck check;
+  try {
+    const fs::path dir = DirToRead(args.positional()[0]);
+    check = CheckCatalog(
+        dir, ChooseCatalogServer(dir, args.Has("server") ? &args.Required("server") : nullptr));
+    WarnOfMissingLookupFile(dir, &check);
+  } catch (const Failure& failure) {
+    // A reader of --json always gets a document: the trouble is its one
+    // error, and the message and status are as without --json.
+    if (!json) throw;
+    CheckFinding trouble;
+    trouble.severity = CheckFinding::kError;
+    trouble.problem = failure.what();
+    check.findings = {trouble};
+    Print(RenderFindingsJson(check));
+    throw;
+  }
+  // What a finding quotes of a table or of svclut.txt is in their code
+  // page; the rest of its words are ASCII, which 1252 leaves as it is.
+  for (CheckFinding& finding : check.findings) {
+    finding.problem = Cp1252ToUtf8(finding.problem);
+    finding.value = Cp1252ToUtf8(finding.value);
+  }
+  Print(json ? RenderFindingsJson(check) : RenderFindings(check));
   return check.Failing(args.Has("strict")) == 0 ? kExitOk : kExitFailed;
 }
 
@@ -21,7 +86,7 @@ int RunCheck(const std::vector<std::string>& words) {
 
 const Command kCheckCommand = {
     "check",
-    "[--json] [--strict] DIR",
+    "[--json] [--strict] [--server ID] DIR",
     "Check the catalog in DIR and report what is wrong with it.",
     "Reads the catalog in DIR as a reader (nothing is written, created or\n"
     "locked) and prints each finding with its table, record number and field:\n"
@@ -39,6 +104,8 @@ const Command kCheckCommand = {
     "             \"severity\" (\"error\" or \"warning\"), \"table\", \"record\",\n"
     "             \"field\", \"problem\" and \"value\" (null where none)\n"
     "  --strict   count warnings as errors\n"
+    "  --server ID  the catalog of server ID, when DIR holds several (then\n"
+    "             required)\n"
     "\n"
     "Exit status: 0 no errors (warnings may be printed); 1 errors found (or\n"
     "warnings, with --strict), or no catalog in DIR; 2 bad usage.\n",

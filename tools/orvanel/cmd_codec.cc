@@ -59,8 +59,11 @@ const Command kEncodeCommand = {
     "Encode a protocol address as a catalog stores it.",
     "ADDRESS is a 32-bit number (decimal or 0x-hexadecimal) or a dotted quad\n"
     "(239.1.2.3 is 0xef010203). Prints the 18 characters of the encoded\n"
-    "protocol address as 36 hex digits. The encoding is scrambled at random:\n"
-    "two runs give different texts that decode alike.\n"
+    "protocol address as 36 hex digits. The encoding is scrambled afresh on\n"
+    "every run; its generator is seeded from the time in whole seconds, so two\n"
+    "runs in the same second (even of different programs using the library)\n"
+    "give the same text, and runs in different seconds differ. Every text\n"
+    "decodes to the same address.\n"
     "\n"
     "Options:\n"
     "  --free 0|1   the free flag carried with the address (default 1)\n"

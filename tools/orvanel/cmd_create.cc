@@ -12,6 +12,7 @@
 #include "command.h"
 #include "failure.h"
 #include "paths.h"
+#include "printable.h"
 
 namespace orvanel_cli {
 
@@ -36,8 +37,8 @@ void WarnAboutReferences(const Catalog& catalog, const std::string& source, bool
   std::vector<ReferenceFinding> findings = CheckReferences(catalog);
   for (const ReferenceFinding& f : findings) {
     std::fprintf(stderr, "orvanel create: %s: %s: %s (id %u): %s\n", strict ? "error" : "warning",
-                 source.c_str(), JsonPath(f).c_str(), static_cast<unsigned>(f.id),
-                 f.problem.c_str());
+                 PrintableText(source).c_str(), PrintableText(JsonPath(f)).c_str(),
+                 static_cast<unsigned>(f.id), PrintableText(f.problem).c_str());
   }
   if (strict && !findings.empty()) {
     BadInput(source + ": " + std::to_string(findings.size()) +
@@ -55,6 +56,7 @@ int RunCreate(const std::vector<std::string>& words) {
       has_server ? ParseNumber(args.Required("server"), kMaxIdentifier, "--server") : 0;
 
   const std::string& input = args.positional()[0];
+  if (input != "-") RequireFileToRead(input);
   const std::string source = input == "-" ? "<stdin>" : input;
   Description description = ReadCatalogJson(ReadAll(input), source);
   if (has_server) {
@@ -98,6 +100,11 @@ const Command kCreateCommand = {
     "address is a 32-bit number or a dotted quad; an acronym has 1 to 8\n"
     "characters, a name at most 30, an info file at most 253; a service has at\n"
     "most 10 data paths. Only \"id\", \"acronym\" and \"address\" are required.\n"
+    "The description is UTF-8; its texts are stored in code page 1252, and a\n"
+    "character 1252 cannot hold is refused; lengths count characters of 1252.\n"
+    "A number is taken by its value, whatever its spelling (-0 is 0, 1.0 is\n"
+    "1); one with a fraction or outside its field's range is refused, and so\n"
+    "is a key given twice in one object.\n"
     "\n"
     "Warnings, on standard error with the place in the description, for what\n"
     "the tables can hold but a receiver cannot follow; the catalog is created\n"

@@ -35,6 +35,9 @@ fs::path DemoDir(const Args& args) {
     return MakeUniqueDir(fs::temp_directory_path(), "orvanel-demo-");
   }
   fs::path dir = AbsoluteDir(args.positional()[0]);
+  if (fs::exists(dir, error) && !fs::is_directory(dir, error)) {
+    BadInput(PathText(dir) + ": not a directory: the demo needs a new or empty directory");
+  }
   if (fs::exists(dir, error) && !fs::is_empty(dir, error)) {
     Failed(PathText(dir) + " is not empty: the demo needs a new or empty directory");
   }
@@ -47,26 +50,6 @@ void MakeDir(const fs::path& dir) {
   std::error_code error;
   fs::create_directories(dir, error);
   if (error) Failed("cannot make " + PathText(dir) + ": " + error.message());
-}
-
-// The catalog root's tools are the ones built beside this program or, once
-// installed, the ones in the tools' own directory. Returns where they came
-// from.
-fs::path CopyTools(const fs::path& bin) {
-  fs::path from = ProgramDir();
-  std::error_code missing;
-  if (!fs::exists(from / "pkzip.exe", missing)) {
-    from = (from / ORVANEL_INSTALLED_TOOLS_DIR).lexically_normal();
-  }
-  for (const char* tool : {"pkzip.exe", "zip2exe.exe"}) {
-    std::error_code error;
-    fs::copy_file(from / tool, bin / tool, fs::copy_options::overwrite_existing, error);
-    if (error) {
-      Failed("cannot copy " + std::string(tool) + " from " + PathText(from) +
-             " (the packaging tools are installed beside orvanel): " + error.message());
-    }
-  }
-  return from;
 }
 
 std::string LookupList(const fs::path& file) {
@@ -115,6 +98,7 @@ int RunDemo(const std::vector<std::string>& words) {
   // the outcome, unless asked to keep it.
   const bool keep = !args.positional().empty() || args.Has("keep");
   RemoveOnExit remove_dir(keep ? fs::path() : dir);
+  RemoveOnInterrupt(keep ? fs::path() : dir);
   auto rel = [&](const fs::path& path) { return path.lexically_relative(dir).generic_string(); };
 
   fs::path root = dir / "sender";
@@ -124,7 +108,7 @@ int RunDemo(const std::vector<std::string>& words) {
   MakeDir(root / "bin");
   MakeDir(db);
   MakeDir(receiver);
-  fs::path tools = CopyTools(root / "bin");
+  fs::path tools = CopyShippedTools(root / "bin");
   Say("Orvanel demo in " + PathText(dir) + "\n\n");
 
   BuildCatalog(sent, db);

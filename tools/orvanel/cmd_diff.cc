@@ -3,6 +3,7 @@
 
 #include "args.h"
 #include "catalog_diff.h"
+#include "catalog_servers.h"
 #include "catalog_store.h"
 #include "command.h"
 #include "failure.h"
@@ -14,17 +15,24 @@ namespace {
 
 // As with diff(1), trouble (a catalog that cannot be read) is status 2, so
 // that 1 always means "they differ".
-Catalog Load(const std::string& dir) {
+Catalog Load(const std::string& text, const std::string* server) {
   try {
-    return LoadCatalog(AbsoluteDir(dir));
+    const fs::path dir = DirToRead(text);
+    return LoadCatalog(dir, ChooseCatalogServer(dir, server));
   } catch (const Failure& failure) {
-    throw Failure(kExitBadInput, failure.what(), false);
+    throw Failure(kExitBadInput, failure.what(), failure.usage());
   }
 }
 
 int RunDiff(const std::vector<std::string>& words) {
-  Args args = Args::Parse(words, {{"json", false}}, 2, 2);
-  CatalogDiff diff = DiffCatalogs(Load(args.positional()[0]), Load(args.positional()[1]));
+  Args args = Args::Parse(
+      words, {{"json", false}, {"server", true}, {"server-a", true}, {"server-b", true}}, 2, 2);
+  auto server = [&](const char* side) -> const std::string* {
+    if (args.Has(side)) return &args.Required(side);
+    return args.Has("server") ? &args.Required("server") : nullptr;
+  };
+  CatalogDiff diff = DiffCatalogs(Load(args.positional()[0], server("server-a")),
+                                  Load(args.positional()[1], server("server-b")));
   Print(args.Has("json") ? RenderDiffJson(diff) : RenderDiff(diff));
   return diff.equal() ? kExitOk : kExitFailed;
 }
@@ -33,7 +41,7 @@ int RunDiff(const std::vector<std::string>& words) {
 
 const Command kDiffCommand = {
     "diff",
-    "[--json] A B",
+    "[--json] [--server ID] [--server-a ID] [--server-b ID] A B",
     "Show what changed between the catalogs in A and B.",
     "Reads the catalogs in the directories A and B (reading changes nothing)\n"
     "and prints, table by table, the records removed from A, changed, and\n"
@@ -43,6 +51,9 @@ const Command kDiffCommand = {
     "encoded text, which differs on every encoding.\n"
     "\n"
     "Options:\n"
+    "  --server ID    the catalog of server ID in A and in B, when a directory\n"
+    "                 holds several (then required)\n"
+    "  --server-a ID  the same for A alone; --server-b ID for B alone\n"
     "  --json   print the differences as one JSON object:\n"
     "           {\"equal\": BOOL, \"server\": {\"a\", \"b\"} when it differs,\n"
     "            \"changes\": [{\"table\", \"id\", \"change\": \"removed\"|\"changed\"|\n"

@@ -9,6 +9,7 @@
 #include "command.h"
 #include "failure.h"
 #include "paths.h"
+#include "printable.h"
 #include "signing/signed_package.h"
 
 namespace orvanel_cli {
@@ -36,17 +37,32 @@ void CheckBeforePackaging(const fs::path& db, uint16_t server) {
 int RunPackage(const std::vector<std::string>& words) {
   Args args = Args::Parse(
       words,
-      {{"server", true}, {"db", true}, {"catalog", true}, {"work", true}, {"no-check", false}, {"sign", true}}, 0,
-      0);
+      {{"server", true}, {"db", true}, {"catalog", true}, {"work", true}, {"no-check", false},
+       {"sign", true}},
+      0, 0);
   uint32_t server = ParseNumber(args.Required("server"), kMaxIdentifier, "--server");
-  fs::path db = AbsoluteDir(args.Required("db"));
   fs::path catalog = AbsoluteDir(args.Required("catalog"));
-  fs::path work = AbsoluteDir(args.Required("work"));
-  if (!args.Has("no-check")) CheckBeforePackaging(db, static_cast<uint16_t>(server));
-  if (args.Has("sign")) {
-    PackageSigned(static_cast<uint16_t>(server), db, catalog, work, args.Required("sign"));
+  fs::path db = DirToRead(args.Required("db"));
+  // Packaging empties its working directory: one given must hold nothing,
+  // and without one a fresh one is made and removed.
+  fs::path work;
+  RemoveOnExit remove_work{fs::path()};
+  if (args.Has("work")) {
+    work = AbsoluteDir(args.Required("work"));
+    RequireEmptyWorkingDir(work);
   } else {
-    PackageCatalog(static_cast<uint16_t>(server), db, catalog, work);
+    work = MakeUniqueDir(fs::temp_directory_path(), "orvanel-package-");
+    remove_work.Reset(work);
+  }
+  if (!args.Has("no-check")) CheckBeforePackaging(db, static_cast<uint16_t>(server));
+  Package package =
+      args.Has("sign")
+          ? PackageSigned(static_cast<uint16_t>(server), db, catalog, work, args.Required("sign"))
+          : PackageCatalog(static_cast<uint16_t>(server), db, catalog, work);
+  if (!package.tools_from.empty()) {
+    std::fprintf(stderr, "orvanel package: made %s with pkzip.exe and zip2exe.exe from %s\n",
+                 PrintableText(PathText(db.parent_path() / "bin")).c_str(),
+                 PrintableText(PathText(package.tools_from)).c_str());
   }
   return kExitOk;
 }
@@ -55,12 +71,14 @@ int RunPackage(const std::vector<std::string>& words) {
 
 const Command kPackageCommand = {
     "package",
-    "[--no-check] [--sign KEY] --server ID --db DIR --catalog DIR --work DIR",
+    "[--no-check] [--sign KEY] --server ID --db DIR --catalog DIR [--work DIR]",
     "Package a catalog into its self-extracting program for broadcast.",
     "Takes the table files of server ID from the database path and has the\n"
     "catalog root's tools pack them into the program CTLG<sid>.exe (sid: ID as\n"
-    "four hex digits). The catalog root is the database path's parent and must\n"
-    "hold bin/pkzip.exe and bin/zip2exe.exe. The program and svclut.txt are\n"
+    "four hex digits). The catalog root is the database path's parent; its\n"
+    "bin/ holds pkzip.exe and zip2exe.exe, and a root without bin/ gets one\n"
+    "with the tools installed beside orvanel (it says so). The database path\n"
+    "must hold svclut.txt. The program and svclut.txt are\n"
     "left in the root's Catalog directory, and a second copy of the program in\n"
     "the catalog path. The checks of 'orvanel check' run first: a catalog with\n"
     "errors is refused, its errors listed; warnings are printed and do not\n"
@@ -71,15 +89,18 @@ const Command kPackageCommand = {
     "  --db DIR       the database path: the tables and svclut.txt\n"
     "  --catalog DIR  the catalog path, which receives the second copy\n"
     "                 (made when missing)\n"
-    "  --work DIR     a scratch directory, made or emptied, then removed\n"
+    "  --work DIR     the scratch directory, made and then removed; one that\n"
+    "                 exists must be empty (packaging empties it), else it is\n"
+    "                 refused and left alone. Without --work, a fresh one in\n"
+    "                 the system's temporary directory\n"
     "  --no-check     package without running the checks first\n"
     "  --sign KEY     also sign the program with the secret key KEY ('orvanel\n"
     "                 keygen'): CTLG<sid>.exe.minisig goes beside each copy,\n"
     "                 before the program itself\n"
     "\n"
-    "Exit status: 0 packaged; 1 the catalog has errors, or packaging failed\n"
-    "(the message says which step);\n"
-    "2 bad usage.\n",
+    "Exit status: 0 packaged; 1 the catalog has errors, --work is not empty,\n"
+    "or packaging failed (the message says which step); 2 bad usage, or the\n"
+    "database path missing or not a directory.\n",
     RunPackage,
 };
 

@@ -29,7 +29,12 @@ int RunUnpack(const std::vector<std::string>& words) {
   Args args = Args::Parse(words, {{"key", true}, {"sig", true}}, 1, 2);
   if (args.Has("sig") && !args.Has("key")) UsageError("--sig needs --key");
   const std::string& package = args.positional()[0];
+  RequireFileToRead(package);
   fs::path target = AbsoluteDir(args.positional().size() > 1 ? args.positional()[1] : ".");
+  std::error_code exists;
+  if (fs::exists(target, exists) && !fs::is_directory(target, exists)) {
+    BadInput(PathText(target) + ": not a directory");
+  }
   orvanel::zip::Message error;
   // A signed package is extracted from the very bytes that were verified.
   std::vector<uint8_t> verified;

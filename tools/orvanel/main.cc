@@ -10,7 +10,9 @@
 
 #include "command.h"
 #include "failure.h"
+#include "host.h"
 #include "orvanel/Orvanel.h"
+#include "printable.h"
 
 namespace orvanel_cli {
 
@@ -35,7 +37,12 @@ std::string GeneralHelp() {
   text +=
       "\n"
       "Run 'orvanel COMMAND --help' for a command's arguments, 'orvanel --version'\n"
-      "for the version. Exit status: 0 success, 1 failure, 2 bad usage or input.\n";
+      "for the version.\n"
+      "\n"
+      "Exit status, for every command: 0 success; 1 a catalog missing, unsound,\n"
+      "in use or refused, or the work failed; 2 bad usage or bad input, or a path\n"
+      "the command must read missing or not a directory. diff: 0 equal,\n"
+      "1 different, 2 trouble, as diff(1).\n";
   return text;
 }
 
@@ -63,13 +70,16 @@ int Run(const Command& command, const std::vector<std::string>& words) {
   try {
     return command.run(words);
   } catch (const Failure& failure) {
-    std::fprintf(stderr, "orvanel %s: %s\n", command.name, failure.what());
+    // A message may carry bytes of a file or a name given: shown as \xNN
+    // where they would not print, once, here for every command.
+    WriteText(stderr,
+              "orvanel " + std::string(command.name) + ": " + PrintableLines(failure.what()) + "\n");
     if (failure.usage()) {
       std::fprintf(stderr, "Try 'orvanel %s --help'.\n", command.name);
     }
     return failure.status();
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "orvanel %s: %s\n", command.name, error.what());
+    std::fprintf(stderr, "orvanel %s: %s\n", command.name, PrintableLines(error.what()).c_str());
     return kExitFailed;
   }
 }
@@ -86,7 +96,7 @@ int Finish(int status) {
 
 }  // namespace
 
-void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+void Print(const std::string& text) { WriteText(stdout, text); }
 
 }  // namespace orvanel_cli
 
@@ -108,7 +118,8 @@ int main(int argc, char** argv) {
   }
   const Command* command = Find(first);
   if (command == nullptr) {
-    std::fprintf(stderr, "orvanel: unknown command \"%s\"\nTry 'orvanel --help'.\n", argv[1]);
+    std::fprintf(stderr, "orvanel: unknown command \"%s\"\nTry 'orvanel --help'.\n",
+                 PrintableText(argv[1]).c_str());
     return kExitBadInput;
   }
   std::vector<std::string> words(argv + 2, argv + argc);

@@ -22,6 +22,25 @@ fs::path AbsoluteDir(const std::string& text) {
 
 std::string PathText(const fs::path& path) { return path.string(); }
 
+// The words are ours, not the system's: the Windows build's own texts
+// differ from one runtime to the next.
+fs::path DirToRead(const std::string& text) {
+  fs::path dir = AbsoluteDir(text);
+  std::error_code error;
+  fs::file_status status = fs::status(dir, error);
+  if (!fs::exists(status)) BadInput(text + ": No such file or directory");
+  if (!fs::is_directory(status)) BadInput(text + ": not a directory");
+  return dir;
+}
+
+void RequireFileToRead(const std::string& text) {
+  if (text.empty()) BadInput("an empty file name");
+  std::error_code error;
+  fs::file_status status = fs::status(fs::path(text), error);
+  if (!fs::exists(status)) BadInput(text + ": No such file or directory");
+  if (fs::is_directory(status)) BadInput(text + ": is a directory");
+}
+
 fs::path MakeUniqueDir(const fs::path& parent, const std::string& prefix) {
   static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::mt19937 random(

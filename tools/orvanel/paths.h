@@ -20,6 +20,14 @@ fs::path AbsoluteDir(const std::string& text);
 // The path as a text for the library and for messages.
 std::string PathText(const fs::path& path);
 
+// A directory the command reads, as AbsoluteDir gives it. One that is
+// missing or is no directory is bad usage (exit 2), with the reason in
+// words: "cat/db: No such file or directory", "cat/db: not a directory".
+fs::path DirToRead(const std::string& text);
+// The same for a file the command reads: missing, or a directory, is bad
+// usage (exit 2).
+void RequireFileToRead(const std::string& text);
+
 // A new directory inside `parent`, named `prefix` and a unique suffix.
 fs::path MakeUniqueDir(const fs::path& parent, const std::string& prefix);
 
@@ -48,6 +56,7 @@ class RemoveOnExit {
   RemoveOnExit(const RemoveOnExit&) = delete;
   RemoveOnExit& operator=(const RemoveOnExit&) = delete;
   void Release() { dir_.clear(); }
+  void Reset(fs::path dir) { dir_ = std::move(dir); }
 
  private:
   fs::path dir_;

@@ -1,5 +1,6 @@
 // A table of text for a terminal: a header row, a rule, then the rows, each
 // column as wide as its widest cell; numbers right-aligned, texts left.
+// Cells are UTF-8 and widths count characters, not bytes.
 
 #ifndef ORVANEL_TOOLS_ORVANEL_TEXT_TABLE_H_
 #define ORVANEL_TOOLS_ORVANEL_TEXT_TABLE_H_

@@ -48,6 +48,10 @@ uint32_t IndexPager::Allocate() {
   return offset;
 }
 
+unsigned long IndexPager::WriteRun(uint32_t offset, const uint8_t* const* pages, size_t count) {
+  return file_->UpdatePieces(offset, pages, kIndexPageSize, count);
+}
+
 unsigned long IndexPager::WritePages(
     const std::vector<std::pair<uint32_t, const uint8_t*>>& pages) {
   size_t i = 0;

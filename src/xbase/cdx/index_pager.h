@@ -51,6 +51,9 @@ class IndexPager {
   // full disk.
   unsigned long WritePages(
       const std::vector<std::pair<uint32_t, const uint8_t*>>& pages);
+  // WritePages of `count` adjacent pages from `offset` on, the way an
+  // append usually writes.
+  unsigned long WriteRun(uint32_t offset, const uint8_t* const* pages, size_t count);
 
  private:
   File* file_;

@@ -69,6 +69,12 @@ struct IndexTree::Cached {
   // instead of packing the whole node again.
   bool page_valid = false;
   std::array<uint8_t, kIndexPageSize> page;
+  // A leaf whose page is not valid may still hold its first entries as
+  // they were before an entry was appended that did not fit: how many, so
+  // that a split leaving them by themselves keeps those bytes instead of
+  // packing them again. kNoEntries otherwise.
+  static constexpr size_t kNoEntries = SIZE_MAX;
+  size_t page_entries = kNoEntries;
 };
 
 // Small changes patch the encoded page as well when it is up to date.
@@ -248,24 +254,79 @@ std::vector<IndexTree::Range> IndexTree::Partition(const IndexNode& node,
 }
 
 unsigned long IndexTree::Insert(const char* key, uint32_t record) {
+  if (!AppendAtRightEdge(key, record)) {
+    unsigned long err = Descend(key, record);
+    if (err != 0) return err;
+    size_t pos = 0;
+    bool appended = false;
+    if (!InsertIntoLeaf(key, record, &pos, &appended)) return 0;  // already there
+    err = Rebalance(pos, appended);
+    if (err != 0) return err;
+  }
+  if (!write_through_) {
+    Trim();
+    RememberPath();
+    return 0;
+  }
+  unsigned long err = WriteChanged();
+  if (err == 0) RememberPath();
+  return err;
+}
+
+void IndexTree::RememberPath() {
+  hint_.swap(path_);  // path_ is cleared at the next descent
+  hint_slots_.swap(slots_);
+  hint_generation_ = generation_;
+}
+
+// Keys mostly arrive in ascending order: the new entry then goes after the
+// last of the rightmost leaf, the page of the last insert, and only the
+// bounds above it grow. When its page takes the entry as it stands, that
+// is the whole insert, with no descent and no page packed again.
+bool IndexTree::AppendAtRightEdge(const char* key, uint32_t record) {
+  if (hint_generation_ != generation_ || hint_.empty()) return false;
   const size_t kl = form_.key_length;
-  // Kept between calls so that an insert allocates nothing in the usual
-  // case.
-  std::vector<Cached*>& path = path_;  // root first
-  std::vector<size_t>& slot_taken = slots_;  // child taken in each interior node of path
-  path.clear();
-  slot_taken.clear();
+  const size_t leaf_depth = hint_.size() - 1;
+  Cached* leaf = hint_.back();
+  const IndexNode& n = leaf->node;
+  if (!n.is_leaf() || n.right != kNoPage || n.size() == 0 || !leaf->page_valid) return false;
+  for (size_t d = 0; d < leaf_depth; ++d) {
+    if (hint_slots_[d] + 1 != hint_[d]->node.size()) return false;  // not the right edge
+  }
+  const size_t last = n.size() - 1;
+  if (CompareEntry(KeyAt(n, last, kl), n.records[last], key, record, kl) >= 0) return false;
+  if (!AppendToLeafPage(leaf->page.data(), form_, KeyAt(n, last, kl), key, record)) return false;
+  leaf->node.keys.append(key, kl);
+  leaf->node.records.push_back(record);
+  MarkChanged(leaf);
+  // The greatest key of every subtree on the way down is now this one.
+  for (size_t d = 0; d < leaf_depth; ++d) {
+    SetBound(hint_[d], hint_slots_[d], key, record);
+    MarkChanged(hint_[d]);
+  }
+  for (Cached* c : hint_) c->stamp = ++stamp_;
+  path_.swap(hint_);  // the path stays the same for the next key
+  slots_.swap(hint_slots_);
+  return true;
+}
+
+// Fills path_ (root first) with the pages from the root to the leaf where
+// (key, record) belongs and slots_ with the child taken in each interior
+// node, reusing the pages the last insert passed while they are cached.
+unsigned long IndexTree::Descend(const char* key, uint32_t record) {
+  const size_t kl = form_.key_length;
+  path_.clear();
+  slots_.clear();
   uint32_t offset = root_;
   for (;;) {
-    if (path.size() >= max_depth()) {
+    if (path_.size() >= max_depth()) {
       DropChanges();
       return kInvalidData;
     }
     Cached* c = nullptr;
-    const size_t d = path.size();
-    if (hint_generation_ == generation_ && d < hint_.size() &&
-        hint_[d]->offset == offset) {
-      c = hint_[d];  // the page the last insert passed at this depth
+    const size_t d = path_.size();
+    if (hint_generation_ == generation_ && d < hint_.size() && hint_[d]->offset == offset) {
+      c = hint_[d];
       c->stamp = ++stamp_;
     } else {
       unsigned long err = Load(offset, &c);
@@ -274,194 +335,268 @@ unsigned long IndexTree::Insert(const char* key, uint32_t record) {
         return err;
       }
     }
-    if (std::find(path.begin(), path.end(), c) != path.end()) {
+    if (std::find(path_.begin(), path_.end(), c) != path_.end()) {
       DropChanges();  // a page that is its own ancestor
       return kInvalidData;
     }
-    path.push_back(c);
+    path_.push_back(c);
     if (c->node.is_leaf()) break;
     size_t i = LowerBound(c->node, key, record, kl);
     // Beyond the greatest key: the last child, whose bound then grows.
     if (i == c->node.size()) i = c->node.size() - 1;
-    slot_taken.push_back(i);
+    slots_.push_back(i);
     offset = c->node.children[i];
   }
-  for (size_t d = 0; d < path.size(); ++d) path[d]->height = path.size() - 1 - d;
+  for (size_t d = 0; d < path_.size(); ++d) path_[d]->height = path_.size() - 1 - d;
+  return 0;
+}
 
-  Cached* leaf = path.back();
-  size_t pos = LowerBound(leaf->node, key, record, kl);
-  if (pos < leaf->node.size() &&
-      CompareEntry(KeyAt(leaf->node, pos, kl), leaf->node.records[pos], key,
-                   record, kl) == 0) {
-    return 0;
+// Puts the entry into the leaf at the end of path_; false when it is
+// already there. *appended says that the leaf's page took it as it stood,
+// and so still fits.
+bool IndexTree::InsertIntoLeaf(const char* key, uint32_t record, size_t* pos, bool* appended) {
+  const size_t kl = form_.key_length;
+  Cached* leaf = path_.back();
+  IndexNode& n = leaf->node;
+  const size_t at = LowerBound(n, key, record, kl);
+  if (at < n.size() && CompareEntry(KeyAt(n, at, kl), n.records[at], key, record, kl) == 0) {
+    return false;
   }
   // Appending to a leaf (the usual case) patches its page; anything else
   // packs it again.
-  if (pos == leaf->node.size() && !leaf->page_valid) {
+  if (at == n.size() && !leaf->page_valid) {
     EncodeIfNeeded(leaf);  // once per leaf; the appends after it patch
   }
-  bool appended = pos == leaf->node.size() && leaf->page_valid &&
-                  AppendToLeafPage(leaf->page.data(), form_,
-                                   pos == 0 ? nullptr : KeyAt(leaf->node, pos - 1, kl),
-                                   key, record);
-  if (!appended) leaf->page_valid = false;
-  leaf->node.keys.insert(pos * kl, key, kl);
-  leaf->node.records.insert(leaf->node.records.begin() + pos, record);
+  *appended = at == n.size() && leaf->page_valid &&
+              AppendToLeafPage(leaf->page.data(), form_, at == 0 ? nullptr : KeyAt(n, at - 1, kl),
+                               key, record);
+  if (!*appended) {
+    leaf->page_entries = at == n.size() && leaf->page_valid ? at : Cached::kNoEntries;
+    leaf->page_valid = false;
+  }
+  n.keys.insert(at * kl, key, kl);
+  n.records.insert(n.records.begin() + at, record);
   MarkChanged(leaf);
+  *pos = at;
+  return true;
+}
 
-  // Work upwards: `at` and `inserted` say where the node just gained
-  // entries (inserted 0: only the bound of entry `at` changed).
-  size_t depth = path.size() - 1;
+// Works up path_ from the leaf: `at` and `inserted` say where the node
+// just gained entries (inserted 0: only the bound of entry `at` changed).
+// A node that still fits has its bound in the parent raised; one that does
+// not splits, and its parent gains the entries of the pieces.
+unsigned long IndexTree::Rebalance(size_t pos, bool appended) {
+  size_t depth = path_.size() - 1;
   size_t at = pos, inserted = 1;
   for (;;) {
-    Cached* c = path[depth];
+    Cached* c = path_[depth];
     IndexNode& n = c->node;
     // A node that only had a bound replaced holds as many entries as
     // before, and an interior node fits by its count.
-    if (inserted == 0 || (appended && c == leaf) ||
+    if (inserted == 0 || (appended && depth + 1 == path_.size()) ||
         NodeFits(n, 0, n.size(), form_, interior_limit())) {
-      if (depth == 0) break;
-      Cached* p = path[depth - 1];
-      size_t i = slot_taken[depth - 1];
-      size_t last = n.size() - 1;
-      if (CompareEntry(KeyAt(p->node, i, kl), p->node.records[i],
-                       KeyAt(n, last, kl), n.records[last], kl) == 0) {
-        break;  // the bound above is unchanged, so is everything higher
-      }
-      SetBound(p, i, KeyAt(n, last, kl), n.records[last]);
-      MarkChanged(p);
-      at = i;
+      if (depth == 0 || !RaiseBound(depth)) return 0;
+      at = slots_[depth - 1];
       inserted = 0;
       --depth;
       continue;
     }
-    std::vector<Range> pieces = Partition(n, at, inserted);
-
-    // The node splits into pieces.size() nodes: decide their pages, then
-    // fill them, link them, and give the parent an entry for each.
-    const bool root = depth == 0;
-    // Keeping the right edge of the tree in the pages right after the root
-    // lets one write carry an append; bulk builds keep the plain layout of
-    // other writers instead.
-    const bool edge = write_through_ && (root || n.right == kNoPage);
-    const uint32_t slot = EdgeSlot(c->height);
-    std::vector<Cached*> parts(pieces.size(), nullptr);
-    if (root) {
-      if (edge) parts.back() = ClaimSlot(slot, path, c->height);
-    } else if (!edge) {
-      parts.front() = c;
-    } else if (c->offset == slot) {
-      parts.back() = c;
-    } else if (Cached* s = ClaimSlot(slot, path, c->height)) {
-      parts.back() = s;
-      parts.front() = c;
-    } else {
-      parts.back() = c;
-    }
-    for (Cached*& q : parts) {
-      if (q != nullptr) continue;
-      uint32_t page = pager_->Allocate();
-      if (page == 0) {
-        DropChanges();
-        return kDiskFull;
-      }
-      q = NewPage(page);
-    }
-    const uint32_t old_left = root ? kNoPage : n.left;
-    const uint32_t old_right = root ? kNoPage : n.right;
-    const uint16_t attributes = static_cast<uint16_t>(n.attributes & ~kNodeRoot);
-    std::vector<IndexNode> contents(pieces.size());
-    for (size_t k = 0; k < pieces.size(); ++k) {
-      CopyRange(n, pieces[k].begin, pieces[k].end, kl, &contents[k]);
-    }
-    for (size_t k = 0; k < parts.size(); ++k) {
-      Cached* q = parts[k];
-      q->node.keys.swap(contents[k].keys);
-      q->node.records.swap(contents[k].records);
-      q->node.children.swap(contents[k].children);
-      q->node.attributes = attributes;
-      q->node.left = k == 0 ? old_left : parts[k - 1]->offset;
-      q->node.right = k + 1 == parts.size() ? old_right : parts[k + 1]->offset;
-      q->height = c->height;
-      q->page_valid = false;
-      MarkChanged(q);
-    }
-    // Neighbours outside the split whose link now leads elsewhere.
-    struct Relink {
-      uint32_t page;
-      bool right;  // its right link (else its left) changes
-      uint32_t to;
-    } relinks[2] = {{old_left, true, parts.front()->offset},
-                    {old_right, false, parts.back()->offset}};
-    for (const Relink& r : relinks) {
-      if (r.page == kNoPage || (r.right ? parts.front() : parts.back()) == c) continue;
-      Cached* s = nullptr;
-      unsigned long err = Load(r.page, &s);
-      if (err == 0 && (s->node.is_leaf() != parts.front()->node.is_leaf() ||
-                       std::find(path.begin(), path.end(), s) != path.end() ||
-                       std::find(parts.begin(), parts.end(), s) != parts.end())) {
-        err = kInvalidData;  // a sibling link that leads off its level
-      }
-      if (err != 0) {
-        DropChanges();
-        return err;
-      }
-      SetLink(s, r.right, r.to);
-      MarkRelinked(s);
-    }
-
-    std::string keys;
-    std::vector<uint32_t> records, children;
-    for (Cached* q : parts) {
-      size_t last = q->node.size() - 1;
-      keys.append(KeyAt(q->node, last, kl), kl);
-      records.push_back(q->node.records[last]);
-      children.push_back(q->offset);
-    }
-    if (!root) {
-      // The parent's entry for this node gives way to one for each piece.
-      Cached* p = path[depth - 1];
-      size_t i = slot_taken[depth - 1];
-      IndexNode& pn = p->node;
-      pn.keys.replace(i * kl, kl, keys);
-      pn.records.erase(pn.records.begin() + i);
-      pn.records.insert(pn.records.begin() + i, records.begin(), records.end());
-      pn.children.erase(pn.children.begin() + i);
-      pn.children.insert(pn.children.begin() + i, children.begin(), children.end());
-      p->page_valid = false;
-      MarkChanged(p);
-      at = i + 1;
-      inserted = parts.size() - 1;
-      --depth;
+    std::vector<Cached*> parts;
+    unsigned long err = Split(depth, at, inserted, &parts);
+    if (err != 0) return err;
+    if (depth == 0) {
+      NewRoot(c, parts);
+      at = 0;
+      inserted = parts.size();
       continue;
     }
-    // The root keeps its page: its content moved to the new pages and it
-    // becomes the interior node above them (which may split again).
-    IndexNode top;
-    top.attributes = kNodeRoot;
-    top.keys.swap(keys);
-    top.records.swap(records);
-    top.children.swap(children);
-    c->node = std::move(top);
-    c->height += 1;
-    c->page_valid = false;
-    MarkChanged(c);
-    at = 0;
-    inserted = parts.size();
+    ReplaceInParent(depth, parts);
+    at = slots_[depth - 1] + 1;
+    inserted = parts.size() - 1;
+    --depth;
   }
+}
 
-  if (!write_through_) {
-    Trim();
-    hint_.swap(path);
-    hint_generation_ = generation_;
-    return 0;
+// Gives the parent of path_[depth] that node's greatest entry as its
+// bound; false when the bound was already that, and so is everything
+// higher.
+bool IndexTree::RaiseBound(size_t depth) {
+  const size_t kl = form_.key_length;
+  const IndexNode& n = path_[depth]->node;
+  Cached* p = path_[depth - 1];
+  const size_t i = slots_[depth - 1];
+  const size_t last = n.size() - 1;
+  if (CompareEntry(KeyAt(p->node, i, kl), p->node.records[i], KeyAt(n, last, kl),
+                   n.records[last], kl) == 0) {
+    return false;
   }
-  unsigned long err = WriteChanged();
-  if (err == 0) {
-    hint_.swap(path);  // path is cleared at the next insert
-    hint_generation_ = generation_;
+  SetBound(p, i, KeyAt(n, last, kl), n.records[last]);
+  MarkChanged(p);
+  return true;
+}
+
+// Splits path_[depth], which gained `inserted` entries at `at`, into the
+// nodes *parts, left to right: their pages, their entries, their links.
+unsigned long IndexTree::Split(size_t depth, size_t at, size_t inserted,
+                               std::vector<Cached*>* parts) {
+  Cached* c = path_[depth];
+  std::vector<Range> pieces = Partition(c->node, at, inserted);
+  unsigned long err = PlaceParts(depth, pieces.size(), parts);
+  if (err != 0) return err;
+  const bool root = depth == 0;
+  const uint32_t old_left = root ? kNoPage : c->node.left;
+  const uint32_t old_right = root ? kNoPage : c->node.right;
+  FillParts(c, pieces, *parts, old_left, old_right);
+  return Relink(c, *parts, old_left, old_right);
+}
+
+// Decides the page of each of `count` pieces of path_[depth]: the node's
+// own page, the edge slot of its level, or new pages at the end.
+unsigned long IndexTree::PlaceParts(size_t depth, size_t count, std::vector<Cached*>* parts) {
+  Cached* c = path_[depth];
+  const bool root = depth == 0;
+  // Keeping the right edge of the tree in the pages right after the root
+  // lets one write carry an append; bulk builds keep the plain layout of
+  // other writers instead.
+  const bool edge = write_through_ && (root || c->node.right == kNoPage);
+  const uint32_t slot = EdgeSlot(c->height);
+  parts->assign(count, nullptr);
+  if (root) {
+    if (edge) parts->back() = ClaimSlot(slot, path_, c->height);
+  } else if (!edge) {
+    parts->front() = c;
+  } else if (c->offset == slot) {
+    parts->back() = c;
+  } else if (Cached* s = ClaimSlot(slot, path_, c->height)) {
+    parts->back() = s;
+    parts->front() = c;
+  } else {
+    parts->back() = c;
   }
-  return err;
+  for (Cached*& q : *parts) {
+    if (q != nullptr) continue;
+    uint32_t page = pager_->Allocate();
+    if (page == 0) {
+      DropChanges();
+      return kDiskFull;
+    }
+    q = NewPage(page);
+  }
+  return 0;
+}
+
+// Moves the pieces of c's entries into their pages and links the pages in
+// a row between the node's old neighbours.
+void IndexTree::FillParts(Cached* c, const std::vector<Range>& pieces,
+                          const std::vector<Cached*>& parts, uint32_t old_left,
+                          uint32_t old_right) {
+  const size_t kl = form_.key_length;
+  const IndexNode& n = c->node;
+  const uint16_t attributes = static_cast<uint16_t>(n.attributes & ~kNodeRoot);
+  // Copied out first: c's own page may be one of the parts.
+  std::vector<IndexNode> contents(pieces.size());
+  for (size_t k = 0; k < pieces.size(); ++k) {
+    CopyRange(n, pieces[k].begin, pieces[k].end, kl, &contents[k]);
+  }
+  // A leaf that split after the entries its page holds keeps that page
+  // for them; only the header's links and attributes change.
+  const bool keep = n.is_leaf() && !c->page_valid && pieces[0].begin == 0 &&
+                    c->page_entries == pieces[0].end;
+  if (keep && parts[0] != c) parts[0]->page = c->page;
+  const size_t height = c->height;
+  for (size_t k = 0; k < parts.size(); ++k) {
+    Cached* q = parts[k];
+    q->node.keys.swap(contents[k].keys);
+    q->node.records.swap(contents[k].records);
+    q->node.children.swap(contents[k].children);
+    q->node.attributes = attributes;
+    q->node.left = k == 0 ? old_left : parts[k - 1]->offset;
+    q->node.right = k + 1 == parts.size() ? old_right : parts[k + 1]->offset;
+    q->height = height;
+    q->page_valid = false;
+    q->page_entries = Cached::kNoEntries;
+    MarkChanged(q);
+  }
+  if (keep) {
+    Cached* q = parts[0];
+    StoreLe16(q->page.data(), q->node.attributes);
+    StoreLe32(q->page.data() + 4, q->node.left);
+    StoreLe32(q->page.data() + 8, q->node.right);
+    q->page_valid = true;
+  }
+}
+
+// Repoints the neighbours outside the split whose link now leads
+// elsewhere.
+unsigned long IndexTree::Relink(Cached* c, const std::vector<Cached*>& parts,
+                                uint32_t old_left, uint32_t old_right) {
+  struct Change {
+    uint32_t page;
+    bool right;  // its right link (else its left) changes
+    uint32_t to;
+  } changes[2] = {{old_left, true, parts.front()->offset},
+                  {old_right, false, parts.back()->offset}};
+  for (const Change& r : changes) {
+    if (r.page == kNoPage || (r.right ? parts.front() : parts.back()) == c) continue;
+    Cached* s = nullptr;
+    unsigned long err = Load(r.page, &s);
+    if (err == 0 && (s->node.is_leaf() != parts.front()->node.is_leaf() ||
+                     std::find(path_.begin(), path_.end(), s) != path_.end() ||
+                     std::find(parts.begin(), parts.end(), s) != parts.end())) {
+      err = kInvalidData;  // a sibling link that leads off its level
+    }
+    if (err != 0) {
+      DropChanges();
+      return err;
+    }
+    SetLink(s, r.right, r.to);
+    MarkRelinked(s);
+  }
+  return 0;
+}
+
+// The greatest entry of each part with the part's page: the entries of the
+// node above them.
+void IndexTree::PartBounds(const std::vector<Cached*>& parts, IndexNode* out) const {
+  const size_t kl = form_.key_length;
+  out->keys.clear();
+  out->records.clear();
+  out->children.clear();
+  for (Cached* q : parts) {
+    size_t last = q->node.size() - 1;
+    out->keys.append(KeyAt(q->node, last, kl), kl);
+    out->records.push_back(q->node.records[last]);
+    out->children.push_back(q->offset);
+  }
+}
+
+// The parent's entry for path_[depth] gives way to one for each part.
+void IndexTree::ReplaceInParent(size_t depth, const std::vector<Cached*>& parts) {
+  const size_t kl = form_.key_length;
+  IndexNode bounds;
+  PartBounds(parts, &bounds);
+  Cached* p = path_[depth - 1];
+  const size_t i = slots_[depth - 1];
+  IndexNode& pn = p->node;
+  pn.keys.replace(i * kl, kl, bounds.keys);
+  pn.records.erase(pn.records.begin() + i);
+  pn.records.insert(pn.records.begin() + i, bounds.records.begin(), bounds.records.end());
+  pn.children.erase(pn.children.begin() + i);
+  pn.children.insert(pn.children.begin() + i, bounds.children.begin(), bounds.children.end());
+  p->page_valid = false;
+  MarkChanged(p);
+}
+
+// The root keeps its page: its content moved to the parts and it becomes
+// the interior node above them (which may split again).
+void IndexTree::NewRoot(Cached* root, const std::vector<Cached*>& parts) {
+  IndexNode top;
+  PartBounds(parts, &top);
+  top.attributes = kNodeRoot;
+  root->node = std::move(top);
+  root->height += 1;
+  root->page_valid = false;
+  MarkChanged(root);
 }
 
 uint32_t IndexTree::EdgeSlot(size_t height) const {
@@ -543,6 +678,20 @@ IndexTree::Cached* IndexTree::ClaimSlot(uint32_t slot,
 }
 
 unsigned long IndexTree::WriteChanged() {
+  const std::vector<Cached*>& dirty = DirtyPages();
+  // The usual append changes pages the file holds, side by side at the
+  // right edge after the root: one call writes them, in file order.
+  bool side_by_side = true;
+  for (size_t i = 0; i < dirty.size() && side_by_side; ++i) {
+    const Cached* c = dirty[i];
+    side_by_side = !c->fresh && !c->links_only &&
+                   (i == 0 || c->offset == dirty[i - 1]->offset + kIndexPageSize);
+  }
+  if (side_by_side) {
+    unsigned long err = WriteRun();
+    if (err == 0) Trim();
+    return err;
+  }
   std::vector<Cached*>& fresh = fresh_;
   std::vector<Cached*>& changed = changed_;
   std::vector<Cached*>& links = links_;
@@ -550,7 +699,7 @@ unsigned long IndexTree::WriteChanged() {
   fresh.clear();
   changed.clear();
   links.clear();
-  for (Cached* c : DirtyPages()) {
+  for (Cached* c : dirty) {
     if (c->fresh) {
       fresh.push_back(c);
     } else if (c->links_only) {
@@ -597,6 +746,27 @@ unsigned long IndexTree::WritePagesInOrder(const std::vector<Cached*>& order) {
     return err;
   }
   for (Cached* c : order) c->dirty = c->fresh = c->links_only = false;
+  dirty_.clear();
+  committed_end_ = pager_->end();
+  return 0;
+}
+
+unsigned long IndexTree::WriteRun() {
+  run_.clear();
+  for (Cached* c : dirty_) {
+    if (EncodeIfNeeded(c) != 0) {
+      DropChanges();
+      return kInvalidData;
+    }
+    run_.push_back(c->page.data());
+  }
+  if (run_.empty()) return 0;
+  unsigned long err = pager_->WriteRun(dirty_.front()->offset, run_.data(), run_.size());
+  if (err != 0) {
+    DropChanges();
+    return err;
+  }
+  for (Cached* c : dirty_) c->dirty = false;
   dirty_.clear();
   committed_end_ = pager_->end();
   return 0;

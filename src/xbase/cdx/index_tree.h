@@ -79,6 +79,24 @@ class IndexTree {
     size_t end;
   };
 
+  // The steps of an insert (Insert), each on path_ and slots_.
+  bool AppendAtRightEdge(const char* key, uint32_t record);
+  unsigned long Descend(const char* key, uint32_t record);
+  bool InsertIntoLeaf(const char* key, uint32_t record, size_t* pos, bool* appended);
+  unsigned long Rebalance(size_t pos, bool appended);
+  bool RaiseBound(size_t depth);
+  unsigned long Split(size_t depth, size_t at, size_t inserted, std::vector<Cached*>* parts);
+  unsigned long PlaceParts(size_t depth, size_t count, std::vector<Cached*>* parts);
+  void FillParts(Cached* c, const std::vector<Range>& pieces, const std::vector<Cached*>& parts,
+                 uint32_t old_left, uint32_t old_right);
+  unsigned long Relink(Cached* c, const std::vector<Cached*>& parts, uint32_t old_left,
+                       uint32_t old_right);
+  void PartBounds(const std::vector<Cached*>& parts, IndexNode* out) const;
+  void ReplaceInParent(size_t depth, const std::vector<Cached*>& parts);
+  void NewRoot(Cached* root, const std::vector<Cached*>& parts);
+  // Keeps the path of an insert that reached the file for the next one.
+  void RememberPath();
+
   unsigned long Load(uint32_t offset, Cached** out);
   Cached* NewPage(uint32_t offset);
   size_t interior_limit() const;
@@ -116,6 +134,9 @@ class IndexTree {
   // Encodes and writes the pages in the given order, then counts them as
   // clean; on failure every change is dropped.
   unsigned long WritePagesInOrder(const std::vector<Cached*>& order);
+  // The same for dirty_ when it is one run of adjacent pages the file
+  // holds, each changed (not only relinked), in file order.
+  unsigned long WriteRun();
   void DropChanges();
   void Trim();
   unsigned long Evict(Cached* c);
@@ -128,8 +149,12 @@ class IndexTree {
   uint64_t stamp_ = 0;
   uint64_t committed_end_;
   std::map<uint32_t, std::unique_ptr<Cached>> cache_;
-  std::vector<Cached*> path_, fresh_, changed_, links_, order_;
+  // The insert under way: its pages, root first, and the child taken in
+  // each interior one. Kept between calls so that an insert allocates
+  // nothing in the usual case.
+  std::vector<Cached*> path_;
   std::vector<size_t> slots_;
+  std::vector<Cached*> fresh_, changed_, links_, order_;
   // The cached pages that differ from the file, each once, so that a
   // write need not scan the cache. A page leaves the cache only through
   // Forget or ForgetAll, which keep this list and generation_ right.
@@ -140,8 +165,10 @@ class IndexTree {
   // The path of the last insert, root first, while generation_ says its
   // pages are still cached: the next ascending key descends the same way.
   std::vector<Cached*> hint_;
+  std::vector<size_t> hint_slots_;  // the child taken in each interior node of hint_
   uint64_t hint_generation_ = UINT64_MAX;
   std::vector<std::pair<uint32_t, const uint8_t*>> writes_;
+  std::vector<const uint8_t*> run_;
 };
 
 }  // namespace orvanel

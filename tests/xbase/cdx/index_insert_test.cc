@@ -196,6 +196,78 @@ TEST(IndexInsert, AppendingBuildsTheSameTree) {
   }
 }
 
+// A key beyond the last one goes straight to the rightmost leaf, without a
+// descent, while the pages of the last insert are at hand. What reaches the
+// file is what a descent from a freshly opened index would have written:
+// byte for byte, for keys in order and for the keys that must leave that
+// way (one already there, one below the last).
+TEST(IndexInsert, AnAppendWithoutADescentWritesWhatADescentWould) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<double, uint32_t>> keys;
+  } cases[] = {
+      {"ascending", Ascending(1500)},
+      {"ascending with repeats",
+       [] {
+         std::vector<std::pair<double, uint32_t>> v;
+         for (auto e : Ascending(1500)) {
+           v.push_back(e);
+           if (e.second % 9 == 0) v.push_back(e);
+         }
+         return v;
+       }()},
+      {"ascending with a lower key now and then",
+       [] {
+         std::vector<std::pair<double, uint32_t>> v = Ascending(1500);
+         for (size_t i = 50; i < v.size(); i += 97) v[i].first = double(i % 13);
+         return v;
+       }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const std::string kept = dir / "kept.cdx", reopened = dir / "reopened.cdx";
+    std::vector<IndexEntry> entries = orvanel_test::NumericEntries(c.keys);
+    IndexFile* raw = nullptr;
+    ASSERT_EQ(IndexFile::Create(kept.c_str(), NumericTag("T"), {}, &raw), 0u);
+    std::unique_ptr<IndexFile> index(raw);
+    for (const IndexEntry& e : entries) ASSERT_EQ(index->Insert(e), 0u);
+    index.reset();
+    ASSERT_EQ(IndexFile::Create(reopened.c_str(), NumericTag("T"), {}, &raw), 0u);
+    delete raw;
+    for (const IndexEntry& e : entries) {
+      ASSERT_EQ(IndexFile::Open(reopened.c_str(), "T", true, &raw), 0u);
+      index.reset(raw);
+      ASSERT_EQ(index->Insert(e), 0u);
+    }
+    index.reset();
+    EXPECT_TRUE(ReadFile(kept) == ReadFile(reopened));
+  }
+}
+
+// A leaf that splits keeps its page for the entries it held, and appends
+// patch pages in place: every page must still be what packing its node
+// afresh gives, in every order keys may come.
+TEST(IndexInsert, EveryPageIsWhatPackingItsNodeGives) {
+  for (const OrderCase& c : kOrders) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    std::string path = dir / "T.cdx";
+    std::vector<IndexEntry> entries = orvanel_test::NumericEntries(c.make(c.count / 4));
+    IndexFile* raw = nullptr;
+    ASSERT_EQ(IndexFile::Create(path.c_str(), NumericTag("T"), {}, &raw), 0u);
+    std::unique_ptr<IndexFile> index(raw);
+    for (const IndexEntry& e : entries) ASSERT_EQ(index->Insert(e), 0u);
+    index.reset();
+    const orvanel::KeyForm form{8, 0};
+    for (const NodeView& v : TreeNodes(ReadFile(path), 0x600, form)) {
+      std::string packed(orvanel::kIndexPageSize, '\0');
+      ASSERT_TRUE(orvanel::EncodeNode(v.node, form, reinterpret_cast<uint8_t*>(&packed[0])));
+      EXPECT_TRUE(packed == v.page) << "page " << std::hex << v.offset;
+    }
+  }
+}
+
 TEST(IndexInsert, InsertingAnEntryTwiceKeepsOne) {
   ScratchDir dir;
   std::string path = dir / "T.cdx";

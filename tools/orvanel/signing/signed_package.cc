@@ -64,12 +64,17 @@ void MakeDirs(const fs::path& dir) {
 
 }  // namespace
 
-void PackageSigned(uint16_t server, const fs::path& db, const fs::path& catalog,
+Package PackageSigned(uint16_t server, const fs::path& db, const fs::path& catalog,
                    const fs::path& work, const fs::path& key_path) {
   const SecretKey key = LoadSecretKey(key_path);
   std::error_code error;
   if (!fs::is_directory(db, error)) Failed(PathText(db) + ": no such directory");
   const fs::path root = db.parent_path();
+  fs::path tools_from;
+  if (!fs::exists(root / "bin", error)) {
+    MakeDirs(root / "bin");
+    tools_from = CopyShippedTools(root / "bin");
+  }
   for (const char* tool : {"pkzip.exe", "zip2exe.exe"}) {
     if (!fs::is_regular_file(root / "bin" / tool, error)) {
       Failed(PathText(root / "bin" / tool) + " is missing: the catalog root " + PathText(root) +
@@ -99,6 +104,7 @@ void PackageSigned(uint16_t server, const fs::path& db, const fs::path& catalog,
   Publish(Text(program), root / "Catalog" / name, true);
   Publish(second_signature, catalog / (name + ".minisig"), false);
   Publish(Text(second), catalog / name, true);
+  return {root / "Catalog" / name, root / "Catalog" / "svclut.txt", catalog / name, tools_from};
 }
 
 }  // namespace orvanel_cli

@@ -13,13 +13,15 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "catalog_package.h"
+
 namespace orvanel_cli {
 
-// As PackageCatalog (catalog_package.h), and CTLG<sid>.exe.minisig beside
-// both programs, signed with the secret key at `key`. The key is read
+// As PackageCatalog (catalog_package.h), root/bin made from the shipped
+// tools as it makes it, and CTLG<sid>.exe.minisig beside both programs, signed with the secret key at `key`. The key is read
 // before anything is made; a Failure leaves the published files as they
 // were, or (a crash between the two renames) a signature that refuses.
-void PackageSigned(uint16_t server, const std::filesystem::path& db,
+Package PackageSigned(uint16_t server, const std::filesystem::path& db,
                    const std::filesystem::path& catalog, const std::filesystem::path& work,
                    const std::filesystem::path& key);
 
