@@ -39,9 +39,16 @@ const FieldLayout kDataPathFields[] = {
     {CXDataPath::m_cszDataLinkTypeFld, "N", kNumberWidth},
 };
 
+// The service's address is written before its data channel; every other
+// row in file order.
+const unsigned char kFileOrder[kMaxCatalogFields] = {0, 1, 2, 3, 4};
+const unsigned char kServiceOrder[kMaxCatalogFields] = {0, 2, 1, 3, 4};
+
 template <size_t N>
-TableLayout Layout(const char* prefix, const FieldLayout (&fields)[N], const char* tag) {
-  return TableLayout{prefix, fields, N, tag};
+TableLayout Layout(const char* prefix, const FieldLayout (&fields)[N], const char* tag,
+                   const unsigned char* row_order = kFileOrder) {
+  static_assert(N <= kMaxCatalogFields, "a catalog table has at most five fields");
+  return TableLayout{prefix, fields, N, tag, row_order};
 }
 
 }  // namespace
@@ -49,12 +56,19 @@ TableLayout Layout(const char* prefix, const FieldLayout (&fields)[N], const cha
 const char kCatalogTagKey[] = "ID";
 const char kCatalogTagFilter[] = ".NOT. DELETED()";
 
+const CatalogTable kCreateOrder[kCatalogTableCount] = {kCategoryTable, kServiceTable,
+                                                       kBroadcasterTable, kDataPathTable};
+const CatalogTable kDestroyOrder[kCatalogTableCount] = {kBroadcasterTable, kDataPathTable,
+                                                        kCategoryTable, kServiceTable};
+const CatalogTable kReleaseOrder[kCatalogTableCount] = {kServiceTable, kCategoryTable,
+                                                        kBroadcasterTable, kDataPathTable};
+
 const TableLayout& CatalogTableLayout(size_t which) {
   // Built on first use: the names are other files' constants.
   static const TableLayout kTables[kCatalogTableCount] = {
       Layout(CXCatalog::m_cszCatalogCategoryDBName, kCategoryFields, CXCatalogCategory::m_cszIDIdx),
       Layout(CXCatalog::m_cszCatalogServiceDBName, kServiceFields,
-             CXCatalogSvc::m_cszCatalogSvcIDIdx),
+             CXCatalogSvc::m_cszCatalogSvcIDIdx, kServiceOrder),
       Layout(CXCatalog::m_cszCatalogBroadcasterDBName, kBroadcasterFields,
              CXBroadcaster::m_cszBroadcasterIDIdx),
       Layout(CXCatalog::m_cszCatalogDataPathDBName, kDataPathFields,

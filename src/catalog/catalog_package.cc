@@ -21,6 +21,7 @@
 
 #include "catalog/catalog_state.h"
 #include "catalog/lookup_file.h"
+#include "catalog/lookup_line.h"
 #include "catalog/package_files.h"
 #include "orvanel/CXCatalog.h"
 #include "platform/directory.h"
@@ -44,8 +45,6 @@ const char kSharedWorkingPathMessage[] =
     "The working path %s is also the directory %s: it would be emptied and removed.\n";
 const char kHoldingWorkingPathMessage[] =
     "The working path %s holds the directory %s: it would be emptied and removed.\n";
-
-const char kLookupFileName[] = "svclut.txt";
 
 std::string Format(const char* format, ...) {
   va_list args;
