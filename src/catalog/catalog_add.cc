@@ -47,30 +47,18 @@ void AppendLookupLine(orvanel::CatalogState* state, CXCatalogCategory* record) {
   lookup->AppendLine(line);
 }
 
-// AddRecord, then the fields in the layout's row order, then the commit,
-// each step only after the one before succeeded; a failed step leaves the
-// earlier ones' effects in place. 1 when all three did.
-template <typename Record>
-unsigned long AddRow(orvanel::CatalogState* state, Record* record) {
-  CXDataBaseL* table = state->table(orvanel::RowTable<Record>::kTable);
-  if (table->AddRecord() == 0) return 0;
-  if (orvanel::WriteRow(state, record) == 0) return 0;
-  if (table->PerformChanges() == 0) return 0;
-  return 1;
-}
-
 }  // namespace
 
 unsigned long CXCatalog::Add(CXCatalogSvc* record) {
   if (record == nullptr) return 0;
-  unsigned long result = AddRow(m_pState, record);
+  unsigned long result = orvanel::AddRow(m_pState, record);
   if (result == 0) SetLastError(CAT_UNABLE_TO_ADD_OBJECT);
   return result;
 }
 
 unsigned long CXCatalog::Add(CXCatalogCategory* record) {
   if (record == nullptr) return 0;
-  unsigned long result = AddRow(m_pState, record);
+  unsigned long result = orvanel::AddRow(m_pState, record);
   // The lookup file belongs to the category table's writer: while another
   // program holds that table, this object must not empty or write it.
   if (result == 0 && m_pState->table(orvanel::kCategoryTable)->GetLastSystemError() ==
@@ -83,10 +71,10 @@ unsigned long CXCatalog::Add(CXCatalogCategory* record) {
 
 unsigned long CXCatalog::Add(CXBroadcaster* record) {
   if (record == nullptr) return 0;
-  return AddRow(m_pState, record);
+  return orvanel::AddRow(m_pState, record);
 }
 
 unsigned long CXCatalog::Add(CXDataPath* record) {
   if (record == nullptr) return 0;
-  return AddRow(m_pState, record);
+  return orvanel::AddRow(m_pState, record);
 }

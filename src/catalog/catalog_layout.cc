@@ -39,14 +39,9 @@ const FieldLayout kDataPathFields[] = {
     {CXDataPath::m_cszDataLinkTypeFld, "N", kNumberWidth},
 };
 
-// The service's address is written before its data channel; every other
-// row in file order.
-const unsigned char kFileOrder[kMaxCatalogFields] = {0, 1, 2, 3, 4};
-const unsigned char kServiceOrder[kMaxCatalogFields] = {0, 2, 1, 3, 4};
-
 template <size_t N>
 TableLayout Layout(const char* prefix, const FieldLayout (&fields)[N], const char* tag,
-                   const unsigned char* row_order = kFileOrder) {
+                   const unsigned char (&row_order)[N]) {
   static_assert(N <= kMaxCatalogFields, "a catalog table has at most five fields");
   return TableLayout{prefix, fields, N, tag, row_order};
 }
@@ -66,13 +61,14 @@ const CatalogTable kReleaseOrder[kCatalogTableCount] = {kServiceTable, kCategory
 const TableLayout& CatalogTableLayout(size_t which) {
   // Built on first use: the names are other files' constants.
   static const TableLayout kTables[kCatalogTableCount] = {
-      Layout(CXCatalog::m_cszCatalogCategoryDBName, kCategoryFields, CXCatalogCategory::m_cszIDIdx),
+      Layout(CXCatalog::m_cszCatalogCategoryDBName, kCategoryFields, CXCatalogCategory::m_cszIDIdx,
+             kCategoryRowOrder),
       Layout(CXCatalog::m_cszCatalogServiceDBName, kServiceFields,
-             CXCatalogSvc::m_cszCatalogSvcIDIdx, kServiceOrder),
+             CXCatalogSvc::m_cszCatalogSvcIDIdx, kServiceRowOrder),
       Layout(CXCatalog::m_cszCatalogBroadcasterDBName, kBroadcasterFields,
-             CXBroadcaster::m_cszBroadcasterIDIdx),
+             CXBroadcaster::m_cszBroadcasterIDIdx, kBroadcasterRowOrder),
       Layout(CXCatalog::m_cszCatalogDataPathDBName, kDataPathFields,
-             CXDataPath::m_cszDataPathIDIdx),
+             CXDataPath::m_cszDataPathIDIdx, kDataPathRowOrder),
   };
   return kTables[which < kCatalogTableCount ? which : 0];
 }

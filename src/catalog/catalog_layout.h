@@ -33,6 +33,13 @@ struct TableLayout {
 // The most fields a catalog table has.
 const size_t kMaxCatalogFields = 5;
 
+// Each table's row order (TableLayout::row_order), here so that the code
+// that writes and reads rows can follow it at compile time.
+constexpr unsigned char kCategoryRowOrder[] = {0, 1, 2, 3, 4};
+constexpr unsigned char kServiceRowOrder[] = {0, 2, 1, 3, 4};
+constexpr unsigned char kBroadcasterRowOrder[] = {0, 1};
+constexpr unsigned char kDataPathRowOrder[] = {0, 1, 2};
+
 // Every table's tag is keyed on its identifier and leaves deleted rows out.
 extern const char kCatalogTagKey[];     // "ID"
 extern const char kCatalogTagFilter[];  // ".NOT. DELETED()"

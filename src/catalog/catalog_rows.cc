@@ -1,6 +1,7 @@
 #include "catalog/catalog_rows.h"
 
 #include <string>
+#include <utility>
 
 #include "catalog/data_path_list.h"
 #include "catalog/info_file_name.h"
@@ -178,7 +179,8 @@ unsigned long ReadLinkType(CXDataBaseL* table, int at, CXDataPath* record) {
 }
 
 // Each record's accessors by the place of their field in its table's
-// layout (catalog_layout.cc), which is the file order.
+// layout (catalog_layout.cc), which is the file order, and the table's row
+// order.
 template <typename Record>
 struct Access;
 template <>
@@ -187,6 +189,8 @@ struct Access<CXCatalogSvc> {
       {WriteId<CXCatalogSvc>, ReadId<CXCatalogSvc>}, {WriteChannel, ReadChannel},
       {WriteAddress, ReadAddress},                    {WriteServiceType, ReadServiceType},
       {WritePaths, ReadPaths}};
+  static constexpr const unsigned char* kOrder = kServiceRowOrder;
+  static constexpr size_t kCount = sizeof kServiceRowOrder;
 };
 template <>
 struct Access<CXCatalogCategory> {
@@ -194,11 +198,15 @@ struct Access<CXCatalogCategory> {
       {WriteId<CXCatalogCategory>, ReadId<CXCatalogCategory>}, {WriteParent, ReadParent},
       {WriteName, ReadName},                                   {WriteService, ReadService},
       {WriteInfoFile, ReadInfoFile}};
+  static constexpr const unsigned char* kOrder = kCategoryRowOrder;
+  static constexpr size_t kCount = sizeof kCategoryRowOrder;
 };
 template <>
 struct Access<CXBroadcaster> {
   static constexpr FieldAccess<CXBroadcaster> kFields[] = {
       {WriteId<CXBroadcaster>, ReadId<CXBroadcaster>}, {WriteAcronym, ReadAcronym}};
+  static constexpr const unsigned char* kOrder = kBroadcasterRowOrder;
+  static constexpr size_t kCount = sizeof kBroadcasterRowOrder;
 };
 template <>
 struct Access<CXDataPath> {
@@ -206,24 +214,35 @@ struct Access<CXDataPath> {
       {WriteId<CXDataPath>, ReadId<CXDataPath>},
       {WriteBroadcaster, ReadBroadcaster},
       {WriteLinkType, ReadLinkType}};
+  static constexpr const unsigned char* kOrder = kDataPathRowOrder;
+  static constexpr size_t kCount = sizeof kDataPathRowOrder;
 };
 
-// The fields of the record's table in its row order, each through `way`
-// (write or read), until one does not give 1.
-template <typename Record>
-unsigned long EachField(CatalogState* state, Record* record,
-                        decltype(FieldAccess<Record>::write) FieldAccess<Record>::*way) {
+// Field K of the record's table, written or read. The accessor is known
+// when this is compiled, so that a row costs no calls through pointers.
+template <bool kWrite, typename Record, size_t K>
+unsigned long OneField(CXDataBaseL* table, const int* at, Record* record) {
+  constexpr FieldAccess<Record> access = Access<Record>::kFields[K];
+  return kWrite ? access.write(table, at[K], record) : access.read(table, at[K], record);
+}
+
+// The fields of the record's table in its row order, written or read,
+// until one does not give 1.
+template <bool kWrite, typename Record, size_t... I>
+unsigned long EachField(CatalogState* state, Record* record, std::index_sequence<I...>) {
   const CatalogTable which = RowTable<Record>::kTable;
-  const TableLayout& layout = CatalogTableLayout(which);
   CatalogTableState& t = (*state)[which];
   CXDataBaseL* table = t.table.get();
-  const int* at = t.fields.Find(table, layout);
-  for (size_t i = 0; i < layout.field_count; ++i) {
-    const unsigned char k = layout.row_order[i];
-    const unsigned long result = (Access<Record>::kFields[k].*way)(table, at[k], record);
-    if (result != 1) return result;
-  }
-  return 1;
+  const int* at = t.fields.Find(table, which);
+  unsigned long result = 1;
+  (void)(((result = OneField<kWrite, Record, Access<Record>::kOrder[I]>(table, at, record)) == 1) &&
+         ...);
+  return result;
+}
+
+template <bool kWrite, typename Record>
+unsigned long EachField(CatalogState* state, Record* record) {
+  return EachField<kWrite>(state, record, std::make_index_sequence<Access<Record>::kCount>());
 }
 
 }  // namespace
@@ -241,19 +260,23 @@ bool FetchWhole(const CXCatalogCategory& record, CategoryTextGetter getter, unsi
 }
 
 template <typename Record>
-unsigned long WriteRow(CatalogState* state, Record* record) {
-  return EachField(state, record, &FieldAccess<Record>::write);
+unsigned long AddRow(CatalogState* state, Record* record) {
+  CXDataBaseL* table = state->table(RowTable<Record>::kTable);
+  if (table->AddRecord() == 0) return 0;
+  if (EachField<true>(state, record) == 0) return 0;
+  if (table->PerformChanges() == 0) return 0;
+  return 1;
 }
 
 template <typename Record>
 unsigned long ReadRow(CatalogState* state, Record* record) {
-  return EachField(state, record, &FieldAccess<Record>::read);
+  return EachField<false>(state, record);
 }
 
-template unsigned long WriteRow(CatalogState*, CXCatalogSvc*);
-template unsigned long WriteRow(CatalogState*, CXCatalogCategory*);
-template unsigned long WriteRow(CatalogState*, CXBroadcaster*);
-template unsigned long WriteRow(CatalogState*, CXDataPath*);
+template unsigned long AddRow(CatalogState*, CXCatalogSvc*);
+template unsigned long AddRow(CatalogState*, CXCatalogCategory*);
+template unsigned long AddRow(CatalogState*, CXBroadcaster*);
+template unsigned long AddRow(CatalogState*, CXDataPath*);
 template unsigned long ReadRow(CatalogState*, CXCatalogSvc*);
 template unsigned long ReadRow(CatalogState*, CXCatalogCategory*);
 template unsigned long ReadRow(CatalogState*, CXBroadcaster*);

@@ -46,10 +46,11 @@ struct RowTable<CXDataPath> {
   static const CatalogTable kTable = kDataPathTable;
 };
 
-// The fields of `record` into the current row of its table: 1, or the
-// first field's result that was not 1.
+// A new row of the record's table: AddRecord, then the fields, then the
+// commit, each step only after the one before succeeded; a failed step
+// leaves the earlier ones' effects in place. 1 when all three did, else 0.
 template <typename Record>
-unsigned long WriteRow(CatalogState* state, Record* record);
+unsigned long AddRow(CatalogState* state, Record* record);
 
 // The current row of the record's table into `record`: 1, or the first
 // field's result that was not 1.

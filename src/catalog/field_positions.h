@@ -19,11 +19,11 @@ class FieldPositions {
   // the same name may have its fields elsewhere.
   void Forget() { known_ = false; }
 
-  // The positions in `table` of `layout`'s fields, by their place in the
-  // layout, -1 for a field the table does not have; found once, then kept
-  // until Forget.
-  const int* Find(CXDataBase* table, const TableLayout& layout) {
-    if (!known_) Look(table, layout);
+  // The positions in `table` of the fields of table `which`'s layout, by
+  // their place in the layout, -1 for a field the table does not have;
+  // found once, then kept until Forget.
+  const int* Find(CXDataBase* table, CatalogTable which) {
+    if (!known_) Look(table, CatalogTableLayout(which));
     return positions_;
   }
 
