@@ -8,6 +8,8 @@
 #include "catalog/data_path_list.h"
 #include "orvanel/CXCatalog.h"
 #include "platform/filesystem.h"
+#include "catalog/catalog_layout.h"
+#include "xbase/table_layout_tag.h"
 #include "xbase/table_store.h"
 
 namespace {
@@ -74,9 +76,13 @@ unsigned long CXCatalog::OpenCatalog() {
       {state->broadcaster_table, m_cszCatalogBroadcasterDBName, &state->broadcaster_table_name},
       {state->data_path_table, m_cszCatalogDataPathDBName, &state->data_path_table_name},
   };
-  for (const Step& step : steps) {
+  for (size_t t = 0; t < orvanel::kCatalogTableCount; ++t) {
+    const Step& step = steps[t];
     *step.name = state->catalog_path + "\\" + step.prefix + state->server_id_text;
     step.table->SetTableName(step.name->c_str());
+    // What the table's writer rebuilds is what CreateCatalog makes.
+    orvanel::SetLayoutTag(step.table, orvanel::CatalogTableLayout(t).tag, orvanel::kCatalogTagKey,
+                          orvanel::kCatalogTagFilter);
     result = step.table->OpenTable();
     if (result != 1) break;
   }

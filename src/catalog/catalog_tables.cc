@@ -8,6 +8,7 @@
 #include "catalog/catalog_state.h"
 #include "orvanel/CXCatalog.h"
 #include "platform/directory.h"
+#include "xbase/table_layout_tag.h"
 #include "xbase/table_store.h"
 
 namespace {
@@ -27,6 +28,7 @@ unsigned long CreateTable(CXDataBaseL* table, const std::string& sid,
     table->AddField(field.name, field.type, field.width, 0);
   }
   table->AddTag(layout.tag, orvanel::kCatalogTagKey, orvanel::kCatalogTagFilter, 0, 0);
+  orvanel::SetLayoutTag(table, layout.tag, orvanel::kCatalogTagKey, orvanel::kCatalogTagFilter);
   unsigned long result = table->CreateTable();
   if (result != 0) table->Zap();
   return result;

@@ -18,6 +18,7 @@ constexpr unsigned long kTooManyOpenFiles = 4;
 constexpr unsigned long kAccessDenied = 5;
 constexpr unsigned long kNotEnoughMemory = 8;
 constexpr unsigned long kInvalidData = 13;
+constexpr unsigned long kWriteProtect = 19;  // a read-only file system or medium
 constexpr unsigned long kNotSameDevice = 17;
 constexpr unsigned long kGenFailure = 31;
 constexpr unsigned long kSharingViolation = 32;

@@ -1,6 +1,8 @@
 // The store's own check of one table's two files, for `orvanel check` and
 // the tests: what a reader would trip over and what a writer would mend,
-// found by reading alone.
+// found by reading alone. What it reports and what a writer or a repair
+// mends (xbase/table_repair.h) are told in the same words: each repair
+// names the finding it mends.
 
 #ifndef ORVANEL_XBASE_TABLE_CHECK_H_
 #define ORVANEL_XBASE_TABLE_CHECK_H_
@@ -13,6 +15,7 @@ namespace orvanel {
 
 class TableFile;
 struct IndexLayout;
+struct TagDefinition;
 
 struct TableFinding {
   enum Severity {
@@ -24,18 +27,46 @@ struct TableFinding {
   std::string text;  // what is wrong, in a sentence without a final stop
 };
 
+// The data file findings, in the words both the check and repair use.
+// "36 bytes past the header's count (an unfinished commit)": at most one
+// row's worth, what a writer killed inside a commit leaves.
+std::string PastCountWords(uint64_t bytes);
+// "3 whole rows past the header's count": rows another writer left, which
+// an engine that takes the count from the file's size shows.
+std::string PastRowsWords(uint32_t rows);
+// "20 bytes of a partial row after them"
+std::string PartialRowWords(uint64_t bytes);
+extern const char kEndMarkMissing[];         // "no end mark after the last row"
+extern const char kStructuralFlagMissing[];  // "the structural index flag is not set"
+// "a killed pack left T.dbf.tmp beside the table" (`file` without its
+// directory)
+std::string PackLeftoverWords(const std::string& file);
+// The one finding on an index that changed while it was read.
+extern const char kIndexInUse[];  // "in use by another program: index not compared"
+
 // Checks table `name` (a path without extension) without changing, locking
 // or creating anything, and appends to *findings what it finds; none for
 // a sound table.
 //
 // The data file: an unsound header, field descriptors or record length,
-// fewer whole rows than the header counts, and one byte after the rows
-// that is not the end mark are errors; more bytes past the rows the header
-// counts (an unfinished commit) are a warning. The index, when the data file is sound: missing
-// or not a sound compact compound index, or disagreeing with the data file
-// (every row the tag holds, deleted rows out when it filters them, once,
-// with its key, in key order, and nothing else), are errors; a tag the
-// store cannot evaluate is a warning that it was not compared.
+// fewer whole rows than the header counts, and two or more whole rows past
+// the count (PastRowsWords) are errors. Up to one row's worth past the
+// count (an unfinished commit, not counting one end mark that ends the
+// file), no end mark, the structural index flag not set and the
+// temporaries of a killed pack beside the table are warnings: the next
+// writer mends them. The index, when the data file is sound:
+// missing or not a sound compact compound index, its tag other than
+// `want` (CompareTag; when `want` is given), or disagreeing with the data
+// file (every row the tag holds, deleted rows out when it filters them,
+// once, with its key, in key order, and nothing else), are errors; a tag
+// the store cannot evaluate is a warning that it was not compared.
+//
+// Beside a writer: a table that another writer holds (TableInUse) when the
+// check starts or ends is judged by its header, its layout and the rows up
+// to the count first read; rows past the count are its writer's work in
+// progress (warnings), and so are counted rows not there yet. Its index, which the writer changes in place, is
+// read again a few times while it disagrees; when it still does, the one
+// finding on it is the warning kIndexInUse.
 //
 // 0 when the check ran (whatever it found); else the system error code of
 // a data file that cannot be opened at all (2 when it is missing), with
@@ -61,9 +92,10 @@ class TableCheckHandler {
   virtual void Record(uint32_t r, const char* record) = 0;
 };
 
-// The same check, telling `handler` along the way.
+// The same check, telling `handler` (or none) along the way, with the tag
+// `want` (or none) that the table's layout gives its index.
 unsigned long CheckTable(const char* name, std::vector<TableFinding>* findings,
-                         TableCheckHandler* handler);
+                         TableCheckHandler* handler, const TagDefinition* want = nullptr);
 
 }  // namespace orvanel
 

@@ -27,16 +27,22 @@ constexpr size_t CountOf(const LockRange (&)[N]) {
 }  // namespace
 
 unsigned long TableLock::Take(const std::string& data_path, const std::string& index_path,
-                              bool create, TableLock** out) {
+                              bool create, TableLock** out, std::string* failed) {
   *out = nullptr;
+  std::string unused;
+  if (failed == nullptr) failed = &unused;
   File* data = nullptr;
   unsigned long err =
       File::OpenExclusive(data_path.c_str(), create, kDataRanges, CountOf(kDataRanges), &data);
-  if (err != 0) return err;
+  if (err != 0) {
+    *failed = data_path;
+    return err;
+  }
   File* index = nullptr;
   err = File::OpenExclusive(index_path.c_str(), true, kIndexRanges, CountOf(kIndexRanges), &index);
   if (err != 0) {
     delete data;
+    *failed = index_path;
     return err;
   }
   *out = new TableLock(data, index);

@@ -30,9 +30,10 @@ class TableLock {
   // Retries for the seam's bounded wait while another process holds a
   // signal; fails at once when another object of this process holds one.
   // 0; 32 (ERROR_SHARING_VIOLATION) when the table is in use; another
-  // system error code (2 for a missing data file).
+  // system error code (2 for a missing data file). *failed, when given,
+  // receives the path of the file that could not be taken.
   static unsigned long Take(const std::string& data_path, const std::string& index_path,
-                            bool create, TableLock** out);
+                            bool create, TableLock** out, std::string* failed = nullptr);
 
   ~TableLock();  // lets go of everything
   TableLock(const TableLock&) = delete;

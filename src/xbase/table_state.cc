@@ -1,6 +1,7 @@
 #include "xbase/table_state.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "platform/directory.h"
@@ -8,8 +9,10 @@
 #include "platform/filesystem.h"
 #include "xbase/dbf/field_value.h"
 #include "xbase/dbf/table_file.h"
+#include "xbase/table_check.h"
 #include "xbase/table_index.h"
 #include "xbase/table_lock.h"
+#include "xbase/table_tag.h"
 
 namespace orvanel {
 
@@ -87,8 +90,8 @@ unsigned long TableState::Create() {
   return 1;
 }
 
-bool TableState::ChooseTag(const std::vector<FieldInfo>& fields, TagDefinition* tag,
-                           KeyRule* rule) const {
+bool TableState::FallbackTag(const std::vector<FieldInfo>& fields, TagDefinition* tag,
+                             KeyRule* rule) const {
   if (definition_.has_tag()) {
     *tag = definition_.tag();
     if (ResolveKey(*tag, fields, rule)) return true;
@@ -101,6 +104,32 @@ bool TableState::ChooseTag(const std::vector<FieldInfo>& fields, TagDefinition* 
   tag->key = first.name;
   tag->filter = ".NOT. DELETED()";
   return ResolveKey(*tag, fields, rule);
+}
+
+unsigned long TableState::ChooseTag(const IndexLayout& layout,
+                                    const std::vector<FieldInfo>& fields, TagDefinition* tag,
+                                    KeyRule* rule, std::vector<std::string>* rebuild) const {
+  if (has_layout_tag_) {
+    *tag = layout_tag_;
+    if (!ResolveKey(*tag, fields, rule)) return system_error::kAccessDenied;
+    if (!layout.tag_read) return 0;
+    for (const TagDifference& d : CompareTag(layout, *tag)) {
+      // Another program's index: rows added without their keys there would
+      // leave it stale, and a rebuild would drop what it holds.
+      if (!d.writer_mends && !repairing_) return system_error::kAccessDenied;
+      rebuild->push_back(d.text);
+    }
+    return 0;
+  }
+  if (!layout.tag_read) return FallbackTag(fields, tag, rule) ? 0 : system_error::kAccessDenied;
+  // The file's own tag, kept (rebuilt if need be) when we can evaluate it.
+  *tag = layout.tag;
+  if (!ResolveKey(*tag, fields, rule)) return system_error::kAccessDenied;
+  for (const TagDifference& d : CompareTag(layout, *tag)) {
+    if (!repairing_) return system_error::kAccessDenied;
+    rebuild->push_back(d.text);
+  }
+  return 0;
 }
 
 unsigned long TableState::Open() {
@@ -142,9 +171,10 @@ unsigned long TableState::BecomeWriter() {
   bool index_existed = File::Open(IndexPath().c_str(), File::kReadOnly, &probe) == 0;
   delete probe;
   TableLock* lock = nullptr;
-  unsigned long err = TableLock::Take(DataPath(), IndexPath(), false, &lock);
+  failed_file_.clear();
+  unsigned long err = TableLock::Take(DataPath(), IndexPath(), false, &lock, &failed_file_);
   if (err != 0) return err;
-  err = TakeOver(lock);
+  err = TakeOver(lock, index_existed);
   // Once taken over, the lock stays until the table is closed, even when
   // the index could not be rebuilt after all.
   if (err != 0 && lock_ != lock) {
@@ -154,68 +184,101 @@ unsigned long TableState::BecomeWriter() {
   return err;
 }
 
-unsigned long TableState::TakeOver(TableLock* lock) {
+bool TableState::RowsReadable(const TableFile& table, uint32_t rows) {
+  std::vector<char> row(table.record_length());
+  for (uint32_t r = 0; r < rows; ++r) {
+    if (table.ReadUncounted(r, 1, row.data()) != 0) return false;
+    if (row[0] != ' ' && row[0] != '*') return false;
+    for (const FieldInfo& f : table.fields()) {
+      if (!IsNumeric(f)) continue;
+      const char* field = row.data() + f.offset;
+      bool negative = false;
+      uint64_t magnitude = 0;
+      if (!ParseWholeNumber(field, f.width, &negative, &magnitude) &&
+          !IsOverflowFill(field, f.width)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+unsigned long TableState::TakeOver(TableLock* lock, bool index_existed) {
   // What the reader saw may be stale: the last writer may have appended or
   // packed since. Everything is read again through the held files.
   TableFile* table = nullptr;
   unsigned long err = TableFile::Attach(lock->data(), &table);
   if (err == 0 && !table->whole()) err = kErrorInvalidData;
   if (err == 0 && !table->appendable()) err = system_error::kAccessDenied;
-  if (err != 0) {
-    delete table;
-    return err;
-  }
+  std::unique_ptr<TableFile> held_table(table);
+  uint64_t past = 0;
+  bool end_mark = false;
+  if (err == 0) err = table->ReadTail(&past, &end_mark);
+  if (err != 0) return err;
+  // Our commit order leaves at most one row's worth past the count. Whole
+  // rows beyond that are another writer's, and an engine that takes the
+  // count from the file's size shows them: only a repair, on purpose,
+  // counts them in; a writer leaves the table as it is.
+  const uint32_t past_rows = past >= 2 * table->record_length() ? table->PastRows(past) : 0;
+  if (past_rows != 0 && !repairing_) return kErrorInvalidData;
+
   IndexFile* index = nullptr;
   IndexLayout layout;
   bool opened = IndexFile::Attach(lock->index(), "", &index, &layout) == 0;
+  std::unique_ptr<IndexFile> held_index(index);
   TagDefinition tag;
   KeyRule rule;
-  // Another writer's index of a kind we cannot keep, damaged or not: a
-  // rebuild would drop its other tags or change what its tag means, and
-  // rows added without their keys there would leave it stale.
-  bool keepable = layout.tag_count <= 1 && layout.machine_order && !layout.unique;
-  if (keepable) {
-    if (layout.tag_read) {
-      // The file's own tag, kept (rebuilt if need be) when we can evaluate it.
-      tag = layout.tag;
-      keepable = ResolveKey(tag, table->fields(), &rule);
-    } else {
-      keepable = ChooseTag(table->fields(), &tag, &rule);
+  std::vector<std::string> rebuild;
+  err = ChooseTag(layout, table->fields(), &tag, &rule, &rebuild);
+  if (err != 0) return err;
+  if (past_rows != 0 && !RowsReadable(*table, past_rows)) return kErrorInvalidData;
+  // Why the index is rebuilt, in the words of the check, judged before
+  // anything changes.
+  if (!opened) {
+    rebuild.assign(1, index_existed ? UnsoundWords(layout) : kIndexMissing);
+  } else if (rebuild.empty()) {
+    // The index file does not record the key's type; the field does.
+    if (layout.tag.numeric != rule.numeric) index->SetKeyType(rule.numeric);
+    std::string why;
+    if (layout.tag.key_length != rule.key_length) {
+      rebuild.push_back(KeyLengthWords(layout.tag, rule.key_length));
+    } else if (!IndexAgrees(*index, *table, rule, &why)) {
+      rebuild.push_back(DisagreementWords(why));
     }
   }
-  if (!keepable) {
-    delete index;
-    delete table;
-    return system_error::kAccessDenied;
-  }
-  // The index file does not record the key's type; the field does.
-  if (opened && tag.numeric != rule.numeric) index->SetKeyType(rule.numeric);
-  bool rebuild = !opened || tag.key_length != rule.key_length;
   tag.numeric = rule.numeric;
   tag.key_length = rule.key_length;
 
+  if (past_rows != 0) {
+    err = table->CountIn(past_rows);
+    if (err != 0) return err;
+    repairs_.push_back("counted in " + PastRowsWords(past_rows) +
+                       ", and gave the index their keys");
+    past -= static_cast<uint64_t>(past_rows) * table->record_length();
+  }
   TableFile::Mended mended;
   err = table->Tidy(&mended);
-  if (err != 0) {
-    delete index;
-    delete table;
-    return err;
-  }
-  const bool mended_table = mended.bytes_dropped != 0 || mended.end_mark || mended.structural_flag;
+  if (err != 0) return err;
+  const bool mended_table =
+      past_rows != 0 || mended.bytes_dropped != 0 || mended.end_mark || mended.structural_flag;
   if (mended.bytes_dropped != 0) {
-    repairs_.push_back("dropped " + std::to_string(mended.bytes_dropped) +
-                       " bytes past the header's count (an unfinished commit)");
+    repairs_.push_back("dropped " + (past_rows != 0 ? PartialRowWords(mended.bytes_dropped)
+                                                     : PastCountWords(mended.bytes_dropped)));
   }
-  if (mended.end_mark) repairs_.push_back("wrote the end mark");
-  if (mended.structural_flag) repairs_.push_back("set the structural index flag");
+  if (mended.end_mark) repairs_.push_back(std::string("wrote the end mark (") + kEndMarkMissing + ")");
+  if (mended.structural_flag) {
+    repairs_.push_back(std::string("set the structural index flag (") + kStructuralFlagMissing + ")");
+  }
   // What a pack killed part way left beside the table.
   for (const std::string& temp : {DataTempPath(), IndexTempPath()}) {
-    if (RemoveFile(temp.c_str()) == 0) repairs_.push_back("removed " + temp);
+    if (RemoveFile(temp.c_str()) == 0) {
+      const std::string file = temp.substr(temp.find_last_of("/\\") + 1);
+      repairs_.push_back("removed " + file + " (" + PackLeftoverWords(file) + ")");
+    }
   }
   delete table_;
-  table_ = table;
-  index_ = opened ? index : nullptr;
-  if (!opened) delete index;
+  table_ = held_table.release();
+  index_ = opened ? held_index.release() : nullptr;
   lock_ = lock;
   tag_ = tag;
   rule_ = rule;
@@ -223,10 +286,9 @@ unsigned long TableState::TakeOver(TableLock* lock) {
   changed_ = mended_table;
   cursor_.Invalidate();
   current_record_ = nullptr;
-  if (rebuild || !IndexAgrees(*index_, *table_, rule_)) {
+  if (!rebuild.empty() || past_rows != 0) {
     if (!RebuildIndex()) return system_error::kAccessDenied;
-    repairs_.push_back(opened ? "rebuilt the index, which disagreed with the data"
-                              : "rebuilt the index, which was missing or damaged");
+    for (const std::string& why : rebuild) repairs_.push_back("rebuilt the index (" + why + ")");
   }
   return 0;
 }

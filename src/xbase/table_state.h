@@ -39,6 +39,19 @@ class TableState {
 
   void set_name(const char* name) { name_ = name != nullptr ? name : ""; }
   TableDefinition* definition() { return &definition_; }
+  // The tag the table's layout gives it, from the program that made the
+  // table: a writer rebuilds the index with it when the index is missing or
+  // damaged or its one tag is another (CompareTag). Kept until replaced;
+  // without it, the index's own tag is kept, else AddTag's, else one keyed
+  // on the first field.
+  void set_layout_tag(const TagDefinition& tag) {
+    layout_tag_ = tag;
+    has_layout_tag_ = true;
+  }
+  // A repair takes the table on purpose: it also rebuilds an index of a
+  // kind a writer leaves alone, and counts in whole rows past the header's
+  // count, which a writer refuses (13).
+  void set_repairing() { repairing_ = true; }
   void set_pack_on() { pack_on_ = true; }
   void set_flush_on() { flush_on_ = true; }
 
@@ -48,6 +61,9 @@ class TableState {
   unsigned long last_error() const { return last_error_; }
   // What the writer mended when it took the table, one line each.
   const std::vector<std::string>& repairs() const { return repairs_; }
+  // After BecomeWriter failed: the file that could not be taken ("" when
+  // both were taken and the table itself was refused).
+  const std::string& failed_file() const { return failed_file_; }
   // Takes the writer role now, as a first write does. 0 or the system
   // error code.
   unsigned long BecomeWriter();
@@ -101,8 +117,12 @@ class TableState {
   bool RebuildIndex();
   // BecomeWriter's work once the files are held: the index and its tag,
   // then the mending. 0 or the system error code; on failure nothing of
-  // this object has changed.
-  unsigned long TakeOver(TableLock* lock);
+  // this object or of the files has changed. `index_existed`: whether an
+  // index file was there before the lock took (and made) it.
+  unsigned long TakeOver(TableLock* lock, bool index_existed);
+  // Whether rows past the count are rows of `table`: a deletion flag of
+  // blank or "*", and number fields that read as numbers.
+  static bool RowsReadable(const TableFile& table, uint32_t rows);
   // The writer role for a write that needs it: true when held; else the
   // failure is recorded in last_error_.
   bool Writing();
@@ -114,14 +134,24 @@ class TableState {
   unsigned long Pack();
   // Whether a record is marked deleted; false when the file cannot be read.
   bool AnyDeleted(bool* any);
-  // The tag to rebuild a missing or unreadable index with.
-  bool ChooseTag(const std::vector<FieldInfo>& fields, TagDefinition* tag, KeyRule* rule) const;
+  // The tag the writer keeps the index with, found in `layout` (what the
+  // index file showed) and what the caller told; *rebuild receives why the
+  // index must be rebuilt with it, in the check's words. 0, or 5 for an
+  // index a writer does not keep (see CXDataBaseL::OpenTable).
+  unsigned long ChooseTag(const IndexLayout& layout, const std::vector<FieldInfo>& fields,
+                          TagDefinition* tag, KeyRule* rule,
+                          std::vector<std::string>* rebuild) const;
+  // The tag for an index whose own tag tells nothing.
+  bool FallbackTag(const std::vector<FieldInfo>& fields, TagDefinition* tag, KeyRule* rule) const;
   void Discard();
 
   std::string name_;
   TableDefinition definition_;
   bool pack_on_ = false;
   bool flush_on_ = false;
+  TagDefinition layout_tag_;
+  bool has_layout_tag_ = false;
+  bool repairing_ = false;
 
   TableFile* table_ = nullptr;
   IndexFile* index_ = nullptr;  // only while writing
@@ -129,6 +159,7 @@ class TableState {
   unsigned long last_error_ = 0;
   bool changed_ = false;  // the writer changed a file
   std::vector<std::string> repairs_;
+  std::string failed_file_;
   TagDefinition tag_;
   KeyRule rule_;
   bool can_write_ = false;  // the writer, with its index in step

@@ -156,9 +156,13 @@ class CXDataBaseL : public CXDataBase {
   // ".NOT. DELETED()" or none. Otherwise AddRecord returns 0; such an
   // index is never rebuilt over, even when damaged. A missing, damaged or
   // disagreeing index of a writable table is rebuilt from the data file by
-  // the writer, with its own tag when its header can be read, else with the
-  // tag AddTag defined on this object, or else one keyed on the first
-  // field.
+  // the writer, in the index file it holds (its signals held throughout),
+  // with the tag the program that made the table handed over
+  // (xbase/table_layout_tag.h; also replacing an index whose one tag is
+  // another), else its own tag when its header can be read, else the tag
+  // AddTag defined on this object, or else one keyed on the first field.
+  // Two or more whole rows past the header's count (another writer's) make
+  // AddRecord return 0 with 13, nothing changed.
   unsigned long OpenTable();
 };
 

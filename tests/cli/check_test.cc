@@ -115,9 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
                  std::string path = db + "/BRDC0012.dbf";
                  Overwrite(path, ReadFile(path).size() - 1, "X");
                },
-               true,
-               "error: BRDC0012: the data file BRDC0012.dbf: the byte after the last row is not "
-               "the end mark"},
+               false,
+               "warning: BRDC0012: the data file BRDC0012.dbf: 1 byte past the header's count (an "
+               "unfinished commit)"},
         Damage{
             "IndexDisagrees", "", "", Field("BRDC0012.dbf", "ID", 2, "    9"), true,
             "error: BRDC0012: the index BRDC0012.cdx: disagrees with the data file: an entry whose "
@@ -126,17 +126,17 @@ INSTANTIATE_TEST_SUITE_P(
                "error: BRDC0012, field Acronym: field 2 is ACRONYX, a text 30 characters wide; "
                "the catalog's tables have Acronym, a text 30 characters wide"},
         Damage{"TagRenamed", "", "", Replace("BRDC0012.cdx", "BROADCASTE", "BROADCASTX"), true,
-               "error: BRDC0012: the index BRDC0012.cdx's tag is named BROADCASTX; the catalog's "
-               "tables name it BROADCASTE [value: \"BROADCASTX\"]"},
+               "error: BRDC0012: the index BRDC0012.cdx: its tag is named BROADCASTX; the layout "
+               "names it BROADCASTE"},
         Damage{"KeyChanged", "", "",
                Replace("DPAT0012.cdx", std::string("ID\0.NOT.", 8), std::string("IX\0.NOT.", 8)),
                true,
-               "error: DPAT0012: the index DPAT0012.cdx's tag is keyed on IX; the catalog's "
-               "tables key it on ID [value: \"IX\"]"},
+               "error: DPAT0012: the index DPAT0012.cdx: its tag is keyed on IX; the layout keys "
+               "it on ID"},
         Damage{"FilterChanged", "", "",
                Replace("DPAT0012.cdx", ".NOT. DELETED()", ".NOT. DELETEX()"), true,
-               "error: DPAT0012: the index DPAT0012.cdx's tag has the filter \".NOT. DELETEX()\"; "
-               "the catalog's tables have \".NOT. DELETED()\" [value: \".NOT. DELETEX()\"]"},
+               "error: DPAT0012: the index DPAT0012.cdx: its tag has the filter \".NOT. DELETEX()\"; "
+               "the layout has \".NOT. DELETED()\""},
         Damage{"AddressDamaged", "", "",
                [](const std::string& db) {
                  std::string path = db + "/SVC_0012.dbf";
@@ -152,9 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
                "can read (reading the service table stops here) [value: \"ab12c\"]"},
         Damage{"BytesPastCount", "", "",
                [](const std::string& db) { AppendUncommittedRow(db + "/CAT_0012.dbf"); }, false,
-               "warning: CAT_0012: the data file CAT_0012.dbf: 301 bytes past the rows the header "
-               "counts "
-               "(an unfinished commit; the next writer drops them)\n"},
+               "warning: CAT_0012: the data file CAT_0012.dbf: 300 bytes past the header's count "
+               "(an unfinished commit)\n"},
         Damage{"IdentifierUsedTwice", "{\"id\": 3, \"acronym\": \"FINWIRE\"}",
                "{\"id\": 3, \"acronym\": \"FINWIRE\"}, {\"id\": 3, \"acronym\": \"FINWIRE2\"}",
                nullptr, false,

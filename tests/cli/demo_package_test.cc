@@ -251,8 +251,8 @@ TEST_F(CatalogRoot, PackageSaysTheWarningsAndGoesOn) {
   Outcome run = Package("0x12");
   EXPECT_EQ(0, run.status) << run.err;
   EXPECT_EQ(
-      "orvanel package: warning: CAT_0012: the data file CAT_0012.dbf: 301 bytes past the rows "
-      "the header counts (an unfinished commit; the next writer drops them)\n",
+      "orvanel package: warning: CAT_0012: the data file CAT_0012.dbf: 300 bytes past the header's "
+      "count (an unfinished commit)\n",
       run.err);
   EXPECT_TRUE(FileExists(scratch_ / "out/CTLG0012.exe"));
 }

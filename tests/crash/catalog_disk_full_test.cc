@@ -217,7 +217,7 @@ TEST(CatalogLookupFileOnADiskInTrouble, PackagingRefusesWhileLinesAreMissing) {
   } cases[] = {
       {"full disk", kFull, 3, "NT #112\n"},
       {"full disk, lines written on the way", kFull, 400, "NT #112\n"},
-      {"read-only disk", kReadOnly, 3, "NT #5\n"},
+      {"read-only disk", kReadOnly, 3, "NT #19\n"},
       {"room again before packaging", kFullThenRoom, 400, nullptr},
   };
   for (const auto& c : cases) {

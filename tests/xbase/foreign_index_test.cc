@@ -13,6 +13,9 @@
 #include "xbase/cdx/index_file.h"
 #include "xbase/cdx/index_header.h"
 #include "xbase/cdx/index_page.h"
+#include "xbase/table_check.h"
+#include "xbase/table_layout_tag.h"
+#include "xbase/table_repair.h"
 #include "xbase/table_store.h"
 #include "support/test_support.h"
 #include "xbase/table_check_helper.h"
@@ -208,6 +211,66 @@ TEST(ForeignIndexTest, IndexesTheStoreCannotKeepLeaveTheTableReadOnly) {
     db.CloseTable();
     EXPECT_TRUE(IndexMatchesData(name));
     rows.push_back("77|added");
+    EXPECT_EQ(rows, WalkTable(name, {"ID", "Address"}));
+  }
+}
+
+// Given the tag its layout gives the table, a repair rebuilds any of these
+// with that tag, naming in the check's words what it replaced (the tags it
+// drops among them); the writer rebuilds only an index of one tag in
+// machine order that is not unique, and leaves the others alone.
+TEST(ForeignIndexTest, RepairRebuildsEachWithTheLayoutsTagTheWriterOnlyOneTagOfOurKind) {
+  orvanel::TagDefinition want;
+  want.name = "IDIDX";
+  want.key = "ID";
+  want.filter = ".NOT. DELETED()";
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    const std::string name = dir / kTable;
+    const std::string fixture = FixturesDir() + "/xbase/n10/" + kTable;
+    WriteFile(name + ".dbf", ReadFile(fixture + ".dbf"));
+    WriteFile(name + ".cdx", c.spoil(ReadFile(fixture + ".cdx")));
+    const std::string dbf = ReadFile(name + ".dbf");
+    const std::string cdx = ReadFile(name + ".cdx");
+    const std::vector<std::string> rows = WalkTable(name, {"ID", "Address"});
+    std::vector<orvanel::TableFinding> found;
+    ASSERT_EQ(0u, orvanel::CheckTable(name.c_str(), &found, nullptr, &want));
+
+    const std::string what = c.what;
+    const bool our_kind = what.find("second tag") == std::string::npos &&
+                          what.find("GENERAL") == std::string::npos && what != "unique tag";
+    {
+      CXDataBaseL db;
+      db.SetTableName(name.c_str());
+      orvanel::SetLayoutTag(&db, want.name.c_str(), want.key.c_str(), want.filter.c_str());
+      ASSERT_EQ(1u, db.OpenTable());
+      EXPECT_EQ(our_kind ? 1u : 0u, db.AddRecord());
+      db.CloseTable();
+      if (!our_kind) {
+        EXPECT_EQ(cdx, ReadFile(name + ".cdx")) << "the writer left another program's index";
+      }
+    }
+    WriteFile(name + ".cdx", cdx);
+    orvanel::RepairOutcome outcome = orvanel::RepairTable(name.c_str(), &want);
+    EXPECT_EQ(0u, outcome.error);
+    ASSERT_EQ(found.empty(), outcome.repairs.empty());
+    for (const std::string& line : outcome.repairs) {
+      bool named = false;
+      for (const orvanel::TableFinding& f : found) named = named || line.find(f.text) != std::string::npos;
+      EXPECT_TRUE(named) << line;
+    }
+    if (what.find("second tag") != std::string::npos) {
+      ASSERT_FALSE(outcome.repairs.empty());
+      const std::string& line = outcome.repairs[0];
+      EXPECT_TRUE(line.find("ADDRIDX, IDIDX") != std::string::npos ||
+                  line.find("IDIDX, TYPEIDX") != std::string::npos)
+          << line;
+    }
+    std::vector<orvanel::TableFinding> after;
+    ASSERT_EQ(0u, orvanel::CheckTable(name.c_str(), &after, nullptr, &want));
+    EXPECT_TRUE(after.empty()) << after[0].text;
+    EXPECT_EQ(dbf, ReadFile(name + ".dbf"));
     EXPECT_EQ(rows, WalkTable(name, {"ID", "Address"}));
   }
 }

@@ -74,20 +74,23 @@ TEST(TableCheck, ReportsWhatIsWrongChangesNothingAndTheWriterMendsTheMendable) {
     bool mends = true;     // the repair changes something
   } cases[] = {
       {"sound", [](Files*) {}, "", TableFinding::kError, "", 0, false},
-      // Sound (some engines write none); our writer keeps its own shape.
-      {"no end mark", [](Files* f) { f->dbf.pop_back(); }, "", TableFinding::kError, "", 0},
+      // Engines read a table without one; our writer writes it.
+      {"no end mark", [](Files* f) { f->dbf.pop_back(); }, ".dbf", TableFinding::kWarning,
+       "no end mark after the last row", 0},
       {"last row cut short", [](Files* f) { f->dbf.resize(f->dbf.size() - 8); }, ".dbf",
        TableFinding::kError, "rows lost", 13, false},
       {"header unsound", [](Files* f) { f->dbf[0] = 0; }, ".dbf", TableFinding::kError,
        "not a sound data file", 13, false},
-      {"wrong end mark", [](Files* f) { f->dbf.back() = 'X'; }, ".dbf", TableFinding::kError,
-       "end mark", 0},
+      // One byte past the count that is no end mark: a commit cut short.
+      {"wrong end mark", [](Files* f) { f->dbf.back() = 'X'; }, ".dbf", TableFinding::kWarning,
+       "1 byte past the header's count (an unfinished commit)", 0},
       {"an unfinished commit past the count",
        [](Files* f) {
          f->dbf.pop_back();
          f->dbf += " 99999extra     \x1a";
        },
-       ".dbf", TableFinding::kWarning, "past the rows the header counts", 0},
+       ".dbf", TableFinding::kWarning, "16 bytes past the header's count (an unfinished commit)",
+       0},
       {"index missing", [](Files* f) { f->cdx.clear(); }, ".cdx", TableFinding::kError, "missing",
        0},
       {"index damaged", [](Files* f) { f->cdx.resize(700); }, ".cdx", TableFinding::kError,
@@ -131,7 +134,9 @@ TEST(TableCheck, ReportsWhatIsWrongChangesNothingAndTheWriterMendsTheMendable) {
       EXPECT_EQ(listing, ListDir(dir.path()));
       continue;
     }
-    EXPECT_FALSE(repairs.empty());
+    // The repair names the finding it mends, in the check's words.
+    ASSERT_EQ(1u, repairs.size());
+    EXPECT_NE(std::string::npos, repairs[0].find(findings[0].text)) << repairs[0];
     findings.clear();
     ASSERT_EQ(0u, orvanel::CheckTable(name.c_str(), &findings));
     EXPECT_TRUE(findings.empty()) << "after the repair:\n" << Describe(findings);
@@ -168,7 +173,7 @@ TEST(TableCheck, HandsEveryRecordOnceInOrderOnlyWhenTheDataFileIsSound) {
       // store's finding, the rows are still read.
       {"a deleted row still in the index", [](Files* f) { f->dbf[kHeader + kRecord] = '*'; }, true},
       {"index missing", [](Files* f) { f->cdx.clear(); }, true},
-      {"wrong end mark", [](Files* f) { f->dbf.back() = 'X'; }, false},
+      {"wrong end mark", [](Files* f) { f->dbf.back() = 'X'; }, true},
       {"last row cut short", [](Files* f) { f->dbf.resize(f->dbf.size() - 8); }, false},
   };
   for (const auto& c : cases) {
@@ -191,6 +196,31 @@ TEST(TableCheck, HandsEveryRecordOnceInOrderOnlyWhenTheDataFileIsSound) {
       }
     }
     EXPECT_EQ(want, recorder.told);
+  }
+}
+
+TEST(TableCheck, APacksLeftoversAreWarnedOfAndRepairRemovesThem) {
+  ScratchDir dir;
+  const Files sound = SoundTable(dir, 3);
+  const std::string name = dir / "T";
+  for (const char* extension : {".dbf.tmp", ".cdx.tmp"}) {
+    SCOPED_TRACE(extension);
+    Install(name, sound);
+    WriteFile(name + extension, "half a packed file");
+    std::vector<TableFinding> findings;
+    ASSERT_EQ(0u, orvanel::CheckTable(name.c_str(), &findings));
+    ASSERT_EQ(1u, findings.size()) << Describe(findings);
+    EXPECT_EQ(TableFinding::kWarning, findings[0].severity);
+    EXPECT_EQ(std::string("a killed pack left T") + extension + " beside the table",
+              findings[0].text);
+    std::vector<std::string> repairs;
+    ASSERT_EQ(0u, orvanel::RepairTable(name.c_str(), &repairs));
+    ASSERT_EQ(1u, repairs.size());
+    EXPECT_NE(std::string::npos, repairs[0].find(findings[0].text)) << repairs[0];
+    EXPECT_FALSE(FileExists(name + extension));
+    findings.clear();
+    ASSERT_EQ(0u, orvanel::CheckTable(name.c_str(), &findings));
+    EXPECT_TRUE(findings.empty()) << Describe(findings);
   }
 }
 

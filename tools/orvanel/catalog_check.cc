@@ -35,12 +35,6 @@ std::string Upper(std::string text) {
   return text;
 }
 
-std::string Trimmed(const std::string& text) {
-  size_t begin = text.find_first_not_of(' ');
-  if (begin == std::string::npos) return "";
-  return text.substr(begin, text.find_last_not_of(' ') - begin + 1);
-}
-
 std::string Describe(const char* name, char type, unsigned width, unsigned decimals) {
   std::string text = std::string(name) + ", ";
   if (type == 'N') {
@@ -123,7 +117,8 @@ class Checker {
     }
     TableReader reader(this, t);
     std::vector<orvanel::TableFinding> found;
-    unsigned long result = orvanel::CheckTable(name.c_str(), &found, &reader);
+    const orvanel::TagDefinition want = CatalogTag(t);
+    unsigned long result = orvanel::CheckTable(name.c_str(), &found, &reader, &want);
     if (result != 0) {
       Add(CheckFinding::kError, base, 0, "",
           std::string("the ") + kTableWords[t] + " table's data file " + base + ".dbf " +
@@ -171,9 +166,8 @@ class Checker {
       return true;
     }
 
-    void Index(const orvanel::IndexLayout& layout) override {
-      if (readable) CheckTag(layout);
-    }
+    // The tag is the store's to hold against the layout (CatalogTag).
+    void Index(const orvanel::IndexLayout&) override {}
 
     void Record(uint32_t r, const char* row) override {
       if (row[0] == '*') return;
@@ -292,39 +286,6 @@ class Checker {
             "");
       }
       return readable;
-    }
-
-    // The index's tag against the one CreateCatalog makes. An index that
-    // does not open was reported by the store's checker.
-    void CheckTag(const orvanel::IndexLayout& found) {
-      const orvanel::TableLayout& layout = orvanel::CatalogTableLayout(t_);
-      const std::string file = base_ + ".cdx";
-      const std::string want_name = Upper(layout.tag).substr(0, 10);
-      if (found.tag_count != 1) {
-        Add(CheckFinding::kError, 0, "",
-            "the index " + file + " holds " + std::to_string(found.tag_count) +
-                " tags; the catalog's tables have one, " + want_name,
-            "");
-      }
-      const orvanel::TagDefinition& tag = found.tag;
-      if (Upper(tag.name) != want_name) {
-        Add(CheckFinding::kError, 0, "",
-            "the index " + file + "'s tag is named " + tag.name +
-                "; the catalog's tables name it " + want_name,
-            tag.name);
-      }
-      if (Upper(Trimmed(tag.key)) != Upper(orvanel::kCatalogTagKey)) {
-        Add(CheckFinding::kError, 0, "",
-            "the index " + file + "'s tag is keyed on " + tag.key +
-                "; the catalog's tables key it on " + orvanel::kCatalogTagKey,
-            tag.key);
-      }
-      if (Upper(Trimmed(tag.filter)) != Upper(orvanel::kCatalogTagFilter)) {
-        Add(CheckFinding::kError, 0, "",
-            "the index " + file + "'s tag has the filter \"" + tag.filter +
-                "\"; the catalog's tables have \"" + orvanel::kCatalogTagFilter + "\"",
-            tag.filter);
-      }
     }
 
     // Field k's number as the catalog reads it; a field holding none stops
@@ -485,6 +446,14 @@ uint16_t FindCatalogServer(const fs::path& dir) {
   unsigned server = 0;
   std::sscanf(names.front().substr(prefix.size(), 4).c_str(), "%x", &server);
   return static_cast<uint16_t>(server & 0xFFFFu);
+}
+
+orvanel::TagDefinition CatalogTag(size_t which) {
+  orvanel::TagDefinition tag;
+  tag.name = orvanel::CatalogTableLayout(which).tag;
+  tag.key = orvanel::kCatalogTagKey;
+  tag.filter = orvanel::kCatalogTagFilter;
+  return tag;
 }
 
 std::string CatalogTableName(size_t which, uint16_t server) {

@@ -9,7 +9,8 @@
 // service whose encoded protocol address fails its check.
 //
 // Warnings (the catalog reads, but an operator wants to know): what the
-// store's checker calls a warning (bytes past the header's count); a table
+// store's checker calls a warning (an unfinished commit past the header's
+// count, no end mark, a held table's index not compared); a table
 // being written by another program right now; the reference findings of
 // catalog_references.h; and a svclut.txt, when there is one, that does not
 // hold one line per service entry in table order as Add writes it. The
@@ -23,6 +24,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "xbase/cdx/index_file.h"
 
 namespace orvanel_cli {
 
@@ -72,6 +75,11 @@ std::string RenderFindings(const CatalogCheck& check);
 // "warning"), "table", "record" (null for none), "field" (null for none),
 // "problem", "value" (null for none).
 std::string RenderFindingsJson(const CatalogCheck& check);
+
+// The tag CreateCatalog gives table `which` (in the order of
+// catalog/catalog_layout.h): what check holds its index against and what
+// repair rebuilds it with.
+orvanel::TagDefinition CatalogTag(size_t which);
 
 // How a table file that did not open is described, from the system-style
 // code the store gives: "is missing", "is damaged", ...

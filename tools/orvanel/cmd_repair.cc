@@ -7,9 +7,12 @@
 #include "catalog/catalog_layout.h"
 #include "catalog_check.h"
 #include "catalog_servers.h"
+#include "code_page.h"
 #include "command.h"
 #include "failure.h"
 #include "paths.h"
+#include "printable.h"
+#include "xbase/cdx/index_file.h"
 #include "xbase/table_lock.h"
 #include "xbase/table_repair.h"
 
@@ -17,16 +20,27 @@ namespace orvanel_cli {
 
 namespace {
 
-std::string Refusal(unsigned long result) {
-  switch (result) {
+// Why a table was not repaired, in words, naming the file concerned.
+std::string Refusal(const orvanel::RepairOutcome& outcome) {
+  const std::string file = fs::path(outcome.file).filename().string();
+  switch (outcome.error) {
     case 32:
+    case 33:
       return "is being written by another program; not repaired (try again when it is done)";
     case 13:
-      return "is damaged beyond what repair mends (rows are lost); not repaired";
+      return "is damaged beyond what repair mends (" + file + ": " + outcome.reason +
+             "); not repaired";
+    case 19:
+      return "cannot be written (" + file + ": read-only file system); not repaired";
     case 5:
-      return "is of a kind the table store does not write (or cannot be written); not repaired";
+      if (outcome.not_our_kind) {
+        return "is of a kind the table store does not write (" + file + "); not repaired";
+      }
+      return "cannot be written (" + file + ": permission denied); not repaired";
+    case 112:
+      return "cannot be written (" + file + ": no space left on the device); not repaired";
     default:
-      return OpenFailureInWords(result) + "; not repaired";
+      return file + " " + OpenFailureInWords(outcome.error) + "; not repaired";
   }
 }
 
@@ -53,13 +67,13 @@ int RunRepair(const std::vector<std::string>& words) {
   std::string refused;
   for (size_t t = 0; t < orvanel::kCatalogTableCount; ++t) {
     const std::string table = CatalogTableName(t, server);
-    std::vector<std::string> repairs;
-    unsigned long result = orvanel::RepairTable(PathText(dir / table).c_str(), &repairs);
-    if (result != 0) {
-      refused += "orvanel repair: " + table + " " + Refusal(result) + "\n";
-      continue;
+    const orvanel::TagDefinition tag = CatalogTag(t);
+    orvanel::RepairOutcome outcome = orvanel::RepairTable(PathText(dir / table).c_str(), &tag);
+    // Words from the files (a damaged tag's name) are shown as check shows them.
+    for (const std::string& repair : outcome.repairs) {
+      said += table + ": " + PrintableText(Cp1252ToUtf8(repair)) + "\n";
     }
-    for (const std::string& repair : repairs) said += table + ": " + repair + "\n";
+    if (outcome.error != 0) refused += "orvanel repair: " + table + " " + Refusal(outcome) + "\n";
   }
   Print(said);
   if (!refused.empty()) {
@@ -76,9 +90,11 @@ const Command kRepairCommand = {
     "[--server ID] DIR",
     "Mend what an interrupted writer left in the catalog in DIR.",
     "Takes each table of the catalog in DIR as its writer and mends what a\n"
-    "killed writer can leave: drops the rows of an unfinished commit, rebuilds\n"
-    "an index that is missing or disagrees with its data, restores the end\n"
-    "mark and the table flag. Prints one line for each thing it changed and\n"
+    "killed writer can leave: drops an unfinished commit, counts in whole rows\n"
+    "past the header's count, rebuilds an index that is missing, damaged,\n"
+    "disagrees with its data or holds another tag, with the tag the catalog\n"
+    "gives it, restores the end mark and the table flag. Prints one line for\n"
+    "each thing it changed, naming check's finding in check's words, and\n"
     "changes nothing else; a sound catalog is left byte for byte as it was and\n"
     "nothing is printed. Afterwards 'orvanel check' finds no error that repair\n"
     "can mend. A table that another program is writing is not touched.\n"
@@ -88,8 +104,9 @@ const Command kRepairCommand = {
     "               required); the other catalogs are not touched\n"
     "\n"
     "Exit status: 0 repaired, or nothing to repair; 1 a table is in use by\n"
-    "another program (nothing is repaired then), or cannot be repaired (the\n"
-    "message says which), or no catalog in DIR; 2 bad usage.\n",
+    "another program (nothing is repaired then), a file cannot be written, or a\n"
+    "data file has damage repair does not mend (the message names the file and\n"
+    "the reason), or no catalog in DIR; 2 bad usage. Index damage never fails.\n",
     RunRepair,
 };
 

@@ -20,10 +20,11 @@ unsigned long WindowsErrorFromErrno(int error, bool is_directory_lookup) {
       return system_error::kPathNotFound;
     case EACCES:
     case EPERM:
-    case EROFS:
     case EISDIR:
     case ETXTBSY:
       return system_error::kAccessDenied;
+    case EROFS:
+      return system_error::kWriteProtect;
     case EMFILE:
     case ENFILE:
       return system_error::kTooManyOpenFiles;

@@ -234,6 +234,11 @@ unsigned long IndexFile::Read(File* file, bool owns_file, const char* tag_name, 
     if (err != 0) return err;
   }
   layout->tag_count = tags.size();
+  for (const IndexEntry& t : tags) {
+    std::string name = t.key;
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
+    layout->tag_names.push_back(name);
+  }
   const IndexEntry* chosen = nullptr;
   std::string wanted =
       tag_name && *tag_name ? TagNameKey(tag_name, bag.key_length) : "";

@@ -44,6 +44,7 @@ struct IndexEntry {
 // a file whose tree turns out damaged.
 struct IndexLayout {
   size_t tag_count = 0;    // tags the directory lists; 0 when unread
+  std::vector<std::string> tag_names;  // theirs, in the directory's order
   bool tag_read = false;   // the chosen tag's header decoded into `tag`
   TagDefinition tag;
   // The tag's keys are in plain byte order, not the weights of another

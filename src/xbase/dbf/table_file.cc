@@ -268,20 +268,49 @@ unsigned long TableFile::ReadRecords(uint32_t first, uint32_t count,
   return err;
 }
 
-unsigned long TableFile::ReadTail(uint64_t* trailing, bool* end_mark) const {
-  *trailing = 0;
+unsigned long TableFile::ReadTail(uint64_t* past, bool* end_mark) const {
+  *past = 0;
   *end_mark = false;
   uint64_t size = 0;
   unsigned long err = file_->Size(&size);
   if (err != 0) return err;
   const uint64_t end = RecordOffset(record_count_);
   if (size <= end) return 0;
-  *trailing = size - end;
   char mark = 0;
   size_t got = 0;
-  err = file_->Read(end, &mark, 1, &got);
-  *end_mark = err == 0 && got == 1 && mark == kEndMark;
+  err = file_->Read(size - 1, &mark, 1, &got);
+  if (err != 0) return err;
+  *end_mark = got == 1 && mark == kEndMark;
+  *past = size - end - (*end_mark ? 1 : 0);
+  return 0;
+}
+
+bool TableFile::structural_flag() const { return (flags_ & kStructuralIndex) != 0; }
+
+unsigned long TableFile::ReadUncounted(uint32_t first, uint32_t count, char* buf) const {
+  uint64_t size = 0;
+  unsigned long err = file_->Size(&size);
+  if (err != 0) return err;
+  const uint64_t from = RecordOffset(record_count_) + static_cast<uint64_t>(first) * record_length_;
+  const uint64_t n = static_cast<uint64_t>(count) * record_length_;
+  if (from + n > size) return kErrorInvalidData;
+  size_t got = 0;
+  err = file_->Read(from, buf, static_cast<size_t>(n), &got);
+  if (err == 0 && got != n) err = kErrorInvalidData;
   return err;
+}
+
+unsigned long TableFile::CountIn(uint32_t rows) {
+  if (!writable_) return 5;  // ERROR_ACCESS_DENIED
+  if (!whole() || rows > UINT32_MAX - record_count_) return kErrorInvalidData;
+  uint64_t size = 0;
+  unsigned long err = file_->Size(&size);
+  if (err != 0) return err;
+  if (RecordOffset(record_count_ + rows) > size) return kErrorInvalidData;
+  err = WriteCount(record_count_ + rows);
+  if (err != 0) return err;
+  record_count_ += rows;
+  return 0;
 }
 
 void TableFile::StampToday(unsigned char* out) {
@@ -419,19 +448,16 @@ unsigned long TableFile::Tidy(Mended* mended) {
     flags_ = flags;
     mended->structural_flag = true;
   }
+  uint64_t past = 0;
+  bool end_mark = false;
+  err = ReadTail(&past, &end_mark);
+  if (err != 0) return err;
   uint64_t size = 0;
   err = file_->Size(&size);
   if (err != 0) return err;
-  uint64_t end = RecordOffset(record_count_);
-  char mark = 0;
-  size_t got = 0;
-  if (size == end + 1) {
-    err = file_->Read(end, &mark, 1, &got);
-    if (err != 0) return err;
-    if (got == 1 && mark == kEndMark) return 0;
-  }
-  if (size > end + 1) mended->bytes_dropped = size - end - 1;
-  mended->end_mark = true;
+  if (past == 0 && end_mark && size == RecordOffset(record_count_) + 1) return 0;
+  mended->bytes_dropped = past;
+  mended->end_mark = past == 0;
   return WriteEnd(record_count_);
 }
 

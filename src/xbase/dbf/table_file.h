@@ -75,10 +75,28 @@ class TableFile {
   // write (known before the file is opened for writing).
   bool appendable() const { return appendable_; }
   uint8_t version() const { return version_; }
+  // Whether the header says the table has a structural index (the .cdx an
+  // engine opens with it).
+  bool structural_flag() const;
 
-  // What follows the records the header counts: *trailing receives how
-  // many bytes, *end_mark whether the first of them is the end mark.
-  unsigned long ReadTail(uint64_t* trailing, bool* end_mark) const;
+  // What follows the records the header counts. *past receives how many
+  // bytes, not counting one end mark that ends the file; *end_mark whether
+  // the file ends with the end mark. A writer of ours leaves at most one
+  // record's worth past the count (its row is written before it is
+  // counted); more whole rows are some other writer's (PastRows).
+  unsigned long ReadTail(uint64_t* past, bool* end_mark) const;
+  // Of `past` bytes past the count, the whole rows.
+  uint32_t PastRows(uint64_t past) const {
+    uint64_t rows = past / record_length_;
+    return rows > UINT32_MAX - record_count_ ? UINT32_MAX - record_count_
+                                             : static_cast<uint32_t>(rows);
+  }
+  // Reads `count` whole records past the header's count, from the 0-based
+  // `first` of them, into `buf`.
+  unsigned long ReadUncounted(uint32_t first, uint32_t count, char* buf) const;
+  // Counts in `rows` whole records past the header's count: the header then
+  // counts them and they are read and written as every other record.
+  unsigned long CountIn(uint32_t rows);
 
   // Reads `count` whole records from 0-based record `first` into `buf`
   // (count * record_length bytes). Fails when they are not all there.
@@ -112,8 +130,8 @@ class TableFile {
 
   // What Tidy mended.
   struct Mended {
-    uint64_t bytes_dropped = 0;  // past the header's count
-    bool end_mark = false;       // written where it was missing or wrong
+    uint64_t bytes_dropped = 0;  // past the header's count, as ReadTail counts them
+    bool end_mark = false;       // written where it was missing, nothing dropped
     bool structural_flag = false;
   };
   // Brings a file we are about to write into the shape we keep: the file
