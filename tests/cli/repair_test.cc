@@ -141,11 +141,11 @@ TEST_F(Repair, EveryDamageToAnyTablesIndexIsRebuiltWithTheLayoutsTag) {
       EXPECT_EQ("", run.err);
       EXPECT_TRUE(RepairNamesChecksFindings(check.out, run.out)) << check.out << run.out;
       ExpectCleanCheck();
+      // The rows are as they were, and the rebuilt index is the one the
+      // catalog's own writer made, byte for byte.
       auto repaired = Snapshot(db());
       for (const auto& file : sound_) {
-        if (file.first.find(".cdx") == std::string::npos) {
-          EXPECT_TRUE(file.second == repaired[file.first]) << file.first << " changed";
-        }
+        EXPECT_TRUE(file.second == repaired[file.first]) << file.first << " differs";
       }
     }
   }

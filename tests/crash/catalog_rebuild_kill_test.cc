@@ -1,0 +1,150 @@
+// A catalog's writer killed while it rebuilds a table's index: whatever the
+// kill leaves, the next writer (or a repair) rebuilds the index with the
+// tag CreateCatalog gives the table, never one named after its first
+// field. Posix only: the children are killed with SIGKILL.
+
+#ifndef _WIN32
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "catalog/catalog_layout.h"
+#include "orvanel/CXCatalog.h"
+#include "support/catalog_records.h"
+#include "support/test_support.h"
+#include "xbase/cdx/index_file.h"
+#include "xbase/table_check.h"
+#include "xbase/table_repair.h"
+
+namespace orvanel_test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const int kBroadcasters = 40000;
+const size_t kBroadcasterTable = 2;  // in the order of catalog_layout.h
+
+orvanel::TagDefinition LayoutTag() {
+  orvanel::TagDefinition tag;
+  tag.name = orvanel::CatalogTableLayout(kBroadcasterTable).tag;
+  tag.key = orvanel::kCatalogTagKey;
+  tag.filter = orvanel::kCatalogTagFilter;
+  return tag;
+}
+
+// Opens the catalog and adds a broadcaster, whose table's index is
+// missing: the Add rebuilds it first. Tells the parent before and after.
+[[noreturn]] void AddOne(const std::string& dir, int fd) {
+  CXCatalog catalog;
+  catalog.SetCatalogPath(dir.c_str());
+  catalog.SetDBPath(dir.c_str());
+  if (catalog.OpenCatalog() != 1) _exit(2);
+  char mark = 'r';
+  if (write(fd, &mark, 1) != 1) _exit(4);
+  CXBroadcaster b = Broadcaster(65000, "LAST");
+  if (catalog.Add(&b) != 1) _exit(3);
+  mark = 'd';
+  if (write(fd, &mark, 1) != 1) _exit(4);
+  _exit(0);
+}
+
+// Runs one writer, killed `delay` after it is about to add (never when
+// negative); true when it was killed before it was done. *took: how long.
+bool RunWriter(const std::string& dir, Clock::duration delay, Clock::duration* took) {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    AddOne(dir, fds[1]);
+  }
+  close(fds[1]);
+  char mark = 0;
+  const bool started = read(fds[0], &mark, 1) == 1 && mark == 'r';
+  const Clock::time_point start = Clock::now();
+  if (started && delay >= Clock::duration::zero()) {
+    std::this_thread::sleep_for(delay);
+    kill(pid, SIGKILL);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const bool done = read(fds[0], &mark, 1) == 1 && mark == 'd';
+  *took = Clock::now() - start;
+  close(fds[0]);
+  EXPECT_TRUE(started);
+  EXPECT_TRUE(done || WIFSIGNALED(status)) << "writer failed: " << status;
+  return !done;
+}
+
+TEST(CatalogRebuildKill, TheNextWriterOrRepairEndsInTheCatalogsOwnTag) {
+  ScratchDir dir;
+  {
+    InDirectory here(dir.path());
+    CXCatalog catalog;
+    catalog.SetServerID(0x12);
+    catalog.SetDBPath(dir.path().c_str());
+    ASSERT_NE(0u, catalog.CreateCatalog());
+    for (int id = 1; id <= kBroadcasters; ++id) {
+      CXBroadcaster b = Broadcaster(static_cast<unsigned short>(id), "B");
+      ASSERT_EQ(1u, catalog.Add(&b));
+    }
+    catalog.CloseCatalog();
+  }
+  const std::string table = dir / "BRDC0012";
+  const std::string dbf = ReadFile(table + ".dbf");
+  const orvanel::TagDefinition want = LayoutTag();
+
+  Clock::duration whole{};
+  std::remove((table + ".cdx").c_str());
+  ASSERT_FALSE(RunWriter(dir.path(), Clock::duration(-1), &whole));
+  const auto window =
+      std::chrono::duration_cast<std::chrono::microseconds>(whole) * 5 / 4 +
+      std::chrono::microseconds(200);
+
+  std::mt19937 rng(35);
+  int rounds = 0, killed = 0;
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
+  for (; rounds < 60 && (rounds < 12 || Clock::now() < deadline); ++rounds) {
+    SCOPED_TRACE("round " + std::to_string(rounds));
+    WriteFile(table + ".dbf", dbf);
+    std::remove((table + ".cdx").c_str());
+    Clock::duration took{};
+    killed += RunWriter(dir.path(), std::chrono::microseconds(rng() % window.count()), &took) ? 1 : 0;
+    if (rounds % 2 == 0) {
+      // The library's next writer.
+      CXCatalog catalog;
+      catalog.SetCatalogPath(dir.path().c_str());
+      catalog.SetDBPath(dir.path().c_str());
+      ASSERT_EQ(1u, catalog.OpenCatalog());
+      CXBroadcaster b = Broadcaster(65001, "NEXT");
+      ASSERT_EQ(1u, catalog.Add(&b));
+      catalog.CloseCatalog();
+    } else {
+      ASSERT_EQ(0u, orvanel::RepairTable(table.c_str(), &want).error);
+    }
+    std::vector<orvanel::TableFinding> found;
+    ASSERT_EQ(0u, orvanel::CheckTable(table.c_str(), &found, nullptr, &want));
+    ASSERT_TRUE(found.empty()) << found[0].text;
+  }
+  EXPECT_GE(killed, 1) << "no kill landed inside a rebuild";
+  std::printf("catalog writer's rebuild of %d rows took %lld us; %d rounds, %d killed inside it\n",
+              kBroadcasters,
+              static_cast<long long>(
+                  std::chrono::duration_cast<std::chrono::microseconds>(whole).count()),
+              rounds, killed);
+}
+
+}  // namespace
+}  // namespace orvanel_test
+
+#endif  // _WIN32
