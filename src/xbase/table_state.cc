@@ -4,9 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/directory.h"
+#include "platform/env.h"
 #include "platform/file.h"
-#include "platform/filesystem.h"
 #include "xbase/dbf/field_value.h"
 #include "xbase/dbf/table_file.h"
 #include "xbase/table_check.h"
@@ -179,7 +178,7 @@ unsigned long TableState::BecomeWriter() {
   // the index could not be rebuilt after all.
   if (err != 0 && lock_ != lock) {
     delete lock;
-    if (!index_existed) RemoveFile(IndexPath().c_str());
+    if (!index_existed) (void)Env::Current()->RemoveFile(IndexPath().c_str());
   }
   return err;
 }
@@ -271,7 +270,7 @@ unsigned long TableState::TakeOver(TableLock* lock, bool index_existed) {
   }
   // What a pack killed part way left beside the table.
   for (const std::string& temp : {DataTempPath(), IndexTempPath()}) {
-    if (RemoveFile(temp.c_str()) == 0) {
+    if (Env::Current()->RemoveFile(temp.c_str()).ok()) {
       const std::string file = temp.substr(temp.find_last_of("/\\") + 1);
       repairs_.push_back("removed " + file + " (" + PackLeftoverWords(file) + ")");
     }
@@ -357,7 +356,7 @@ unsigned long TableState::Pack() {
   unsigned long err = TableLock::Take(data_temp, index_temp, true, &packed);
   if (err != 0) {
     // The data file's may have been made before the index's was refused.
-    RemoveFile(data_temp.c_str());
+    (void)Env::Current()->RemoveFile(data_temp.c_str());
     return err;
   }
   std::vector<IndexEntry> entries;
@@ -377,30 +376,30 @@ unsigned long TableState::Pack() {
   // reader elsewhere that has the table open makes the pack fail with the
   // table as it was.
   if (err == 0) {
-    err = RenameFile(data_temp.c_str(), DataPath().c_str());
+    err = Env::Current()->RenameFile(data_temp.c_str(), DataPath().c_str()).code();
     if (err != 0) {
       Discard();
       delete packed;
       packed = nullptr;
-      err = RenameFile(data_temp.c_str(), DataPath().c_str());
+      err = Env::Current()->RenameFile(data_temp.c_str(), DataPath().c_str()).code();
     }
   }
   if (err != 0) {
     delete packed;
-    RemoveFile(data_temp.c_str());
-    RemoveFile(index_temp.c_str());
+    (void)Env::Current()->RemoveFile(data_temp.c_str());
+    (void)Env::Current()->RemoveFile(index_temp.c_str());
     return err;
   }
   // A kill here leaves the old index beside the packed data file; it
   // disagrees with it and is rebuilt when the table is next written.
-  err = RenameFile(index_temp.c_str(), IndexPath().c_str());
+  err = Env::Current()->RenameFile(index_temp.c_str(), IndexPath().c_str()).code();
   if (err != 0 && packed != nullptr) {
     Discard();
     delete packed;
     packed = nullptr;
-    err = RenameFile(index_temp.c_str(), IndexPath().c_str());
+    err = Env::Current()->RenameFile(index_temp.c_str(), IndexPath().c_str()).code();
   }
-  if (err != 0) RemoveFile(index_temp.c_str());
+  if (err != 0) (void)Env::Current()->RemoveFile(index_temp.c_str());
   delete packed;
   return err;
 }
