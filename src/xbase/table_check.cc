@@ -12,6 +12,7 @@
 #include "xbase/dbf/table_file.h"
 #include "xbase/table_index.h"
 #include "xbase/table_key.h"
+#include "xbase/owned_file.h"
 #include "xbase/table_lock.h"
 #include "xbase/table_tag.h"
 
@@ -34,7 +35,7 @@ std::string BaseName(const std::string& path) {
 
 bool HeldNow(const char* name) {
   bool in_use = false;
-  return TableInUse(name, &in_use) == 0 && in_use;
+  return TableInUse(name, &in_use).ok() && in_use;
 }
 
 bool AnyError(const std::vector<TableFinding>& findings) {
@@ -54,9 +55,9 @@ void OpenIndex(const std::string& path, const TableFile& table, const TagDefinit
   auto report = [&](TableFinding::Severity severity, const std::string& text) {
     findings->push_back(TableFinding{severity, path, text});
   };
-  IndexFile* opened = nullptr;
   IndexLayout layout;
-  unsigned long err = IndexFile::Open(path.c_str(), "", false, &opened, &layout);
+  const Status opened = IndexFile::Open(path.c_str(), "", index, &layout);
+  const unsigned long err = opened.code();
   if (err == system_error::kFileNotFound) {
     report(TableFinding::kError, kIndexMissing);
     return;
@@ -67,7 +68,6 @@ void OpenIndex(const std::string& path, const TableFile& table, const TagDefinit
                                      : "cannot be read (system error " + std::to_string(err) + ")");
     return;
   }
-  index->reset(opened);
   if (handler != nullptr) handler->Index(layout);
   if (want != nullptr) {
     bool differs = false;
@@ -99,9 +99,8 @@ void OpenIndex(const std::string& path, const TableFile& table, const TagDefinit
 bool IndexFindingsAgain(const std::string& name, const TagDefinition* want,
                         std::vector<TableFinding>* findings) {
   findings->clear();
-  TableFile* opened = nullptr;
-  if (TableFile::Open((name + ".dbf").c_str(), false, &opened) != 0) return false;
-  std::unique_ptr<TableFile> table(opened);
+  std::unique_ptr<TableFile> table;
+  if (!TableFile::Open((name + ".dbf").c_str(), &table).ok()) return false;
   if (!table->whole()) return false;
   const std::string index_path = name + ".cdx";
   std::unique_ptr<IndexFile> index;
@@ -155,15 +154,14 @@ unsigned long CheckTable(const char* name, std::vector<TableFinding>* findings,
   auto report = [&](TableFinding::Severity severity, const std::string& text) {
     findings->push_back(TableFinding{severity, data_path, text});
   };
-  TableFile* opened = nullptr;
-  unsigned long err = TableFile::Open(data_path.c_str(), false, &opened);
-  if (err == kErrorInvalidData) {
+  std::unique_ptr<TableFile> table;
+  unsigned long err = TableFile::Open(data_path.c_str(), &table).code();
+  if (err == system_error::kInvalidData) {
     report(TableFinding::kError,
            "not a sound data file (header, field descriptors or record length)");
     return 0;
   }
   if (err != 0) return err;
-  std::unique_ptr<TableFile> table(opened);
   if (!table->whole()) {
     const std::string counts = "holds " + std::to_string(table->record_count()) +
                                " whole rows, its header counts " +
@@ -178,7 +176,7 @@ unsigned long CheckTable(const char* name, std::vector<TableFinding>* findings,
   }
   uint64_t past = 0;
   bool end_mark = false;
-  err = table->ReadTail(&past, &end_mark);
+  err = table->ReadTail(&past, &end_mark).code();
   if (err != 0) {
     report(TableFinding::kError, "cannot be read (system error " + std::to_string(err) + ")");
     return 0;
@@ -232,10 +230,9 @@ unsigned long CheckTable(const char* name, std::vector<TableFinding>* findings,
   // A pack's temporaries, unless a writer is packing right now.
   if (!held) {
     for (const char* extension : {".dbf.tmp", ".cdx.tmp"}) {
-      File* temp = nullptr;
+      std::unique_ptr<File> temp;
       const std::string path = std::string(name) + extension;
-      if (File::Open(path.c_str(), File::kReadOnly, &temp) == 0) {
-        delete temp;
+      if (OpenOwnedFile(path.c_str(), File::kReadOnly, &temp).ok()) {
         report(TableFinding::kWarning, PackLeftoverWords(BaseName(path)));
       }
     }

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "platform/file.h"
+#include "platform/system_error.h"
+#include "xbase/owned_file.h"
 
 namespace orvanel {
 
@@ -26,43 +28,37 @@ constexpr size_t CountOf(const LockRange (&)[N]) {
 
 }  // namespace
 
-unsigned long TableLock::Take(const std::string& data_path, const std::string& index_path,
-                              bool create, TableLock** out, std::string* failed) {
-  *out = nullptr;
+Status TableLock::Take(const std::string& data_path, const std::string& index_path, bool create,
+                       std::unique_ptr<TableLock>* out, std::string* failed) {
+  out->reset();
   std::string unused;
   if (failed == nullptr) failed = &unused;
-  File* data = nullptr;
-  unsigned long err =
-      File::OpenExclusive(data_path.c_str(), create, kDataRanges, CountOf(kDataRanges), &data);
-  if (err != 0) {
+  std::unique_ptr<File> data;
+  Status s = OpenOwnedExclusive(data_path.c_str(), create, kDataRanges, CountOf(kDataRanges),
+                                &data);
+  if (!s.ok()) {
     *failed = data_path;
-    return err;
+    return s;
   }
-  File* index = nullptr;
-  err = File::OpenExclusive(index_path.c_str(), true, kIndexRanges, CountOf(kIndexRanges), &index);
-  if (err != 0) {
-    delete data;
+  std::unique_ptr<File> index;
+  s = OpenOwnedExclusive(index_path.c_str(), true, kIndexRanges, CountOf(kIndexRanges), &index);
+  if (!s.ok()) {
     *failed = index_path;
-    return err;
+    return s;
   }
-  *out = new TableLock(data, index);
-  return 0;
+  out->reset(new TableLock(std::move(data), std::move(index)));
+  return Status();
 }
 
-TableLock::~TableLock() {
-  // The index first: the reverse of taking.
-  delete index_;
-  delete data_;
-}
-
-unsigned long TableInUse(const char* name, bool* in_use) {
+Status TableInUse(const char* name, bool* in_use) {
   *in_use = false;
-  if (name == nullptr) return 87;  // ERROR_INVALID_PARAMETER
+  if (name == nullptr) return Status::FromCode(system_error::kInvalidParameter);
   const std::string base = name;
-  unsigned long err =
-      File::TestExclusive((base + ".dbf").c_str(), kDataRanges, CountOf(kDataRanges), in_use);
-  if (err != 0 || *in_use) return err;
-  return File::TestExclusive((base + ".cdx").c_str(), kIndexRanges, CountOf(kIndexRanges), in_use);
+  Status s = FromSeam(
+      File::TestExclusive((base + ".dbf").c_str(), kDataRanges, CountOf(kDataRanges), in_use));
+  if (!s.ok() || *in_use) return s;
+  return FromSeam(
+      File::TestExclusive((base + ".cdx").c_str(), kIndexRanges, CountOf(kIndexRanges), in_use));
 }
 
 }  // namespace orvanel

@@ -108,7 +108,7 @@ class Checker {
     const std::string base = Base(t);
     const std::string name = Name(t);
     bool in_use = false;
-    if (orvanel::TableInUse(name.c_str(), &in_use) == 0 && in_use) {
+    if (orvanel::TableInUse(name.c_str(), &in_use).ok() && in_use) {
       Add(CheckFinding::kWarning, base, 0, "",
           std::string("the ") + kTableWords[t] +
               " table is being written by another program right now; what follows may be "

@@ -55,7 +55,7 @@ int RunRepair(const std::vector<std::string>& words) {
   for (size_t t = 0; t < orvanel::kCatalogTableCount; ++t) {
     bool in_use = false;
     const std::string name = PathText(dir / CatalogTableName(t, server));
-    if (orvanel::TableInUse(name.c_str(), &in_use) == 0 && in_use) {
+    if (orvanel::TableInUse(name.c_str(), &in_use).ok() && in_use) {
       busy += (busy.empty() ? "" : ", ") + CatalogTableName(t, server);
     }
   }
