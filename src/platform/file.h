@@ -34,22 +34,11 @@ class File {
     kCreateTruncate  // created, or emptied when it exists; reading and writing
   };
 
-  // Opens `path`. On success stores a new File in *out and returns 0; else
-  // returns the system error code and stores null.
+  // The three below are Env::Current()'s OpenFile, OpenExclusive and
+  // TestExclusive (see env.h) for callers that keep a raw File: 0 on
+  // success with *out set, else the system error code with *out null.
   static unsigned long Open(const char* path, Mode mode, File** out);
 
-  // Opens `path` for reading and writing as its one writer, without
-  // truncating it (created empty when missing and `create`), and takes
-  // without blocking every signal of exclusive use: on posix `flock`
-  // LOCK_EX and an open-file-description write lock on each range; on
-  // Windows the handle denies write sharing to every other opener and
-  // `LockFileEx` holds each range that does not cover data. The signals are
-  // held until the File is destroyed, whatever else of the file this
-  // process opens or closes. While one of them is held elsewhere the
-  // attempt is repeated until the wait set by SetExclusiveWait has passed,
-  // and then fails with 32 (ERROR_SHARING_VIOLATION); when the holder is
-  // another File of this process it fails with 32 at once, since that
-  // holder cannot let go while this thread waits.
   static unsigned long OpenExclusive(const char* path, bool create, const LockRange* ranges,
                                      size_t count, File** out);
 
@@ -67,13 +56,13 @@ class File {
 
   File(const File&) = delete;
   File& operator=(const File&) = delete;
-  ~File();  // closes
+  virtual ~File() = default;  // closes
 
   // Reads up to n bytes at offset; *got receives how many were read (fewer
   // only at the end of the file).
-  unsigned long Read(uint64_t offset, void* buf, size_t n, size_t* got);
+  virtual unsigned long Read(uint64_t offset, void* buf, size_t n, size_t* got) = 0;
   // Writes all n bytes at offset, extending the file where needed.
-  unsigned long Write(uint64_t offset, const void* buf, size_t n);
+  virtual unsigned long Write(uint64_t offset, const void* buf, size_t n) = 0;
   // Overwrites n bytes at offset, as Write does, and in the same cache that
   // readers read. A File held by OpenExclusive stores bytes the file
   // already holds through a shared writable mapping of the file, without a
@@ -90,18 +79,18 @@ class File {
   // and written in one call.
   unsigned long UpdatePieces(uint64_t offset, const uint8_t* const* pieces, size_t piece,
                              size_t count);
-  unsigned long Size(uint64_t* size);
-  unsigned long Truncate(uint64_t size);
+  virtual unsigned long Size(uint64_t* size) = 0;
+  virtual unsigned long Truncate(uint64_t size) = 0;
   // Forces what was written to the device.
-  unsigned long Sync();
+  virtual unsigned long Sync() = 0;
 
- private:
-  struct Rep;
-  explicit File(Rep* rep);
   // Where n bytes at offset can be stored through the writer's mapping
-  // (mapping as needed), or null where they must be written.
-  char* MappedAt(uint64_t offset, size_t n);
-  Rep* rep_;
+  // (mapping as needed), or null where they must be written. Only Update
+  // and wrappers that forward it call it.
+  virtual char* MappedAt(uint64_t offset, size_t n) { return nullptr; }
+
+ protected:
+  File() = default;
 };
 
 }  // namespace orvanel

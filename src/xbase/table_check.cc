@@ -12,7 +12,7 @@
 #include "xbase/dbf/table_file.h"
 #include "xbase/table_index.h"
 #include "xbase/table_key.h"
-#include "xbase/owned_file.h"
+#include "platform/env.h"
 #include "xbase/table_lock.h"
 #include "xbase/table_tag.h"
 
@@ -232,7 +232,7 @@ unsigned long CheckTable(const char* name, std::vector<TableFinding>* findings,
     for (const char* extension : {".dbf.tmp", ".cdx.tmp"}) {
       std::unique_ptr<File> temp;
       const std::string path = std::string(name) + extension;
-      if (OpenOwnedFile(path.c_str(), File::kReadOnly, &temp).ok()) {
+      if (Env::Current()->OpenFile(path.c_str(), File::kReadOnly, &temp).ok()) {
         report(TableFinding::kWarning, PackLeftoverWords(BaseName(path)));
       }
     }

@@ -4,7 +4,7 @@
 
 #include "platform/file.h"
 #include "platform/system_error.h"
-#include "xbase/owned_file.h"
+#include "platform/env.h"
 
 namespace orvanel {
 
@@ -34,14 +34,14 @@ Status TableLock::Take(const std::string& data_path, const std::string& index_pa
   std::string unused;
   if (failed == nullptr) failed = &unused;
   std::unique_ptr<File> data;
-  Status s = OpenOwnedExclusive(data_path.c_str(), create, kDataRanges, CountOf(kDataRanges),
+  Status s = Env::Current()->OpenExclusive(data_path.c_str(), create, kDataRanges, CountOf(kDataRanges),
                                 &data);
   if (!s.ok()) {
     *failed = data_path;
     return s;
   }
   std::unique_ptr<File> index;
-  s = OpenOwnedExclusive(index_path.c_str(), true, kIndexRanges, CountOf(kIndexRanges), &index);
+  s = Env::Current()->OpenExclusive(index_path.c_str(), true, kIndexRanges, CountOf(kIndexRanges), &index);
   if (!s.ok()) {
     *failed = index_path;
     return s;
@@ -54,11 +54,11 @@ Status TableInUse(const char* name, bool* in_use) {
   *in_use = false;
   if (name == nullptr) return Status::FromCode(system_error::kInvalidParameter);
   const std::string base = name;
-  Status s = FromSeam(
-      File::TestExclusive((base + ".dbf").c_str(), kDataRanges, CountOf(kDataRanges), in_use));
+  Env* env = Env::Current();
+  Status s =
+      env->TestExclusive((base + ".dbf").c_str(), kDataRanges, CountOf(kDataRanges), in_use);
   if (!s.ok() || *in_use) return s;
-  return FromSeam(
-      File::TestExclusive((base + ".cdx").c_str(), kIndexRanges, CountOf(kIndexRanges), in_use));
+  return env->TestExclusive((base + ".cdx").c_str(), kIndexRanges, CountOf(kIndexRanges), in_use);
 }
 
 }  // namespace orvanel

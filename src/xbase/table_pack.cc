@@ -4,8 +4,7 @@
 
 #include <string>
 
-#include "platform/directory.h"
-#include "platform/filesystem.h"
+#include "platform/env.h"
 #include "platform/system_error.h"
 #include "xbase/table_state.h"
 
@@ -45,11 +44,11 @@ Status TableState::ReplaceWithPacked(const std::string& temp, const std::string&
   // is open, ours included: there the files are let go of first, and a
   // reader elsewhere that has the table open makes the pack fail with the
   // table as it was.
-  Status s = Status::FromCode(RenameFile(temp.c_str(), path.c_str()));
+  Status s = Env::Current()->RenameFile(temp.c_str(), path.c_str());
   if (s.ok() || *packed == nullptr) return s;
   Discard();
   packed->reset();
-  return Status::FromCode(RenameFile(temp.c_str(), path.c_str()));
+  return Env::Current()->RenameFile(temp.c_str(), path.c_str());
 }
 
 Status TableState::Pack() {
@@ -64,21 +63,21 @@ Status TableState::Pack() {
   Status s = TableLock::Take(data_temp, index_temp, true, &packed);
   if (!s.ok()) {
     // The data file's may have been made before the index's was refused.
-    RemoveFile(data_temp.c_str());
+    (void)Env::Current()->RemoveFile(data_temp.c_str());
     return s;
   }
   s = WritePacked(packed.get());
   if (s.ok()) s = ReplaceWithPacked(data_temp, DataPath(), &packed);
   if (!s.ok()) {
     packed.reset();
-    RemoveFile(data_temp.c_str());
-    RemoveFile(index_temp.c_str());
+    (void)Env::Current()->RemoveFile(data_temp.c_str());
+    (void)Env::Current()->RemoveFile(index_temp.c_str());
     return s;
   }
   // A kill here leaves the old index beside the packed data file; it
   // disagrees with it and is rebuilt when the table is next written.
   s = ReplaceWithPacked(index_temp, IndexPath(), &packed);
-  if (!s.ok()) RemoveFile(index_temp.c_str());
+  if (!s.ok()) (void)Env::Current()->RemoveFile(index_temp.c_str());
   return s;
 }
 

@@ -51,8 +51,13 @@ std::vector<TagDifference> CompareTag(const IndexLayout& found, const TagDefinit
   std::vector<TagDifference> out;
   const std::string want_name = StoredName(want.name);
   if (found.tag_count != 1) {
+    std::vector<std::string> dropped;
+    for (const std::string& name : found.tag_names) {
+      if (StoredName(name) != want_name) dropped.push_back(name);
+    }
     out.push_back({false, "holds " + std::to_string(found.tag_count) + " tags (" +
-                              NameList(found.tag_names) + "); the layout has one, " + want_name});
+                              NameList(found.tag_names) + "); the layout has one, " + want_name +
+                              ", and a rebuild drops " + NameList(dropped)});
   }
   const TagDefinition& tag = found.tag;
   if (StoredName(tag.name) != want_name) {

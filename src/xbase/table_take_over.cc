@@ -4,11 +4,11 @@
 
 #include <string>
 
+#include "platform/env.h"
 #include "platform/file.h"
-#include "platform/filesystem.h"
 #include "platform/system_error.h"
 #include "xbase/dbf/field_value.h"
-#include "xbase/owned_file.h"
+#include "platform/env.h"
 #include "xbase/table_check.h"
 #include "xbase/table_index.h"
 #include "xbase/table_state.h"
@@ -48,7 +48,7 @@ Status TableState::BecomeWriter() {
   // Whether there is an index to leave alone if writing is refused; one
   // that is missing is created when the files are taken.
   std::unique_ptr<File> probe;
-  const bool index_existed = OpenOwnedFile(IndexPath().c_str(), File::kReadOnly, &probe).ok();
+  const bool index_existed = Env::Current()->OpenFile(IndexPath().c_str(), File::kReadOnly, &probe).ok();
   probe.reset();
   std::unique_ptr<TableLock> lock;
   failed_file_.clear();
@@ -60,7 +60,7 @@ Status TableState::BecomeWriter() {
   // index it made with it.
   if (!s.ok() && lock != nullptr) {
     lock.reset();
-    if (!index_existed) RemoveFile(IndexPath().c_str());
+    if (!index_existed) (void)Env::Current()->RemoveFile(IndexPath().c_str());
   }
   return s;
 }
@@ -158,7 +158,7 @@ Status TableState::Mend(Found* found) {
   }
   // What a pack killed part way left beside the table.
   for (const std::string& temp : {DataTempPath(), IndexTempPath()}) {
-    if (RemoveFile(temp.c_str()) == 0) {
+    if (Env::Current()->RemoveFile(temp.c_str()).ok()) {
       const std::string file = temp.substr(temp.find_last_of("/\\") + 1);
       repairs_.push_back("removed " + file + " (" + PackLeftoverWords(file) + ")");
     }

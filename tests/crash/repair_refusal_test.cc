@@ -6,10 +6,16 @@
 
 #ifndef _WIN32
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "orvanel/CXCatalog.h"
 #include "scratch_mount_helper.h"
 #include "support/test_support.h"
 #include "xbase/cdx/index_file.h"
@@ -55,6 +61,34 @@ TEST(RepairRefusal, ReadOnlyFileSystemIsSaidAndNothingChanges) {
   outcome = orvanel::RepairTable(name.c_str(), &tag);
   EXPECT_EQ(0u, outcome.error);
   ASSERT_EQ(1u, outcome.repairs.size());
+}
+
+// The command says it too, naming the table and the file, and exits 1.
+TEST(RepairRefusal, TheCommandNamesTheFileAndTheReadOnlyFileSystem) {
+  ScratchDir scratch;
+  std::string why_not;
+  std::unique_ptr<ScratchMount> disk = ScratchMount::Mount(scratch.path(), 1 << 20, &why_not);
+  if (!disk) GTEST_SKIP() << why_not;
+  {
+    InDirectory here(scratch.path());
+    CXCatalog catalog;
+    catalog.SetServerID(0x12);
+    catalog.SetDBPath(scratch.path().c_str());
+    ASSERT_NE(0u, catalog.CreateCatalog());
+  }
+  ASSERT_TRUE(disk->SetReadOnly(true));
+  const std::string command = BinDir() + "/orvanel repair " + scratch.path() + " 2>/dev/shm/r18-" +
+                              std::to_string(getpid()) + ".txt";
+  const int status = std::system(command.c_str());
+  const std::string said = ReadFile("/dev/shm/r18-" + std::to_string(getpid()) + ".txt");
+  std::remove(("/dev/shm/r18-" + std::to_string(getpid()) + ".txt").c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(1, WEXITSTATUS(status));
+  EXPECT_NE(std::string::npos,
+            said.find("orvanel repair: CAT_0012 cannot be written (CAT_0012.dbf: read-only file "
+                      "system); not repaired"))
+      << said;
+  ASSERT_TRUE(disk->SetReadOnly(false));
 }
 
 }  // namespace

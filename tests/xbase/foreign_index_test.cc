@@ -267,6 +267,11 @@ TEST(ForeignIndexTest, RepairRebuildsEachWithTheLayoutsTagTheWriterOnlyOneTagOfO
       EXPECT_TRUE(line.find("ADDRIDX, IDIDX") != std::string::npos ||
                   line.find("IDIDX, TYPEIDX") != std::string::npos)
           << line;
+      if (line.find("not a sound") == std::string::npos) {
+        EXPECT_TRUE(line.find("a rebuild drops ADDRIDX)") != std::string::npos ||
+                    line.find("a rebuild drops TYPEIDX)") != std::string::npos)
+            << line;
+      }
     }
     std::vector<orvanel::TableFinding> after;
     ASSERT_EQ(0u, orvanel::CheckTable(name.c_str(), &after, nullptr, &want));

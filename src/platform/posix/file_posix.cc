@@ -9,7 +9,7 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/file.h"
+#include "platform/system_file.h"
 #include "platform/posix/overwrite_in_place.h"
 #include "platform/posix/posix_error.h"
 #include "platform/posix/posix_path.h"
@@ -18,7 +18,7 @@
 
 namespace orvanel {
 
-struct File::Rep {
+struct SystemFile::Rep {
   explicit Rep(int descriptor) : fd(descriptor) {}
   int fd;
   bool exclusive = false;  // holds the writer's signals; registered
@@ -76,13 +76,13 @@ constexpr size_t kFirstMapLength = 64 * 1024;
 
 }  // namespace
 
-void File::Rep::Unmap() {
+void SystemFile::Rep::Unmap() {
   if (map != nullptr) ::munmap(map, map_length);
   map = nullptr;
   map_length = 0;
 }
 
-bool File::Rep::MappedTo(uint64_t end) {
+bool SystemFile::Rep::MappedTo(uint64_t end) {
   if (map_state == kRefused) return false;
   if (map_state == kUntried) {
     struct stat st;
@@ -108,9 +108,9 @@ bool File::Rep::MappedTo(uint64_t end) {
   return true;
 }
 
-File::File(Rep* rep) : rep_(rep) {}
+SystemFile::SystemFile(Rep* rep) : rep_(rep) {}
 
-File::~File() {
+SystemFile::~SystemFile() {
   rep_->Unmap();
   // Closing the descriptor drops its signals; only then may another
   // writer of this process try for them.
@@ -119,7 +119,7 @@ File::~File() {
   delete rep_;
 }
 
-unsigned long File::OpenExclusive(const char* path, bool create, const LockRange* ranges,
+unsigned long SystemFile::OpenExclusive(const char* path, bool create, const LockRange* ranges,
                                   size_t count, File** out) {
   *out = nullptr;
   std::string native = NativeFilePath(path);
@@ -150,7 +150,7 @@ unsigned long File::OpenExclusive(const char* path, bool create, const LockRange
         Rep* rep = new Rep(fd);
         rep->exclusive = true;
         rep->id = id;
-        *out = new File(rep);
+        *out = new SystemFile(rep);
         return 0;
       }
       error = EAGAIN;
@@ -163,7 +163,7 @@ unsigned long File::OpenExclusive(const char* path, bool create, const LockRange
   }
 }
 
-unsigned long File::TestExclusive(const char* path, const LockRange* ranges, size_t count,
+unsigned long SystemFile::TestExclusive(const char* path, const LockRange* ranges, size_t count,
                                   bool* held) {
   *held = false;
   std::string native = NativeFilePath(path);
@@ -186,7 +186,7 @@ unsigned long File::TestExclusive(const char* path, const LockRange* ranges, siz
   return result;
 }
 
-unsigned long File::Open(const char* path, Mode mode, File** out) {
+unsigned long SystemFile::Open(const char* path, Mode mode, File** out) {
   *out = nullptr;
   int flags = O_CLOEXEC;
   switch (mode) {
@@ -208,11 +208,11 @@ unsigned long File::Open(const char* path, Mode mode, File** out) {
     ::close(fd);
     return system_error::kAccessDenied;  // a directory is no file to read or write
   }
-  *out = new File(new Rep(fd));
+  *out = new SystemFile(new Rep(fd));
   return 0;
 }
 
-unsigned long File::Read(uint64_t offset, void* buf, size_t n, size_t* got) {
+unsigned long SystemFile::Read(uint64_t offset, void* buf, size_t n, size_t* got) {
   size_t done = 0;
   char* p = static_cast<char*>(buf);
   while (done < n) {
@@ -229,7 +229,7 @@ unsigned long File::Read(uint64_t offset, void* buf, size_t n, size_t* got) {
   return 0;
 }
 
-unsigned long File::Write(uint64_t offset, const void* buf, size_t n) {
+unsigned long SystemFile::Write(uint64_t offset, const void* buf, size_t n) {
   size_t done = 0;
   const char* p = static_cast<const char*>(buf);
   while (done < n) {
@@ -248,18 +248,18 @@ unsigned long File::Write(uint64_t offset, const void* buf, size_t n) {
   return 0;
 }
 
-char* File::MappedAt(uint64_t offset, size_t n) {
+char* SystemFile::MappedAt(uint64_t offset, size_t n) {
   return rep_->exclusive && rep_->MappedTo(offset + n) ? rep_->map + offset : nullptr;
 }
 
-unsigned long File::Size(uint64_t* size) {
+unsigned long SystemFile::Size(uint64_t* size) {
   struct stat st;
   if (::fstat(rep_->fd, &st) != 0) return WindowsErrorFromErrno(errno);
   *size = static_cast<uint64_t>(st.st_size);
   return 0;
 }
 
-unsigned long File::Truncate(uint64_t size) {
+unsigned long SystemFile::Truncate(uint64_t size) {
   if (::ftruncate(rep_->fd, static_cast<off_t>(size)) != 0) return WindowsErrorFromErrno(errno);
   // Pages of the mapping past the new end are never touched again; those
   // that a later write brings back count as backed once written.
@@ -267,7 +267,7 @@ unsigned long File::Truncate(uint64_t size) {
   return 0;
 }
 
-unsigned long File::Sync() {
+unsigned long SystemFile::Sync() {
   if (::fsync(rep_->fd) != 0) return WindowsErrorFromErrno(errno);
   return 0;
 }

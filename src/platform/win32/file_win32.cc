@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/file.h"
+#include "platform/system_file.h"
 #include "platform/system_error.h"
 #include "platform/writer_registry.h"
 
@@ -58,7 +58,7 @@ bool LockRangeOf(HANDLE handle, const LockRange& range, bool lock) {
 
 }  // namespace
 
-struct File::Rep {
+struct SystemFile::Rep {
   explicit Rep(HANDLE h) : handle(h) {}
   HANDLE handle;
   bool exclusive = false;  // holds the writer's signals; registered
@@ -111,7 +111,7 @@ bool OverwritesInPlace(HANDLE handle) {
 
 }  // namespace
 
-void File::Rep::Unmap() {
+void SystemFile::Rep::Unmap() {
   if (view != nullptr) ::UnmapViewOfFile(view);
   if (section != nullptr) ::CloseHandle(section);
   view = nullptr;
@@ -119,7 +119,7 @@ void File::Rep::Unmap() {
   view_length = 0;
 }
 
-bool File::Rep::MappedTo(uint64_t end) {
+bool SystemFile::Rep::MappedTo(uint64_t end) {
   if (map_state == kRefused) return false;
   if (map_state == kUntried) {
     LARGE_INTEGER value;
@@ -151,9 +151,9 @@ bool File::Rep::MappedTo(uint64_t end) {
   return true;
 }
 
-File::File(Rep* rep) : rep_(rep) {}
+SystemFile::SystemFile(Rep* rep) : rep_(rep) {}
 
-File::~File() {
+SystemFile::~SystemFile() {
   rep_->Unmap();
   // Unlocked before closing: the system frees the locks of a closed handle
   // only in its own time.
@@ -163,7 +163,7 @@ File::~File() {
   delete rep_;
 }
 
-unsigned long File::OpenExclusive(const char* path, bool create, const LockRange* ranges,
+unsigned long SystemFile::OpenExclusive(const char* path, bool create, const LockRange* ranges,
                                   size_t count, File** out) {
   *out = nullptr;
   const DWORD deadline = ::GetTickCount() + ExclusiveWaitMilliseconds();
@@ -202,10 +202,10 @@ unsigned long File::OpenExclusive(const char* path, bool create, const LockRange
         }
       }
       if (error == 0) {
-        *out = new File(rep.release());
+        *out = new SystemFile(rep.release());
         return 0;
       }
-      delete new File(rep.release());  // lets go of what it took
+      delete new SystemFile(rep.release());  // lets go of what it took
       if (error != ERROR_LOCK_VIOLATION) return error;
     }
     if (static_cast<LONG>(::GetTickCount() - deadline) >= 0) {
@@ -215,7 +215,7 @@ unsigned long File::OpenExclusive(const char* path, bool create, const LockRange
   }
 }
 
-unsigned long File::TestExclusive(const char* path, const LockRange* ranges, size_t count,
+unsigned long SystemFile::TestExclusive(const char* path, const LockRange* ranges, size_t count,
                                   bool* held) {
   (void)ranges;
   (void)count;
@@ -243,7 +243,7 @@ unsigned long File::TestExclusive(const char* path, const LockRange* ranges, siz
   return error;
 }
 
-unsigned long File::Open(const char* path, Mode mode, File** out) {
+unsigned long SystemFile::Open(const char* path, Mode mode, File** out) {
   *out = nullptr;
   DWORD access = GENERIC_READ;
   DWORD disposition = OPEN_EXISTING;
@@ -254,11 +254,11 @@ unsigned long File::Open(const char* path, Mode mode, File** out) {
   HANDLE handle = ::CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return ::GetLastError();
-  *out = new File(new Rep(handle));
+  *out = new SystemFile(new Rep(handle));
   return 0;
 }
 
-unsigned long File::Read(uint64_t offset, void* buf, size_t n, size_t* got) {
+unsigned long SystemFile::Read(uint64_t offset, void* buf, size_t n, size_t* got) {
   size_t done = 0;
   char* p = static_cast<char*>(buf);
   while (done < n) {
@@ -277,7 +277,7 @@ unsigned long File::Read(uint64_t offset, void* buf, size_t n, size_t* got) {
   return 0;
 }
 
-unsigned long File::Write(uint64_t offset, const void* buf, size_t n) {
+unsigned long SystemFile::Write(uint64_t offset, const void* buf, size_t n) {
   size_t done = 0;
   const char* p = static_cast<const char*>(buf);
   while (done < n) {
@@ -292,18 +292,18 @@ unsigned long File::Write(uint64_t offset, const void* buf, size_t n) {
   return 0;
 }
 
-char* File::MappedAt(uint64_t offset, size_t n) {
+char* SystemFile::MappedAt(uint64_t offset, size_t n) {
   return rep_->exclusive && rep_->MappedTo(offset + n) ? rep_->view + offset : nullptr;
 }
 
-unsigned long File::Size(uint64_t* size) {
+unsigned long SystemFile::Size(uint64_t* size) {
   LARGE_INTEGER value;
   if (!::GetFileSizeEx(rep_->handle, &value)) return ::GetLastError();
   *size = static_cast<uint64_t>(value.QuadPart);
   return 0;
 }
 
-unsigned long File::Truncate(uint64_t size) {
+unsigned long SystemFile::Truncate(uint64_t size) {
   // A file with a view cannot be made shorter; the next Update maps what
   // the file holds then.
   rep_->Unmap();
@@ -315,7 +315,7 @@ unsigned long File::Truncate(uint64_t size) {
   return 0;
 }
 
-unsigned long File::Sync() {
+unsigned long SystemFile::Sync() {
   // Flushing the handle leaves pages changed through a view to the
   // system's own time.
   if (rep_->view != nullptr && !::FlushViewOfFile(rep_->view, 0)) return ::GetLastError();

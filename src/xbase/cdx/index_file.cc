@@ -10,7 +10,8 @@
 #include "xbase/cdx/index_pager.h"
 #include "xbase/cdx/index_tree.h"
 #include "platform/system_error.h"
-#include "xbase/owned_file.h"
+#include "platform/env.h"
+#include "xbase/file_status.h"
 
 namespace orvanel {
 
@@ -171,7 +172,7 @@ Status IndexFile::Open(const char* path, const char* tag_name, std::unique_ptr<I
   out->reset();
   if (layout != nullptr) *layout = IndexLayout();
   std::unique_ptr<File> file;
-  Status s = OpenOwnedFile(path, File::kReadOnly, &file);
+  Status s = Env::Current()->OpenFile(path, File::kReadOnly, &file);
   if (!s.ok()) return s;
   s = Read(file.get(), tag_name, false, out, layout);
   if (s.ok()) (*out)->rep_->owned_file = std::move(file);

@@ -4,9 +4,11 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/env.h"
 #include "platform/file.h"
 #include "platform/system_error.h"
-#include "xbase/owned_file.h"
+#include "platform/env.h"
+#include "xbase/file_status.h"
 
 namespace orvanel {
 
@@ -38,21 +40,15 @@ void PutLe32(unsigned char* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
-// The date of `now` as the header keeps it: years since 1900, month, day.
-void DateOf(std::time_t now, unsigned char* out) {
-  std::tm tm = {};
-#if defined(_WIN32)
-  localtime_s(&tm, &now);
-#else
-  localtime_r(&now, &tm);
-#endif
-  int year = tm.tm_year < 0 ? 0 : (tm.tm_year > 255 ? 255 : tm.tm_year);
+// Today's local date as the header keeps it: years since 1900, month, day.
+void Today(unsigned char* out) {
+  const CivilDate date = Env::Current()->LocalDate();
+  int year = date.year - 1900;
+  year = year < 0 ? 0 : (year > 255 ? 255 : year);
   out[0] = static_cast<unsigned char>(year);
-  out[1] = static_cast<unsigned char>(tm.tm_mon + 1);
-  out[2] = static_cast<unsigned char>(tm.tm_mday);
+  out[1] = static_cast<unsigned char>(date.month);
+  out[2] = static_cast<unsigned char>(date.day);
 }
-
-void Today(unsigned char* out) { DateOf(std::time(nullptr), out); }
 
 // Version bytes of the dBASE III-shaped headers: dBASE III and FoxPro 2.x
 // with or without memo, Visual FoxPro, dBASE IV.
@@ -145,7 +141,7 @@ Status TableFile::Write(File* file, const std::vector<FieldInfo>& fields,
 Status TableFile::Open(const char* path, std::unique_ptr<TableFile>* out) {
   out->reset();
   std::unique_ptr<File> file;
-  Status s = OpenOwnedFile(path, File::kReadOnly, &file);
+  Status s = Env::Current()->OpenFile(path, File::kReadOnly, &file);
   if (!s.ok()) return s;
   s = Read(file.get(), false, out);
   if (s.ok()) (*out)->owned_file_ = std::move(file);
@@ -287,7 +283,7 @@ void TableFile::StampToday(unsigned char* out) {
   std::time_t now = std::time(nullptr);
   std::time_t minute = now / 60;
   if (!has_date_ || minute != date_minute_) {
-    DateOf(now, date_);
+    Today(date_);
     date_minute_ = minute;
     has_date_ = true;
   }

@@ -1,0 +1,90 @@
+// The platform's Env: each call goes to the half of the seam built for this
+// system (posix or win32), which turns the system's answer into a Windows
+// system error code.
+
+#include <memory>
+
+#include "platform/directory.h"
+#include "platform/env.h"
+#include "platform/filesystem.h"
+#include "platform/process.h"
+#include "platform/system_clock.h"
+#include "platform/system_file.h"
+
+namespace orvanel {
+
+namespace {
+
+Status Of(unsigned long code) { return Status::FromCode(code); }
+
+Status Opened(unsigned long code, File* file, std::unique_ptr<File>* out) {
+  out->reset(file);
+  return Of(code);
+}
+
+class SystemEnv final : public Env {
+ public:
+  Status OpenFile(const char* path, File::Mode mode, std::unique_ptr<File>* out) override {
+    File* file = nullptr;
+    unsigned long code = SystemFile::Open(path, mode, &file);
+    return Opened(code, file, out);
+  }
+  Status OpenExclusive(const char* path, bool create, const LockRange* ranges, size_t count,
+                       std::unique_ptr<File>* out) override {
+    File* file = nullptr;
+    unsigned long code = SystemFile::OpenExclusive(path, create, ranges, count, &file);
+    return Opened(code, file, out);
+  }
+  Status TestExclusive(const char* path, const LockRange* ranges, size_t count,
+                       bool* held) override {
+    return Of(SystemFile::TestExclusive(path, ranges, count, held));
+  }
+  Status RemoveFile(const char* path) override { return Of(orvanel::RemoveFile(path)); }
+  Status CopyWholeFile(const char* from, const char* to) override {
+    return Of(orvanel::CopyWholeFile(from, to));
+  }
+  Status RenameFile(const char* from, const char* to) override {
+    return Of(orvanel::RenameFile(from, to));
+  }
+  Status FindFirstMatch(const char* pattern_path, std::string* name) override {
+    return Of(orvanel::FindFirstMatch(pattern_path, name));
+  }
+  bool CanOpenForReadWrite(const char* path) override {
+    return orvanel::CanOpenForReadWrite(path);
+  }
+  Status SameFile(const char* a, const char* b, bool* same) override {
+    return Of(orvanel::SameFile(a, b, same));
+  }
+  Status MakeDir(const char* path) override { return Of(orvanel::MakeDir(path)); }
+  Status RemoveEmptyDir(const char* path) override { return Of(orvanel::RemoveEmptyDir(path)); }
+  Status ListDirectory(const char* path, std::vector<DirectoryEntry>* entries) override {
+    return Of(orvanel::ListDirectory(path, entries));
+  }
+  Status SyncDirectory(const char* path) override { return Of(orvanel::SyncDirectory(path)); }
+  Status ChangeCurrentDirectory(const char* path) override {
+    return Of(orvanel::ChangeCurrentDirectory(path));
+  }
+  Status CurrentDirectory(std::string* out) override { return Of(orvanel::CurrentDirectory(out)); }
+  Status AbsolutePath(const char* path, std::string* out) override {
+    return Of(orvanel::AbsolutePath(path, out));
+  }
+  Status ComparablePath(const char* path, std::string* out) override {
+    return Of(orvanel::ComparablePath(path, out));
+  }
+  Status RunProgram(const std::string& path, const std::vector<std::string>& arguments,
+                    int* exit_status) override {
+    return Of(orvanel::RunProgram(path, arguments, exit_status));
+  }
+  CivilDate LocalDate() override { return SystemLocalDate(); }
+};
+
+}  // namespace
+
+Env* Env::Default() {
+  // Never destroyed: Files and tables of static objects may use it to the
+  // very end of the program.
+  static Env* const env = new SystemEnv;
+  return env;
+}
+
+}  // namespace orvanel

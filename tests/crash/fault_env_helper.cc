@@ -1,0 +1,64 @@
+#include "crash/fault_env_helper.h"
+
+#include <utility>
+
+namespace orvanel_test {
+
+using orvanel::File;
+using orvanel::Status;
+
+class FaultFile : public orvanel::FileWrapper {
+ public:
+  FaultFile(std::unique_ptr<File> target, FaultEnv* env)
+      : FileWrapper(std::move(target)), env_(env) {}
+
+  unsigned long Read(uint64_t offset, void* buf, size_t n, size_t* got) override {
+    if (env_->NextReadShort() && n > 1) n /= 2;
+    return FileWrapper::Read(offset, buf, n, got);
+  }
+  unsigned long Write(uint64_t offset, const void* buf, size_t n) override {
+    unsigned long code = env_->NextWrite();
+    return code != 0 ? code : FileWrapper::Write(offset, buf, n);
+  }
+  // Never mapped: see the header.
+  char* MappedAt(uint64_t, size_t) override { return nullptr; }
+
+ private:
+  FaultEnv* env_;
+};
+
+unsigned long FaultEnv::NextWrite() {
+  ++writes_;
+  bool fails = fail_write_at_ != 0 &&
+               (writes_ == fail_write_at_ || (sticky_ && writes_ > fail_write_at_));
+  if (!fails) return 0;
+  ++failed_writes_;
+  return write_code_;
+}
+
+bool FaultEnv::NextReadShort() {
+  ++reads_;
+  return short_read_at_ != 0 && reads_ == short_read_at_;
+}
+
+Status FaultEnv::Wrapped(Status s, std::unique_ptr<File>* out) {
+  if (s.ok()) *out = std::make_unique<FaultFile>(std::move(*out), this);
+  return s;
+}
+
+Status FaultEnv::OpenFile(const char* path, File::Mode mode, std::unique_ptr<File>* out) {
+  return Wrapped(EnvWrapper::OpenFile(path, mode, out), out);
+}
+
+Status FaultEnv::OpenExclusive(const char* path, bool create, const orvanel::LockRange* ranges,
+                               size_t count, std::unique_ptr<File>* out) {
+  return Wrapped(EnvWrapper::OpenExclusive(path, create, ranges, count, out), out);
+}
+
+Status FaultEnv::RenameFile(const char* from, const char* to) {
+  ++renames_;
+  if (rename_code_ != 0) return Status::FromCode(rename_code_);
+  return EnvWrapper::RenameFile(from, to);
+}
+
+}  // namespace orvanel_test
