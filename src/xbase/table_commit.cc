@@ -2,13 +2,14 @@
 // into it, and the commit that puts it into both files; and Zap.
 
 #include "platform/system_error.h"
+#include "xbase/file_status.h"
 #include "xbase/dbf/field_value.h"
 #include "xbase/table_state.h"
 
 namespace orvanel {
 
 Status TableState::Zap() {
-  if (table_ == nullptr) return Status::FromCode(system_error::kInvalidParameter);
+  if (table_ == nullptr) return InvalidParameter();
   if (!Writing()) return last_error_;
   has_pending_ = false;
   has_current_ = false;
@@ -30,7 +31,7 @@ Status TableState::Zap() {
 
 Status TableState::AddRecord() {
   if (table_ == nullptr) {
-    last_error_ = Status::FromCode(system_error::kInvalidParameter);
+    last_error_ = InvalidParameter();
     return last_error_;
   }
   if (!Writing()) return last_error_;
@@ -75,8 +76,8 @@ bool TableState::WriteNumberAt(int position, bool negative, uint64_t magnitude) 
 }
 
 Status TableState::Commit() {
-  if (!has_pending_) return Status::FromCode(system_error::kInvalidParameter);
-  if (!can_write_) return Status::FromCode(system_error::kAccessDenied);
+  if (!has_pending_) return InvalidParameter();
+  if (!can_write_) return AccessDenied();
   changed_ = true;
   IndexEntry entry;
   bool included = RecordIncluded(rule_, pending_.data());

@@ -6,6 +6,7 @@
 
 #include "xbase/dbf/record_cursor.h"
 #include "xbase/dbf/table_file.h"
+#include "xbase/file_status.h"
 
 namespace orvanel {
 
@@ -23,7 +24,7 @@ Status CollectEntries(const TableFile& table, const KeyRule& rule, std::vector<I
   RecordCursor cursor;
   for (uint32_t r = 0; r < table.record_count(); ++r) {
     const char* rec = cursor.At(table, r);
-    if (rec == nullptr) return Status::FromCode(system_error::kInvalidData);
+    if (rec == nullptr) return InvalidData();
     if (!RecordIncluded(rule, rec)) continue;
     IndexEntry e;
     e.key = RecordKey(rule, field, rec);

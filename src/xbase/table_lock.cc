@@ -4,6 +4,7 @@
 
 #include "platform/file.h"
 #include "platform/system_error.h"
+#include "xbase/file_status.h"
 #include "platform/env.h"
 
 namespace orvanel {
@@ -52,7 +53,7 @@ Status TableLock::Take(const std::string& data_path, const std::string& index_pa
 
 Status TableInUse(const char* name, bool* in_use) {
   *in_use = false;
-  if (name == nullptr) return Status::FromCode(system_error::kInvalidParameter);
+  if (name == nullptr) return InvalidParameter();
   const std::string base = name;
   Env* env = Env::Current();
   Status s =

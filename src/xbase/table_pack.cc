@@ -6,6 +6,7 @@
 
 #include "platform/env.h"
 #include "platform/system_error.h"
+#include "xbase/file_status.h"
 #include "xbase/table_state.h"
 
 namespace orvanel {
@@ -53,7 +54,7 @@ Status TableState::ReplaceWithPacked(const std::string& temp, const std::string&
 
 Status TableState::Pack() {
   bool any = false;
-  if (!AnyDeleted(&any)) return Status::FromCode(system_error::kInvalidData);
+  if (!AnyDeleted(&any)) return InvalidData();
   if (!any) return Status();
   const std::string data_temp = DataTempPath();
   const std::string index_temp = IndexTempPath();

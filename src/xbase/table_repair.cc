@@ -14,7 +14,7 @@ RepairOutcome RepairTable(const char* name, const TagDefinition* layout_tag) {
   const std::string data = std::string(name != nullptr ? name : "") + ".dbf";
   Status s = table.Open();
   if (!s.ok()) {
-    outcome.error = s.code();
+    outcome.error = s;
     outcome.file = data;
     if (s.code() == system_error::kInvalidData) outcome.reason = "rows the header counts are lost";
     return outcome;
@@ -23,7 +23,7 @@ RepairOutcome RepairTable(const char* name, const TagDefinition* layout_tag) {
   outcome.repairs = table.repairs();
   (void)table.Close();
   if (!s.ok()) {
-    outcome.error = s.code();
+    outcome.error = s;
     outcome.file = table.failed_file().empty() ? data : table.failed_file();
     // Both files taken, the table refused: not the system's doing.
     outcome.not_our_kind = table.failed_file().empty() && s.code() == system_error::kAccessDenied;
@@ -34,7 +34,7 @@ RepairOutcome RepairTable(const char* name, const TagDefinition* layout_tag) {
   return outcome;
 }
 
-unsigned long RepairTable(const char* name, std::vector<std::string>* repairs) {
+Status RepairTable(const char* name, std::vector<std::string>* repairs) {
   RepairOutcome outcome = RepairTable(name, static_cast<const TagDefinition*>(nullptr));
   *repairs = outcome.repairs;
   return outcome.error;

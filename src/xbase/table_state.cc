@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/system_error.h"
+#include "xbase/file_status.h"
 #include "xbase/table_tag.h"
 
 namespace orvanel {
@@ -25,7 +26,7 @@ void TableState::Discard() {
 Status TableState::Create() {
   (void)Close();
   repairs_.clear();
-  last_error_ = Status::FromCode(system_error::kInvalidParameter);
+  last_error_ = InvalidParameter();
   if (name_.empty() || !definition_.complete()) return last_error_;
   TagDefinition tag = definition_.tag();
   KeyRule rule;
@@ -54,14 +55,14 @@ Status TableState::Create() {
 Status TableState::Open() {
   (void)Close();
   repairs_.clear();
-  last_error_ = Status::FromCode(system_error::kInvalidParameter);
+  last_error_ = InvalidParameter();
   if (name_.empty()) return last_error_;
   std::unique_ptr<TableFile> table;
   last_error_ = TableFile::Open(DataPath().c_str(), &table);
   // Rows the header counts and the file lacks are lost: that is damage to
   // report, not a shape to read as if it were whole.
   if (last_error_.ok() && !table->whole()) {
-    last_error_ = Status::FromCode(system_error::kInvalidData);
+    last_error_ = InvalidData();
   }
   // The reason travels to the caller (a missing table is 2, a damaged one
   // 13); code 1, which the face would report as success, is reported as a

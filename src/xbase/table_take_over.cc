@@ -7,6 +7,7 @@
 #include "platform/env.h"
 #include "platform/file.h"
 #include "platform/system_error.h"
+#include "xbase/file_status.h"
 #include "xbase/dbf/field_value.h"
 #include "platform/env.h"
 #include "xbase/table_check.h"
@@ -15,13 +16,6 @@
 #include "xbase/table_tag.h"
 
 namespace orvanel {
-
-namespace {
-
-Status InvalidData() { return Status::FromCode(system_error::kInvalidData); }
-Status AccessDenied() { return Status::FromCode(system_error::kAccessDenied); }
-
-}  // namespace
 
 struct TableState::Found {
   std::unique_ptr<TableFile> table;
@@ -41,7 +35,7 @@ bool TableState::Writing() {
 
 Status TableState::BecomeWriter() {
   if (lock_ != nullptr) return can_write_ ? Status() : AccessDenied();
-  if (table_ == nullptr) return Status::FromCode(system_error::kInvalidParameter);
+  if (table_ == nullptr) return InvalidParameter();
   // A layout or field type we do not write: refused before anything is
   // taken.
   if (!table_->appendable()) return AccessDenied();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/system_error.h"
+#include "xbase/file_status.h"
 #include "xbase/dbf/field_value.h"
 #include "xbase/table_state.h"
 
@@ -125,15 +126,15 @@ inline bool TableState::ReadText(const FieldInfo* f, char* buffer, unsigned size
 }
 
 Status TableState::ReadNumber(const char* field, unsigned long* value) {
-  if (value == nullptr) return Status::FromCode(system_error::kInvalidParameter);
+  if (value == nullptr) return InvalidParameter();
   return ReadNumber(Field(field), value);
 }
 
 inline Status TableState::ReadNumber(const FieldInfo* f, unsigned long* value) {
-  if (value == nullptr) return Status::FromCode(system_error::kInvalidParameter);
+  if (value == nullptr) return InvalidParameter();
   const char* rec = CurrentRecord();
   if (f == nullptr || rec == nullptr || !(IsNumeric(*f) || f->type == 'C')) {
-    return Status::FromCode(system_error::kInvalidParameter);
+    return InvalidParameter();
   }
   // A field the number grammar does not accept, or a value beyond the 32
   // bits callers keep on every platform, is damage (13), which a walk must
@@ -141,7 +142,7 @@ inline Status TableState::ReadNumber(const FieldInfo* f, unsigned long* value) {
   bool negative = false;
   uint32_t magnitude = 0;
   if (!ReadWholeNumber32(rec + f->offset, f->width, &negative, &magnitude)) {
-    return Status::FromCode(system_error::kInvalidData);
+    return InvalidData();
   }
   // A negative number comes back as its two's complement, as a C cast of
   // the signed value would give it.

@@ -236,7 +236,7 @@ TEST(ForeignIndexTest, RepairRebuildsEachWithTheLayoutsTagTheWriterOnlyOneTagOfO
     const std::string cdx = ReadFile(name + ".cdx");
     const std::vector<std::string> rows = WalkTable(name, {"ID", "Address"});
     std::vector<orvanel::TableFinding> found;
-    ASSERT_EQ(0u, orvanel::CheckTable(name.c_str(), &found, nullptr, &want));
+    ASSERT_EQ(0u, orvanel::CheckTable(name.c_str(), &found, nullptr, &want).code());
 
     const std::string what = c.what;
     const bool our_kind = what.find("second tag") == std::string::npos &&
@@ -254,7 +254,7 @@ TEST(ForeignIndexTest, RepairRebuildsEachWithTheLayoutsTagTheWriterOnlyOneTagOfO
     }
     WriteFile(name + ".cdx", cdx);
     orvanel::RepairOutcome outcome = orvanel::RepairTable(name.c_str(), &want);
-    EXPECT_EQ(0u, outcome.error);
+    EXPECT_EQ(0u, outcome.error.code());
     ASSERT_EQ(found.empty(), outcome.repairs.empty());
     for (const std::string& line : outcome.repairs) {
       bool named = false;
@@ -274,7 +274,7 @@ TEST(ForeignIndexTest, RepairRebuildsEachWithTheLayoutsTagTheWriterOnlyOneTagOfO
       }
     }
     std::vector<orvanel::TableFinding> after;
-    ASSERT_EQ(0u, orvanel::CheckTable(name.c_str(), &after, nullptr, &want));
+    ASSERT_EQ(0u, orvanel::CheckTable(name.c_str(), &after, nullptr, &want).code());
     EXPECT_TRUE(after.empty()) << after[0].text;
     EXPECT_EQ(dbf, ReadFile(name + ".dbf"));
     EXPECT_EQ(rows, WalkTable(name, {"ID", "Address"}));

@@ -475,7 +475,7 @@ TEST(TableStoreTest, APackThatCannotWriteItsFilesLeavesTheTable) {
     }
     MarkDeleted(name, {3, 4, 40});
     std::vector<std::string> repairs;  // brings the index in step
-    ASSERT_EQ(0u, orvanel::RepairTable(name.c_str(), &repairs));
+    ASSERT_EQ(0u, orvanel::RepairTable(name.c_str(), &repairs).code());
     const std::string dbf = ReadFile(name + ".dbf");
     const std::string cdx = ReadFile(name + ".cdx");
     // A directory where the pack would put its file.
@@ -517,7 +517,7 @@ TEST(TableStoreTest, PackingWhileAReaderHasTheTableOpenLosesNothing) {
   }
   MarkDeleted(name, {0, 10, 200});
   std::vector<std::string> repairs;
-  ASSERT_EQ(0u, orvanel::RepairTable(name.c_str(), &repairs));
+  ASSERT_EQ(0u, orvanel::RepairTable(name.c_str(), &repairs).code());
   const std::vector<std::string> live = Ids(name);
   const std::string dbf = ReadFile(name + ".dbf");
   const std::string cdx = ReadFile(name + ".cdx");

@@ -118,7 +118,7 @@ class Checker {
     TableReader reader(this, t);
     std::vector<orvanel::TableFinding> found;
     const orvanel::TagDefinition want = CatalogTag(t);
-    unsigned long result = orvanel::CheckTable(name.c_str(), &found, &reader, &want);
+    unsigned long result = orvanel::CheckTable(name.c_str(), &found, &reader, &want).code();
     if (result != 0) {
       Add(CheckFinding::kError, base, 0, "",
           std::string("the ") + kTableWords[t] + " table's data file " + base + ".dbf " +

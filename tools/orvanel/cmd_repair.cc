@@ -23,7 +23,7 @@ namespace {
 // Why a table was not repaired, in words, naming the file concerned.
 std::string Refusal(const orvanel::RepairOutcome& outcome) {
   const std::string file = fs::path(outcome.file).filename().string();
-  switch (outcome.error) {
+  switch (outcome.error.code()) {
     case 32:
     case 33:
       return "is being written by another program; not repaired (try again when it is done)";
@@ -40,7 +40,7 @@ std::string Refusal(const orvanel::RepairOutcome& outcome) {
     case 112:
       return "cannot be written (" + file + ": no space left on the device); not repaired";
     default:
-      return file + " " + OpenFailureInWords(outcome.error) + "; not repaired";
+      return file + " " + OpenFailureInWords(outcome.error.code()) + "; not repaired";
   }
 }
 
@@ -73,7 +73,7 @@ int RunRepair(const std::vector<std::string>& words) {
     for (const std::string& repair : outcome.repairs) {
       said += table + ": " + PrintableText(Cp1252ToUtf8(repair)) + "\n";
     }
-    if (outcome.error != 0) refused += "orvanel repair: " + table + " " + Refusal(outcome) + "\n";
+    if (!outcome.error.ok()) refused += "orvanel repair: " + table + " " + Refusal(outcome) + "\n";
   }
   Print(said);
   if (!refused.empty()) {

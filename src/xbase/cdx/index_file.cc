@@ -17,8 +17,6 @@ namespace orvanel {
 
 namespace {
 
-Status InvalidData() { return Status::FromCode(system_error::kInvalidData); }
-
 // Where a new file puts things: the directory's header, its one leaf, the
 // tag's header, the tag's root; further pages follow.
 constexpr uint32_t kBagRoot = 0x400;
@@ -67,7 +65,7 @@ bool ValidDefinition(const TagDefinition& tag) {
 Status Refusal(const TagDefinition& tag, const std::vector<IndexEntry>& entries) {
   if (!ValidDefinition(tag)) return InvalidData();
   for (const IndexEntry& e : entries) {
-    if (e.key.size() != tag.key_length) return Status::FromCode(system_error::kInvalidParameter);
+    if (e.key.size() != tag.key_length) return InvalidParameter();
   }
   return Status();
 }
@@ -157,10 +155,10 @@ Status IndexFile::Write(File* file, const TagDefinition& tag, std::vector<IndexE
   rep->tree->InitEmptyRoot();
   rep->tree->set_write_through(false);
   for (const IndexEntry& e : entries) {
-    s = FromSeam(rep->tree->Insert(e.key.data(), e.record));
+    s = rep->tree->Insert(e.key.data(), e.record);
     if (!s.ok()) return s;
   }
-  s = FromSeam(rep->tree->Flush());
+  s = rep->tree->Flush();
   if (!s.ok()) return s;
   rep->tree->set_write_through(true);
   out->reset(new IndexFile(std::move(rep)));
@@ -205,7 +203,7 @@ Status IndexFile::Read(File* file, const char* tag_name, bool writable,
   if (!s.ok()) return s;
 
   std::vector<uint8_t> header(kIndexHeaderSize);
-  s = FromSeam(pager->ReadExact(tag_header, header.data(), header.size()));
+  s = pager->ReadExact(tag_header, header.data(), header.size());
   if (!s.ok()) return s;
   IndexHeader th;
   if (!DecodeIndexHeader(header.data(), &th)) return InvalidData();
@@ -222,7 +220,7 @@ Status IndexFile::Read(File* file, const char* tag_name, bool writable,
   rep->tree.reset(new IndexTree(pager, th.root, FormFor(def.key_length, def.numeric)));
   // The structure is checked now; key order, which depends on the key
   // type, when the keys are read.
-  s = FromSeam(rep->tree->Walk(nullptr, false));
+  s = rep->tree->Walk(nullptr, false);
   if (!s.ok()) return s;
   out->reset(new IndexFile(std::move(rep)));
   return Status();
@@ -231,7 +229,7 @@ Status IndexFile::Read(File* file, const char* tag_name, bool writable,
 Status IndexFile::FindTag(IndexPager* pager, const char* tag_name, IndexLayout* layout,
                           std::string* name, uint32_t* tag_header) {
   std::vector<uint8_t> header(kIndexHeaderSize);
-  Status s = FromSeam(pager->ReadExact(0, header.data(), header.size()));
+  Status s = pager->ReadExact(0, header.data(), header.size());
   if (!s.ok()) return s;
   IndexHeader bag;
   if (!DecodeIndexHeader(header.data(), &bag)) return InvalidData();
@@ -241,7 +239,7 @@ Status IndexFile::FindTag(IndexPager* pager, const char* tag_name, IndexLayout* 
   std::vector<IndexEntry> tags;
   {
     IndexTree bag_tree(pager, bag.root, FormFor(bag.key_length, false));
-    s = FromSeam(bag_tree.Walk(&tags, true));
+    s = bag_tree.Walk(&tags, true);
     if (!s.ok()) return s;
   }
   layout->tag_count = tags.size();
@@ -271,22 +269,22 @@ Status IndexFile::FindTag(IndexPager* pager, const char* tag_name, IndexLayout* 
 }
 
 Status IndexFile::Insert(const IndexEntry& entry) {
-  if (!rep_->writable) return Status::FromCode(system_error::kAccessDenied);
+  if (!rep_->writable) return AccessDenied();
   if (entry.key.size() != rep_->tag.key_length) {
-    return Status::FromCode(system_error::kInvalidParameter);
+    return InvalidParameter();
   }
-  return FromSeam(rep_->tree->Insert(entry.key.data(), entry.record));
+  return rep_->tree->Insert(entry.key.data(), entry.record);
 }
 
 Status IndexFile::ReadAll(std::vector<IndexEntry>* out) const {
   out->clear();
-  Status s = FromSeam(rep_->tree->Walk(out, true));
+  Status s = rep_->tree->Walk(out, true);
   if (!s.ok()) out->clear();
   return s;
 }
 
 Status IndexFile::ForEach(const EntryVisitor& visit) const {
-  return FromSeam(rep_->tree->ForEach(&visit, true));
+  return rep_->tree->ForEach(&visit, true);
 }
 
 bool IndexFile::Contains(const IndexEntry& entry) const {
@@ -295,7 +293,7 @@ bool IndexFile::Contains(const IndexEntry& entry) const {
 }
 
 Status IndexFile::BumpChangeCounter() {
-  if (!rep_->writable) return Status::FromCode(system_error::kAccessDenied);
+  if (!rep_->writable) return AccessDenied();
   uint8_t counter[4];
   size_t got = 0;
   Status s = FromSeam(rep_->file->Read(8, counter, sizeof counter, &got));

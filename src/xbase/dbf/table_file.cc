@@ -70,9 +70,6 @@ bool TextType(char t) {
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
 
-Status InvalidData() { return Status::FromCode(system_error::kInvalidData); }
-Status AccessDenied() { return Status::FromCode(system_error::kAccessDenied); }
-
 }  // namespace
 
 Status TableFile::CreateIn(File* file, const std::vector<FieldInfo>& fields,
@@ -97,7 +94,7 @@ Status TableFile::Write(File* file, const std::vector<FieldInfo>& fields,
   size_t record_length = 1;
   for (const FieldInfo& f : fields) record_length += f.width;
   if (fields.empty() || header_length > 0xFFFF || record_length > 0xFFFF) {
-    return Status::FromCode(system_error::kInvalidParameter);
+    return InvalidParameter();
   }
   std::vector<unsigned char> bytes(header_length + 1, 0);
   unsigned char* h = bytes.data();
@@ -307,7 +304,7 @@ Status TableFile::WriteEnd(uint32_t count) {
 
 Status TableFile::AppendUncounted(const char* record) {
   if (!writable_) return AccessDenied();
-  if (record_count_ == UINT32_MAX) return Status::FromCode(system_error::kDiskFull);
+  if (record_count_ == UINT32_MAX) return DiskFull();
   std::memcpy(append_buf_.data(), record, record_length_);
   append_buf_[record_length_] = kEndMark;
   Status s =

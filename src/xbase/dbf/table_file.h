@@ -69,11 +69,9 @@ class TableFile {
   uint32_t header_count() const { return header_count_; }
   // Whether the file holds every record its header counts.
   bool whole() const { return record_count_ == header_count_; }
-  bool writable() const { return writable_; }
   // Whether a writer could append to it: a layout and field types we
   // write (known before the file is opened for writing).
   bool appendable() const { return appendable_; }
-  uint8_t version() const { return version_; }
   // Whether the header says the table has a structural index (the .cdx an
   // engine opens with it).
   bool structural_flag() const;
