@@ -1,8 +1,6 @@
 // orvanel unpack: a received package extracted without running it, with the
 // package program's own checks and writing.
 
-#include <system_error>
-
 #include "args.h"
 #include "command.h"
 #include "failure.h"
@@ -42,9 +40,6 @@ int RunUnpack(const std::vector<std::string>& words) {
   if (args.Has("key")) verified = ReadVerifiedPackage(args, package, &said);
   orvanel::zip::ByteSource source(verified.data(), verified.size());
   if (!args.Has("key") && !source.OpenFile(package.c_str(), &error)) Failed(error.c_str());
-  std::error_code made;
-  fs::create_directories(target, made);
-  if (made) Failed("cannot make " + PathText(target) + ": " + made.message());
   if (!orvanel::sfx::ExtractArchive(&source, PathText(target).c_str(), &error)) {
     Failed(package + ": " + error.c_str());
   }
@@ -62,11 +57,12 @@ const Command kUnpackCommand = {
     "Windows, into DIR (made when missing) or the current directory, as the\n"
     "package program itself would, but without running a program that came\n"
     "over the broadcast. The whole package is checked first (every name, size\n"
-    "and CRC; no name may land outside DIR), and a package with any fault is\n"
-    "refused with nothing written. A table of DIR that another program is\n"
-    "writing is not replaced: the package is refused. Each file is written\n"
-    "beside its target and renamed into place, so a program reading the old\n"
-    "tables keeps reading whole files.\n"
+    "and CRC; no name may land outside DIR, none twice, no link), and a\n"
+    "package with any fault is refused with nothing written. No link below\n"
+    "DIR is followed. A table of DIR that another program holds is not\n"
+    "replaced: the package is refused. Each file is written new beside its\n"
+    "target and renamed into place, whole or not at all, so a program reading\n"
+    "the old tables keeps reading whole files.\n"
     "\n"
     "With --key the package's signature (PACKAGE.minisig, or --sig FILE) is\n"
     "verified first, as 'orvanel verify' does, and a package it refuses is\n"
