@@ -55,7 +55,7 @@ std::string SettleInterruptedReplacement(const fs::path& dir) {
     if (target.size() < 4) continue;
     bool in_use = false;
     const std::string base = PathText(dir / target.substr(0, target.size() - 4));
-    if (orvanel::TableInUse(base.c_str(), &in_use) == 0 && in_use) {
+    if (orvanel::TableInUse(base.c_str(), &in_use).ok() && in_use) {
       Failed(PathText(dir) + ": " + target +
              " is being written by another program; nothing repaired (try again when it is done)");
     }
