@@ -99,8 +99,8 @@ class TableFile {
   // (count * record_length bytes). Fails when they are not all there.
   Status ReadRecords(uint32_t first, uint32_t count, char* buf) const;
 
-  // Appending one record (record_length bytes, deletion flag first) is
-  // AppendUncounted, then CountAppended: the record counts only once the
+  // A record (record_length bytes, deletion flag first) is appended in two
+  // steps, AppendUncounted and then CountAppended: it counts only once the
   // header says so.
   //
   // The record and a new end mark in one write, past the rows the header
