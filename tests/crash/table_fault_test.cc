@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,8 @@ struct WriteFault {
   unsigned long code;  // 112: the disk is full; 1117: the device failed
   bool sticky;         // every later write fails too (a disk stays full)
 };
+
+void PrintTo(const WriteFault& fault, std::ostream* os) { *os << fault.name; }
 
 std::string NameOf(const ::testing::TestParamInfo<WriteFault>& info) { return info.param.name; }
 
