@@ -190,6 +190,24 @@ void MarkLastRowDeleted(const std::string& dbf) {
   WriteFile(dbf, bytes);
 }
 
+// A writer that reads short (a page of the index, the header) takes the
+// file for damaged or fails the commit; either way no row committed before
+// goes, and the next writer finds a sound table.
+TEST(TableShortRead, AShortReadOfAWriterFailsCleanlyAndLosesNothing) {
+  for (size_t nth = 1; nth <= 40; ++nth) {
+    SCOPED_TRACE("read " + std::to_string(nth));
+    ScratchDir scratch;
+    const std::string name = scratch / "SVC_0012";
+    MakeTable(name);
+    if (HasFatalFailure()) return;
+    FaultEnv env;
+    env.ShortenRead(nth);
+    int added = FillUntilFailure(&env, name, 30);
+    if (env.reads() < nth) break;  // the fill read fewer times
+    ExpectIntactAndWritable(name, kRowsBefore + added, true);
+  }
+}
+
 // A pack writes the table anew beside it and gives the new files the
 // table's names: a refused rename, or a write of the new files that fails,
 // leaves the table as it was and nothing beside it.
