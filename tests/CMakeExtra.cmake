@@ -46,6 +46,19 @@ set_tests_properties(install.package_headers_library_and_pkgconfig PROPERTIES
 add_test(NAME layout.includes_point_one_way
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/layout/check-includes.sh ${CMAKE_SOURCE_DIR})
 
+# Signatures and keys pass between orvanel and minisign both ways.
+if(WIN32)
+  set(interop_emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
+else()
+  set(interop_emulator "")
+endif()
+add_test(NAME signing.minisign_interoperates_both_ways
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/signing/minisign-interop.sh ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
+    ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/signing-scratch ${interop_emulator})
+set_tests_properties(signing.minisign_interoperates_both_ways PROPERTIES
+  FIXTURES_REQUIRED "${ORVANEL_TEST_FIXTURES}"
+  ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix")
+
 # The example programs, sender then receiver, on each target; natively
 # tests/install/check-install.sh builds them again against the installed
 # tree.

@@ -6,7 +6,7 @@
 // or made at the start, removed at the end, whatever happened.
 //
 // The outputs change together or not at all: each is staged beside its
-// place under a temporary name as its step runs, forced to the device, and
+// place under a fresh name of its own as its step runs, forced to the device, and
 // only once every step has succeeded renamed into place, the lookup file
 // first and the programs last. A failure removes what was staged and leaves
 // the outputs of the run before as they were.
@@ -14,6 +14,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <chrono>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -46,6 +47,9 @@ const char kHoldingWorkingPathMessage[] =
     "The working path %s holds the directory %s: it would be emptied and removed.\n";
 
 const char kLookupFileName[] = "svclut.txt";
+
+// Deeper than any path the systems allow: a bound on the walk to the root.
+const size_t kMaxDepth = 4096;
 
 std::string Format(const char* format, ...) {
   va_list args;
@@ -89,20 +93,40 @@ std::string Absolute(const std::string& path) {
   return absolute;
 }
 
-// Copies `from` to `to` and forces the copy to the device, so that a
-// rename of it survives a power loss with its content.
-unsigned long CopyDurably(const std::string& from, const std::string& to) {
-  unsigned long code = CopyWholeFile(from.c_str(), to.c_str());
-  if (code == 0) {
-    // The copy keeps the source's permissions on posix, where a file that
-    // may not be written can still be synced through a reading handle.
-    File* file = nullptr;
-    code = File::Open(to.c_str(), File::kReadWrite, &file);
-    if (code == system_error::kAccessDenied) code = File::Open(to.c_str(), File::kReadOnly, &file);
-    if (code == 0) code = file->Sync();
-    delete file;
+// Forces a copy to the device, so that a rename of it survives a power
+// loss with its content; a copy that cannot be is removed.
+unsigned long SyncFile(const std::string& path) {
+  // The copy keeps the source's permissions on posix, where a file that
+  // may not be written can still be synced through a reading handle.
+  File* file = nullptr;
+  unsigned long code = File::Open(path.c_str(), File::kReadWrite, &file);
+  if (code == system_error::kAccessDenied) code = File::Open(path.c_str(), File::kReadOnly, &file);
+  if (code == 0) code = file->Sync();
+  delete file;
+  if (code != 0) (void)RemoveFile(path.c_str());
+  return code;
+}
+
+// Copies `from` to a new file beside `target`, under a fresh name of its
+// own ("DIR\.orvanel-TAG-N-M~NAME") that nothing had, so that a name
+// planted beside the target in advance is never written through; *made
+// receives that name. The copy is forced to the device.
+unsigned long FreshCopy(const std::string& from, const std::string& target, const char* tag,
+                        std::string* made) {
+  static unsigned counter = 0;
+  const std::string::size_type separator = target.find_last_of("\\/");
+  const std::string dir = separator == std::string::npos ? "" : target.substr(0, separator + 1);
+  const std::string name = target.substr(separator == std::string::npos ? 0 : separator + 1);
+  const unsigned long stamp = static_cast<unsigned long>(
+      std::chrono::steady_clock::now().time_since_epoch().count() % 1000000007);
+  unsigned long code = system_error::kAlreadyExists;
+  for (unsigned attempt = 0; attempt < 1000 && code == system_error::kAlreadyExists; ++attempt) {
+    *made = dir + ".orvanel-" + tag + "-" + std::to_string(stamp) + "-" +
+            std::to_string(counter++) + "~" + name;
+    code = CopyToNewFile(from.c_str(), made->c_str());
   }
-  if (code != 0) (void)RemoveFile(to.c_str());
+  if (code == 0) code = SyncFile(*made);
+  if (code != 0) made->clear();
   return code;
 }
 
@@ -294,12 +318,19 @@ bool Packaging::WorkingPathIsScratch() {
     if (!same && !holds) same = SameEntry(working_path_, directory);
     if (!same && !holds) {
       // What holds the directory, as written and as the system resolves it
-      // (the parents of a link's target are not the link's).
+      // (the parents of a link's target are not the link's, and a link may
+      // lead deeper than its text): every ancestor up to the root, which is
+      // its own parent.
       std::vector<std::string> parents = Parents(text);
-      const size_t depth = parents.size();
-      std::string up = directory;
-      for (size_t i = 0; i < depth; ++i) parents.push_back(up += "\\..");
       for (const std::string& parent : parents) holds = holds || SameEntry(working_path_, parent);
+      std::string up = directory;
+      for (size_t i = 0; i < kMaxDepth && !holds; ++i) {
+        const std::string next = up + "\\..";
+        bool root = false;
+        if (SameFile(next.c_str(), up.c_str(), &root) != 0 || root) break;
+        holds = SameEntry(working_path_, next);
+        up = next;
+      }
     }
     if (!same && !holds) continue;
     Fail(CXCatalog::CCE_WORKING_PATH_FAILED,
@@ -324,8 +355,8 @@ bool Packaging::CopyLookupFile() { return Stage(0, sources_[0]); }
 
 bool Packaging::Stage(size_t i, const std::string& from) {
   Output& output = outputs_[i];
-  const std::string staged = output.target + ".partial";
-  unsigned long code = CopyDurably(from, staged);
+  std::string staged;
+  unsigned long code = FreshCopy(from, output.target, "new", &staged);
   if (code != 0) {
     FailCopy(i, code);
     return false;
@@ -369,7 +400,9 @@ bool Packaging::CopyTableFiles() {
       std::string name = prefix + state_->server_id_text + extension;
       std::string from = db_path_ + "\\" + name;
       std::string to = working_path_ + "\\" + name;
-      unsigned long code = CopyWholeFile(from.c_str(), to.c_str());
+      // The working path was emptied a moment ago: a name there now was
+      // planted, and is not written through.
+      unsigned long code = CopyToNewFile(from.c_str(), to.c_str());
       if (code != 0) {
         Fail(CXCatalog::CCE_COPY_FAILED,
              Format(kCopyMessage, ShownPath(from).c_str(), ShownPath(to).c_str(), AsPrinted(code)));
@@ -416,8 +449,8 @@ bool Packaging::Publish() {
   for (size_t i = 0; i + 1 < count; ++i) {
     Output& output = outputs_[i];
     if (!Exists(output.target)) continue;
-    const std::string previous = output.target + ".previous";
-    unsigned long code = CopyWholeFile(output.target.c_str(), previous.c_str());
+    std::string previous;
+    unsigned long code = FreshCopy(output.target, output.target, "old", &previous);
     if (code != 0) {
       FailCopy(i, code);
       return false;

@@ -26,6 +26,12 @@ namespace orvanel {
 // than emptying it. A copy that fails part way removes what it wrote.
 unsigned long CopyWholeFile(const char* from, const char* to);
 
+// As CopyWholeFile, but `to` must be a new name: it is created only when
+// nothing has that name, never through a link (or on Windows a reparse
+// point) planted there, and 183 (ERROR_ALREADY_EXISTS) is returned when
+// something does, for the caller to try another name.
+unsigned long CopyToNewFile(const char* from, const char* to);
+
 // Gives the file `from` the name `to`, replacing a file of that name in one
 // step: a reader of `to` sees either the old or the new file, never a mix.
 // Names compare without regard to case, as on Windows: on posix a file

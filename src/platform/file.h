@@ -44,9 +44,11 @@ class File {
 
   // Whether another writer holds `path` now, asked without taking
   // anything: on posix whether any lock conflicts with a write lock on one
-  // of the ranges; on Windows whether an open asking for write access is
-  // refused by another opener's share mode (closed again at once). 0 with
-  // *held false when the file does not exist.
+  // of the ranges, or anybody holds a flock on it, shared or exclusive
+  // (seen in /proc/locks, for holders in this pid namespace); on Windows
+  // whether an open asking for write access is refused by another opener's
+  // share mode (closed again at once). 0 with *held false when the file
+  // does not exist.
   static unsigned long TestExclusive(const char* path, const LockRange* ranges, size_t count,
                                      bool* held);
 

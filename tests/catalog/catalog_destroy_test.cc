@@ -8,6 +8,14 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
+
 #include "catalog_test_helper.h"
 #include "orvanel/CXCatalog.h"
 #include "xbase/table_store.h"
@@ -238,6 +246,58 @@ TEST(DestroyCatalog, LeavesATableAnotherWriterHolds) {
   writer.CloseTable();
   EXPECT_EQ(1u, catalog.DestroyCatalog());
   EXPECT_TRUE(ListDir(dir.path()).empty());
+}
+
+// Another program's bare hold on a file: a flock (posix), shared as an
+// engine holds it while it has the table open, or exclusive; on Windows a
+// handle that shares no writing.
+class BareHold {
+ public:
+  BareHold(const std::string& path, bool shared) {
+#ifdef _WIN32
+    (void)shared;
+    handle_ = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    held_ = handle_ != INVALID_HANDLE_VALUE;
+#else
+    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    held_ = fd_ >= 0 && flock(fd_, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0;
+#endif
+  }
+  ~BareHold() {
+#ifdef _WIN32
+    if (held_) CloseHandle(handle_);
+#else
+    if (fd_ >= 0) close(fd_);
+#endif
+  }
+  bool held() const { return held_; }
+
+ private:
+  bool held_ = false;
+#ifdef _WIN32
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+#else
+  int fd_ = -1;
+#endif
+};
+
+// The held table stays and the call says a file remains, at once; the
+// others go; a missing index is not made on the way.
+TEST(DestroyCatalog, LeavesATableUnderABareHoldAndMakesNothing) {
+  for (const bool shared : {true, false}) {
+    ScratchDir dir;
+    MakeCatalog(dir.path(), 0x0012);
+    CXCatalog catalog;
+    catalog.SetCatalogPath(dir.path().c_str());
+    ASSERT_EQ(1u, catalog.OpenCatalog());
+    fs::remove(dir / "DPAT0012.cdx");
+    BareHold hold(dir / "BRDC0012.dbf", shared);
+    ASSERT_TRUE(hold.held());
+    EXPECT_EQ(0u, catalog.DestroyCatalog());
+    EXPECT_EQ((std::vector<std::string>{"BRDC0012.cdx", "BRDC0012.dbf"}), ListDir(dir.path()))
+        << (shared ? "shared" : "exclusive");
+  }
 }
 
 }  // namespace

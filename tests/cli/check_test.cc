@@ -200,20 +200,46 @@ INSTANTIATE_TEST_SUITE_P(
                    kWhy + " [value: \"Sport\\x09\\x09\\x097\\x09\\x09\\x091179655\\x0d\\x0a\"]"}),
     [](const ::testing::TestParamInfo<Damage>& info) { return info.param.name; });
 
-TEST(Check, TableBeingWrittenIsAWarning) {
+// Any of a writer's signals, a bare flock (shared, as an engine holds it
+// for as long as it has the table open, or exclusive) included, is seen
+// without taking anything.
+class CheckTableHeld : public ::testing::TestWithParam<long long> {};
+
+TEST_P(CheckTableHeld, IsAWarningAndNothingIsTaken) {
   ScratchDir scratch;
   CreateFrom(ExampleWith("", ""), scratch / "db", scratch.path());
   auto before = Snapshot(scratch / "db");
-  TableWriter writer(scratch / "db/CAT_0012.dbf", 0x7FFFFFFE, 1);
+  TableWriter writer(scratch / "db/CAT_0012.dbf", GetParam(), 1);
   ASSERT_TRUE(writer.held());
   Outcome run = RunOrvanel({"check", scratch / "db"});
   EXPECT_EQ(0, run.status) << run.err;
   EXPECT_EQ(
-      "warning: CAT_0012: the category table is being written by another program right now; "
+      "warning: CAT_0012: the category table is in use by another program right now; "
       "what follows may be its unfinished work\n0 errors, 1 warning\n",
       run.out);
   EXPECT_EQ(before, Snapshot(scratch / "db"));
 }
+
+// dump reads all the same, and says so on standard error.
+TEST_P(CheckTableHeld, DumpSaysSoAndReads) {
+  ScratchDir scratch;
+  CreateFrom(ExampleWith("", ""), scratch / "db", scratch.path());
+  auto before = Snapshot(scratch / "db");
+  TableWriter writer(scratch / "db/CAT_0012.dbf", GetParam(), 1);
+  ASSERT_TRUE(writer.held());
+  Outcome run = RunOrvanel({"dump", scratch / "db"});
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ(
+      "orvanel dump: warning: CAT_0012 is in use by another program right now; what follows "
+      "may be its unfinished work\n",
+      run.err);
+  EXPECT_FALSE(run.out.empty());
+  EXPECT_EQ(before, Snapshot(scratch / "db"));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachSignal, CheckTableHeld,
+                         ::testing::Values(0x7FFFFFFE, TableWriter::kFlockShared,
+                                           TableWriter::kFlockExclusive));
 
 // A lookup file that cannot be read is told like any other finding, not
 // as a failure of check itself.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -121,16 +122,43 @@ TEST(CreateDump, ForceReplacesTheCatalogAndKeepsOtherFiles) {
   Create({"--db", scratch / "db", Example()});
   WriteFile(scratch / "db/notes.txt", "keep me");
   WriteFile(scratch / "other.json",
-            "{\"server\": 19, \"broadcasters\": [{\"id\": 9, \"acronym\": \"NEW\"}]}");
+            "{\"server\": 18, \"broadcasters\": [{\"id\": 9, \"acronym\": \"NEW\"}]}");
   Create({"--force", "--db", scratch / "db", scratch / "other.json"});
-  EXPECT_EQ((std::vector<std::string>{"BRDC0013.cdx", "BRDC0013.dbf", "CAT_0013.cdx",
-                                      "CAT_0013.dbf", "DPAT0013.cdx", "DPAT0013.dbf",
-                                      "SVC_0013.cdx", "SVC_0013.dbf", "notes.txt", "svclut.txt"}),
-            ListDir(scratch / "db"));
+  std::vector<std::string> expected = TableFileNames("0012");
+  expected.push_back("notes.txt");
+  expected.push_back("svclut.txt");
+  EXPECT_EQ(Sorted(expected), ListDir(scratch / "db"));
   EXPECT_EQ("keep me", ReadFile(scratch / "db/notes.txt"));
   EXPECT_NE(std::string::npos, DumpJson(scratch / "db").find("{\"id\": 9, \"acronym\": \"NEW\"}"));
   // No scratch directory is left beside the catalog.
   EXPECT_EQ((std::vector<std::string>{"db", "other.json"}), ListDir(scratch.path()));
+}
+
+// Another server's catalog in the same directory keeps its tables; the one
+// lookup file is rewritten for the new catalog, and create says so.
+TEST(CreateDump, ForceBesideAnotherServersCatalogReplacesOnlyItsOwn) {
+  ScratchDir scratch;
+  Create({"--db", scratch / "db", Example()});
+  std::map<std::string, std::string> old_tables;
+  for (const std::string& name : TableFileNames("0012")) {
+    old_tables[name] = ReadFile(scratch / "db/" + name);
+  }
+  WriteFile(scratch / "other.json",
+            "{\"server\": 19, \"broadcasters\": [{\"id\": 9, \"acronym\": \"NEW\"}]}");
+  Outcome run = RunOrvanel({"create", "--force", "--db", scratch / "db", scratch / "other.json"});
+  ASSERT_EQ(0, run.status) << run.err;
+  EXPECT_NE(std::string::npos,
+            run.err.find("also holds the catalog of server 0x0012, whose tables are left as they "
+                         "are; svclut.txt is rewritten for server 0x0013"))
+      << run.err;
+  std::vector<std::string> expected = TableFileNames("0012");
+  for (const std::string& name : TableFileNames("0013")) expected.push_back(name);
+  expected.push_back("svclut.txt");
+  EXPECT_EQ(Sorted(expected), ListDir(scratch / "db"));
+  for (const auto& [name, bytes] : old_tables) {
+    EXPECT_EQ(bytes, ReadFile(scratch / "db/" + name)) << name;
+  }
+  EXPECT_EQ("", ReadFile(scratch / "db/svclut.txt"));
 }
 
 }  // namespace

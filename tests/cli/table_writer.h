@@ -1,7 +1,9 @@
 // Holds a table file as a writer holds it, for tests of the tools that must
 // not replace a table under a writer: on posix a write lock on one range of
 // its bytes (the lock byte 0x7FFFFFFE, or 0-999 999 999 as an exclusive
-// open holds them), on Windows a handle that denies others write sharing.
+// open holds them) or a bare flock, shared as an engine holds it for as
+// long as it has the table open, or exclusive; on Windows a handle that
+// denies others write sharing.
 
 #ifndef ORVANEL_TESTS_CLI_TABLE_WRITER_H_
 #define ORVANEL_TESTS_CLI_TABLE_WRITER_H_
@@ -16,6 +18,9 @@ class TableWriter {
   // from `start` (posix; Windows takes the handle); held() says whether it
   // could.
   TableWriter(const std::string& path, long long start, long long length);
+  // The two bare flock holds: start kFlockShared or kFlockExclusive.
+  static constexpr long long kFlockShared = -1;
+  static constexpr long long kFlockExclusive = -2;
   ~TableWriter();
   TableWriter(const TableWriter&) = delete;
   TableWriter& operator=(const TableWriter&) = delete;
@@ -29,11 +34,13 @@ class TableWriter {
 };
 
 // Holds a file open for reading as the table store's readers do (on
-// Windows sharing reading and writing, not deletion), and reads it whole
+// Windows sharing reading, writing and deletion), and reads it whole
 // through that handle.
 class OpenReader {
  public:
-  explicit OpenReader(const std::string& path);
+  // `shares_delete` false: a program that opens without sharing deletion
+  // (Windows; on posix the same plain open).
+  explicit OpenReader(const std::string& path, bool shares_delete = true);
   ~OpenReader();
   OpenReader(const OpenReader&) = delete;
   OpenReader& operator=(const OpenReader&) = delete;

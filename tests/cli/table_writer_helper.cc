@@ -4,6 +4,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -33,8 +34,10 @@ TableWriter::~TableWriter() {
   if (handle_ != nullptr) CloseHandle(static_cast<HANDLE>(handle_));
 }
 
-OpenReader::OpenReader(const std::string& path)
-    : handle_(OpenHandle(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE)) {
+OpenReader::OpenReader(const std::string& path, bool shares_delete)
+    : handle_(OpenHandle(path, GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE |
+                             (shares_delete ? FILE_SHARE_DELETE : 0))) {
   open_ = handle_ != nullptr;
 }
 
@@ -71,6 +74,10 @@ bool Lock(int fd, off_t start, off_t length) {
 TableWriter::TableWriter(const std::string& path, long long start, long long length) {
   fd_ = open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd_ < 0) return;
+  if (start == kFlockShared || start == kFlockExclusive) {
+    held_ = flock(fd_, (start == kFlockShared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0;
+    return;
+  }
   held_ = Lock(fd_, static_cast<off_t>(start), static_cast<off_t>(length));
 }
 
@@ -78,7 +85,7 @@ TableWriter::~TableWriter() {
   if (fd_ >= 0) close(fd_);
 }
 
-OpenReader::OpenReader(const std::string& path) {
+OpenReader::OpenReader(const std::string& path, bool) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   open_ = fd_ >= 0;
 }

@@ -70,6 +70,9 @@ TEST_P(UnpackHostile, IsRefusedAndNothingIsWritten) {
                         GetParam().message));
   EXPECT_EQ(before, Snapshot(scratch / "out"));
   EXPECT_EQ((std::vector<std::string>{"bad.exe", "out"}), ListDir(scratch.path()));
+  // A target that is missing is not made for a refused package.
+  EXPECT_EQ(1, RunOrvanel({"unpack", scratch / "bad.exe", scratch / "new/out"}).status);
+  EXPECT_EQ((std::vector<std::string>{"bad.exe", "out"}), ListDir(scratch.path()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -107,26 +110,49 @@ TEST(Unpack, UsageAndMissingPackage) {
   EXPECT_FALSE(FileExists(scratch / "out"));
 }
 
-// A reader that has a table open keeps reading the old file whole: on
-// posix the new one is renamed over it, never written into it; Windows
-// renames nothing over an open file, so the package is refused before
-// anything is written, rather than leaving old and new tables mixed.
+// A reader that has a table open keeps reading the old file whole: the
+// new one is renamed over it (on Windows the old file is first moved aside
+// under the reader, which shares deletion), never written into it.
 TEST(Unpack, ReaderOfTheOldTableKeepsItsBytes) {
   ScratchDir scratch;
   std::filesystem::create_directories(scratch / "out");
   WriteFile(scratch / "out/SVC_0012.dbf", "the old table");
-  OpenReader reader(scratch / "out/SVC_0012.dbf");
-  ASSERT_TRUE(reader.open());
-  Outcome run = RunOrvanel({"unpack", Package(OwnSystem()), scratch / "out"});
-  EXPECT_EQ("the old table", reader.ReadAll());
-  if (OnWindows()) {
-    EXPECT_TRUE(FailsWith(run, 1, "cannot be replaced while open; nothing was extracted"));
-    EXPECT_EQ((std::vector<std::string>{"SVC_0012.dbf"}), ListDir(scratch / "out"));
-  } else {
+  {
+    OpenReader reader(scratch / "out/SVC_0012.dbf");
+    ASSERT_TRUE(reader.open());
+    Outcome run = RunOrvanel({"unpack", Package(OwnSystem()), scratch / "out"});
+    EXPECT_EQ("the old table", reader.ReadAll());
     EXPECT_EQ(0, run.status) << run.err;
     EXPECT_NE("the old table", ReadFile(scratch / "out/SVC_0012.dbf"));
-    EXPECT_EQ(TableFileNames("0012").size(), ListDir(scratch / "out").size());
   }
+  // On Windows the old file's second name goes only with its last reader.
+  EXPECT_EQ(TableFileNames("0012").size(), ListDir(scratch / "out").size());
+}
+
+// A program that opened the table without sharing deletion stops the
+// rename on Windows: everything is put back. Posix renames over any open
+// file.
+TEST(Unpack, HandleThatSharesNoDeletionRollsBackOnWindows) {
+  if (!OnWindows()) GTEST_SKIP() << "renaming over an open file always works on posix";
+  ScratchDir scratch;
+  ASSERT_EQ(0, RunOrvanel({"unpack", Package(OwnSystem()), scratch / "out"}).status);
+  WriteFile(scratch / "out/SVC_0012.dbf", "the old table");
+  auto before = Snapshot(scratch / "out");
+  OpenReader holder(scratch / "out/SVC_0012.dbf", false);
+  ASSERT_TRUE(holder.open());
+  Outcome run = RunOrvanel({"unpack", Package(OwnSystem()), scratch / "out"});
+  EXPECT_TRUE(FailsWith(run, 1, "every file was left as it was"));
+  EXPECT_EQ(before, Snapshot(scratch / "out"));
+}
+
+// The fixture's tables packaged by this build's tools, so that the package
+// program run is this build's own extractor.
+std::string FreshPackage(const ScratchDir& scratch) {
+  const std::string tables = scratch / "tables";
+  EXPECT_EQ(0, RunOrvanel({"unpack", Package(OwnSystem()), tables}).status);
+  EXPECT_EQ(0, RunProgram(BinDir() + "/pkzip.exe", {"-u", "CTLG0012.zip", "*.*"}, tables).exit_code);
+  EXPECT_EQ(0, RunProgram(BinDir() + "/zip2exe.exe", {"CTLG0012"}, tables).exit_code);
+  return tables + "/CTLG0012.exe";
 }
 
 struct Signal {
@@ -149,7 +175,7 @@ class TableHeldByAWriter : public ::testing::TestWithParam<Signal> {
   void ExpectRefused(const ProcessResult& run) {
     EXPECT_EQ(1, run.exit_code) << run.err;
     EXPECT_NE(std::string::npos,
-              run.err.find(std::string(GetParam().file) + ": another program is writing it"))
+              run.err.find(std::string(GetParam().file) + ": in use by another program"))
         << run.err;
     EXPECT_EQ(before_, Snapshot(scratch_ / "out"));
   }
@@ -165,9 +191,7 @@ TEST_P(TableHeldByAWriter, IsNotReplacedByUnpack) {
 }
 
 TEST_P(TableHeldByAWriter, IsNotReplacedByThePackageProgram) {
-  std::string program = scratch_ / "CTLG0012.exe";
-  std::filesystem::copy_file(Package(OwnSystem()), program);
-  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  std::string program = FreshPackage(scratch_);
   TableWriter writer(scratch_ / "out/" + GetParam().file, GetParam().start, GetParam().length);
   ASSERT_TRUE(writer.held());
   ExpectRefused(RunProgram(program, {scratch_ / "out"}));
@@ -177,7 +201,11 @@ INSTANTIATE_TEST_SUITE_P(
     EachSignal, TableHeldByAWriter,
     ::testing::Values(Signal{"ExclusiveOpenOfTheDataFile", "SVC_0012.dbf", 0, 1000000000},
                       Signal{"AppendByteOfTheDataFile", "BRDC0012.dbf", 0x7FFFFFFE, 1},
-                      Signal{"LockByteOfTheIndex", "DPAT0012.cdx", 0x7FFFFFFE, 1}),
+                      Signal{"LockByteOfTheIndex", "DPAT0012.cdx", 0x7FFFFFFE, 1},
+                      Signal{"SharedFlockOfTheDataFile", "SVC_0012.dbf",
+                             TableWriter::kFlockShared, 0},
+                      Signal{"ExclusiveFlockOfTheIndex", "CAT_0012.cdx",
+                             TableWriter::kFlockExclusive, 0}),
     [](const ::testing::TestParamInfo<Signal>& info) { return info.param.name; });
 
 }  // namespace

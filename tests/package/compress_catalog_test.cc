@@ -77,6 +77,7 @@ void ExpectNoPartialCopies(const CatalogRoot& root) {
     for (const std::string& name : ListDir(Disk(dir))) {
       EXPECT_EQ(std::string::npos, name.find(".partial")) << dir << ": " << name;
       EXPECT_EQ(std::string::npos, name.find(".previous")) << dir << ": " << name;
+      EXPECT_NE(0u, name.rfind(".orvanel-", 0)) << dir << ": " << name;
     }
   }
 }
@@ -477,6 +478,13 @@ TEST(CompressCatalog, ADatabasePathWithoutSeparatorHasNoCatalogRoot) {
 // holds, a directory packaging reads, runs from or fills is refused before
 // anything is touched, whether that directory exists yet or not, however
 // the path is spelled.
+// "\\d" n times: a path n directories deep.
+std::string Levels(int n) {
+  std::string path;
+  for (int i = 0; i < n; ++i) path += "\\d";
+  return path;
+}
+
 TEST(CompressCatalog, AWorkingPathThatIsOrHoldsAKeptDirectoryIsRefused) {
   struct Case {
     const char* what;
@@ -543,6 +551,31 @@ TEST(CompressCatalog, AWorkingPathThatIsOrHoldsAKeptDirectoryIsRefused) {
          fs::copy_file(Disk(r.db() + "\\svclut.txt"),
                        Disk(r.root() + "\\elsewhere\\db\\svclut.txt"));
          c.SetDBPath((r.root() + "\\linked\\db").c_str());
+       },
+       true},
+      // Links that lead deeper than their own text (and than the whole
+      // scratch path): the real catalog root, or the tools, forty
+      // directories down, given through a link.
+      {"an ancestor of a catalog root reached through a deep link",
+       [](const CatalogRoot& r) { return r.root() + "-deep\\a\\b"; },
+       [](const CatalogRoot& r) { return r.root() + "-r\\db"; }, true,
+       [](const CatalogRoot& r, CXCatalog& c) {
+         const std::string real = r.root() + "-deep\\a\\b" + Levels(40) + "\\root";
+         fs::create_directories(Disk(real));
+         fs::copy(Disk(r.root()), Disk(real), fs::copy_options::recursive);
+         fs::create_directory_symlink(Disk(real), Disk(r.root() + "-r"));
+         c.SetDBPath((r.root() + "-r\\db").c_str());
+       },
+       true},
+      {"an ancestor of the tools reached through a deep link",
+       [](const CatalogRoot& r) { return r.root() + "-tools\\a"; },
+       [](const CatalogRoot& r) { return r.bin(); }, true,
+       [](const CatalogRoot& r, CXCatalog&) {
+         const std::string real = r.root() + "-tools\\a" + Levels(40) + "\\bin";
+         fs::create_directories(Disk(real));
+         fs::copy(Disk(r.bin()), Disk(real), fs::copy_options::recursive);
+         fs::remove_all(Disk(r.bin()));
+         fs::create_directory_symlink(Disk(real), Disk(r.bin()));
        },
        true},
   };

@@ -89,6 +89,54 @@ TEST(CopyWholeFile, KeepsAProgramExecutable) {
   EXPECT_EQ(fs::perms(0755), fs::status(dir / "old").permissions() & fs::perms::mask);
 }
 
+// A new name only: whatever already has the name, a planted link to a
+// victim above all, is left as it is and the copy refused with 183.
+TEST(CopyToNewFile, WritesOnlyANameNothingHas) {
+  struct Case {
+    const char* what;
+    bool (*plant)(const std::string& at, const std::string& victim);
+  };
+  const Case cases[] = {
+      {"nothing there", [](const std::string&, const std::string&) { return true; }},
+      {"a file there",
+       [](const std::string& at, const std::string&) {
+         WriteFile(at, "someone's file");
+         return true;
+       }},
+      {"a link to a victim",
+       [](const std::string& at, const std::string& victim) {
+         std::error_code error;
+         fs::create_symlink(victim, at, error);
+         return !error;
+       }},
+      {"a dangling link",
+       [](const std::string& at, const std::string& victim) {
+         std::error_code error;
+         fs::create_symlink(victim + ".none", at, error);
+         return !error;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    WriteFile(dir / "source", "the copy");
+    WriteFile(dir / "victim", "the victim");
+    if (!c.plant(dir / "target", dir / "victim")) continue;  // no links here
+    const bool free = !fs::exists(fs::symlink_status(fs::path(dir / "target")));
+    const unsigned long code =
+        orvanel::CopyToNewFile((dir / "source").c_str(), (dir / "target").c_str());
+    if (free) {
+      EXPECT_EQ(0u, code);
+      EXPECT_EQ("the copy", ReadFile(dir / "target"));
+    } else {
+      EXPECT_EQ(183u, code);
+      EXPECT_NE("the copy", ReadFile(dir / "target"));
+    }
+    EXPECT_EQ("the victim", ReadFile(dir / "victim"));
+    EXPECT_FALSE(FileExists(dir / "victim.none"));
+  }
+}
+
 TEST(RenameFile, ReplacesTheTargetInOneStep) {
   ScratchDir dir;
   WriteFile(dir / "new.partial", "new program");

@@ -49,6 +49,17 @@ grep -q '^orvanel ' "$scratch/commands.sh" || fail "the block runs no orvanel co
 if grep -q '/srv\|/tmp\|\$HOME' "$scratch/commands.sh"; then fail "the block uses absolute paths"; fi
 (cd "$scratch/run" && sh -eux "$scratch/commands.sh") >"$scratch/commands.out" 2>&1 ||
   fail "the command block fails: $(tail -n 5 "$scratch/commands.out")"
+# Signing follows on from that block's catalog and package: every sh block
+# of its section, in order, in the same directory.
+awk '$0 == "### Signed packages" { inside = 1; next }
+  inside && /^#/ { exit }
+  inside && $0 == "```sh" { open = 1; next }
+  open && $0 == "```" { open = 0; next }
+  open { print }' "$readme" >"$scratch/signing.sh"
+grep -q '^orvanel verify ' "$scratch/signing.sh" || fail "no verify under \"### Signed packages\""
+if grep -q '/srv\|/tmp\|/etc\|\$HOME' "$scratch/signing.sh"; then fail "the signing blocks use absolute paths"; fi
+(cd "$scratch/run" && sh -eux "$scratch/signing.sh") >"$scratch/signing.out" 2>&1 ||
+  fail "the signing blocks fail: $(tail -n 5 "$scratch/signing.out")"
 # What the comments of its last lines promise.
 (cd "$scratch/run" && orvanel decode e11001054103810c010d81028105f108610c) | tr -d '\r' >"$scratch/decoded"
 printf 'address 4022337546 0xefc0000a 239.192.0.10\nfree 0\n' | cmp -s - "$scratch/decoded" ||

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "support/child_process.h"
@@ -144,7 +145,25 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"extractor without archive", ExtractorPath, {}, 1,
                     "not a ZIP archive"},
         CommandCase{"extractor two arguments", ExtractorPath, {"a", "b"}, 2,
-                    "usage"}));
+                    "usage"},
+        // Words that look like options are never taken for the target.
+        CommandCase{"extractor --version", ExtractorPath, {"--version"}, 2,
+                    "unknown option --version"},
+        CommandCase{"extractor -x", ExtractorPath, {"-x"}, 2, "usage"},
+        CommandCase{"extractor --help and more", ExtractorPath,
+                    {"--help", "dir"}, 2, "usage"}));
+
+TEST(ToolsProcessTest, ExtractorAnswersHelp) {
+  for (const char* word : {"--help", "-h"}) {
+    ScratchDir dir;
+    const ProcessResult r = RunProgram(ExtractorPath(), {word}, dir.path());
+    EXPECT_EQ(r.exit_code, 0) << word;
+    EXPECT_NE(r.out.find("usage: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" [DIR]"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(ListDir(dir.path()).empty());
+  }
+}
 
 // Writes dir/name.exe: the real extractor followed by archive bytes as they
 // are (offsets not moved, which the extractor accepts as well), so that
@@ -157,7 +176,8 @@ std::string HostileProgram(const ScratchDir& dir, const std::string& archive) {
 }
 
 // Runs the program with DIR = outer/target and checks that it failed with a
-// message and that nothing appeared in outer or target.
+// message and that nothing appeared in outer or target; then again with
+// the target missing, which a refusal must not make.
 void ExpectRefused(const std::string& program, const std::string& expected) {
   ScratchDir outer;
   fs::create_directory(outer / "target");
@@ -166,6 +186,28 @@ void ExpectRefused(const std::string& program, const std::string& expected) {
   EXPECT_NE(r.err.find(expected), std::string::npos) << r.err;
   EXPECT_EQ(ListDir(outer.path()), std::vector<std::string>{"target"});
   EXPECT_TRUE(ListDir(outer / "target").empty());
+  ScratchDir empty;
+  EXPECT_EQ(RunProgram(program, {"a/target"}, empty.path()).exit_code, 1);
+  EXPECT_TRUE(ListDir(empty.path()).empty());
+}
+
+// The package program writes through no link planted on an entry's way
+// and makes no file there.
+TEST(ToolsProcessTest, PackageFollowsNoPlantedLink) {
+  ScratchDir dir;
+  WriteFile(dir / "h.zip", BuildTestZip({{"a.txt", "a"}, {"sub/inner.txt", "escaped"}}).bytes);
+  ASSERT_EQ(RunProgram(Zip2exePath(), {"h"}, dir.path()).exit_code, 0);
+  ScratchDir outer;
+  fs::create_directories(outer / "target");
+  fs::create_directories(outer / "elsewhere");
+  std::error_code error;
+  fs::create_directory_symlink(outer / "elsewhere", outer / "target/sub", error);
+  if (error) GTEST_SKIP() << "no links here";
+  const ProcessResult r = RunProgram(dir / "h.exe", {"target"}, outer.path());
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_NE(r.err.find("it is a link, which is not followed"), std::string::npos) << r.err;
+  EXPECT_TRUE(ListDir(outer / "elsewhere").empty());
+  EXPECT_EQ(ListDir(outer / "target"), std::vector<std::string>{"sub"});
 }
 
 TEST(ToolsProcessTest, PackageRefusesEscapingNames) {

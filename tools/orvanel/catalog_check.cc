@@ -20,6 +20,7 @@
 #include "xbase/cdx/index_file.h"
 #include "xbase/dbf/table_file.h"
 #include "xbase/table_check.h"
+#include "replacement.h"
 #include "xbase/table_lock.h"
 
 namespace orvanel_cli {
@@ -80,6 +81,17 @@ class Checker {
   Checker(const fs::path& dir, uint16_t server) : dir_(dir) { check_.server = server; }
 
   CatalogCheck Run() {
+    const Leftovers left = FindLeftovers(dir_);
+    for (const std::string& name : left.names) {
+      Add(CheckFinding::kError, name, 0, "",
+          std::string("left by an interrupted replacement of the catalog's files; ") +
+              (left.committing      ? "some files may be new and others old; 'orvanel repair' "
+                                      "finishes it (every new file to its name)"
+               : left.rolling_back ? "some files may be new and others old; 'orvanel repair' "
+                                      "undoes it (every old file to its name)"
+                                    : "the catalog's files are whole; 'orvanel repair' removes it"),
+          "");
+    }
     bool all_read = true;
     for (size_t t = 0; t < orvanel::kCatalogTableCount; ++t) {
       all_read = CheckOneTable(static_cast<Table>(t)) && all_read;
@@ -111,7 +123,7 @@ class Checker {
     if (orvanel::TableInUse(name.c_str(), &in_use) == 0 && in_use) {
       Add(CheckFinding::kWarning, base, 0, "",
           std::string("the ") + kTableWords[t] +
-              " table is being written by another program right now; what follows may be "
+              " table is in use by another program right now; what follows may be "
               "its unfinished work",
           "");
     }

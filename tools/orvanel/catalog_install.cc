@@ -2,15 +2,25 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 #include <system_error>
 
 #include "catalog_store.h"
 #include "failure.h"
 #include "paths.h"
+#include "zipfmt/safe_dir.h"
+#include "zipfmt/table_claim.h"
 
 namespace orvanel_cli {
 
 namespace {
+
+using orvanel::zip::Dir;
+using orvanel::zip::EntryKind;
+using orvanel::zip::TableClaim;
 
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -27,72 +37,209 @@ bool IsCatalogFile(const std::string& name) {
   return table && (extension == ".DBF" || extension == ".CDX");
 }
 
-// Moves files between two directories, and can move them all back.
-class Moves {
- public:
-  bool Move(const fs::path& from, const fs::path& to, const std::string& name) {
-    std::error_code error;
-    fs::rename(from / name, to / name, error);
-    if (error) {
-      error_ =
-          "cannot move " + PathText(from / name) + " to " + PathText(to) + ": " + error.message();
-      return false;
-    }
-    done_.push_back({from, to, name});
-    return true;
-  }
-  // Undoes every move, last first. False when one could not be undone.
-  bool Undo() {
-    bool all = true;
-    for (auto it = done_.rbegin(); it != done_.rend(); ++it) {
-      std::error_code error;
-      fs::rename(it->to / it->name, it->from / it->name, error);
-      all = all && !error;
-    }
-    done_.clear();
-    return all;
-  }
-  const std::string& error() const { return error_; }
-
- private:
-  struct Done {
-    fs::path from, to;
-    std::string name;
-  };
-  std::vector<Done> done_;
-  std::string error_;
-};
-
 std::vector<std::string> RegularFiles(const fs::path& dir) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir)) {
     if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
   }
+  std::sort(names.begin(), names.end());
   return names;
 }
 
-// Swaps the old catalog files of `db` for the new ones in `fresh`, keeping
-// the old ones in a directory beside `db` until the swap is complete.
-void Swap(const fs::path& fresh, const fs::path& db, const std::vector<std::string>& old) {
-  fs::path kept = MakeUniqueDir(db.parent_path(), "." + db.filename().string() + ".old-");
-  Moves out, in;
-  bool ok = true;
-  for (const std::string& name : old) ok = ok && out.Move(db, kept, name);
-  if (ok) {
-    for (const std::string& name : RegularFiles(fresh)) ok = ok && in.Move(fresh, db, name);
-  }
-  if (!ok) {
-    std::string why = !out.error().empty() ? out.error() : in.error();
-    if (!in.Undo() || !out.Undo()) {
-      Failed(why + "; the previous catalog is kept in " + PathText(kept));
+// The server identifiers of the category tables in `names`, other than
+// `server`'s own, as the four hexadecimal digits of their names.
+std::vector<std::string> OtherServers(const std::vector<std::string>& names,
+                                      const std::string& own_sid) {
+  std::vector<std::string> others;
+  for (const std::string& name : names) {
+    const std::string upper = Upper(name);
+    if (upper.size() == 12 && upper.rfind("CAT_", 0) == 0 && upper.substr(8) == ".DBF" &&
+        upper.substr(4, 4) != own_sid) {
+      others.push_back(upper.substr(4, 4));
     }
-    std::error_code error;
-    fs::remove_all(kept, error);
-    Failed(why);
   }
-  std::error_code error;
-  fs::remove_all(kept, error);
+  return others;
 }
+
+std::string Sid(uint16_t server) {
+  char sid[8];
+  std::snprintf(sid, sizeof sid, "%04X", server);
+  return sid;
+}
+
+std::string ErrnoText(int why) { return std::error_code(why, std::generic_category()).message(); }
+
+// One file of the new catalog on its way into the database path: the
+// writer's signals on the old table and on the new one, and the old file's
+// second name while the swap is under way.
+struct Swapped {
+  std::string name;
+  TableClaim old_claim, new_claim;
+  char kept[320] = {};
+  bool had_old = false, linked = false, renamed = false;
+};
+
+// Moves every file of `fresh` into `db` whole or not at all: each old file
+// keeps a second name until the last rename has succeeded, and any failure
+// puts every old file back. Whoever replaces a table is its writer: each
+// old table and each new one is held under the writer's signals first, and
+// a table another program holds refuses the lot.
+class Swap {
+ public:
+  Swap(const fs::path& db, const fs::path& fresh) : db_path_(db) {
+    if (!db_.OpenNamed(PathText(db).c_str())) {
+      Failed("cannot open " + PathText(db) + ": " + ErrnoText(errno));
+    }
+    // The scratch directory was made a moment ago inside db: it is entered
+    // as any name below db is, never through a link.
+    if (!fresh_.OpenBelow(db_, fresh.filename().string().c_str(),
+                          fresh.filename().string().size(), false, nullptr)) {
+      Failed("cannot open " + PathText(fresh) + ": " + ErrnoText(errno));
+    }
+    for (const std::string& name : RegularFiles(fresh)) {
+      files_.emplace_back(new Swapped);
+      files_.back()->name = name;
+    }
+  }
+
+  void Run() {
+    for (auto& f : files_) Claim(*f);
+    // From here on an interruption is finished forward (replacement.h).
+    if (!db_.CreateFresh("commit", &marker_) || !marker_.Sync() || !marker_.Close()) {
+      Failed("cannot write in " + PathText(db_path_) + ": " + ErrnoText(errno));
+    }
+    for (size_t i = 0; i < files_.size(); ++i) {
+      if (!Commit(*files_[i])) Fail(*files_[i]);
+    }
+    for (auto& f : files_) {
+      if (f->had_old) db_.Remove(f->kept);
+      f->new_claim.Release();
+      f->old_claim.Release();
+    }
+    db_.Remove(marker_.name());
+  }
+
+ private:
+  void Claim(Swapped& f) {
+    if (!orvanel::zip::IsTableFileName(f.name.c_str())) return;
+    const std::string where = PathText(db_path_ / f.name);
+    switch (f.old_claim.Claim(db_, f.name.c_str())) {
+      case TableClaim::Result::kClaimed:
+      case TableClaim::Result::kMissing:
+        break;
+      case TableClaim::Result::kInUse:
+        Failed("refusing to replace " + where + ": in use by another program; nothing was changed");
+      case TableClaim::Result::kRefused:
+        Failed("refusing to replace " + where + ": it cannot be opened for writing: " +
+               (errno == ELOOP ? std::string("it is a link") : ErrnoText(errno)) +
+               "; nothing was changed");
+    }
+    if (f.new_claim.Claim(fresh_, f.name.c_str()) != TableClaim::Result::kClaimed) {
+      Failed("cannot take the writer's locks on the new " + f.name + "; nothing was changed");
+    }
+  }
+
+  bool Commit(Swapped& f) {
+    const char* name = f.name.c_str();
+    const EntryKind kind = db_.KindOf(name);
+    if (kind == EntryKind::kDirectory) {
+      errno = EISDIR;
+      return false;
+    }
+#ifdef _WIN32
+    // Windows renames no file that is open without sharing deletion, ours
+    // included: both are let go at the last moment.
+    f.new_claim.Release();
+    f.old_claim.Release();
+#endif
+    if (kind != EntryKind::kMissing) {
+      db_.FreshName("old", f.kept, sizeof f.kept, name);
+      f.had_old = true;
+#ifndef _WIN32
+      f.linked = db_.Link(name, f.kept);
+#endif
+      if (!f.linked && !db_.Rename(name, f.kept)) {
+        f.had_old = false;
+        return false;
+      }
+    }
+    if (!db_.RenameFrom(fresh_, name, name)) {
+      const int why = errno;
+      PutBack(f);
+      errno = why;
+      return false;
+    }
+    f.renamed = true;
+    return true;
+  }
+
+  void PutBack(Swapped& f) {
+    const char* name = f.name.c_str();
+    if (!f.had_old) {
+      if (f.renamed) db_.Remove(name);
+    } else if (f.linked && !f.renamed) {
+      db_.Remove(f.kept);
+    } else {
+      db_.Rename(f.kept, name);
+    }
+    f.had_old = f.renamed = false;
+  }
+
+  [[noreturn]] void Fail(const Swapped& failed) {
+    const std::string why = ErrnoText(errno);
+    // Undone backward, under a marker that says so, should this be
+    // interrupted too.
+    orvanel::zip::FreshFile rollback;
+    if (db_.CreateFresh("rollback", &rollback)) rollback.Sync();
+    rollback.Close();
+    db_.Remove(marker_.name());
+    bool all_back = true;
+    for (auto it = files_.rbegin(); it != files_.rend(); ++it) {
+      Swapped& f = **it;
+      if (f.renamed || f.had_old) {
+        PutBack(f);
+        all_back = all_back && db_.KindOf(f.kept) == EntryKind::kMissing;
+      }
+    }
+    if (all_back && rollback.name()[0] != '\0') db_.Remove(rollback.name());
+    Failed("cannot replace " + PathText(db_path_ / failed.name) + ": " + why +
+           (all_back ? "; every file was left as it was"
+                     : "; some old files are kept under names beginning \".orvanel-old-\""));
+  }
+
+  fs::path db_path_;
+  Dir db_, fresh_;
+  orvanel::zip::FreshFile marker_;
+  std::vector<std::unique_ptr<Swapped>> files_;
+};
+
+// The directories of `db` that are missing, outermost first.
+std::vector<fs::path> MissingDirs(const fs::path& db) {
+  std::vector<fs::path> missing;
+  std::error_code error;
+  for (fs::path p = db; !p.empty() && !fs::exists(p, error); p = p.parent_path()) {
+    missing.insert(missing.begin(), p);
+    if (p == p.parent_path()) break;
+  }
+  return missing;
+}
+
+// Removes, innermost first, the directories made for a command that
+// failed, unless released.
+class MadeDirs {
+ public:
+  explicit MadeDirs(std::vector<fs::path> dirs) : dirs_(std::move(dirs)) {}
+  ~MadeDirs() {
+    for (auto it = dirs_.rbegin(); it != dirs_.rend(); ++it) {
+      std::error_code error;
+      fs::remove(*it, error);
+    }
+  }
+  void Release() { dirs_.clear(); }
+
+ private:
+  std::vector<fs::path> dirs_;
+};
 
 }  // namespace
 
@@ -111,10 +258,6 @@ void InstallCatalog(const Catalog& catalog, const fs::path& db, bool replace) {
   std::error_code error;
   bool exists = fs::exists(db, error);
   if (exists && !fs::is_directory(db, error)) BadInput(PathText(db) + ": not a directory");
-  fs::path parent = db.parent_path();
-  if (!fs::is_directory(parent, error)) {
-    Failed(PathText(db) + ": its parent directory " + PathText(parent) + " does not exist");
-  }
   std::vector<std::string> old = exists ? CatalogFiles(db) : std::vector<std::string>();
   // A lookup file alone is no catalog: it is replaced like the rest.
   std::vector<std::string> tables;
@@ -126,16 +269,32 @@ void InstallCatalog(const Catalog& catalog, const fs::path& db, bool replace) {
            (tables.size() > 1 ? " and " + std::to_string(tables.size() - 1) + " more files" : "") +
            "); give --force to replace it");
   }
-  fs::path fresh = MakeUniqueDir(parent, "." + db.filename().string() + ".new-");
+  // The one lookup file serves one catalog: another server's catalog in
+  // the same directory keeps its tables but not its lookup file.
+  const std::string sid = Sid(catalog.server);
+  for (const std::string& other : OtherServers(tables, sid)) {
+    std::fprintf(stderr,
+                 "orvanel create: warning: %s also holds the catalog of server 0x%s, whose "
+                 "tables are left as they are; svclut.txt is rewritten for server 0x%s and no "
+                 "longer lists that catalog's services\n",
+                 PathText(db).c_str(), other.c_str(), sid.c_str());
+  }
+  // The catalog is staged inside db itself: on its file system, whatever
+  // is mounted where, and in a directory of its own, so that no reader
+  // takes a half-made table for the catalog.
+  fs::path parent = db.parent_path();
+  if (!exists && !fs::is_directory(parent, error)) {
+    Failed(PathText(db) + ": its parent directory " + PathText(parent) + " does not exist");
+  }
+  MadeDirs made(MissingDirs(db));
+  fs::create_directory(db, error);
+  if (error) Failed("cannot make " + PathText(db) + ": " + error.message());
+  fs::path fresh = MakeUniqueDir(db, ".orvanel-new-");
+  fs::permissions(fresh, fs::perms::owner_all, error);
   RemoveOnExit remove_fresh(fresh);
   BuildCatalog(catalog, fresh);
-  if (!exists) {
-    fs::rename(fresh, db, error);
-    if (error) Failed("cannot move the new catalog to " + PathText(db) + ": " + error.message());
-    remove_fresh.Release();
-    return;
-  }
-  Swap(fresh, db, old);
+  Swap(db, fresh).Run();
+  made.Release();
 }
 
 }  // namespace orvanel_cli

@@ -1,7 +1,11 @@
 // orvanel dump: a catalog as text tables, or as a JSON description that
 // `orvanel create` takes back.
 
+#include <cstdio>
+
 #include "args.h"
+#include "catalog/catalog_layout.h"
+#include "catalog_check.h"
 #include "catalog_json.h"
 #include "catalog_print.h"
 #include "catalog_servers.h"
@@ -9,16 +13,33 @@
 #include "command.h"
 #include "failure.h"
 #include "paths.h"
+#include "xbase/table_lock.h"
 
 namespace orvanel_cli {
 
 namespace {
+
+// A table another program holds may be changing under the reading: said,
+// without taking anything, and read all the same.
+void WarnOfHeldTables(const fs::path& dir, uint16_t server) {
+  for (size_t t = 0; t < orvanel::kCatalogTableCount; ++t) {
+    bool in_use = false;
+    const std::string base = CatalogTableName(t, server);
+    if (orvanel::TableInUse(PathText(dir / base).c_str(), &in_use) == 0 && in_use) {
+      std::fprintf(stderr,
+                   "orvanel dump: warning: %s is in use by another program right now; what "
+                   "follows may be its unfinished work\n",
+                   base.c_str());
+    }
+  }
+}
 
 int RunDump(const std::vector<std::string>& words) {
   Args args = Args::Parse(words, {{"json", false}, {"server", true}, {"legacy-utf8", false}}, 1, 1);
   const fs::path dir = DirToRead(args.positional()[0]);
   const uint16_t server =
       ChooseCatalogServer(dir, args.Has("server") ? &args.Required("server") : nullptr);
+  WarnOfHeldTables(dir, server);
   Catalog catalog = LoadCatalog(
       dir, server, args.Has("legacy-utf8") ? TableTexts::kUtf8Bytes : TableTexts::kCp1252);
   Print(args.Has("json") ? WriteCatalogJson(catalog) : RenderCatalog(catalog));
@@ -37,7 +58,8 @@ const Command kDumpCommand = {
     "dotted quad, and its free flag; then the category tree. The tables hold\n"
     "their texts in code page 1252; they are printed in UTF-8, columns aligned\n"
     "by characters (the bytes 1252 leaves undefined, 0x81, 0x8D, 0x8F, 0x90\n"
-    "and 0x9D, as U+0081 and so on).\n"
+    "and 0x9D, as U+0081 and so on). A table another program holds right now\n"
+    "is said on standard error, and read all the same.\n"
     "\n"
     "Options:\n"
     "  --json         print the catalog as a description in the schema of\n"

@@ -10,6 +10,7 @@
 #include "failure.h"
 #include "paths.h"
 #include "printable.h"
+#include "signing/signed_package.h"
 
 namespace orvanel_cli {
 
@@ -36,8 +37,9 @@ void CheckBeforePackaging(const fs::path& db, uint16_t server) {
 int RunPackage(const std::vector<std::string>& words) {
   Args args = Args::Parse(
       words,
-      {{"server", true}, {"db", true}, {"catalog", true}, {"work", true}, {"no-check", false}}, 0,
-      0);
+      {{"server", true}, {"db", true}, {"catalog", true}, {"work", true}, {"no-check", false},
+       {"sign", true}},
+      0, 0);
   uint32_t server = ParseNumber(args.Required("server"), kMaxIdentifier, "--server");
   fs::path catalog = AbsoluteDir(args.Required("catalog"));
   fs::path db = DirToRead(args.Required("db"));
@@ -53,7 +55,10 @@ int RunPackage(const std::vector<std::string>& words) {
     remove_work.Reset(work);
   }
   if (!args.Has("no-check")) CheckBeforePackaging(db, static_cast<uint16_t>(server));
-  Package package = PackageCatalog(static_cast<uint16_t>(server), db, catalog, work);
+  Package package =
+      args.Has("sign")
+          ? PackageSigned(static_cast<uint16_t>(server), db, catalog, work, args.Required("sign"))
+          : PackageCatalog(static_cast<uint16_t>(server), db, catalog, work);
   if (!package.tools_from.empty()) {
     std::fprintf(stderr, "orvanel package: made %s with pkzip.exe and zip2exe.exe from %s\n",
                  PrintableText(PathText(db.parent_path() / "bin")).c_str(),
@@ -66,7 +71,7 @@ int RunPackage(const std::vector<std::string>& words) {
 
 const Command kPackageCommand = {
     "package",
-    "[--no-check] --server ID --db DIR --catalog DIR [--work DIR]",
+    "[--no-check] [--sign KEY] --server ID --db DIR --catalog DIR [--work DIR]",
     "Package a catalog into its self-extracting program for broadcast.",
     "Takes the table files of server ID from the database path and has the\n"
     "catalog root's tools pack them into the program CTLG<sid>.exe (sid: ID as\n"
@@ -89,6 +94,9 @@ const Command kPackageCommand = {
     "                 refused and left alone. Without --work, a fresh one in\n"
     "                 the system's temporary directory\n"
     "  --no-check     package without running the checks first\n"
+    "  --sign KEY     also sign the program with the secret key KEY ('orvanel\n"
+    "                 keygen'): CTLG<sid>.exe.minisig goes beside each copy,\n"
+    "                 before the program itself\n"
     "\n"
     "Exit status: 0 packaged; 1 the catalog has errors, --work is not empty,\n"
     "or packaging failed (the message says which step); 2 bad usage, or the\n"

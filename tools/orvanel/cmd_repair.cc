@@ -12,6 +12,7 @@
 #include "failure.h"
 #include "paths.h"
 #include "printable.h"
+#include "replacement.h"
 #include "xbase/cdx/index_file.h"
 #include "xbase/table_lock.h"
 #include "xbase/table_repair.h"
@@ -44,9 +45,30 @@ std::string Refusal(const orvanel::RepairOutcome& outcome) {
   }
 }
 
+// What an interrupted replacement left is settled first (replacement.h),
+// unless a table it names is held: the replacement may still be running.
+std::string SettleInterruptedReplacement(const fs::path& dir) {
+  const Leftovers found = FindLeftovers(dir);
+  if (found.names.empty()) return "";
+  for (const std::string& name : found.names) {
+    const std::string target = TargetOf(name);
+    if (target.size() < 4) continue;
+    bool in_use = false;
+    const std::string base = PathText(dir / target.substr(0, target.size() - 4));
+    if (orvanel::TableInUse(base.c_str(), &in_use) == 0 && in_use) {
+      Failed(PathText(dir) + ": " + target +
+             " is being written by another program; nothing repaired (try again when it is done)");
+    }
+  }
+  std::string said;
+  for (const std::string& line : SettleLeftovers(dir)) said += line + "\n";
+  return said;
+}
+
 int RunRepair(const std::vector<std::string>& words) {
   Args args = Args::Parse(words, {{"server", true}}, 1, 1);
   const fs::path dir = DirToRead(args.positional()[0]);
+  std::string said = SettleInterruptedReplacement(dir);
   const uint16_t server =
       ChooseCatalogServer(dir, args.Has("server") ? &args.Required("server") : nullptr);
   // A table another program is writing is its writer's to finish: when one
@@ -63,7 +85,6 @@ int RunRepair(const std::vector<std::string>& words) {
     Failed(PathText(dir) + ": " + busy +
            " is being written by another program; nothing repaired (try again when it is done)");
   }
-  std::string said;
   std::string refused;
   for (size_t t = 0; t < orvanel::kCatalogTableCount; ++t) {
     const std::string table = CatalogTableName(t, server);
@@ -98,6 +119,11 @@ const Command kRepairCommand = {
     "changes nothing else; a sound catalog is left byte for byte as it was and\n"
     "nothing is printed. Afterwards 'orvanel check' finds no error that repair\n"
     "can mend. A table that another program is writing is not touched.\n"
+    "What an interrupted unpack, package program or create --force left\n"
+    "(names beginning .orvanel-) is settled first: forward, every new file\n"
+    "to its name, once the replacement had begun renaming; back, every old\n"
+    "file to its name, when a failure was being undone; else the scratch\n"
+    "files are removed.\n"
     "\n"
     "Options:\n"
     "  --server ID  the catalog of server ID, when DIR holds several (then\n"

@@ -29,6 +29,8 @@ extern const Command kEncodeCommand;
 extern const Command kDecodeCommand;
 extern const Command kDiffCommand;
 extern const Command kUnpackCommand;
+extern const Command kKeygenCommand;
+extern const Command kVerifyCommand;
 
 // Writes the whole text to standard output.
 void Print(const std::string& text);

@@ -20,7 +20,8 @@ namespace {
 
 const Command* const kCommands[] = {
     &kDemoCommand, &kCreateCommand,  &kDumpCommand,   &kCheckCommand,  &kRepairCommand,
-    &kDiffCommand, &kPackageCommand, &kUnpackCommand, &kEncodeCommand, &kDecodeCommand};
+    &kDiffCommand, &kPackageCommand, &kUnpackCommand, &kEncodeCommand, &kDecodeCommand,
+    &kKeygenCommand, &kVerifyCommand};
 
 std::string GeneralHelp() {
   std::string text =

@@ -1,131 +1,524 @@
 #include "sfx/extract.h"
 
-#include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "sfx/entry_name.h"
 #include "zipfmt/dos_time.h"
 #include "zipfmt/file_util.h"
-#include "zipfmt/writer_probe.h"
+#include "zipfmt/safe_dir.h"
+#include "zipfmt/table_claim.h"
 #include "zipfmt/zip_reader.h"
 
 namespace orvanel::sfx {
 
 namespace {
 
-// target_dir, "/" and the first n bytes of name, in a buffer from malloc.
-class JoinedPath {
- public:
-  JoinedPath(const char* dir, const char* name, size_t n) {
-    const size_t dir_len = std::strlen(dir);
-    const bool sep =
-        dir_len > 0 && dir[dir_len - 1] != '/' && dir[dir_len - 1] != '\\';
-    p_ = static_cast<char*>(std::malloc(dir_len + sep + n + 1));
-    if (p_ == nullptr) return;
-    std::memcpy(p_, dir, dir_len);
-    if (sep) p_[dir_len] = '/';
-    std::memcpy(p_ + dir_len + sep, name, n);
-    p_[dir_len + sep + n] = '\0';
-  }
-  ~JoinedPath() { std::free(p_); }
-  JoinedPath(const JoinedPath&) = delete;
-  JoinedPath& operator=(const JoinedPath&) = delete;
-  const char* get() const { return p_; }
+using zip::Dir;
+using zip::EntryKind;
+using zip::FreshFile;
+using zip::TableClaim;
 
- private:
-  char* p_ = nullptr;
-};
+char Upper(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
-struct FileSink {
-  std::FILE* file;
-  const char* path;
-};
-
-bool WriteToFile(void* context, const unsigned char* data, size_t n,
-                 zip::Message* error) {
-  FileSink* s = static_cast<FileSink*>(context);
-  if (n > 0 && std::fwrite(data, 1, n, s->file) != n) {
-    error->Set() << "cannot write " << s->path << ": " << zip::LastErrorText();
-    return false;
-  }
-  return true;
+// A name without the "/" that marks a directory entry.
+size_t BareSize(const zip::Entry& e) {
+  return e.IsDirectory() ? e.name_size - 1 : e.name_size;
 }
 
-// Writes the entry to path, a new file; on failure removes it.
-bool WriteFile(zip::ByteSource* source, const zip::Entry& entry,
-               uint64_t data_offset, const char* path, zip::Message* error) {
-  std::FILE* out = zip::OpenFile(path, "wb");
-  if (out == nullptr) {
-    error->Set() << "cannot create " << path << ": " << zip::LastErrorText();
-    return false;
+// Names compared as Windows compares them for ASCII letters.
+int CompareFolded(const zip::Entry& a, const zip::Entry& b) {
+  const size_t n = BareSize(a) < BareSize(b) ? BareSize(a) : BareSize(b);
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char x = static_cast<unsigned char>(Upper(a.name[i]));
+    const unsigned char y = static_cast<unsigned char>(Upper(b.name[i]));
+    if (x != y) return x < y ? -1 : 1;
   }
-  FileSink file_sink{out, path};
-  const zip::Sink sink{&WriteToFile, &file_sink};
-  bool ok = zip::DecodeEntry(source, entry, data_offset, &sink, error);
-  if (std::fclose(out) != 0 && ok) {
-    error->Set() << "cannot write " << path << ": " << zip::LastErrorText();
-    ok = false;
-  }
-  if (!ok) {
-    zip::RemoveFile(path);
-    return false;
-  }
-  const int64_t mtime = zip::FromDosTime({entry.dos_time, entry.dos_date});
-  if (mtime >= 0) zip::SetModificationTime(path, mtime);
-  return true;
+  return BareSize(a) == BareSize(b) ? 0 : BareSize(a) < BareSize(b) ? -1 : 1;
 }
 
-// Where entry i is written before it is renamed into place: beside its
-// target, so that the rename stays on one file system, and numbered, so
-// that two entries of one name never share it.
-class PartPath {
- public:
-  PartPath(const char* target, size_t i) {
-    char digits[24];
-    size_t d = 0;
-    do {
-      digits[d++] = static_cast<char>('0' + i % 10);
-      i /= 10;
-    } while (i > 0);
-    char suffix[32];
-    size_t m = 0;
-    suffix[m++] = '.';
-    while (d > 0) suffix[m++] = digits[--d];
-    std::memcpy(suffix + m, ".part~", 7);
-    m += 6;
-    const size_t n = std::strlen(target);
-    p_ = static_cast<char*>(std::malloc(n + m + 1));
-    if (p_ == nullptr) return;
-    std::memcpy(p_, target, n);
-    std::memcpy(p_ + n, suffix, m + 1);
-  }
-  ~PartPath() { std::free(p_); }
-  PartPath(const PartPath&) = delete;
-  PartPath& operator=(const PartPath&) = delete;
-  const char* get() const { return p_; }
+const zip::Directory* g_sorting = nullptr;  // qsort takes no context
 
- private:
-  char* p_ = nullptr;
-};
+int CompareIndices(const void* a, const void* b) {
+  const zip::Directory& dir = *g_sorting;
+  return CompareFolded(dir[*static_cast<const size_t*>(a)],
+                       dir[*static_cast<const size_t*>(b)]);
+}
 
-// Removes the part files of entries [begin, end) that were written.
-void RemoveParts(const zip::Directory& dir, const char* target_dir,
-                 size_t begin, size_t end) {
-  for (size_t i = begin; i < end; ++i) {
-    const zip::Entry& e = dir[i];
-    if (e.IsDirectory()) continue;
-    JoinedPath path(target_dir, e.name, e.name_size);
-    if (path.get() == nullptr) continue;
-    PartPath part(path.get(), i);
-    if (part.get() != nullptr) zip::RemoveFile(part.get());
-  }
+// "DIR/NAME" for messages, with one separator whatever DIR ends with.
+zip::Piece InDir(const Dir& dir) {
+  const char* p = dir.path();
+  size_t n = std::strlen(p);
+  while (n > 1 && (p[n - 1] == '/' || p[n - 1] == '\\')) --n;
+  return zip::Piece{p, n};
 }
 
 bool OutOfMemory(zip::Message* error) {
   error->Set() << "out of memory";
   return false;
 }
+
+// Two entries of one name would leave only the last; two that differ only
+// in case are one file on Windows and two on Linux.
+bool CheckNamesDiffer(const zip::Directory& dir, zip::Message* error) {
+  if (dir.size() < 2) return true;
+  size_t* order = static_cast<size_t*>(std::malloc(sizeof(size_t) * dir.size()));
+  if (order == nullptr) return OutOfMemory(error);
+  for (size_t i = 0; i < dir.size(); ++i) order[i] = i;
+  g_sorting = &dir;
+  std::qsort(order, dir.size(), sizeof(size_t), &CompareIndices);
+  bool ok = true;
+  for (size_t i = 1; i < dir.size() && ok; ++i) {
+    const zip::Entry& a = dir[order[i - 1]];
+    const zip::Entry& b = dir[order[i]];
+    if (CompareFolded(a, b) != 0) continue;
+    error->Set() << "refusing entry \"" << b.quoted_name() << "\": its name "
+                 << (a.name_size == b.name_size &&
+                             std::memcmp(a.name, b.name, a.name_size) == 0
+                         ? "appears twice"
+                         : "differs only in case from \"")
+                 ;
+    if (!(a.name_size == b.name_size &&
+          std::memcmp(a.name, b.name, a.name_size) == 0)) {
+      *error << a.quoted_name() << "\"";
+    }
+    *error << "; nothing was extracted";
+    ok = false;
+  }
+  std::free(order);
+  return ok;
+}
+
+// A link entry would make the next entry's path lead anywhere.
+bool IsLinkEntry(const zip::Entry& e) {
+  const unsigned kUnixHost = 3;
+  const uint32_t kTypeMask = 0170000, kLink = 0120000;
+  const uint32_t kReparsePoint = 0x400;
+  if ((e.version_made_by >> 8) == kUnixHost &&
+      ((e.external_attributes >> 16) & kTypeMask) == kLink) {
+    return true;
+  }
+  return (e.external_attributes & kReparsePoint) != 0;
+}
+
+bool CheckArchive(zip::ByteSource* source, const zip::Directory& dir,
+                  uint64_t* data_offsets, zip::Message* error) {
+  for (size_t i = 0; i < dir.size(); ++i) {
+    const zip::Entry& e = dir[i];
+    if (const char* why = CheckEntryName(e.name, e.name_size)) {
+      error->Set() << "refusing entry \"" << e.quoted_name() << "\": its name "
+                   << why << "; nothing was extracted";
+      return false;
+    }
+    if (IsLinkEntry(e)) {
+      error->Set() << "refusing entry \"" << e.quoted_name()
+                   << "\": it is a link; nothing was extracted";
+      return false;
+    }
+  }
+  if (!CheckNamesDiffer(dir, error)) return false;
+  for (size_t i = 0; i < dir.size(); ++i) {
+    const zip::Entry& e = dir[i];
+    if (!zip::LocateData(source, dir, e, &data_offsets[i], error)) return false;
+    if (e.IsDirectory() && e.uncompressed_size != 0) {
+      error->Set() << "damaged archive: directory entry \"" << e.quoted_name()
+                   << "\" holds data";
+      return false;
+    }
+    if (!zip::DecodeEntry(source, e, data_offsets[i], nullptr, error)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The directories the target path lacked, made after the archive was found
+// sound and removed again when the extraction fails.
+class MadeTarget {
+ public:
+  ~MadeTarget() {
+    for (size_t i = 0; i < count_; ++i) std::free(made_[i]);
+    std::free(made_);
+  }
+  bool Make(const char* path) {
+    if (zip::Stat(path).kind == zip::PathKind::kDirectory) return true;
+    const size_t len = std::strlen(path);
+    for (size_t i = 1; i <= len; ++i) {
+      const bool end = i == len;
+      if (!end && path[i] != '/' && path[i] != '\\') continue;
+      if (!end && (path[i - 1] == '/' || path[i - 1] == '\\')) continue;
+#ifdef _WIN32
+      if (path[i - 1] == ':') continue;  // "C:\" is a drive
+#endif
+      char* prefix = static_cast<char*>(std::malloc(i + 1));
+      if (prefix == nullptr) return false;
+      std::memcpy(prefix, path, i);
+      prefix[i] = '\0';
+      if (zip::Stat(prefix).kind == zip::PathKind::kMissing) {
+        if (!zip::MakeDirectory(prefix) || !Remember(prefix)) {
+          std::free(prefix);
+          return false;
+        }
+      } else {
+        std::free(prefix);
+      }
+    }
+    return zip::Stat(path).kind == zip::PathKind::kDirectory;
+  }
+  void Undo() {
+    while (count_ > 0) {
+      zip::RemoveEmptyDirectory(made_[--count_]);
+      std::free(made_[count_]);
+    }
+  }
+
+ private:
+  bool Remember(char* prefix) {
+    char** grown = static_cast<char**>(
+        std::realloc(made_, sizeof(char*) * (count_ + 1)));
+    if (grown == nullptr) return false;
+    made_ = grown;
+    made_[count_++] = prefix;
+    return true;
+  }
+  char** made_ = nullptr;
+  size_t count_ = 0;
+};
+
+// One entry on its way in: the directory it goes to, the new file under its
+// fresh name, and the signals held on both the old table and the new one.
+struct Slot {
+  Dir parent;
+  FreshFile staged;
+  TableClaim old_claim;
+  TableClaim new_claim;
+  const char* base = nullptr;  // the last part of the entry's name
+  char kept[320] = {};         // the old file's second name, once made
+  bool linked = false;         // kept is a second link, not the old file moved
+  bool renamed = false;        // the new file has the entry's name
+  bool had_old = false;
+};
+
+// A directory made below the target, by the length of the entry name's
+// prefix that names it.
+struct MadeDirectory {
+  size_t entry;
+  size_t prefix;
+};
+
+class Extraction {
+ public:
+  Extraction(zip::ByteSource* source, const zip::Directory& dir,
+             const uint64_t* offsets, zip::Message* error)
+      : source_(source), dir_(dir), offsets_(offsets), error_(error) {}
+  ~Extraction() {
+    delete[] slots_;
+    std::free(made_);
+  }
+
+  bool Run(const char* target) {
+    if (!root_.OpenNamed(target)) {
+      error_->Set() << "cannot open " << target << ": " << zip::LastErrorText();
+      return false;
+    }
+    slots_ = new (std::nothrow) Slot[dir_.size() ? dir_.size() : 1];
+    if (slots_ == nullptr) return OutOfMemory(error_);
+    for (size_t i = 0; i < dir_.size(); ++i) {
+      if (!Stage(i)) return Fail();
+    }
+    // From here on an interruption is finished forward: the marker tells
+    // repair that every new file is whole (see replacement.h of the
+    // orvanel command).
+    if (!root_.CreateFresh("commit", &marker_) || !marker_.Sync() ||
+        !marker_.Close()) {
+      error_->Set() << "cannot write in " << InDir(root_) << ": "
+                    << zip::LastErrorText();
+      return Fail();
+    }
+    for (size_t i = 0; i < dir_.size(); ++i) {
+      if (!Commit(i)) return Fail();
+    }
+    Finish();
+    return true;
+  }
+
+ private:
+  // Enters every directory of entry i's path, making those that are
+  // missing, and leaves the last in *at. A link on the way stops it.
+  bool Walk(size_t i, size_t upto, Dir* at) {
+    const zip::Entry& e = dir_[i];
+    Dir here;
+    if (!here.OpenSame(root_)) {
+      error_->Set() << "cannot open " << root_.path() << ": "
+                    << zip::LastErrorText();
+      return false;
+    }
+    size_t start = 0;
+    while (start < upto) {
+      const void* slash = std::memchr(e.name + start, '/', upto - start);
+      const size_t end = slash ? static_cast<const char*>(slash) - e.name : upto;
+      Dir next;
+      bool made = false;
+      if (!next.OpenBelow(here, e.name + start, end - start, true, &made)) {
+        const int why = errno;
+        error_->Set() << "cannot make directory " << InDir(here) << "/"
+                      << zip::Piece{e.name + start, end - start} << ": ";
+        if (why == ELOOP) {
+          *error_ << "it is a link, which is not followed";
+        } else {
+          errno = why;
+          *error_ << zip::LastErrorText();
+        }
+        return false;
+      }
+      if (made && !RememberMade(i, end)) return OutOfMemory(error_);
+      here.TakeFrom(&next);
+      start = end + 1;
+    }
+    at->TakeFrom(&here);
+    return true;
+  }
+
+  bool RememberMade(size_t entry, size_t prefix) {
+    MadeDirectory* grown = static_cast<MadeDirectory*>(
+        std::realloc(made_, sizeof(MadeDirectory) * (made_count_ + 1)));
+    if (grown == nullptr) return false;
+    made_ = grown;
+    made_[made_count_++] = {entry, prefix};
+    return true;
+  }
+
+  // Writes entry i in full under a fresh name beside its target, and takes
+  // a writer's signals on the table it replaces and on its own new file.
+  bool Stage(size_t i) {
+    const zip::Entry& e = dir_[i];
+    Slot& s = slots_[i];
+    size_t slash = BareSize(e);
+    while (slash > 0 && e.name[slash - 1] != '/') --slash;
+    if (e.IsDirectory()) return Walk(i, BareSize(e), &s.parent);
+    if (!Walk(i, slash > 0 ? slash - 1 : 0, &s.parent)) return false;
+    s.base = e.name + slash;
+    if (zip::IsTableFileName(s.base) && !ClaimOld(s)) return false;
+    if (!s.parent.CreateFresh("new", &s.staged, s.base)) {
+      error_->Set() << "cannot create a file in " << s.parent.path() << ": "
+                    << zip::LastErrorText();
+      return false;
+    }
+    if (!WriteStaged(e, i, &s)) return false;
+    if (zip::IsTableFileName(s.base) &&
+        s.new_claim.ClaimOpen(s.parent, s.base, s.staged.native()) !=
+            TableClaim::Result::kClaimed) {
+      error_->Set() << "cannot take the writer's locks on the new "
+                    << InDir(s.parent) << "/" << s.base;
+      return false;
+    }
+    return true;
+  }
+
+  bool ClaimOld(Slot& s) {
+    switch (s.old_claim.Claim(s.parent, s.base)) {
+      case TableClaim::Result::kClaimed:
+      case TableClaim::Result::kMissing:
+        return true;
+      case TableClaim::Result::kInUse:
+        error_->Set() << "refusing to replace " << InDir(s.parent) << "/"
+                      << s.base
+                      << ": in use by another program; nothing was extracted";
+        return false;
+      case TableClaim::Result::kRefused:
+        break;
+    }
+    const int why = errno;
+    error_->Set() << "refusing to replace " << InDir(s.parent) << "/" << s.base
+                  << ": it cannot be opened for writing: ";
+    if (why == ELOOP) {
+      *error_ << "it is a link";
+    } else {
+      errno = why;
+      *error_ << zip::LastErrorText();
+    }
+    *error_ << "; nothing was extracted";
+    return false;
+  }
+
+  struct Sink {
+    FreshFile* file;
+    const Slot* slot;
+  };
+
+  static bool WriteToFile(void* context, const unsigned char* data, size_t n,
+                          zip::Message* error) {
+    Sink* s = static_cast<Sink*>(context);
+    if (!s->file->Write(data, n)) {
+      error->Set() << "cannot write " << InDir(s->slot->parent) << "/"
+                   << s->slot->base << ": " << zip::LastErrorText();
+      return false;
+    }
+    return true;
+  }
+
+  bool WriteStaged(const zip::Entry& e, size_t i, Slot* s) {
+    Sink ctx{&s->staged, s};
+    const zip::Sink sink{&WriteToFile, &ctx};
+    if (!zip::DecodeEntry(source_, e, offsets_[i], &sink, error_)) return false;
+    const int64_t mtime = zip::FromDosTime({e.dos_time, e.dos_date});
+    if (mtime >= 0) s->staged.SetModificationTime(mtime);
+    if (!s->staged.Sync()) {
+      error_->Set() << "cannot write " << InDir(s->parent) << "/" << s->base
+                    << ": " << zip::LastErrorText();
+      return false;
+    }
+    return true;
+  }
+
+  // Gives entry i's new file its name; the old one stays under a second
+  // name until every entry is in.
+  bool Commit(size_t i) {
+    Slot& s = slots_[i];
+    if (s.base == nullptr) return true;  // a directory entry
+    const EntryKind kind = s.parent.KindOf(s.base);
+    if (kind == EntryKind::kDirectory) {
+      errno = EISDIR;
+      return RenameFailed(i);
+    }
+#ifdef _WIN32
+    // Windows renames no file that is open without sharing deletion, ours
+    // included: both are let go at the last moment.
+    s.new_claim.Release();
+    s.staged.Close();
+    s.old_claim.Release();
+#endif
+    if (kind != EntryKind::kMissing) {
+      s.parent.FreshName("old", s.kept, sizeof s.kept, s.base);
+      s.had_old = true;
+      // A second link keeps the name filled while the new file is renamed
+      // over it. Not on Windows: a file open without sharing deletion
+      // could not lose that second name again, so the old file is moved
+      // aside instead, which such a reader refuses at once.
+#ifndef _WIN32
+      s.linked = s.parent.Link(s.base, s.kept);
+#endif
+      if (!s.linked && !s.parent.Rename(s.base, s.kept)) {
+        s.had_old = false;
+        return RenameFailed(i);
+      }
+    }
+    if (!s.parent.Rename(s.staged.name(), s.base)) {
+      const int why = errno;
+      PutBack(s);
+      errno = why;
+      return RenameFailed(i);
+    }
+    s.renamed = true;
+    return true;
+  }
+
+  bool RenameFailed(size_t i) {
+    const Slot& s = slots_[i];
+    error_->Set() << "cannot replace " << InDir(s.parent) << "/" << s.base
+                  << ": " << zip::LastErrorText()
+                  << "; every file was left as it was";
+    return false;
+  }
+
+  // Returns the old file of one slot to its name.
+  static void PutBack(Slot& s) {
+    if (!s.had_old) {
+      if (s.renamed) s.parent.Remove(s.base);
+    } else if (s.linked && !s.renamed) {
+      s.parent.Remove(s.kept);
+    } else {
+      s.parent.Rename(s.kept, s.base);
+    }
+    s.had_old = false;
+    s.renamed = false;
+  }
+
+  bool Fail() {
+    // Undone backward, under a marker that says so, should this be
+    // interrupted too.
+    FreshFile rollback;
+    if (marker_.name()[0] != '\0') {
+      if (root_.CreateFresh("rollback", &rollback)) rollback.Sync();
+      rollback.Close();
+      root_.Remove(marker_.name());
+    }
+    for (size_t i = dir_.size(); i-- > 0;) {
+      Slot& s = slots_[i];
+      const bool staged_left = !s.renamed && s.staged.name()[0] != '\0';
+      if (s.renamed || s.had_old) PutBack(s);
+      s.new_claim.Release();
+      s.staged.Close();
+      if (staged_left) s.parent.Remove(s.staged.name());
+      s.old_claim.Release();
+    }
+    RemoveMadeDirectories();
+    if (rollback.name()[0] != '\0') root_.Remove(rollback.name());
+    return false;
+  }
+
+  void RemoveMadeDirectories() {
+    for (size_t i = dir_.size(); i-- > 0;) slots_[i].parent.Close();
+    while (made_count_ > 0) {
+      const MadeDirectory m = made_[--made_count_];
+      const zip::Entry& e = dir_[m.entry];
+      size_t slash = m.prefix;
+      while (slash > 0 && e.name[slash - 1] != '/') --slash;
+      Dir parent;
+      // The walk to a directory we made goes through no link: it was
+      // entered the same way a moment ago.
+      if (!Reenter(e, slash > 0 ? slash - 1 : 0, &parent)) continue;
+      char* part = static_cast<char*>(std::malloc(m.prefix - slash + 1));
+      if (part == nullptr) continue;
+      std::memcpy(part, e.name + slash, m.prefix - slash);
+      part[m.prefix - slash] = '\0';
+      parent.RemoveSubdirectory(part);
+      std::free(part);
+    }
+  }
+
+  bool Reenter(const zip::Entry& e, size_t upto, Dir* at) {
+    Dir here;
+    if (!here.OpenSame(root_)) return false;
+    size_t start = 0;
+    while (start < upto) {
+      const void* slash = std::memchr(e.name + start, '/', upto - start);
+      const size_t end = slash ? static_cast<const char*>(slash) - e.name : upto;
+      Dir next;
+      if (!next.OpenBelow(here, e.name + start, end - start, false, nullptr)) {
+        return false;
+      }
+      here.TakeFrom(&next);
+      start = end + 1;
+    }
+    at->TakeFrom(&here);
+    return true;
+  }
+
+  // Every entry is in: the old files' second names go, then every signal.
+  void Finish() {
+    for (size_t i = 0; i < dir_.size(); ++i) {
+      Slot& s = slots_[i];
+      if (s.had_old) s.parent.Remove(s.kept);
+      s.new_claim.Release();
+      s.staged.Close();
+      s.old_claim.Release();
+    }
+    root_.Remove(marker_.name());
+  }
+
+  zip::ByteSource* source_;
+  const zip::Directory& dir_;
+  const uint64_t* offsets_;
+  zip::Message* error_;
+  Dir root_;
+  FreshFile marker_;
+  Slot* slots_ = nullptr;
+  MadeDirectory* made_ = nullptr;
+  size_t made_count_ = 0;
+};
 
 }  // namespace
 
@@ -141,89 +534,20 @@ bool ExtractArchive(zip::ByteSource* source, const char* target_dir,
     void* p;
     ~Release() { std::free(p); }
   } release{data_offsets};
+  if (!CheckArchive(source, dir, data_offsets, error)) return false;
 
-  for (size_t i = 0; i < dir.size(); ++i) {
-    const zip::Entry& e = dir[i];
-    if (const char* why = CheckEntryName(e.name, e.name_size)) {
-      error->Set() << "refusing entry \"" << e.quoted_name() << "\": its name "
-                   << why << "; nothing was extracted";
-      return false;
-    }
-    if (!zip::LocateData(source, dir, e, &data_offsets[i], error)) return false;
-    if (e.IsDirectory() && e.uncompressed_size != 0) {
-      error->Set() << "damaged archive: directory entry \"" << e.quoted_name()
-                   << "\" holds data";
-      return false;
-    }
-    if (!zip::DecodeEntry(source, e, data_offsets[i], nullptr, error)) {
-      return false;
-    }
+  // Only a sound archive makes its target.
+  MadeTarget target;
+  if (!target.Make(target_dir)) {
+    error->Set() << "cannot make directory " << target_dir << ": "
+                 << zip::LastErrorText();
+    target.Undo();
+    return false;
   }
-
-  // A table that another program is writing is not replaced under it, nor
-  // a file that cannot be renamed over.
-  for (size_t i = 0; i < dir.size(); ++i) {
-    const zip::Entry& e = dir[i];
-    if (e.IsDirectory()) continue;
-    JoinedPath path(target_dir, e.name, e.name_size);
-    if (path.get() == nullptr) return OutOfMemory(error);
-    if (zip::HeldByWriter(path.get())) {
-      error->Set() << "refusing to replace " << path.get()
-                   << ": another program is writing it; nothing was extracted";
-      return false;
-    }
-    // Found now rather than part way through the renames below, which
-    // would leave old and new files mixed.
-    if (zip::HeldAgainstReplacing(path.get())) {
-      error->Set() << "refusing to replace " << path.get()
-                   << ": another program has it open and it cannot be "
-                      "replaced while open; nothing was extracted";
-      return false;
-    }
-  }
-
-  // Every file is written in full beside its target first; only then are
-  // they renamed into place, so that a failure part way leaves the old
-  // files as they were and nothing is ever truncated in place.
-  for (size_t i = 0; i < dir.size(); ++i) {
-    const zip::Entry& e = dir[i];
-    size_t slash = e.name_size;
-    while (slash > 0 && e.name[slash - 1] != '/') --slash;
-    if (slash > 1) {
-      JoinedPath parent(target_dir, e.name, slash - 1);
-      if (parent.get() == nullptr) return OutOfMemory(error);
-      if (!zip::MakeDirectories(parent.get())) {
-        error->Set() << "cannot make directory " << parent.get() << ": "
-                     << zip::LastErrorText();
-        RemoveParts(dir, target_dir, 0, i);
-        return false;
-      }
-    }
-    if (e.IsDirectory()) continue;
-    JoinedPath path(target_dir, e.name, e.name_size);
-    if (path.get() == nullptr) return OutOfMemory(error);
-    PartPath part(path.get(), i);
-    if (part.get() == nullptr ||
-        !WriteFile(source, e, data_offsets[i], part.get(), error)) {
-      RemoveParts(dir, target_dir, 0, i);
-      if (part.get() == nullptr) return OutOfMemory(error);
-      return false;
-    }
-  }
-  for (size_t i = 0; i < dir.size(); ++i) {
-    const zip::Entry& e = dir[i];
-    if (e.IsDirectory()) continue;
-    JoinedPath path(target_dir, e.name, e.name_size);
-    PartPath part(path.get() != nullptr ? path.get() : "", i);
-    if (path.get() == nullptr || part.get() == nullptr ||
-        !zip::RenameFile(part.get(), path.get())) {
-      error->Set() << "cannot replace "
-                   << (path.get() != nullptr ? path.get() : "a file") << ": "
-                   << zip::LastErrorText();
-      if (i > 0) *error << "; the files before it were replaced";
-      RemoveParts(dir, target_dir, i, dir.size());
-      return false;
-    }
+  Extraction extraction(source, dir, data_offsets, error);
+  if (!extraction.Run(target_dir)) {
+    target.Undo();
+    return false;
   }
   return true;
 }

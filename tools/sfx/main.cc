@@ -3,9 +3,10 @@
 //
 //   NAME.exe [DIR]
 //
-// extracts every file into DIR (made if missing), or into the current
-// directory. Exit status 0 on success; otherwise a message on stderr, status
-// 1 (2 for a wrong command line), and nothing extracted.
+// extracts every file into DIR (made if missing, once the package has been
+// found sound), or into the current directory. Exit status 0 on success;
+// otherwise a message on stderr, status 1 (2 for a wrong command line), and
+// nothing extracted.
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,8 +24,8 @@ void Usage(const char* program, std::FILE* to) {
   std::fputs(program, to);
   std::fputs(
       " [DIR]\n"
-      "Extracts the files of this package into DIR, or into the current "
-      "directory.\n",
+      "Extracts the files of this package into DIR (made when missing), or "
+      "into the current directory.\n",
       to);
 }
 
@@ -41,14 +42,23 @@ int Fail(const char* program, const char* what) {
 int main(int argc, char** argv) {
   using namespace orvanel;
   const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "package";
-  if (argc > 2) {
-    Usage(program, stderr);
-    return 2;
-  }
   if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 ||
                     std::strcmp(argv[1], "--help") == 0)) {
     Usage(program, stdout);
     return 0;
+  }
+  // A word that looks like an option is never taken for a directory: an
+  // operator who typed --version must not find the files extracted there.
+  // A directory of such a name is still reached as ./-name.
+  if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+    if (argc == 2) {
+      std::fputs(program, stderr);
+      std::fputs(": unknown option ", stderr);
+      std::fputs(argv[1], stderr);
+      std::fputs("\n", stderr);
+    }
+    Usage(program, stderr);
+    return 2;
   }
   const char* target = argc == 2 ? argv[1] : ".";
 
@@ -59,11 +69,6 @@ int main(int argc, char** argv) {
   const bool opened = source.OpenFile(self, &error);
   std::free(self);
   if (!opened) return Fail(program, error.c_str());
-  if (!zip::MakeDirectories(target)) {
-    error.Set() << "cannot make directory " << target << ": "
-                << zip::LastErrorText();
-    return Fail(program, error.c_str());
-  }
   if (!sfx::ExtractArchive(&source, target, &error)) {
     return Fail(program, error.c_str());
   }

@@ -88,6 +88,11 @@ bool RemoveFile(const char* path) {
   return wpath.ok() && _wremove(wpath.get()) == 0;
 }
 
+bool RemoveEmptyDirectory(const char* path) {
+  WidePath wpath(path);
+  return wpath.ok() && _wrmdir(wpath.get()) == 0;
+}
+
 bool RenameFile(const char* from, const char* to) {
   WidePath wfrom(from), wto(to);
   if (!wfrom.ok() || !wto.ok()) return false;
@@ -161,6 +166,8 @@ bool MakeOneDirectory(const char* path) { return mkdir(path, 0777) == 0; }
 }  // namespace
 
 bool RemoveFile(const char* path) { return std::remove(path) == 0; }
+
+bool RemoveEmptyDirectory(const char* path) { return rmdir(path) == 0; }
 
 bool RenameFile(const char* from, const char* to) {
   return std::rename(from, to) == 0;

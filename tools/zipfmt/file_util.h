@@ -40,6 +40,9 @@ bool MakeDirectories(const char* path);
 
 bool RemoveFile(const char* path);
 
+// Removes the directory at path when it is empty.
+bool RemoveEmptyDirectory(const char* path);
+
 // Gives the file at from the name to, replacing a file of that name in one
 // step: a program that has the old file open keeps reading it whole.
 bool RenameFile(const char* from, const char* to);

@@ -59,7 +59,9 @@ unsigned long CopyContent(int from, int to) {
 
 }  // namespace
 
-unsigned long CopyWholeFile(const char* from, const char* to) {
+namespace {
+
+unsigned long Copy(const char* from, const char* to, bool new_name) {
   std::string source_path = NativeFilePath(from);
   std::string target_path = NativeFilePath(to);
   Descriptor source(::open(source_path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -70,8 +72,10 @@ unsigned long CopyWholeFile(const char* from, const char* to) {
   mode_t mode = source_stat.st_mode & 0777;
 
   // Not truncated on opening: the target may turn out to be the source.
-  Descriptor target(::open(target_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, mode));
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (new_name ? O_EXCL | O_NOFOLLOW : 0);
+  Descriptor target(::open(target_path.c_str(), flags, mode));
   if (target.get() < 0) {
+    if (errno == EEXIST) return system_error::kAlreadyExists;
     return errno == ENOENT ? system_error::kPathNotFound : WindowsErrorFromErrno(errno);
   }
   struct stat target_stat;
@@ -89,6 +93,12 @@ unsigned long CopyWholeFile(const char* from, const char* to) {
   if (code != 0) ::unlink(target_path.c_str());
   return code;
 }
+
+}  // namespace
+
+unsigned long CopyWholeFile(const char* from, const char* to) { return Copy(from, to, false); }
+
+unsigned long CopyToNewFile(const char* from, const char* to) { return Copy(from, to, true); }
 
 unsigned long RenameFile(const char* from, const char* to) {
   // A file whose name differs from `to` only in case is the one replaced,

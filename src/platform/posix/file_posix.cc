@@ -2,10 +2,12 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -163,6 +165,46 @@ unsigned long SystemFile::OpenExclusive(const char* path, bool create, const Loc
   }
 }
 
+namespace {
+
+// Whether a line of /proc/locks ("1: FLOCK ADVISORY WRITE 1234
+// 08:01:5678 0 EOF") is a flock held on the file of `st`; a waiter's line
+// ("1: -> FLOCK ...") holds nothing.
+bool IsFlockOf(const char* line, const struct stat& st) {
+  char kind[16];
+  unsigned major_number = 0, minor_number = 0;
+  unsigned long long inode = 0;
+  return std::strstr(line, "->") == nullptr &&
+         std::sscanf(line, "%*[^:]: %15s %*s %*s %*s %x:%x:%llu", kind, &major_number,
+                     &minor_number, &inode) == 4 &&
+         std::strcmp(kind, "FLOCK") == 0 && major_number == major(st.st_dev) &&
+         minor_number == minor(st.st_dev) && inode == static_cast<unsigned long long>(st.st_ino);
+}
+
+// Whether anybody holds a flock on the file open at fd, shared or
+// exclusive: an engine holds LOCK_SH for as long as it has a table open
+// and may append meanwhile, and asking for a flock would take one. Linux
+// lists every lock in /proc/locks by device and inode, but only holders in
+// this pid namespace, and a page at a time: a line can slip between two
+// pages while other locks come and go, so the list is read a few times
+// before the answer is no.
+bool FlockHeld(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return false;
+  for (int pass = 0; pass < 4; ++pass) {
+    std::FILE* locks = std::fopen("/proc/locks", "re");
+    if (locks == nullptr) return false;
+    bool held = false;
+    char line[256];
+    while (!held && std::fgets(line, sizeof line, locks) != nullptr) held = IsFlockOf(line, st);
+    std::fclose(locks);
+    if (held) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 unsigned long SystemFile::TestExclusive(const char* path, const LockRange* ranges, size_t count,
                                   bool* held) {
   *held = false;
@@ -182,6 +224,7 @@ unsigned long SystemFile::TestExclusive(const char* path, const LockRange* range
     }
     *held = lock.l_type != F_UNLCK;
   }
+  if (result == 0 && !*held) *held = FlockHeld(fd);
   ::close(fd);
   return result;
 }

@@ -60,7 +60,9 @@ bool IsAbsolute(const char* path) {
 
 }  // namespace
 
-unsigned long CopyWholeFile(const char* from, const char* to) {
+namespace {
+
+unsigned long Copy(const char* from, const char* to, bool new_name) {
   // The source is shared for reading, writing and deleting: the catalog's
   // tables are copied while the table store holds them open for writing.
   Handle source(::CreateFileA(from, GENERIC_READ,
@@ -68,9 +70,13 @@ unsigned long CopyWholeFile(const char* from, const char* to) {
                               OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!source.valid()) return ::GetLastError();
   // Not truncated on opening: the target may turn out to be the source.
-  Handle target(::CreateFileA(to, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!target.valid()) return ::GetLastError();
+  Handle target(::CreateFileA(
+      to, GENERIC_WRITE, FILE_SHARE_READ, nullptr, new_name ? CREATE_NEW : OPEN_ALWAYS,
+      FILE_ATTRIBUTE_NORMAL | (new_name ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr));
+  if (!target.valid()) {
+    const unsigned long why = ::GetLastError();
+    return why == ERROR_FILE_EXISTS ? ERROR_ALREADY_EXISTS : why;
+  }
   BY_HANDLE_FILE_INFORMATION source_info;
   BY_HANDLE_FILE_INFORMATION target_info;
   if (::GetFileInformationByHandle(source.get(), &source_info) &&
@@ -85,6 +91,12 @@ unsigned long CopyWholeFile(const char* from, const char* to) {
   if (code != 0) ::DeleteFileA(to);
   return code;
 }
+
+}  // namespace
+
+unsigned long CopyWholeFile(const char* from, const char* to) { return Copy(from, to, false); }
+
+unsigned long CopyToNewFile(const char* from, const char* to) { return Copy(from, to, true); }
 
 unsigned long RenameFile(const char* from, const char* to) {
   if (::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;

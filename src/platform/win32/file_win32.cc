@@ -250,9 +250,14 @@ unsigned long SystemFile::Open(const char* path, Mode mode, File** out) {
   if (mode != kReadOnly) access |= GENERIC_WRITE;
   if (mode == kCreateTruncate) disposition = CREATE_ALWAYS;
   // Others may read and write too: a table copied while it is open must
-  // still be readable, and packaging copies open tables.
-  HANDLE handle = ::CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // still be readable, and packaging copies open tables. A reader shares
+  // deletion as well, so that a receiver with the catalog open does not
+  // stop its replacement: the rename moves the old file aside under the
+  // reader, whose handle keeps reading it whole, as on posix.
+  DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  if (mode == kReadOnly) share |= FILE_SHARE_DELETE;
+  HANDLE handle = ::CreateFileA(path, access, share, nullptr, disposition,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return ::GetLastError();
   *out = new SystemFile(new Rep(handle));
   return 0;

@@ -1,0 +1,457 @@
+// Signed packages: keygen's key pair, package --sign's signatures beside
+// both programs, and verify and unpack --key taking only a package that
+// its operator's key signed, byte for byte, under its own name.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "orvanel_run.h"
+#include "support/test_support.h"
+
+namespace orvanel_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kProgram[] = "CTLG0012.exe";
+const char kSignature[] = "CTLG0012.exe.minisig";
+
+// The lines of a text, without their line ends.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines, const std::string& end = "\n") {
+  std::string text;
+  for (const std::string& line : lines) text += line + end;
+  return text;
+}
+
+// `text` with line `index` replaced by `line`.
+std::string WithLine(const std::string& text, size_t index, const std::string& line) {
+  std::vector<std::string> lines = Lines(text);
+  lines.at(index) = line;
+  return Joined(lines);
+}
+
+// `text` with the character at `at` of line `index` replaced by `c`.
+std::string WithChar(const std::string& text, size_t index, size_t at, char c) {
+  std::string line = Lines(text).at(index);
+  line.at(at) = c;
+  return WithLine(text, index, line);
+}
+
+// A catalog root with the sample catalog and the tools, a key pair made by
+// keygen, and the catalog packaged and signed with it: made once, copied
+// by every test that changes something.
+class Signed : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    made_ = new ScratchDir;
+    const ScratchDir& s = *made_;
+    fs::create_directories(s / "root/bin");
+    for (const char* tool : {"pkzip.exe", "zip2exe.exe"}) {
+      fs::copy_file(BinDir() + "/" + tool, s / "root/bin/" + tool);
+    }
+    Outcome run = RunOrvanel({"create", "--db", s / "root/db", ExamplesDir() + "/catalog.json"});
+    ASSERT_EQ(0, run.status) << run.err;
+    run = RunOrvanel({"keygen", s / "op"});
+    ASSERT_EQ(0, run.status) << run.err;
+    keygen_out_ = new std::string(run.out);
+    run = RunOrvanel({"keygen", s / "other"});
+    ASSERT_EQ(0, run.status) << run.err;
+    run = Package(s, s / "op.key");
+    ASSERT_EQ(0, run.status) << run.err;
+    ASSERT_EQ("", run.out);
+    ASSERT_EQ("", run.err);
+  }
+  static void TearDownTestSuite() {
+    delete made_;
+    delete keygen_out_;
+  }
+
+  static Outcome Package(const ScratchDir& s, const std::string& key) {
+    return RunOrvanel({"package", "--sign", key, "--server", "0x12", "--db", s / "root/db",
+                       "--catalog", s / "out", "--work", s / "root/work"});
+  }
+
+  static std::string Made(const std::string& name) { return *made_ / name; }
+
+  // The signed package and its signature in this test's own directory.
+  void CopyPackage() {
+    for (const char* name : {kProgram, kSignature}) {
+      fs::copy_file(Made(std::string("out/") + name), scratch_ / name);
+    }
+  }
+
+  static ScratchDir* made_;
+  static std::string* keygen_out_;
+  ScratchDir scratch_;
+};
+
+ScratchDir* Signed::made_ = nullptr;
+std::string* Signed::keygen_out_ = nullptr;
+
+TEST_F(Signed, KeygenWritesMinisignKeysAndNeverTheSecret) {
+  const std::string secret = ReadFile(Made("op.key"));
+  const std::string pub = ReadFile(Made("op.pub"));
+  ASSERT_EQ(2u, Lines(secret).size());
+  EXPECT_EQ("untrusted comment: minisign encrypted secret key", Lines(secret)[0]);
+  EXPECT_EQ(0u, Lines(pub).at(0).find("untrusted comment: minisign public key ")) << pub;
+  // The key id in the comment is the one keygen reports.
+  const std::string id = Lines(pub)[0].substr(Lines(pub)[0].rfind(' ') + 1);
+  EXPECT_NE(std::string::npos, keygen_out_->find("Key id " + id + ":")) << *keygen_out_;
+  EXPECT_EQ(std::string::npos, keygen_out_->find(Lines(secret)[1]));
+  if (!OnWindows()) {
+    EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write,
+              fs::status(Made("op.key")).permissions() & fs::perms::mask);
+  }
+}
+
+TEST_F(Signed, KeygenKeepsAnExistingPairUnlessForced) {
+  fs::copy_file(Made("op.key"), scratch_ / "k.key");
+  fs::copy_file(Made("op.pub"), scratch_ / "k.pub");
+  EXPECT_TRUE(FailsWith(RunOrvanel({"keygen", scratch_ / "k"}), 1, "exists; --force replaces it"));
+  EXPECT_EQ(ReadFile(Made("op.key")), ReadFile(scratch_ / "k.key"));
+  EXPECT_EQ(ReadFile(Made("op.pub")), ReadFile(scratch_ / "k.pub"));
+
+  Outcome run = RunOrvanel({"keygen", "--force", scratch_ / "k"});
+  ASSERT_EQ(0, run.status) << run.err;
+  EXPECT_NE(ReadFile(Made("op.key")), ReadFile(scratch_ / "k.key"));
+  EXPECT_NE(ReadFile(Made("op.pub")), ReadFile(scratch_ / "k.pub"));
+  EXPECT_EQ((std::vector<std::string>{"k.key", "k.pub"}), ListDir(scratch_.path()));
+  if (!OnWindows()) {
+    EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write,
+              fs::status(scratch_ / "k.key").permissions() & fs::perms::mask);
+  }
+}
+
+TEST_F(Signed, PackagePublishesASignatureBesideEachProgramAndLeavesNoScratch) {
+  EXPECT_EQ((std::vector<std::string>{kProgram, kSignature, "svclut.txt"}),
+            ListDir(Made("root/Catalog")));
+  EXPECT_EQ((std::vector<std::string>{kProgram, kSignature}), ListDir(Made("out")));
+  EXPECT_EQ((std::vector<std::string>{"Catalog", "bin", "db"}), ListDir(Made("root")));
+  EXPECT_EQ(ReadFile(Made("root/Catalog/CTLG0012.exe")), ReadFile(Made("out/CTLG0012.exe")));
+  const std::string signature = ReadFile(Made("out/CTLG0012.exe.minisig"));
+  ASSERT_EQ(4u, Lines(signature).size()) << signature;
+  EXPECT_NE(std::string::npos, Lines(signature)[2].find("\tfile:CTLG0012.exe\tserver:0x0012"));
+  if (!OnWindows()) {
+    EXPECT_NE(fs::perms::none,
+              fs::status(Made("out/CTLG0012.exe")).permissions() & fs::perms::owner_exec);
+  }
+}
+
+TEST_F(Signed, VerifyAcceptsBothCopiesAndShowsTheTime) {
+  for (const char* dir : {"out", "root/Catalog"}) {
+    Outcome run = RunOrvanel({"verify", "--key", Made("op.pub"), Made(dir) + "/" + kProgram});
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ("", run.err);
+    EXPECT_NE(std::string::npos, run.out.find("the signature is sound.\nSigned at: ")) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find(" UTC\nTrusted comment: timestamp:")) << run.out;
+  }
+}
+
+TEST_F(Signed, UnpackWithTheKeyExtractsAndSaysWhenItWasSigned) {
+  Outcome run = RunOrvanel({"unpack", "--key", Made("op.pub"), Made("out/CTLG0012.exe"),
+                            scratch_ / "in"});
+  ASSERT_EQ(0, run.status) << run.err;
+  EXPECT_EQ(0u, run.out.find("Signed at: ")) << run.out;
+  EXPECT_EQ(TableFileNames("0012").size(), ListDir(scratch_ / "in").size());
+}
+
+TEST_F(Signed, ASignatureNamedBySigIsTaken) {
+  CopyPackage();
+  fs::rename(scratch_ / kSignature, scratch_ / "elsewhere.sig");
+  const std::string package = scratch_ / kProgram;
+  EXPECT_EQ(1, RunOrvanel({"verify", "--key", Made("op.pub"), package}).status);
+  EXPECT_EQ(
+      0,
+      RunOrvanel({"verify", "--key", Made("op.pub"), "--sig", scratch_ / "elsewhere.sig", package})
+          .status);
+}
+
+TEST_F(Signed, CrlfLineEndsAreTaken) {
+  CopyPackage();
+  WriteFile(scratch_ / kSignature, Joined(Lines(ReadFile(scratch_ / kSignature)), "\r\n"));
+  WriteFile(scratch_ / "op.pub", Joined(Lines(ReadFile(Made("op.pub"))), "\r\n"));
+  Outcome run = RunOrvanel({"verify", "--key", scratch_ / "op.pub", scratch_ / kProgram});
+  EXPECT_EQ(0, run.status) << run.err;
+}
+
+TEST_F(Signed, PackageSignsWithACrlfKey) {
+  const ScratchDir& s = scratch_;
+  fs::create_directories(s / "root/bin");
+  CopyDirFiles(Made("root/bin"), s / "root/bin");
+  fs::create_directories(s / "root/db");
+  CopyDirFiles(Made("root/db"), s / "root/db");
+  WriteFile(s / "k.key", Joined(Lines(ReadFile(Made("op.key"))), "\r\n"));
+  if (!OnWindows()) fs::permissions(s / "k.key", fs::perms::owner_read | fs::perms::owner_write);
+  Outcome run = Package(s, s / "k.key");
+  ASSERT_EQ(0, run.status) << run.err;
+  EXPECT_EQ(0, RunOrvanel({"verify", "--key", Made("op.pub"), s / "out/CTLG0012.exe"}).status);
+}
+
+// A package refused by verify and by unpack --key, which then writes
+// nothing and makes no target.
+struct Refusal {
+  const char* name;
+  // Changes the copied package, its signature or the key in `dir`.
+  void (*spoil)(const std::string& dir);
+  std::string message;
+  const char* key = "op.pub";
+  const char* package = kProgram;
+};
+
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
+
+void FlipByte(const std::string& path, size_t at_from_end) {
+  std::string bytes = ReadFile(path);
+  bytes.at(bytes.size() - 1 - at_from_end) ^= 0x01;
+  WriteFile(path, bytes);
+}
+
+std::string At(const std::string& dir, const char* name) { return dir + "/" + name; }
+
+const Refusal kRefusals[] = {
+    {"FirstByteChanged",
+     [](const std::string& d) {
+       std::string bytes = ReadFile(At(d, kProgram));
+       bytes[0] ^= 0x20;
+       WriteFile(At(d, kProgram), bytes);
+     },
+     "its bytes are not the ones that were signed"},
+    {"MiddleByteChanged",
+     [](const std::string& d) { FlipByte(At(d, kProgram), ReadFile(At(d, kProgram)).size() / 2); },
+     "its bytes are not the ones that were signed"},
+    {"LastByteChanged", [](const std::string& d) { FlipByte(At(d, kProgram), 0); },
+     "its bytes are not the ones that were signed"},
+    {"ByteAppended",
+     [](const std::string& d) { WriteFile(At(d, kProgram), ReadFile(At(d, kProgram)) + "x"); },
+     "its bytes are not the ones that were signed"},
+    {"TrustedCommentChanged",
+     [](const std::string& d) {
+       std::string text = ReadFile(At(d, kSignature));
+       text.replace(text.find("server:0x0012"), 13, "server:0x0013");
+       WriteFile(At(d, kSignature), text);
+     },
+     "is not the one that was signed"},
+    {"SignatureOfAnotherFile",
+     [](const std::string& d) {
+       fs::rename(At(d, kProgram), At(d, "CTLG0013.exe"));
+       fs::rename(At(d, kSignature), At(d, "CTLG0013.exe.minisig"));
+     },
+     "the signature is for another file, CTLG0012.exe", "op.pub", "CTLG0013.exe"},
+    {"AnotherKey", [](const std::string&) {}, "it was signed by another key", "other.pub"},
+    {"MissingSignature", [](const std::string& d) { fs::remove(At(d, kSignature)); },
+     "it has no signature"},
+    // "ED" becomes "Ed": the second base64 digit carries the change.
+    {"LegacySignature",
+     [](const std::string& d) {
+       WriteFile(At(d, kSignature), WithChar(ReadFile(At(d, kSignature)), 1, 1, 'W'));
+     },
+     "is a legacy signature over the whole file (minisign -l)"},
+    {"OtherAlgorithm",
+     [](const std::string& d) {
+       WriteFile(At(d, kSignature), WithChar(ReadFile(At(d, kSignature)), 1, 0, 'A'));
+     },
+     "is a signature of another algorithm"},
+    {"SignatureLineNotBase64",
+     [](const std::string& d) {
+       WriteFile(At(d, kSignature), WithChar(ReadFile(At(d, kSignature)), 1, 5, '*'));
+     },
+     "its signature line is not the base64 of 74 bytes"},
+    {"SignatureLineShort",
+     [](const std::string& d) {
+       std::string line = Lines(ReadFile(At(d, kSignature)))[1];
+       WriteFile(At(d, kSignature), WithLine(ReadFile(At(d, kSignature)), 1, line.substr(4)));
+     },
+     "its signature line is not the base64 of 74 bytes"},
+    {"GlobalSignatureNotBase64",
+     [](const std::string& d) {
+       WriteFile(At(d, kSignature), WithLine(ReadFile(At(d, kSignature)), 3, "@@@@"));
+     },
+     "its global signature is not the base64 of 64 bytes"},
+    {"NoTrustedComment",
+     [](const std::string& d) {
+       std::vector<std::string> lines = Lines(ReadFile(At(d, kSignature)));
+       WriteFile(At(d, kSignature), lines[0] + "\n" + lines[1] + "\n");
+     },
+     "is not a minisign signature"},
+    {"HugeSignature",
+     [](const std::string& d) {
+       WriteFile(At(d, kSignature), ReadFile(At(d, kSignature)) + std::string(100000, '#'));
+     },
+     "too large"},
+    {"PublicKeyNotBase64",
+     [](const std::string& d) {
+       WriteFile(At(d, "op.pub"), WithChar(ReadFile(At(d, "op.pub")), 1, 3, '!'));
+     },
+     "its key line is not the base64 of 42 bytes"},
+    {"PublicKeyOfAnotherAlgorithm",
+     [](const std::string& d) {
+       WriteFile(At(d, "op.pub"), WithChar(ReadFile(At(d, "op.pub")), 1, 1, 'U'));
+     },
+     "holds a public key of another algorithm"},
+    {"SecretKeyGivenAsPublic",
+     [](const std::string& d) { WriteFile(At(d, "op.pub"), ReadFile(At(d, "op.key"))); },
+     "its key line is not the base64 of 42 bytes"},
+    {"EmptyPublicKey", [](const std::string& d) { WriteFile(At(d, "op.pub"), ""); },
+     "is not a minisign public key"},
+};
+
+class SignedRefusal : public Signed, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(SignedRefusal, VerifyAndUnpackRefuseAndWriteNothing) {
+  CopyPackage();
+  for (const char* key : {"op.pub", "op.key", "other.pub"}) {
+    fs::copy_file(Made(key), scratch_ / key);
+  }
+  GetParam().spoil(scratch_.path());
+  const std::vector<std::string> before = ListDir(scratch_.path());
+  const std::string key = scratch_ / GetParam().key;
+  const std::string package = scratch_ / GetParam().package;
+  EXPECT_TRUE(FailsWith(RunOrvanel({"verify", "--key", key, package}), 1, GetParam().message));
+  EXPECT_TRUE(FailsWith(RunOrvanel({"unpack", "--key", key, package, scratch_ / "in"}), 1,
+                        GetParam().message));
+  EXPECT_EQ(before, ListDir(scratch_.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFault, SignedRefusal, ::testing::ValuesIn(kRefusals),
+                         [](const ::testing::TestParamInfo<Refusal>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_F(Signed, MissingFilesAreBadInput) {
+  CopyPackage();
+  EXPECT_TRUE(FailsWith(RunOrvanel({"verify", "--key", Made("op.pub"), scratch_ / "none.exe"}), 2,
+                        "no such file"));
+  EXPECT_TRUE(FailsWith(RunOrvanel({"verify", "--key", scratch_ / "none.pub", scratch_ / kProgram}),
+                        2, "no such file"));
+  EXPECT_TRUE(FailsWith(RunOrvanel({"verify", scratch_ / kProgram}), 2, "--key"));
+  EXPECT_TRUE(FailsWith(RunOrvanel({"unpack", "--sig", scratch_ / kSignature, scratch_ / kProgram,
+                                    scratch_ / "in"}),
+                        2, "--sig needs --key"));
+  EXPECT_FALSE(FileExists(scratch_ / "in"));
+}
+
+// package --sign refuses a secret key it cannot use before it makes
+// anything: no program, no signature, no scratch.
+struct KeyRefusal {
+  const char* name;
+  std::string (*spoil)(const std::string& key);
+  std::string message;
+};
+
+void PrintTo(const KeyRefusal& c, std::ostream* os) { *os << c.name; }
+
+// The secret key's bytes start "Ed", 00 00 (no KDF), "B2": eight base64
+// digits.
+const KeyRefusal kKeyRefusals[] = {
+    {"Encrypted", [](const std::string& k) { return WithLine(k, 1, "RWRTY0Iy" + Lines(k)[1].substr(8)); },
+     "is encrypted with a password, which orvanel does not ask for: make the key with "
+     "'minisign -G -W'"},
+    {"UnknownKdf",
+     [](const std::string& k) { return WithLine(k, 1, "RWR4eEIy" + Lines(k)[1].substr(8)); },
+     "names a key derivation minisign does not know"},
+    {"OtherAlgorithm",
+     [](const std::string& k) { return WithLine(k, 1, "UlMAAEIy" + Lines(k)[1].substr(8)); },
+     "holds a secret key of another algorithm"},
+    {"ChecksumWrong", [](const std::string& k) { return WithChar(k, 1, 200, Lines(k)[1][200] == 'A' ? 'B' : 'A'); },
+     "is damaged: its checksum does not match the key"},
+    {"NotBase64", [](const std::string& k) { return WithChar(k, 1, 20, '~'); },
+     "its key line is not the base64 of 158 bytes"},
+    {"Truncated", [](const std::string& k) { return WithLine(k, 1, Lines(k)[1].substr(0, 100)); },
+     "its key line is not the base64 of 158 bytes"},
+    {"PublicKeyGivenAsSecret",
+     [](const std::string& k) { return WithLine(k, 1, Lines(k)[1].substr(0, 56)); },
+     "its key line is not the base64 of 158 bytes"},
+    {"NoComment", [](const std::string& k) { return Lines(k)[1] + "\n"; },
+     "is not a minisign secret key"},
+};
+
+class SignedKeyRefusal : public Signed, public ::testing::WithParamInterface<KeyRefusal> {
+ protected:
+  // A root like the one made once, with the key spoiled; what packaging
+  // with it returned.
+  Outcome PackageWith(const std::string& key_text) {
+    LayRoot(key_text);
+    return Package(scratch_, scratch_ / "k.key");
+  }
+
+  void LayRoot(const std::string& key_text) {
+    const ScratchDir& s = scratch_;
+    fs::create_directories(s / "root/bin");
+    CopyDirFiles(Made("root/bin"), s / "root/bin");
+    fs::create_directories(s / "root/db");
+    CopyDirFiles(Made("root/db"), s / "root/db");
+    WriteFile(s / "k.key", key_text);
+    if (!OnWindows()) fs::permissions(s / "k.key", fs::perms::owner_read | fs::perms::owner_write);
+  }
+
+  void ExpectNothingMade() {
+    EXPECT_EQ((std::vector<std::string>{"bin", "db"}), ListDir(scratch_ / "root"));
+    EXPECT_FALSE(FileExists(scratch_ / "out"));
+  }
+};
+
+TEST_P(SignedKeyRefusal, PackageRefusesBeforeMakingAnything) {
+  const std::string key = GetParam().spoil(ReadFile(Made("op.key")));
+  Outcome run = PackageWith(key);
+  EXPECT_TRUE(FailsWith(run, 1, GetParam().message));
+  // The message names the file, never what it holds.
+  for (const std::string& line : Lines(key)) {
+    if (line.size() > 40) EXPECT_EQ(std::string::npos, run.err.find(line.substr(20, 20)));
+  }
+  ExpectNothingMade();
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFault, SignedKeyRefusal, ::testing::ValuesIn(kKeyRefusals),
+                         [](const ::testing::TestParamInfo<KeyRefusal>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The key with its checksum all zeros, as minisign -W writes it, signs.
+TEST_F(SignedKeyRefusal, ZeroChecksumIsTaken) {
+  // The last 32 bytes: the final 43 digits hold 32 bytes and the padding
+  // ("AAAA...A=" is base64 of zeros when the preceding digits end whole).
+  std::string line = Lines(ReadFile(Made("op.key")))[1];
+  // 158 bytes: digits 0..211; bytes 126..157 start in digit 168 at bit 0.
+  line = line.substr(0, 168) + std::string(43, 'A') + "=";
+  Outcome run = PackageWith(WithLine(ReadFile(Made("op.key")), 1, line));
+  ASSERT_EQ(0, run.status) << run.err;
+  EXPECT_EQ(0, RunOrvanel({"verify", "--key", Made("op.pub"), scratch_ / "out/CTLG0012.exe"}).status);
+}
+
+TEST_F(SignedKeyRefusal, KeyOthersMayReadIsRefused) {
+  if (OnWindows()) GTEST_SKIP() << "Windows keeps keys private by ACL";
+  LayRoot(ReadFile(Made("op.key")));
+  for (fs::perms extra : {fs::perms::group_read, fs::perms::others_read}) {
+    fs::permissions(scratch_ / "k.key", fs::perms::owner_read | fs::perms::owner_write | extra);
+    EXPECT_TRUE(FailsWith(Package(scratch_, scratch_ / "k.key"), 1, "chmod 600"));
+    ExpectNothingMade();
+  }
+}
+
+TEST_F(Signed, SignatureThatIsALinkIsRefused) {
+  if (OnWindows()) GTEST_SKIP() << "links need privileges on Windows";
+  fs::copy_file(Made("out/CTLG0012.exe"), scratch_ / kProgram);
+  fs::create_symlink(Made("out/CTLG0012.exe.minisig"), scratch_ / kSignature);
+  EXPECT_TRUE(FailsWith(RunOrvanel({"verify", "--key", Made("op.pub"), scratch_ / kProgram}), 1,
+                        "a signature file that is a symbolic link is refused"));
+}
+
+}  // namespace
+}  // namespace orvanel_test
