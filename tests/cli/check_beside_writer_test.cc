@@ -41,15 +41,16 @@ TEST_P(CheckBesideWriter, NoRunReportsAnError) {
   CXBroadcaster first = Broadcaster(999, "LIVE");
   ASSERT_EQ(1u, catalog.Add(&first)) << "the writer takes the broadcaster table";
   // Without pauses the table grows by tens of thousands of rows a second:
-  // the writer stops at a size that keeps each check short.
-  const int most = 60000;
+  // past a size that keeps each check short the writer goes on with pauses,
+  // so that every run of check, however slow the machine, has it beside it.
+  const int fast = 20000;
   std::atomic<bool> done{false};
   std::thread writer([&] {
-    for (int n = 0; !stop && n < most; ++n) {
+    for (int n = 0; !stop && n < 60000; ++n) {
       // Identifiers of their own, so that check finds nothing in the rows.
       CXBroadcaster b = Broadcaster(static_cast<unsigned short>(1000 + n), "LIVE");
       if (catalog.Add(&b) != 0) ++added;
-      if (pauses) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (pauses || n >= fast) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     done = true;
   });
