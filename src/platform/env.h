@@ -8,6 +8,12 @@
 // n-th write, a rename refused, a read cut short. Nothing outside the
 // program chooses the seam: no variable of the environment, no file.
 //
+// What no test needs to fake stays outside: how paths are spelled here
+// (directory.h) and where a character of the system code page starts
+// (filesystem.h). The tools' own seams (the packaging tools' file_util, the
+// command's host) name files in UTF-8 through the system's wide calls, and
+// the extractor links no library: they keep their own.
+//
 // Paths are given as the catalog forms them, with "\" between a directory
 // and a name; the posix half turns every "\" into "/" before it calls the
 // system. Every failure is a Windows system error code (system_error.h) on
