@@ -161,15 +161,6 @@ class ORVANEL_API CXCatalog : public CXErrorManager {
   void Init();
   unsigned long SetLastError(unsigned long code);
 
-  unsigned long Write(CXCatalogSvc* record);
-  unsigned long Write(CXCatalogCategory* record);
-  unsigned long Write(CXBroadcaster* record);
-  unsigned long Write(CXDataPath* record);
-  unsigned long Read(CXCatalogSvc* record);
-  unsigned long Read(CXCatalogCategory* record);
-  unsigned long Read(CXBroadcaster* record);
-  unsigned long Read(CXDataPath* record);
-
   // The fourteen held objects (tables, texts, lookup file, computer name),
   // shared by counted reference between copies.
   orvanel::CatalogState* m_pState;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "catalog/catalog_layout.h"
 #include "catalog/catalog_state.h"
 #include "orvanel/CXCatalog.h"
 #include "platform/env.h"
@@ -34,20 +35,9 @@ bool Remove(const std::string& path) {
 unsigned long CXCatalog::DestroyCatalog() {
   // By the names OpenCatalog recorded: the catalog that was opened from the
   // catalog path, never the tables packaging takes from the database path.
-  struct Table {
-    CXDataBaseL* table;
-    const std::string& name;
-    const std::string& created;
-  };
-  orvanel::CatalogState* state = m_pState;
-  const Table tables[] = {
-      {state->broadcaster_table, state->broadcaster_table_name, state->created_broadcaster_table},
-      {state->data_path_table, state->data_path_table_name, state->created_data_path_table},
-      {state->category_table, state->category_table_name, state->created_category_table},
-      {state->service_table, state->service_table_name, state->created_service_table},
-  };
   bool all_gone = true;
-  for (const Table& t : tables) {
+  for (orvanel::CatalogTable which : orvanel::kDestroyOrder) {
+    orvanel::CatalogTableState& t = (*m_pState)[which];
     if (t.name.empty()) continue;
     // Files this object holds open would not go on Windows, and on posix
     // would go from under it: its own table is closed first. A table it
@@ -56,7 +46,7 @@ unsigned long CXCatalog::DestroyCatalog() {
     // A table another program is writing is left to it: unlinked under it,
     // its commits would go on succeeding into files that no longer exist.
     bool in_use = false;
-    if (orvanel::TableInUse(t.name.c_str(), &in_use) == 0 && in_use) {
+    if (orvanel::TableInUse(t.name.c_str(), &in_use).ok() && in_use) {
       all_gone = false;
       continue;
     }

@@ -40,8 +40,10 @@ const FieldLayout kDataPathFields[] = {
 };
 
 template <size_t N>
-TableLayout Layout(const char* prefix, const FieldLayout (&fields)[N], const char* tag) {
-  return TableLayout{prefix, fields, N, tag};
+TableLayout Layout(const char* prefix, const FieldLayout (&fields)[N], const char* tag,
+                   const unsigned char (&row_order)[N]) {
+  static_assert(N <= kMaxCatalogFields, "a catalog table has at most five fields");
+  return TableLayout{prefix, fields, N, tag, row_order};
 }
 
 }  // namespace
@@ -49,16 +51,24 @@ TableLayout Layout(const char* prefix, const FieldLayout (&fields)[N], const cha
 const char kCatalogTagKey[] = "ID";
 const char kCatalogTagFilter[] = ".NOT. DELETED()";
 
+const CatalogTable kCreateOrder[kCatalogTableCount] = {kCategoryTable, kServiceTable,
+                                                       kBroadcasterTable, kDataPathTable};
+const CatalogTable kDestroyOrder[kCatalogTableCount] = {kBroadcasterTable, kDataPathTable,
+                                                        kCategoryTable, kServiceTable};
+const CatalogTable kReleaseOrder[kCatalogTableCount] = {kServiceTable, kCategoryTable,
+                                                        kBroadcasterTable, kDataPathTable};
+
 const TableLayout& CatalogTableLayout(size_t which) {
   // Built on first use: the names are other files' constants.
   static const TableLayout kTables[kCatalogTableCount] = {
-      Layout(CXCatalog::m_cszCatalogCategoryDBName, kCategoryFields, CXCatalogCategory::m_cszIDIdx),
+      Layout(CXCatalog::m_cszCatalogCategoryDBName, kCategoryFields, CXCatalogCategory::m_cszIDIdx,
+             kCategoryRowOrder),
       Layout(CXCatalog::m_cszCatalogServiceDBName, kServiceFields,
-             CXCatalogSvc::m_cszCatalogSvcIDIdx),
+             CXCatalogSvc::m_cszCatalogSvcIDIdx, kServiceRowOrder),
       Layout(CXCatalog::m_cszCatalogBroadcasterDBName, kBroadcasterFields,
-             CXBroadcaster::m_cszBroadcasterIDIdx),
+             CXBroadcaster::m_cszBroadcasterIDIdx, kBroadcasterRowOrder),
       Layout(CXCatalog::m_cszCatalogDataPathDBName, kDataPathFields,
-             CXDataPath::m_cszDataPathIDIdx),
+             CXDataPath::m_cszDataPathIDIdx, kDataPathRowOrder),
   };
   return kTables[which < kCatalogTableCount ? which : 0];
 }

@@ -22,6 +22,7 @@
 
 #include "catalog/catalog_state.h"
 #include "catalog/lookup_file.h"
+#include "catalog/lookup_line.h"
 #include "catalog/package_files.h"
 #include "orvanel/CXCatalog.h"
 #include "platform/directory.h"
@@ -44,8 +45,6 @@ const char kSharedWorkingPathMessage[] =
     "The working path %s is also the directory %s: it would be emptied and removed.\n";
 const char kHoldingWorkingPathMessage[] =
     "The working path %s holds the directory %s: it would be emptied and removed.\n";
-
-const char kLookupFileName[] = "svclut.txt";
 
 // Deeper than any path the systems allow: a bound on the walk to the root.
 const size_t kMaxDepth = 4096;

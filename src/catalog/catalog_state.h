@@ -1,27 +1,43 @@
 // CatalogState holds what a catalog object owns for its whole life: the
-// four table objects, the texts that name and place them, the lookup file
-// and the computer name. Copies of a catalog share one state; the last
-// catalog object to let go of it destroys it.
+// four tables with the texts that name and place them, the lookup file and
+// the computer name. Copies of a catalog share one state; the last catalog
+// object to let go of it destroys it.
 
 #ifndef ORVANEL_CATALOG_CATALOG_STATE_H_
 #define ORVANEL_CATALOG_CATALOG_STATE_H_
 
+#include <memory>
 #include <string>
 
+#include "catalog/catalog_layout.h"
 #include "catalog/field_positions.h"
 #include "catalog/lookup_file.h"
-
-class CXDataBaseL;
+#include "xbase/table_store.h"
 
 namespace orvanel {
+
+// One of the catalog's tables and what the catalog keeps of it.
+struct CatalogTableState {
+  std::unique_ptr<CXDataBaseL> table;
+  // The name OpenCatalog opened the table by, with its directory; empty
+  // until then.
+  std::string name;
+  // Where CreateCatalog last put the table, made absolute; empty once an
+  // OpenCatalog that found a catalog has renamed the tables. Tells
+  // DestroyCatalog whether the table object holds the files it removes.
+  std::string created;
+  // Where the table's fields lie, for reading and writing its rows;
+  // forgotten whenever the tables are opened or created.
+  FieldPositions fields;
+};
 
 class CatalogState {
  public:
   // Makes the held objects: computer name none, the texts empty, the lookup
-  // file closed, then the tables service, category, broadcaster, data path.
+  // file closed, then the tables in kReleaseOrder.
   CatalogState();
   // Releases the computer name, then the texts and the lookup file; then,
-  // per table in the same order, sets pack and flush, closes, deletes.
+  // per table in kReleaseOrder, sets pack and flush, closes, deletes.
   ~CatalogState();
   CatalogState(const CatalogState&) = delete;
   CatalogState& operator=(const CatalogState&) = delete;
@@ -30,46 +46,24 @@ class CatalogState {
   // Returns true when the caller was the last holder (and must delete).
   bool Unshare() { return --shares_ == 0; }
 
+  CatalogTableState& operator[](CatalogTable which) { return tables_[which]; }
+  CXDataBaseL* table(CatalogTable which) { return tables_[which].table.get(); }
+
+  void ForgetFieldPositions() {
+    for (CatalogTableState& t : tables_) t.fields.Forget();
+  }
+
   char* computer_name = nullptr;
 
   std::string server_id_text;
   std::string catalog_path;
   std::string db_path;
   std::string working_path;
-  std::string broadcaster_table_name;
-  std::string data_path_table_name;
-  std::string category_table_name;
-  std::string service_table_name;
 
-  // Where CreateCatalog last put each table, made absolute; empty once an
-  // OpenCatalog that found a catalog has renamed the tables. Tells
-  // DestroyCatalog whether a table object holds the files it removes.
-  std::string created_broadcaster_table;
-  std::string created_data_path_table;
-  std::string created_category_table;
-  std::string created_service_table;
-
-  LookupFile* lookup = nullptr;
-
-  CXDataBaseL* service_table = nullptr;
-  CXDataBaseL* category_table = nullptr;
-  CXDataBaseL* broadcaster_table = nullptr;
-  CXDataBaseL* data_path_table = nullptr;
-
-  // Where each table's fields lie, for reading and writing its rows; forgotten
-  // whenever the tables are opened or created.
-  FieldPositions service_fields;
-  FieldPositions category_fields;
-  FieldPositions broadcaster_fields;
-  FieldPositions data_path_fields;
-  void ForgetFieldPositions() {
-    service_fields.Forget();
-    category_fields.Forget();
-    broadcaster_fields.Forget();
-    data_path_fields.Forget();
-  }
+  std::unique_ptr<LookupFile> lookup;
 
  private:
+  CatalogTableState tables_[kCatalogTableCount];  // by CatalogTable
   long shares_ = 1;
 };
 

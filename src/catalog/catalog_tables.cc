@@ -43,15 +43,10 @@ unsigned long CXCatalog::CreateCatalog() {
   // Names without a directory: the store creates them in the current
   // directory. A table that cannot be created ends the creation; the ones
   // made before it stay, open and empty.
-  CXDataBaseL* const tables[orvanel::kCatalogTableCount] = {
-      m_pState->category_table, m_pState->service_table, m_pState->broadcaster_table,
-      m_pState->data_path_table};
-  std::string* const created[orvanel::kCatalogTableCount] = {
-      &m_pState->created_category_table, &m_pState->created_service_table,
-      &m_pState->created_broadcaster_table, &m_pState->created_data_path_table};
   unsigned long result = 0;
-  for (size_t i = 0; i < orvanel::kCatalogTableCount; ++i) {
-    result = CreateTable(tables[i], sid, orvanel::CatalogTableLayout(i), created[i]);
+  for (orvanel::CatalogTable t : orvanel::kCreateOrder) {
+    orvanel::CatalogTableState& table = (*m_pState)[t];
+    result = CreateTable(table.table.get(), sid, orvanel::CatalogTableLayout(t), &table.created);
     if (result == 0) return 0;
   }
   return result;

@@ -4,8 +4,10 @@
 
 namespace orvanel {
 
-void FieldPositions::Look(CXDataBase* table, const char* const* names, size_t count) {
-  for (size_t i = 0; i < count; ++i) positions_[i] = table->FieldPosition(names[i]);
+void FieldPositions::Look(CXDataBase* table, const TableLayout& layout) {
+  for (size_t i = 0; i < layout.field_count; ++i) {
+    positions_[i] = table->FieldPosition(layout.fields[i].name);
+  }
   known_ = true;
 }
 

@@ -16,21 +16,6 @@ unsigned char ScrambledByte(unsigned k, unsigned nibble, bool inverted) {
   return inverted ? static_cast<unsigned char>(0x80 | (plain ^ 0x7F)) : plain;
 }
 
-// draw(n), a number from 0 to n - 1. A draw function given by the caller
-// may break that contract, so its draws are taken modulo n before they
-// index anything; the library's generator keeps it by construction.
-template <class Draw>
-inline unsigned Bounded(Draw& draw, unsigned n) {
-  return Draw::kBelowN ? draw(n) : draw(n) % n;
-}
-
-struct ScriptedDraws {
-  static constexpr bool kBelowN = false;
-  ProtocolAddressDraw draw;
-  void* context;
-  unsigned operator()(unsigned n) { return draw(n, context); }
-};
-
 // One encoding; draw(n) gives a number from 0 to n - 1. A template, so that
 // with the library's generator the loops unroll and every n is a constant.
 template <class Draw>
@@ -42,21 +27,22 @@ inline void Encode(unsigned long address, unsigned long free,
   unsigned char scrambled[8];
 #pragma GCC unroll 8
   for (unsigned k = 0; k < 8; ++k) {
-    bool inverted = Bounded(draw, 2) == 1;
+    bool inverted = draw(2) % 2 == 1;
     scrambled[k] = ScrambledByte(k, (value >> (4 * k)) & 0xF, inverted);
   }
 
   // Slots are filled from the last: slot n takes a nibble drawn from the n
-  // that remain.
-  // The nibbles not yet placed, one per four bits, in order: entry i is
-  // taken out with two masks, without branching on i (the draws are
-  // random, so branches on them would be mispredicted half the time) and
-  // without moving the entries after it one by one.
+  // that remain. (The "% n" only guards the indexing against a draw
+  // function that breaks its contract.) The nibbles not yet placed lie
+  // four bits each, in order: entry i is taken out with two masks, without
+  // branching on i (the draws are random, so branches on them would be
+  // mispredicted half the time) and without moving the entries after it
+  // one by one.
   uint32_t remaining = 0x76543210u;
   unsigned char slot[9];  // slot[1] to slot[8]
 #pragma GCC unroll 8
   for (unsigned n = 8; n >= 1; --n) {
-    unsigned i = Bounded(draw, n);
+    unsigned i = draw(n) % n;
     slot[n] = scrambled[(remaining >> (4 * i)) & 0xFu];
     const uint32_t below = (1u << (4 * i)) - 1;  // i < 8: the shift stays below 32
     remaining = (remaining & below) | ((remaining >> 4) & ~below);
@@ -90,7 +76,7 @@ inline void Encode(unsigned long address, unsigned long free,
 void EncodeProtocolAddressWithDraws(unsigned long address, unsigned long free,
                                     char* destination, ProtocolAddressDraw draw,
                                     void* context) {
-  ScriptedDraws scripted{draw, context};
+  auto scripted = [draw, context](unsigned n) { return draw(n, context); };
   Encode(address, free, destination, scripted);
 }
 

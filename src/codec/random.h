@@ -63,9 +63,6 @@ class CodecRandomDraws {
   CodecRandomDraws(const CodecRandomDraws&) = delete;
   CodecRandomDraws& operator=(const CodecRandomDraws&) = delete;
 
-  // Every draw is below its n (the generator's output modulo n).
-  static constexpr bool kBelowN = true;
-
   unsigned operator()(unsigned n) {
     uint64_t state = state_;
     state_ = codec_random::Step(state);

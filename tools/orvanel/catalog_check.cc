@@ -120,7 +120,7 @@ class Checker {
     const std::string base = Base(t);
     const std::string name = Name(t);
     bool in_use = false;
-    if (orvanel::TableInUse(name.c_str(), &in_use) == 0 && in_use) {
+    if (orvanel::TableInUse(name.c_str(), &in_use).ok() && in_use) {
       Add(CheckFinding::kWarning, base, 0, "",
           std::string("the ") + kTableWords[t] +
               " table is in use by another program right now; what follows may be "
@@ -130,7 +130,7 @@ class Checker {
     TableReader reader(this, t);
     std::vector<orvanel::TableFinding> found;
     const orvanel::TagDefinition want = CatalogTag(t);
-    unsigned long result = orvanel::CheckTable(name.c_str(), &found, &reader, &want);
+    unsigned long result = orvanel::CheckTable(name.c_str(), &found, &reader, &want).code();
     if (result != 0) {
       Add(CheckFinding::kError, base, 0, "",
           std::string("the ") + kTableWords[t] + " table's data file " + base + ".dbf " +
@@ -171,9 +171,9 @@ class Checker {
         checker_->lookup_.reset(
             new LookupFileCheck(checker_->dir_, checker_->check_.server, base_));
       }
-      for (size_t k = 0; k < kFieldsRead; ++k) {
-        const char* field = FieldRead(t_, k);
-        if (field != nullptr) fields_.emplace_back(table, field);
+      const orvanel::TableLayout& layout = orvanel::CatalogTableLayout(t_);
+      for (size_t k = 0; k < layout.field_count; ++k) {
+        fields_.emplace_back(table, layout.fields[k].name);
       }
       return true;
     }
@@ -240,22 +240,6 @@ class Checker {
       }
     }
 
-    // The fields read of each table, in the order read.
-    static constexpr size_t kFieldsRead = 5;
-    static const char* FieldRead(Table t, size_t k) {
-      static const char* const kFields[orvanel::kCatalogTableCount][kFieldsRead] = {
-          {CXCatalogCategory::m_cszCategoryIDFld, CXCatalogCategory::m_cszParentCategoryIDFld,
-           CXCatalogCategory::m_cszCategoryNameFld, CXCatalogCategory::m_cszServiceIDFld, nullptr},
-          {CXCatalogSvc::m_cszServiceIDFld, CXCatalogSvc::m_cszDataChannelFld,
-           CXCatalogSvc::m_cszServiceTypeFld, CXCatalogSvc::m_cszDataPathIDFld,
-           CXCatalogSvc::m_cszProtocolAddressFld},
-          {CXBroadcaster::m_cszBroadcasterIDFld, nullptr, nullptr, nullptr, nullptr},
-          {CXDataPath::m_cszDataPathIDFld, CXDataPath::m_cszBroadcasterIDFld,
-           CXDataPath::m_cszDataLinkTypeFld, nullptr, nullptr},
-      };
-      return kFields[t][k];
-    }
-
     void Add(CheckFinding::Severity severity, uint32_t record, const std::string& field,
              const std::string& problem, const std::string& value) {
       found.push_back(CheckFinding{severity, base_, record, field, problem, value});
@@ -305,7 +289,7 @@ class Checker {
     uint32_t Number(uint32_t record, const char* row, size_t k) {
       uint32_t value = 0;
       if (fields_[k].Number(row, &value)) return value;
-      Add(CheckFinding::kError, record, FieldRead(t_, k),
+      Add(CheckFinding::kError, record, orvanel::CatalogTableLayout(t_).fields[k].name,
           "the field holds no number the catalog can read (reading the " +
               std::string(kTableWords[t_]) + " table stops here)",
           fields_[k].Text(row));
@@ -318,19 +302,21 @@ class Checker {
     }
 
     void ReadService(uint32_t record, const char* row) {
+      // The fields by their place in the layout: identifier, data
+      // channel, address, type, data path list.
       const uint16_t id = Id(record, row, 0);
       Number(record, row, 1);
-      Number(record, row, 2);
+      Number(record, row, 3);
       // A field is at most 255 bytes wide: each text fits whole.
       char text[256];
-      fields_[3].CopyText(row, text, sizeof text);
+      fields_[4].CopyText(row, text, sizeof text);
       unsigned short list[orvanel::kDataPathListEntries] = {};
       orvanel::ParseDataPathList(text, list);
       const size_t entries =
           static_cast<size_t>(std::find(std::begin(list), std::end(list), 0) - std::begin(list));
       checker_->references_.AddService(id, list, entries);
       // The catalog hands the decoder the first 18 characters of the text.
-      const size_t length = fields_[4].CopyText(row, text, sizeof text);
+      const size_t length = fields_[2].CopyText(row, text, sizeof text);
       unsigned char encoded[19] = {};
       for (size_t i = 0; i < 18 && i < length && text[i] != '\0'; ++i) {
         encoded[i] = static_cast<unsigned char>(text[i]);
@@ -355,7 +341,7 @@ class Checker {
     Checker* checker_;
     Table t_;
     std::string base_;
-    std::vector<RowField> fields_;  // FieldRead's fields of the table
+    std::vector<RowField> fields_;  // the layout's fields of the table, by place
   };
 
   void CheckReferencesOfModel() {

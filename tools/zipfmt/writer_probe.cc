@@ -1,6 +1,9 @@
 #include "zipfmt/writer_probe.h"
 
+#include <cstddef>
 #include <cstring>
+
+#include "xbase/writer_signals.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -14,6 +17,10 @@
 namespace orvanel::zip {
 
 namespace {
+
+using orvanel::WriterSignal;
+using orvanel::kDataFileSignals;
+using orvanel::kIndexFileSignals;
 
 enum class TableFile { kNone, kData, kIndex };
 
@@ -83,13 +90,22 @@ bool RangeWriteLocked(int fd, off_t start, off_t length) {
   return lock.l_type != F_UNLCK;
 }
 
+// Any of the file's writer signals held.
+template <size_t N>
+bool AnyWriteLocked(int fd, const WriterSignal (&signals)[N]) {
+  for (const WriterSignal& s : signals) {
+    if (RangeWriteLocked(fd, static_cast<off_t>(s.offset), static_cast<off_t>(s.length))) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool Held(const char* path, TableFile kind) {
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  const off_t kLockByte = 0x7FFFFFFE;
-  bool held = RangeWriteLocked(fd, kLockByte, 1);
-  if (!held && kind == TableFile::kData)
-    held = RangeWriteLocked(fd, 0, 1000000000);
+  const bool held = kind == TableFile::kData ? AnyWriteLocked(fd, kDataFileSignals)
+                                             : AnyWriteLocked(fd, kIndexFileSignals);
   close(fd);
   return held;
 }

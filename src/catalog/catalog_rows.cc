@@ -1,0 +1,285 @@
+#include "catalog/catalog_rows.h"
+
+#include <string>
+#include <utility>
+
+#include "catalog/data_path_list.h"
+#include "catalog/info_file_name.h"
+#include "orvanel/CXCatalog.h"
+
+namespace orvanel {
+
+namespace {
+
+// Texts arrive through one buffer of this size: at most 253 characters and
+// the NUL. Category texts are fetched into as many bytes, as the fields
+// they fill are at most this wide.
+const unsigned short kTextBuffer = 254;
+
+template <typename Record>
+struct FieldAccess {
+  unsigned long (*write)(CXDataBaseL* table, int at, Record* record);
+  unsigned long (*read)(CXDataBaseL* table, int at, Record* record);
+};
+
+// Identifiers are kept to their 16 bits; the other numbers to 32.
+unsigned short Identifier(unsigned long number) {
+  return static_cast<unsigned short>(number & 0xFFFFu);
+}
+unsigned long Number32(unsigned long number) { return number & 0xFFFFFFFFul; }
+
+// Every table's first field is its record's identifier.
+template <typename Record>
+unsigned long WriteId(CXDataBaseL* table, int at, Record* record) {
+  return table->WriteFieldAt(at, static_cast<int>(record->GetID()));
+}
+template <typename Record>
+unsigned long ReadId(CXDataBaseL* table, int at, Record* record) {
+  unsigned long number = 0;
+  const unsigned long result = table->ReadFieldAt(at, &number);
+  if (result == 1) record->SetID(Identifier(number));
+  return result;
+}
+
+// The number of field `at` handed to `set`, when it could be read.
+template <typename Record, typename Set>
+unsigned long ReadNumber(CXDataBaseL* table, int at, Record* record, Set set) {
+  unsigned long number = 0;
+  const unsigned long result = table->ReadFieldAt(at, &number);
+  if (result == 1) set(record, number);
+  return result;
+}
+template <typename Record, typename Set>
+unsigned long ReadText(CXDataBaseL* table, int at, Record* record, Set set) {
+  char text[kTextBuffer] = {};
+  const unsigned long result = table->ReadFieldAt(at, text, kTextBuffer);
+  if (result == 1) set(record, text);
+  return result;
+}
+
+// --- services: identifier, data channel, address, type, data path list
+
+unsigned long WriteAddress(CXDataBaseL* table, int at, CXCatalogSvc* record) {
+  // Encoded afresh on every add, so the caller's record leaves with the
+  // text that was stored.
+  record->EncodeProtocolAddress();
+  return table->WriteFieldAt(at, record->GetEncodedProtocolAddress());
+}
+unsigned long ReadAddress(CXDataBaseL* table, int at, CXCatalogSvc* record) {
+  return ReadText(table, at, record, [](CXCatalogSvc* r, const char* text) {
+    // The address and the free flag are only in the encoded text; the
+    // caller decodes it.
+    r->SetEncodedProtocolAddress(text);
+    r->SetProtocolAddress(0);
+  });
+}
+unsigned long WriteChannel(CXDataBaseL* table, int at, CXCatalogSvc* record) {
+  return table->WriteFieldAt(at, record->GetDataChannel());
+}
+unsigned long ReadChannel(CXDataBaseL* table, int at, CXCatalogSvc* record) {
+  return ReadNumber(table, at, record,
+                    [](CXCatalogSvc* r, unsigned long n) { r->SetDataChannel(Number32(n)); });
+}
+unsigned long WriteServiceType(CXDataBaseL* table, int at, CXCatalogSvc* record) {
+  return table->WriteFieldAt(at, record->GetServiceType());
+}
+unsigned long ReadServiceType(CXDataBaseL* table, int at, CXCatalogSvc* record) {
+  return ReadNumber(table, at, record,
+                    [](CXCatalogSvc* r, unsigned long n) { r->SetServiceType(Number32(n)); });
+}
+unsigned long WritePaths(CXDataBaseL* table, int at, CXCatalogSvc* record) {
+  unsigned short ids[kDataPathListEntries] = {};
+  record->GetDataPathID(ids, sizeof ids);
+  char paths[kDataPathListTextSize];
+  DataPathListText(ids, paths);
+  return table->WriteFieldAt(at, paths);
+}
+unsigned long ReadPaths(CXDataBaseL* table, int at, CXCatalogSvc* record) {
+  return ReadText(table, at, record, [](CXCatalogSvc* r, const char* text) {
+    unsigned short ids[kDataPathListEntries];
+    ParseDataPathList(text, ids);
+    r->SetDataPathID(ids, sizeof ids);
+  });
+}
+
+// --- categories: identifier, parent, name, service, info file
+
+unsigned long WriteParent(CXDataBaseL* table, int at, CXCatalogCategory* record) {
+  return table->WriteFieldAt(at, static_cast<unsigned long>(record->GetParentID()));
+}
+unsigned long ReadParent(CXDataBaseL* table, int at, CXCatalogCategory* record) {
+  return ReadNumber(table, at, record,
+                    [](CXCatalogCategory* r, unsigned long n) { r->SetParentID(Identifier(n)); });
+}
+unsigned long WriteName(CXDataBaseL* table, int at, CXCatalogCategory* record) {
+  // Fetched whole and then cut to the field, so that a long name keeps its
+  // start instead of being refused by the getter's first buffer. A name
+  // beyond what the getter can hand out leaves the field empty.
+  std::string name;
+  if (FetchWhole(*record, &CXCatalogCategory::GetName, kTextBuffer, &name)) {
+    name = CutToWidth(name, CatalogTableLayout(kCategoryTable).fields[2].width);
+  }
+  return table->WriteFieldAt(at, name.c_str());
+}
+unsigned long ReadName(CXDataBaseL* table, int at, CXCatalogCategory* record) {
+  return ReadText(table, at, record,
+                  [](CXCatalogCategory* r, const char* text) { r->SetName(text); });
+}
+unsigned long WriteService(CXDataBaseL* table, int at, CXCatalogCategory* record) {
+  return table->WriteFieldAt(at, static_cast<unsigned long>(record->GetSvcID()));
+}
+unsigned long ReadService(CXDataBaseL* table, int at, CXCatalogCategory* record) {
+  return ReadNumber(table, at, record,
+                    [](CXCatalogCategory* r, unsigned long n) { r->SetSvcID(Identifier(n)); });
+}
+unsigned long WriteInfoFile(CXDataBaseL* table, int at, CXCatalogCategory* record) {
+  // The file-name part is taken from the whole info file, so a long
+  // directory does not cost the name, and then cut to the field. A text
+  // beyond what the getter can hand out leaves the field empty.
+  std::string info_file;
+  if (FetchWhole(*record, &CXCatalogCategory::GetInfoFile, kTextBuffer, &info_file)) {
+    info_file = CutToWidth(InfoFileName(info_file),
+                           CatalogTableLayout(kCategoryTable).fields[4].width);
+  }
+  return table->WriteFieldAt(at, info_file.c_str());
+}
+unsigned long ReadInfoFile(CXDataBaseL* table, int at, CXCatalogCategory* record) {
+  return ReadText(table, at, record,
+                  [](CXCatalogCategory* r, const char* text) { r->SetInfoFile(text); });
+}
+
+// --- broadcasters: identifier, acronym
+
+unsigned long WriteAcronym(CXDataBaseL* table, int at, CXBroadcaster* record) {
+  return table->WriteFieldAt(at, record->GetAcronym());
+}
+unsigned long ReadAcronym(CXDataBaseL* table, int at, CXBroadcaster* record) {
+  // An acronym the record refuses (empty, or longer than eight characters)
+  // leaves its previous one; the row still counts as read.
+  return ReadText(table, at, record,
+                  [](CXBroadcaster* r, const char* text) { r->SetAcronym(text); });
+}
+
+// --- data paths: identifier, broadcaster, data link type
+
+unsigned long WriteBroadcaster(CXDataBaseL* table, int at, CXDataPath* record) {
+  return table->WriteFieldAt(at, static_cast<unsigned long>(record->GetBroadcasterID()));
+}
+unsigned long ReadBroadcaster(CXDataBaseL* table, int at, CXDataPath* record) {
+  return ReadNumber(table, at, record,
+                    [](CXDataPath* r, unsigned long n) { r->SetBroadcasterID(Identifier(n)); });
+}
+unsigned long WriteLinkType(CXDataBaseL* table, int at, CXDataPath* record) {
+  return table->WriteFieldAt(at, static_cast<unsigned long>(record->GetDataLinkType()));
+}
+unsigned long ReadLinkType(CXDataBaseL* table, int at, CXDataPath* record) {
+  return ReadNumber(table, at, record, [](CXDataPath* r, unsigned long n) {
+    r->SetDataLinkType(static_cast<CXDataPath::DataLinkType_t>(Number32(n)));
+  });
+}
+
+// Each record's accessors by the place of their field in its table's
+// layout (catalog_layout.cc), which is the file order, and the table's row
+// order.
+template <typename Record>
+struct Access;
+template <>
+struct Access<CXCatalogSvc> {
+  static constexpr FieldAccess<CXCatalogSvc> kFields[] = {
+      {WriteId<CXCatalogSvc>, ReadId<CXCatalogSvc>}, {WriteChannel, ReadChannel},
+      {WriteAddress, ReadAddress},                    {WriteServiceType, ReadServiceType},
+      {WritePaths, ReadPaths}};
+  static constexpr const unsigned char* kOrder = kServiceRowOrder;
+  static constexpr size_t kCount = sizeof kServiceRowOrder;
+};
+template <>
+struct Access<CXCatalogCategory> {
+  static constexpr FieldAccess<CXCatalogCategory> kFields[] = {
+      {WriteId<CXCatalogCategory>, ReadId<CXCatalogCategory>}, {WriteParent, ReadParent},
+      {WriteName, ReadName},                                   {WriteService, ReadService},
+      {WriteInfoFile, ReadInfoFile}};
+  static constexpr const unsigned char* kOrder = kCategoryRowOrder;
+  static constexpr size_t kCount = sizeof kCategoryRowOrder;
+};
+template <>
+struct Access<CXBroadcaster> {
+  static constexpr FieldAccess<CXBroadcaster> kFields[] = {
+      {WriteId<CXBroadcaster>, ReadId<CXBroadcaster>}, {WriteAcronym, ReadAcronym}};
+  static constexpr const unsigned char* kOrder = kBroadcasterRowOrder;
+  static constexpr size_t kCount = sizeof kBroadcasterRowOrder;
+};
+template <>
+struct Access<CXDataPath> {
+  static constexpr FieldAccess<CXDataPath> kFields[] = {
+      {WriteId<CXDataPath>, ReadId<CXDataPath>},
+      {WriteBroadcaster, ReadBroadcaster},
+      {WriteLinkType, ReadLinkType}};
+  static constexpr const unsigned char* kOrder = kDataPathRowOrder;
+  static constexpr size_t kCount = sizeof kDataPathRowOrder;
+};
+
+// Field K of the record's table, written or read. The accessor is known
+// when this is compiled, so that a row costs no calls through pointers.
+template <bool kWrite, typename Record, size_t K>
+unsigned long OneField(CXDataBaseL* table, const int* at, Record* record) {
+  constexpr FieldAccess<Record> access = Access<Record>::kFields[K];
+  return kWrite ? access.write(table, at[K], record) : access.read(table, at[K], record);
+}
+
+// The fields of the record's table in its row order, written or read,
+// until one does not give 1.
+template <bool kWrite, typename Record, size_t... I>
+unsigned long EachField(CatalogState* state, Record* record, std::index_sequence<I...>) {
+  const CatalogTable which = RowTable<Record>::kTable;
+  CatalogTableState& t = (*state)[which];
+  CXDataBaseL* table = t.table.get();
+  const int* at = t.fields.Find(table, which);
+  unsigned long result = 1;
+  (void)(((result = OneField<kWrite, Record, Access<Record>::kOrder[I]>(table, at, record)) == 1) &&
+         ...);
+  return result;
+}
+
+template <bool kWrite, typename Record>
+unsigned long EachField(CatalogState* state, Record* record) {
+  return EachField<kWrite>(state, record, std::make_index_sequence<Access<Record>::kCount>());
+}
+
+}  // namespace
+
+bool FetchWhole(const CXCatalogCategory& record, CategoryTextGetter getter, unsigned short size,
+                std::string* text) {
+  std::string buffer(size, '\0');
+  if ((record.*getter)(&buffer[0], size) == 0) {
+    const unsigned short largest = 0xFFFF;
+    buffer.assign(largest, '\0');
+    if ((record.*getter)(&buffer[0], largest) == 0) return false;
+  }
+  *text = buffer.c_str();
+  return true;
+}
+
+template <typename Record>
+unsigned long AddRow(CatalogState* state, Record* record) {
+  CXDataBaseL* table = state->table(RowTable<Record>::kTable);
+  if (table->AddRecord() == 0) return 0;
+  if (EachField<true>(state, record) == 0) return 0;
+  if (table->PerformChanges() == 0) return 0;
+  return 1;
+}
+
+template <typename Record>
+unsigned long ReadRow(CatalogState* state, Record* record) {
+  return EachField<false>(state, record);
+}
+
+template unsigned long AddRow(CatalogState*, CXCatalogSvc*);
+template unsigned long AddRow(CatalogState*, CXCatalogCategory*);
+template unsigned long AddRow(CatalogState*, CXBroadcaster*);
+template unsigned long AddRow(CatalogState*, CXDataPath*);
+template unsigned long ReadRow(CatalogState*, CXCatalogSvc*);
+template unsigned long ReadRow(CatalogState*, CXCatalogCategory*);
+template unsigned long ReadRow(CatalogState*, CXBroadcaster*);
+template unsigned long ReadRow(CatalogState*, CXDataPath*);
+
+}  // namespace orvanel
