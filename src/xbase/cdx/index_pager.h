@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-namespace orvanel {
+#include "platform/file.h"
 
-class File;
+namespace orvanel {
 
 class IndexPager {
  public:
@@ -54,6 +54,12 @@ class IndexPager {
   // WritePages of `count` adjacent pages from `offset` on, the way an
   // append usually writes.
   unsigned long WriteRun(uint32_t offset, const uint8_t* const* pages, size_t count);
+  // Stores only the changed bytes of pages the file holds, where the
+  // writer's mapping covers them (File::StorePatches); false otherwise,
+  // with nothing stored.
+  bool StorePatches(const FilePatch* patches, size_t count) {
+    return file_->StorePatches(patches, count);
+  }
 
  private:
   File* file_;

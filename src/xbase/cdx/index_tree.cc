@@ -19,10 +19,6 @@ constexpr unsigned long kDiskFull = 112;
 // the pages a split creates and one neighbour; the rest serves lookups.
 constexpr size_t kCacheLimit = 24;
 
-// No real tree is deeper: even two entries per interior node reach 2^32
-// keys in 32 levels.
-constexpr size_t kDepthLimit = 64;
-
 // First entry of n not below (key, record).
 size_t LowerBound(const IndexNode& n, const char* key, uint32_t record,
                   size_t kl) {
@@ -254,6 +250,7 @@ std::vector<IndexTree::Range> IndexTree::Partition(const IndexNode& node,
 }
 
 unsigned long IndexTree::Insert(const char* key, uint32_t record) {
+  patched_ = false;
   if (!AppendAtRightEdge(key, record)) {
     unsigned long err = Descend(key, record);
     if (err != 0) return err;
@@ -295,15 +292,32 @@ bool IndexTree::AppendAtRightEdge(const char* key, uint32_t record) {
   }
   const size_t last = n.size() - 1;
   if (CompareEntry(KeyAt(n, last, kl), n.records[last], key, record, kl) >= 0) return false;
-  if (!AppendToLeafPage(leaf->page.data(), form_, KeyAt(n, last, kl), key, record)) return false;
+  PageSpan spans[3];
+  if (!AppendToLeafPage(leaf->page.data(), form_, KeyAt(n, last, kl), key, record, spans)) {
+    return false;
+  }
   leaf->node.keys.append(key, kl);
   leaf->node.records.push_back(record);
+  // Every page of the path is as in the file but for what this append
+  // changes: those bytes alone can go to the file, root first.
+  bool patch = write_through_ && dirty_.empty();
   MarkChanged(leaf);
+  FilePatch* out = patches_.data();
   // The greatest key of every subtree on the way down is now this one.
   for (size_t d = 0; d < leaf_depth; ++d) {
-    SetBound(hint_[d], hint_slots_[d], key, record);
-    MarkChanged(hint_[d]);
+    Cached* p = hint_[d];
+    patch = patch && p->page_valid;
+    SetBound(p, hint_slots_[d], key, record);
+    MarkChanged(p);
+    const size_t at = kNodeHeaderSize + hint_slots_[d] * (kl + 8);
+    *out++ = {uint64_t{p->offset} + at, p->page.data() + at, kl + 4};
   }
+  for (const PageSpan& span : spans) {
+    *out++ = {uint64_t{leaf->offset} + span.begin, leaf->page.data() + span.begin,
+              size_t{span.end} - span.begin};
+  }
+  patch_count_ = static_cast<size_t>(out - patches_.data());
+  patched_ = patch;
   for (Cached* c : hint_) c->stamp = ++stamp_;
   path_.swap(hint_);  // the path stays the same for the next key
   slots_.swap(hint_slots_);
@@ -678,6 +692,11 @@ IndexTree::Cached* IndexTree::ClaimSlot(uint32_t slot,
 }
 
 unsigned long IndexTree::WriteChanged() {
+  if (patched_ && pager_->StorePatches(patches_.data(), patch_count_)) {
+    for (Cached* c : dirty_) c->dirty = false;
+    dirty_.clear();
+    return 0;
+  }
   const std::vector<Cached*>& dirty = DirtyPages();
   // The usual append changes pages the file holds, side by side at the
   // right edge after the root: one call writes them, in file order.
