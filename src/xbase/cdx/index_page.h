@@ -161,9 +161,11 @@ struct PageSpan {
 // fit them or the space left; `prev` is the page's last key (null when it
 // has none). When `changed` is not null it receives the three spans of the
 // page that the append rewrote (header, packed entry, key bytes), so that
-// the file's copy of the page can take just those.
+// the file's copy of the page can take just those. *no_room, when asked
+// for, says that the entry fits the page's widths but not its free space.
 bool AppendToLeafPage(uint8_t* page, const KeyForm& form, const char* prev,
-                      const char* key, uint32_t record, PageSpan* changed = nullptr);
+                      const char* key, uint32_t record, PageSpan* changed = nullptr,
+                      bool* no_room = nullptr);
 
 // Writes the node into a 512-byte page. The caller has made sure it fits
 // (NodeFits); false otherwise, with the page unspecified.

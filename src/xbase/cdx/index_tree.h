@@ -89,10 +89,11 @@ class IndexTree {
   // The steps of an insert (Insert), each on path_ and slots_.
   bool AppendAtRightEdge(const char* key, uint32_t record);
   Status Descend(const char* key, uint32_t record);
-  bool InsertIntoLeaf(const char* key, uint32_t record, size_t* pos, bool* appended);
-  Status Rebalance(size_t pos, bool appended);
+  bool InsertIntoLeaf(const char* key, uint32_t record, size_t* pos, bool* appended, bool* full);
+  Status Rebalance(size_t pos, bool appended, bool full);
   bool RaiseBound(size_t depth);
-  Status Split(size_t depth, size_t at, size_t inserted, std::vector<Cached*>* parts);
+  Status Split(size_t depth, size_t at, size_t inserted, bool cut_at,
+               std::vector<Cached*>* parts);
   Status PlaceParts(size_t depth, size_t count, std::vector<Cached*>* parts);
   void FillParts(Cached* c, const std::vector<Range>& pieces, const std::vector<Cached*>& parts,
                  uint32_t old_left, uint32_t old_right);
