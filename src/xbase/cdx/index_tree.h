@@ -73,7 +73,7 @@ class IndexTree {
   Status Walk(std::vector<IndexEntry>* out, bool check_order);
   // The same walk handing each leaf entry, in key order, to *visit (when
   // not null) instead of collecting them. A visitor returning false ends
-  // the walk early with 0, the rest of the tree unchecked.
+  // the walk early with success, the rest of the tree unchecked.
   Status ForEach(const EntryVisitor* visit, bool check_order);
 
  private:
