@@ -97,12 +97,12 @@ unsigned long SyncFile(const std::string& path) {
   // The copy keeps the source's permissions on posix, where a file that
   // may not be written can still be synced through a reading handle.
   File* file = nullptr;
-  unsigned long code = File::Open(path.c_str(), File::kReadWrite, &file);
-  if (code == system_error::kAccessDenied) code = File::Open(path.c_str(), File::kReadOnly, &file);
-  if (code == 0) code = file->Sync();
+  Status s = File::Open(path.c_str(), File::kReadWrite, &file);
+  if (s.code() == system_error::kAccessDenied) s = File::Open(path.c_str(), File::kReadOnly, &file);
+  if (s.ok()) s = file->Sync();
   delete file;
-  if (code != 0) (void)Env::Current()->RemoveFile(path.c_str());
-  return code;
+  if (!s.ok()) (void)Env::Current()->RemoveFile(path.c_str());
+  return s.code();
 }
 
 // Copies `from` to a new file beside `target`, under a fresh name of its

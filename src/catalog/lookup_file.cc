@@ -21,8 +21,8 @@ unsigned long LookupFile::Open(const std::string& path) {
     missing_code_ = 0;
   }
   File* file = nullptr;
-  const unsigned long code = File::Open(path.c_str(), File::kCreateTruncate, &file);
-  if (code != 0) return code;
+  const Status s = File::Open(path.c_str(), File::kCreateTruncate, &file);
+  if (!s.ok()) return s.code();
   file_ = file;
   offset_ = 0;
   return 0;
@@ -46,8 +46,9 @@ void LookupFile::Miss(size_t lines, unsigned long code) {
 
 bool LookupFile::Flush() {
   if (pending_.empty()) return true;
-  write_code_ = file_->Write(offset_, pending_.data(), pending_.size());
-  if (write_code_ != 0) return false;
+  const Status s = file_->Write(offset_, pending_.data(), pending_.size());
+  write_code_ = s.code();
+  if (!s.ok()) return false;
   offset_ += pending_.size();
   pending_.clear();
   pending_lines_ = 0;

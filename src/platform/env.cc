@@ -28,24 +28,23 @@ ScopedEnv::~ScopedEnv() { current_env.store(previous_, std::memory_order_release
 
 // --- File's opens, through the current seam --------------------------------
 
-unsigned long File::Open(const char* path, Mode mode, File** out) {
+Status File::Open(const char* path, Mode mode, File** out) {
   std::unique_ptr<File> file;
   Status s = Env::Current()->OpenFile(path, mode, &file);
   *out = file.release();
-  return s.code();
+  return s;
 }
 
-unsigned long File::OpenExclusive(const char* path, bool create, const LockRange* ranges,
-                                  size_t count, File** out) {
+Status File::OpenExclusive(const char* path, bool create, const LockRange* ranges, size_t count,
+                           File** out) {
   std::unique_ptr<File> file;
   Status s = Env::Current()->OpenExclusive(path, create, ranges, count, &file);
   *out = file.release();
-  return s.code();
+  return s;
 }
 
-unsigned long File::TestExclusive(const char* path, const LockRange* ranges, size_t count,
-                                  bool* held) {
-  return Env::Current()->TestExclusive(path, ranges, count, held).code();
+Status File::TestExclusive(const char* path, const LockRange* ranges, size_t count, bool* held) {
+  return Env::Current()->TestExclusive(path, ranges, count, held);
 }
 
 // --- EnvWrapper ---------------------------------------------------------------
@@ -104,15 +103,15 @@ CivilDate EnvWrapper::LocalDate() { return target_->LocalDate(); }
 
 // --- FileWrapper ----------------------------------------------------------------
 
-unsigned long FileWrapper::Read(uint64_t offset, void* buf, size_t n, size_t* got) {
+Status FileWrapper::Read(uint64_t offset, void* buf, size_t n, size_t* got) {
   return target_->Read(offset, buf, n, got);
 }
-unsigned long FileWrapper::Write(uint64_t offset, const void* buf, size_t n) {
+Status FileWrapper::Write(uint64_t offset, const void* buf, size_t n) {
   return target_->Write(offset, buf, n);
 }
-unsigned long FileWrapper::Size(uint64_t* size) { return target_->Size(size); }
-unsigned long FileWrapper::Truncate(uint64_t size) { return target_->Truncate(size); }
-unsigned long FileWrapper::Sync() { return target_->Sync(); }
+Status FileWrapper::Size(uint64_t* size) { return target_->Size(size); }
+Status FileWrapper::Truncate(uint64_t size) { return target_->Truncate(size); }
+Status FileWrapper::Sync() { return target_->Sync(); }
 char* FileWrapper::MappedAt(uint64_t offset, size_t n) { return target_->MappedAt(offset, n); }
 
 }  // namespace orvanel

@@ -250,11 +250,11 @@ class FileWrapper : public File {
   explicit FileWrapper(std::unique_ptr<File> target) : target_(std::move(target)) {}
   File* target() const { return target_.get(); }
 
-  unsigned long Read(uint64_t offset, void* buf, size_t n, size_t* got) override;
-  unsigned long Write(uint64_t offset, const void* buf, size_t n) override;
-  unsigned long Size(uint64_t* size) override;
-  unsigned long Truncate(uint64_t size) override;
-  unsigned long Sync() override;
+  Status Read(uint64_t offset, void* buf, size_t n, size_t* got) override;
+  Status Write(uint64_t offset, const void* buf, size_t n) override;
+  Status Size(uint64_t* size) override;
+  Status Truncate(uint64_t size) override;
+  Status Sync() override;
   char* MappedAt(uint64_t offset, size_t n) override;
 
  private:

@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/status.h"
+
 namespace orvanel {
 
 // A byte range that a writer holds exclusively, as a signal to other
@@ -44,10 +46,10 @@ class File {
   // The three below are Env::Current()'s OpenFile, OpenExclusive and
   // TestExclusive (see env.h) for callers that keep a raw File: 0 on
   // success with *out set, else the system error code with *out null.
-  static unsigned long Open(const char* path, Mode mode, File** out);
+  static Status Open(const char* path, Mode mode, File** out);
 
-  static unsigned long OpenExclusive(const char* path, bool create, const LockRange* ranges,
-                                     size_t count, File** out);
+  static Status OpenExclusive(const char* path, bool create, const LockRange* ranges, size_t count,
+                              File** out);
 
   // Whether another writer holds `path` now, asked without taking
   // anything: on posix whether any lock conflicts with a write lock on one
@@ -56,8 +58,7 @@ class File {
   // whether an open asking for write access is refused by another opener's
   // share mode (closed again at once). 0 with *held false when the file
   // does not exist.
-  static unsigned long TestExclusive(const char* path, const LockRange* ranges, size_t count,
-                                     bool* held);
+  static Status TestExclusive(const char* path, const LockRange* ranges, size_t count, bool* held);
 
   // How long OpenExclusive keeps trying (2000 ms unless changed); tests
   // shorten it.
@@ -69,9 +70,9 @@ class File {
 
   // Reads up to n bytes at offset; *got receives how many were read (fewer
   // only at the end of the file).
-  virtual unsigned long Read(uint64_t offset, void* buf, size_t n, size_t* got) = 0;
+  virtual Status Read(uint64_t offset, void* buf, size_t n, size_t* got) = 0;
   // Writes all n bytes at offset, extending the file where needed.
-  virtual unsigned long Write(uint64_t offset, const void* buf, size_t n) = 0;
+  virtual Status Write(uint64_t offset, const void* buf, size_t n) = 0;
   // Overwrites n bytes at offset, as Write does, and in the same cache that
   // readers read. A File held by OpenExclusive stores bytes the file
   // already holds through a shared writable mapping of the file, without a
@@ -82,21 +83,20 @@ class File {
   // other file, go through Write. The mapping lives no longer than the
   // writer's hold: it goes with the File, and on Windows, where a mapped
   // file cannot be shortened, Truncate lets go of it first.
-  unsigned long Update(uint64_t offset, const void* buf, size_t n);
+  Status Update(uint64_t offset, const void* buf, size_t n);
   // Update of `count` pieces of `piece` bytes each, laid end to end from
   // offset: stored piece by piece where Update would store, else joined
   // and written in one call.
-  unsigned long UpdatePieces(uint64_t offset, const uint8_t* const* pieces, size_t piece,
-                             size_t count);
+  Status UpdatePieces(uint64_t offset, const uint8_t* const* pieces, size_t piece, size_t count);
   // Stores each patch where it lies, through the writer's mapping, when
   // that covers them all: a small change to pages the file holds then
   // costs its own bytes. False, with nothing stored, when it does not; the
   // caller then writes the whole pages through Update.
   bool StorePatches(const FilePatch* patches, size_t count);
-  virtual unsigned long Size(uint64_t* size) = 0;
-  virtual unsigned long Truncate(uint64_t size) = 0;
+  virtual Status Size(uint64_t* size) = 0;
+  virtual Status Truncate(uint64_t size) = 0;
   // Forces what was written to the device.
-  virtual unsigned long Sync() = 0;
+  virtual Status Sync() = 0;
 
   // Where n bytes at offset can be stored through the writer's mapping
   // (mapping as needed), or null where they must be written. Only Update

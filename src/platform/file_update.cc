@@ -9,17 +9,17 @@
 
 namespace orvanel {
 
-unsigned long File::Update(uint64_t offset, const void* buf, size_t n) {
+Status File::Update(uint64_t offset, const void* buf, size_t n) {
   const uint8_t* piece = static_cast<const uint8_t*>(buf);
   return UpdatePieces(offset, &piece, n, 1);
 }
 
-unsigned long File::UpdatePieces(uint64_t offset, const uint8_t* const* pieces, size_t piece,
-                                 size_t count) {
-  if (piece == 0 || count == 0) return 0;
+Status File::UpdatePieces(uint64_t offset, const uint8_t* const* pieces, size_t piece,
+                          size_t count) {
+  if (piece == 0 || count == 0) return Status();
   if (char* to = MappedAt(offset, piece * count)) {
     for (size_t k = 0; k < count; ++k) std::memcpy(to + k * piece, pieces[k], piece);
-    return 0;
+    return Status();
   }
   if (count == 1) return Write(offset, pieces[0], piece);
   std::vector<uint8_t> joined(piece * count);

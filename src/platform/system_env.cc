@@ -15,27 +15,27 @@ namespace {
 
 Status Of(unsigned long code) { return Status::FromCode(code); }
 
-Status Opened(unsigned long code, File* file, std::unique_ptr<File>* out) {
+Status Opened(Status s, File* file, std::unique_ptr<File>* out) {
   out->reset(file);
-  return Of(code);
+  return s;
 }
 
 class SystemEnv final : public Env {
  public:
   Status OpenFile(const char* path, File::Mode mode, std::unique_ptr<File>* out) override {
     File* file = nullptr;
-    unsigned long code = SystemFile::Open(path, mode, &file);
-    return Opened(code, file, out);
+    Status s = SystemFile::Open(path, mode, &file);
+    return Opened(s, file, out);
   }
   Status OpenExclusive(const char* path, bool create, const LockRange* ranges, size_t count,
                        std::unique_ptr<File>* out) override {
     File* file = nullptr;
-    unsigned long code = SystemFile::OpenExclusive(path, create, ranges, count, &file);
-    return Opened(code, file, out);
+    Status s = SystemFile::OpenExclusive(path, create, ranges, count, &file);
+    return Opened(s, file, out);
   }
   Status TestExclusive(const char* path, const LockRange* ranges, size_t count,
                        bool* held) override {
-    return Of(SystemFile::TestExclusive(path, ranges, count, held));
+    return SystemFile::TestExclusive(path, ranges, count, held);
   }
   Status RemoveFile(const char* path) override { return Of(orvanel::RemoveFile(path)); }
   Status CopyWholeFile(const char* from, const char* to) override {

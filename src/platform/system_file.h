@@ -14,19 +14,18 @@ namespace orvanel {
 class SystemFile final : public File {
  public:
   // As Env's OpenFile, OpenExclusive and TestExclusive (env.h).
-  static unsigned long Open(const char* path, Mode mode, File** out);
-  static unsigned long OpenExclusive(const char* path, bool create, const LockRange* ranges,
-                                     size_t count, File** out);
-  static unsigned long TestExclusive(const char* path, const LockRange* ranges, size_t count,
-                                     bool* held);
+  static Status Open(const char* path, Mode mode, File** out);
+  static Status OpenExclusive(const char* path, bool create, const LockRange* ranges, size_t count,
+                              File** out);
+  static Status TestExclusive(const char* path, const LockRange* ranges, size_t count, bool* held);
 
   ~SystemFile() override;
 
-  unsigned long Read(uint64_t offset, void* buf, size_t n, size_t* got) override;
-  unsigned long Write(uint64_t offset, const void* buf, size_t n) override;
-  unsigned long Size(uint64_t* size) override;
-  unsigned long Truncate(uint64_t size) override;
-  unsigned long Sync() override;
+  Status Read(uint64_t offset, void* buf, size_t n, size_t* got) override;
+  Status Write(uint64_t offset, const void* buf, size_t n) override;
+  Status Size(uint64_t* size) override;
+  Status Truncate(uint64_t size) override;
+  Status Sync() override;
   char* MappedAt(uint64_t offset, size_t n) override;
 
  private:

@@ -1,6 +1,6 @@
-// The results the table store gives, as Status values: a File's result (a
-// system error code, 0 for success) passed on, and the codes the store
-// gives of its own, named after system_error.h.
+// The codes the table store gives of its own, as Status values named after
+// system_error.h; a File's result is a Status already and is passed on as
+// it is.
 
 #ifndef ORVANEL_XBASE_FILE_STATUS_H_
 #define ORVANEL_XBASE_FILE_STATUS_H_
@@ -9,8 +9,6 @@
 #include "platform/system_error.h"
 
 namespace orvanel {
-
-inline Status FromSeam(unsigned long code) { return Status::FromCode(code); }
 
 // A file that is not what its format says (13).
 inline Status InvalidData() { return Status::FromCode(system_error::kInvalidData); }

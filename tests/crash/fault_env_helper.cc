@@ -12,13 +12,13 @@ class FaultFile : public orvanel::FileWrapper {
   FaultFile(std::unique_ptr<File> target, FaultEnv* env)
       : FileWrapper(std::move(target)), env_(env) {}
 
-  unsigned long Read(uint64_t offset, void* buf, size_t n, size_t* got) override {
+  Status Read(uint64_t offset, void* buf, size_t n, size_t* got) override {
     if (env_->NextReadShort() && n > 1) n /= 2;
     return FileWrapper::Read(offset, buf, n, got);
   }
-  unsigned long Write(uint64_t offset, const void* buf, size_t n) override {
-    unsigned long code = env_->NextWrite();
-    return code != 0 ? code : FileWrapper::Write(offset, buf, n);
+  Status Write(uint64_t offset, const void* buf, size_t n) override {
+    Status s = env_->NextWrite();
+    return s.ok() ? FileWrapper::Write(offset, buf, n) : s;
   }
   // Never mapped: see the header.
   char* MappedAt(uint64_t, size_t) override { return nullptr; }
@@ -27,13 +27,13 @@ class FaultFile : public orvanel::FileWrapper {
   FaultEnv* env_;
 };
 
-unsigned long FaultEnv::NextWrite() {
+Status FaultEnv::NextWrite() {
   ++writes_;
   bool fails = fail_write_at_ != 0 &&
                (writes_ == fail_write_at_ || (sticky_ && writes_ > fail_write_at_));
-  if (!fails) return 0;
+  if (!fails) return Status();
   ++failed_writes_;
-  return write_code_;
+  return Status::FromCode(write_code_);
 }
 
 bool FaultEnv::NextReadShort() {

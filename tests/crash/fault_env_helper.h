@@ -56,8 +56,8 @@ class FaultEnv : public orvanel::EnvWrapper {
 
  private:
   friend class FaultFile;
-  // The code the next write fails with, or 0 to let it through.
-  unsigned long NextWrite();
+  // The failure the next write gives, or success to let it through.
+  orvanel::Status NextWrite();
   // True when the next read is to come back short.
   bool NextReadShort();
   orvanel::Status Wrapped(orvanel::Status s, std::unique_ptr<orvanel::File>* out);

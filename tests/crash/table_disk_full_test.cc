@@ -93,15 +93,15 @@ TEST(TableDiskFull, AnUpdateOverAHoleFailsCleanlyAndWorksOnceThereIsRoom) {
   const std::string path = scratch / "SVC_0012.cdx";
   orvanel::File* opened = nullptr;
   const orvanel::LockRange range = {0x7FFFFFFE, 1, false};
-  ASSERT_EQ(0u, orvanel::File::OpenExclusive(path.c_str(), true, &range, 1, &opened));
+  ASSERT_EQ(0u, orvanel::File::OpenExclusive(path.c_str(), true, &range, 1, &opened).code());
   std::unique_ptr<orvanel::File> file(opened);
-  ASSERT_EQ(0u, file->Write(0, "head", 4));
-  ASSERT_EQ(0u, file->Truncate(128 << 10));
+  ASSERT_EQ(0u, file->Write(0, "head", 4).code());
+  ASSERT_EQ(0u, file->Truncate(128 << 10).code());
   FillDisk(scratch.path(), "filler");
   const std::string page(512, 'p');
-  EXPECT_NE(0u, file->Update(64 << 10, page.data(), page.size()));
+  EXPECT_NE(0u, file->Update(64 << 10, page.data(), page.size()).code());
   ASSERT_EQ(0, unlink((scratch / "filler").c_str()));
-  EXPECT_EQ(0u, file->Update(64 << 10, page.data(), page.size()));
+  EXPECT_EQ(0u, file->Update(64 << 10, page.data(), page.size()).code());
   file.reset();
   EXPECT_EQ(page, ReadFile(path).substr(64 << 10, 512));
 }

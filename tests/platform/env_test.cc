@@ -42,7 +42,7 @@ class CountingEnv : public EnvWrapper {
    public:
     CountingFile(std::unique_ptr<File> target, CountingEnv* env)
         : FileWrapper(std::move(target)), env_(env) {}
-    unsigned long Write(uint64_t offset, const void* buf, size_t n) override {
+    Status Write(uint64_t offset, const void* buf, size_t n) override {
       ++env_->writes;
       return FileWrapper::Write(offset, buf, n);
     }
@@ -85,14 +85,14 @@ TEST(EnvTest, TheLibrarysOpensGoThroughTheSeamInPlace) {
   {
     ScopedEnv scoped(&env);
     File* file = nullptr;
-    ASSERT_EQ(0u, File::Open(path.c_str(), File::kCreateTruncate, &file));
+    ASSERT_EQ(0u, File::Open(path.c_str(), File::kCreateTruncate, &file).code());
     std::unique_ptr<File> owned(file);
-    ASSERT_EQ(0u, owned->Write(0, "abc", 3));
+    ASSERT_EQ(0u, owned->Write(0, "abc", 3).code());
   }
   EXPECT_EQ(1, env.opens);
   EXPECT_EQ(1, env.writes);
   File* file = nullptr;
-  ASSERT_EQ(0u, File::Open(path.c_str(), File::kReadOnly, &file));
+  ASSERT_EQ(0u, File::Open(path.c_str(), File::kReadOnly, &file).code());
   delete file;
   EXPECT_EQ(1, env.opens) << "the platform's seam is back in place";
   EXPECT_EQ("abc", ReadFile(path));
@@ -120,11 +120,11 @@ TEST(EnvTest, AFileThatDeclinesTheMappingSeesEveryUpdateAsAWrite) {
     ScopedEnv scoped(&env);
     File* opened = nullptr;
     const LockRange range = {0x7FFFFFFE, 1, false};
-    ASSERT_EQ(0u, File::OpenExclusive(path.c_str(), true, &range, 1, &opened));
+    ASSERT_EQ(0u, File::OpenExclusive(path.c_str(), true, &range, 1, &opened).code());
     std::unique_ptr<File> file(opened);
-    ASSERT_EQ(0u, file->Write(0, std::string(1024, 'a').data(), 1024));
+    ASSERT_EQ(0u, file->Write(0, std::string(1024, 'a').data(), 1024).code());
     const int before = env.writes;
-    ASSERT_EQ(0u, file->Update(512, "update", 6));
+    ASSERT_EQ(0u, file->Update(512, "update", 6).code());
     if (!map) {
       EXPECT_EQ(before + 1, env.writes);
     }

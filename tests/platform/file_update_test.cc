@@ -26,7 +26,7 @@ class FileUpdate : public ::testing::Test {
     path = dir / name;
     File* file = nullptr;
     const LockRange range = {0x7FFFFFFE, 1, false};
-    EXPECT_EQ(0u, File::OpenExclusive(path.c_str(), true, &range, 1, &file));
+    EXPECT_EQ(0u, File::OpenExclusive(path.c_str(), true, &range, 1, &file).code());
     writer.reset(file);
     return file != nullptr;
   }
@@ -38,19 +38,19 @@ class FileUpdate : public ::testing::Test {
 
 uint64_t SizeOf(File* file) {
   uint64_t size = 0;
-  EXPECT_EQ(0u, file->Size(&size));
+  EXPECT_EQ(0u, file->Size(&size).code());
   return size;
 }
 
 // Bytes as a reader that opened the file on its own reads them now.
 std::string ReadByAnother(const std::string& path, uint64_t offset, size_t n) {
   File* reader = nullptr;
-  EXPECT_EQ(0u, File::Open(path.c_str(), File::kReadOnly, &reader));
+  EXPECT_EQ(0u, File::Open(path.c_str(), File::kReadOnly, &reader).code());
   std::unique_ptr<File> hold(reader);
   std::string bytes(n, '\0');
   size_t got = 0;
   if (reader != nullptr) {
-    EXPECT_EQ(0u, reader->Read(offset, &bytes[0], n, &got));
+    EXPECT_EQ(0u, reader->Read(offset, &bytes[0], n, &got).code());
   }
   bytes.resize(got);
   return bytes;
@@ -79,10 +79,10 @@ TEST_F(FileUpdate, ReadersSeeEachUpdateAtOnceAndTheSizeMovesOnlyPastTheEnd) {
   for (const UpdateCase& c : kUpdates) {
     SCOPED_TRACE(c.what);
     // The same file each time: the case before may have grown it.
-    ASSERT_EQ(0u, writer->Truncate(start.size()));
-    ASSERT_EQ(0u, writer->Write(0, start.data(), start.size()));
+    ASSERT_EQ(0u, writer->Truncate(start.size()).code());
+    ASSERT_EQ(0u, writer->Write(0, start.data(), start.size()).code());
     const std::string bytes(c.length, fill++);
-    ASSERT_EQ(0u, writer->Update(c.offset, bytes.data(), bytes.size()));
+    ASSERT_EQ(0u, writer->Update(c.offset, bytes.data(), bytes.size()).code());
     EXPECT_EQ(c.size_after, SizeOf(writer.get()));
     EXPECT_EQ(bytes, ReadByAnother(path, c.offset, c.length));
     // The bytes around are as they were.
@@ -98,31 +98,31 @@ TEST_F(FileUpdate, ReadersSeeEachUpdateAtOnceAndTheSizeMovesOnlyPastTheEnd) {
 TEST_F(FileUpdate, AFileUpdatedThroughItsMappingCanBeShortenedAndGrowAgain) {
   ASSERT_TRUE(Take("T.dbf"));
   const std::string rows(8192, 'r');
-  ASSERT_EQ(0u, writer->Write(0, rows.data(), rows.size()));
-  ASSERT_EQ(0u, writer->Update(1, "count", 5));
+  ASSERT_EQ(0u, writer->Write(0, rows.data(), rows.size()).code());
+  ASSERT_EQ(0u, writer->Update(1, "count", 5).code());
   // What a failed insert, a repair or a zap does.
-  ASSERT_EQ(0u, writer->Truncate(4096));
+  ASSERT_EQ(0u, writer->Truncate(4096).code());
   EXPECT_EQ(4096u, SizeOf(writer.get()));
-  ASSERT_EQ(0u, writer->Update(1, "again", 5));
-  ASSERT_EQ(0u, writer->Write(4096, "tail", 4));
-  ASSERT_EQ(0u, writer->Update(4096, "TA", 2));
-  ASSERT_EQ(0u, writer->Truncate(0));
+  ASSERT_EQ(0u, writer->Update(1, "again", 5).code());
+  ASSERT_EQ(0u, writer->Write(4096, "tail", 4).code());
+  ASSERT_EQ(0u, writer->Update(4096, "TA", 2).code());
+  ASSERT_EQ(0u, writer->Truncate(0).code());
   EXPECT_EQ(0u, SizeOf(writer.get()));
-  ASSERT_EQ(0u, writer->Write(0, "fresh", 5));
-  ASSERT_EQ(0u, writer->Update(0, "F", 1));
-  EXPECT_EQ(0u, writer->Sync());
+  ASSERT_EQ(0u, writer->Write(0, "fresh", 5).code());
+  ASSERT_EQ(0u, writer->Update(0, "F", 1).code());
+  EXPECT_EQ(0u, writer->Sync().code());
   writer.reset();
   EXPECT_EQ("Fresh", ReadFile(path));
 }
 
 TEST_F(FileUpdate, AFileGrownPastAHoleTakesUpdatesBeyondIt) {
   ASSERT_TRUE(Take("T.cdx"));
-  ASSERT_EQ(0u, writer->Write(0, "head", 4));
-  ASSERT_EQ(0u, writer->Update(0, "H", 1));  // maps a 4-byte file
+  ASSERT_EQ(0u, writer->Write(0, "head", 4).code());
+  ASSERT_EQ(0u, writer->Update(0, "H", 1).code());  // maps a 4-byte file
   // A write far past the end leaves a hole that has no blocks yet.
-  ASSERT_EQ(0u, writer->Write(200000, "page", 4));
-  ASSERT_EQ(0u, writer->Update(100000, "hole", 4));
-  ASSERT_EQ(0u, writer->Update(200000, "P", 1));
+  ASSERT_EQ(0u, writer->Write(200000, "page", 4).code());
+  ASSERT_EQ(0u, writer->Update(100000, "hole", 4).code());
+  ASSERT_EQ(0u, writer->Update(200000, "P", 1).code());
   EXPECT_EQ(200004u, SizeOf(writer.get()));
   EXPECT_EQ("hole", ReadByAnother(path, 100000, 4));
   EXPECT_EQ("Page", ReadByAnother(path, 200000, 4));
@@ -132,11 +132,11 @@ TEST_F(FileUpdate, AFileGrownPastAHoleTakesUpdatesBeyondIt) {
 TEST_F(FileUpdate, AFileOpenedWithoutTheWritersHoldIsWrittenAsBefore) {
   path = dir / "T.dbf";
   File* file = nullptr;
-  ASSERT_EQ(0u, File::Open(path.c_str(), File::kCreateTruncate, &file));
+  ASSERT_EQ(0u, File::Open(path.c_str(), File::kCreateTruncate, &file).code());
   std::unique_ptr<File> hold(file);
-  ASSERT_EQ(0u, file->Write(0, "abcdef", 6));
-  ASSERT_EQ(0u, file->Update(2, "CD", 2));
-  ASSERT_EQ(0u, file->Update(5, "FG", 2));
+  ASSERT_EQ(0u, file->Write(0, "abcdef", 6).code());
+  ASSERT_EQ(0u, file->Update(2, "CD", 2).code());
+  ASSERT_EQ(0u, file->Update(5, "FG", 2).code());
   EXPECT_EQ("abCDeFG", ReadByAnother(path, 0, 16));
 }
 

@@ -88,10 +88,10 @@ TEST(FileNames, AreMatchedWithoutRegardToCaseWhenNoExactNameExists) {
   ScratchDir dir;
   WriteFile(dir / "CAT_01A2.DBF", "upper");
   File* file = nullptr;
-  ASSERT_EQ(0u, File::Open((dir.path() + "\\cat_01a2.dbf").c_str(), File::kReadOnly, &file));
+  ASSERT_EQ(0u, File::Open((dir.path() + "\\cat_01a2.dbf").c_str(), File::kReadOnly, &file).code());
   char bytes[8] = {};
   size_t got = 0;
-  EXPECT_EQ(0u, file->Read(0, bytes, sizeof bytes, &got));
+  EXPECT_EQ(0u, file->Read(0, bytes, sizeof bytes, &got).code());
   EXPECT_EQ("upper", std::string(bytes, got));
   delete file;
 
@@ -102,8 +102,8 @@ TEST(FileNames, AreMatchedWithoutRegardToCaseWhenNoExactNameExists) {
   // Where names differ in case, an exact name wins over one that differs.
   WriteFile(dir / "CAT_01A2.DBF", "upper");
   WriteFile(dir / "cat_01a2.dbf", "lower");
-  ASSERT_EQ(0u, File::Open((dir.path() + "\\cat_01a2.dbf").c_str(), File::kReadOnly, &file));
-  EXPECT_EQ(0u, file->Read(0, bytes, sizeof bytes, &got));
+  ASSERT_EQ(0u, File::Open((dir.path() + "\\cat_01a2.dbf").c_str(), File::kReadOnly, &file).code());
+  EXPECT_EQ(0u, file->Read(0, bytes, sizeof bytes, &got).code());
   EXPECT_EQ("lower", std::string(bytes, got));
   delete file;
 

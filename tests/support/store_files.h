@@ -47,7 +47,7 @@ class WithFile {
   orvanel::Status OpenFile(const std::string& path, orvanel::File::Mode mode) {
     reset();
     orvanel::File* file = nullptr;
-    const orvanel::Status s = orvanel::Status::FromCode(orvanel::File::Open(path.c_str(), mode, &file));
+    const orvanel::Status s = orvanel::File::Open(path.c_str(), mode, &file);
     file_.reset(file);
     return s;
   }

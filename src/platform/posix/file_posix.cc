@@ -42,6 +42,8 @@ struct SystemFile::Rep {
 
 namespace {
 
+Status FromErrno(int error) { return Status::FromCode(WindowsErrorFromErrno(error)); }
+
 bool HeldElsewhere(int error) { return error == EAGAIN || error == EACCES || error == EWOULDBLOCK; }
 
 // One open-file-description lock call on a range: these belong to the
@@ -121,26 +123,26 @@ SystemFile::~SystemFile() {
   delete rep_;
 }
 
-unsigned long SystemFile::OpenExclusive(const char* path, bool create, const LockRange* ranges,
-                                  size_t count, File** out) {
+Status SystemFile::OpenExclusive(const char* path, bool create, const LockRange* ranges,
+                                 size_t count, File** out) {
   *out = nullptr;
   std::string native = NativeFilePath(path);
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(ExclusiveWaitMilliseconds());
   for (;;) {
     int fd = ::open(native.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
-    if (fd < 0) return ErrorForPath(errno, native);
+    if (fd < 0) return Status::FromCode(ErrorForPath(errno, native));
     struct stat st;
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
       ::close(fd);
-      return system_error::kAccessDenied;
+      return Status::FromCode(system_error::kAccessDenied);
     }
     FileIdentity id;
     id.volume = static_cast<uint64_t>(st.st_dev);
     id.file = static_cast<uint64_t>(st.st_ino);
     if (!ClaimWriter(id)) {
       ::close(fd);
-      return system_error::kSharingViolation;
+      return Status::FromCode(system_error::kSharingViolation);
     }
     int error = TakeSignals(fd, ranges, count);
     if (error == 0) {
@@ -153,14 +155,15 @@ unsigned long SystemFile::OpenExclusive(const char* path, bool create, const Loc
         rep->exclusive = true;
         rep->id = id;
         *out = new SystemFile(rep);
-        return 0;
+        return Status();
       }
       error = EAGAIN;
     }
     ::close(fd);
     ReleaseWriter(id);
-    if (!HeldElsewhere(error)) return WindowsErrorFromErrno(error);
-    if (std::chrono::steady_clock::now() >= deadline) return system_error::kSharingViolation;
+    if (!HeldElsewhere(error)) return FromErrno(error);
+    if (std::chrono::steady_clock::now() >= deadline)
+      return Status::FromCode(system_error::kSharingViolation);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
@@ -205,12 +208,12 @@ bool FlockHeld(int fd) {
 
 }  // namespace
 
-unsigned long SystemFile::TestExclusive(const char* path, const LockRange* ranges, size_t count,
-                                  bool* held) {
+Status SystemFile::TestExclusive(const char* path, const LockRange* ranges, size_t count,
+                                 bool* held) {
   *held = false;
   std::string native = NativeFilePath(path);
   int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? 0 : ErrorForPath(errno, native);
+  if (fd < 0) return Status::FromCode(errno == ENOENT ? 0 : ErrorForPath(errno, native));
   unsigned long result = 0;
   for (size_t i = 0; i < count && !*held; ++i) {
     struct flock lock = {};
@@ -226,10 +229,10 @@ unsigned long SystemFile::TestExclusive(const char* path, const LockRange* range
   }
   if (result == 0 && !*held) *held = FlockHeld(fd);
   ::close(fd);
-  return result;
+  return Status::FromCode(result);
 }
 
-unsigned long SystemFile::Open(const char* path, Mode mode, File** out) {
+Status SystemFile::Open(const char* path, Mode mode, File** out) {
   *out = nullptr;
   int flags = O_CLOEXEC;
   switch (mode) {
@@ -245,17 +248,18 @@ unsigned long SystemFile::Open(const char* path, Mode mode, File** out) {
   }
   std::string native = NativeFilePath(path);
   int fd = ::open(native.c_str(), flags, 0644);
-  if (fd < 0) return ErrorForPath(errno, native);
+  if (fd < 0) return Status::FromCode(ErrorForPath(errno, native));
   struct stat st;
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd);
-    return system_error::kAccessDenied;  // a directory is no file to read or write
+    // A directory is no file to read or write.
+    return Status::FromCode(system_error::kAccessDenied);
   }
   *out = new SystemFile(new Rep(fd));
-  return 0;
+  return Status();
 }
 
-unsigned long SystemFile::Read(uint64_t offset, void* buf, size_t n, size_t* got) {
+Status SystemFile::Read(uint64_t offset, void* buf, size_t n, size_t* got) {
   size_t done = 0;
   char* p = static_cast<char*>(buf);
   while (done < n) {
@@ -263,23 +267,23 @@ unsigned long SystemFile::Read(uint64_t offset, void* buf, size_t n, size_t* got
     if (r < 0) {
       if (errno == EINTR) continue;
       *got = done;
-      return WindowsErrorFromErrno(errno);
+      return FromErrno(errno);
     }
     if (r == 0) break;
     done += static_cast<size_t>(r);
   }
   *got = done;
-  return 0;
+  return Status();
 }
 
-unsigned long SystemFile::Write(uint64_t offset, const void* buf, size_t n) {
+Status SystemFile::Write(uint64_t offset, const void* buf, size_t n) {
   size_t done = 0;
   const char* p = static_cast<const char*>(buf);
   while (done < n) {
     ssize_t r = ::pwrite(rep_->fd, p + done, n - done, static_cast<off_t>(offset + done));
     if (r < 0) {
       if (errno == EINTR) continue;
-      return WindowsErrorFromErrno(errno);
+      return FromErrno(errno);
     }
     done += static_cast<size_t>(r);
   }
@@ -288,31 +292,31 @@ unsigned long SystemFile::Write(uint64_t offset, const void* buf, size_t n) {
   if (rep_->map_state == Rep::kMapped && offset <= rep_->backed && offset + n > rep_->backed) {
     rep_->backed = offset + n;
   }
-  return 0;
+  return Status();
 }
 
 char* SystemFile::MappedAt(uint64_t offset, size_t n) {
   return rep_->exclusive && rep_->MappedTo(offset + n) ? rep_->map + offset : nullptr;
 }
 
-unsigned long SystemFile::Size(uint64_t* size) {
+Status SystemFile::Size(uint64_t* size) {
   struct stat st;
-  if (::fstat(rep_->fd, &st) != 0) return WindowsErrorFromErrno(errno);
+  if (::fstat(rep_->fd, &st) != 0) return FromErrno(errno);
   *size = static_cast<uint64_t>(st.st_size);
-  return 0;
+  return Status();
 }
 
-unsigned long SystemFile::Truncate(uint64_t size) {
-  if (::ftruncate(rep_->fd, static_cast<off_t>(size)) != 0) return WindowsErrorFromErrno(errno);
+Status SystemFile::Truncate(uint64_t size) {
+  if (::ftruncate(rep_->fd, static_cast<off_t>(size)) != 0) return FromErrno(errno);
   // Pages of the mapping past the new end are never touched again; those
   // that a later write brings back count as backed once written.
   if (size < rep_->backed) rep_->backed = size;
-  return 0;
+  return Status();
 }
 
-unsigned long SystemFile::Sync() {
-  if (::fsync(rep_->fd) != 0) return WindowsErrorFromErrno(errno);
-  return 0;
+Status SystemFile::Sync() {
+  if (::fsync(rep_->fd) != 0) return FromErrno(errno);
+  return Status();
 }
 
 }  // namespace orvanel

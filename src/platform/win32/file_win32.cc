@@ -13,6 +13,8 @@ namespace orvanel {
 
 namespace {
 
+Status LastError() { return Status::FromCode(::GetLastError()); }
+
 // Every transfer names its own offset, so that none depends on where an
 // earlier one left the handle's file pointer.
 OVERLAPPED At(uint64_t where) {
@@ -163,8 +165,8 @@ SystemFile::~SystemFile() {
   delete rep_;
 }
 
-unsigned long SystemFile::OpenExclusive(const char* path, bool create, const LockRange* ranges,
-                                  size_t count, File** out) {
+Status SystemFile::OpenExclusive(const char* path, bool create, const LockRange* ranges,
+                                 size_t count, File** out) {
   *out = nullptr;
   const DWORD deadline = ::GetTickCount() + ExclusiveWaitMilliseconds();
   for (;;) {
@@ -177,20 +179,20 @@ unsigned long SystemFile::OpenExclusive(const char* path, bool create, const Loc
     std::unique_ptr<Rep> rep;
     if (handle == INVALID_HANDLE_VALUE) {
       error = ::GetLastError();
-      if (error != ERROR_SHARING_VIOLATION) return error;
-      if (HeldHere(path)) return system_error::kSharingViolation;
+      if (error != ERROR_SHARING_VIOLATION) return Status::FromCode(error);
+      if (HeldHere(path)) return Status::FromCode(system_error::kSharingViolation);
     } else {
       rep.reset(new Rep(handle));
       BY_HANDLE_FILE_INFORMATION info;
       if (!::GetFileInformationByHandle(handle, &info)) {
         error = ::GetLastError();
         ::CloseHandle(handle);
-        return error;
+        return Status::FromCode(error);
       }
       rep->id = IdentityOf(info);
       if (!ClaimWriter(rep->id)) {
         ::CloseHandle(handle);
-        return system_error::kSharingViolation;
+        return Status::FromCode(system_error::kSharingViolation);
       }
       rep->exclusive = true;
       for (size_t i = 0; i < count && error == 0; ++i) {
@@ -203,20 +205,20 @@ unsigned long SystemFile::OpenExclusive(const char* path, bool create, const Loc
       }
       if (error == 0) {
         *out = new SystemFile(rep.release());
-        return 0;
+        return Status();
       }
       delete new SystemFile(rep.release());  // lets go of what it took
-      if (error != ERROR_LOCK_VIOLATION) return error;
+      if (error != ERROR_LOCK_VIOLATION) return Status::FromCode(error);
     }
     if (static_cast<LONG>(::GetTickCount() - deadline) >= 0) {
-      return system_error::kSharingViolation;
+      return Status::FromCode(system_error::kSharingViolation);
     }
     ::Sleep(10);
   }
 }
 
-unsigned long SystemFile::TestExclusive(const char* path, const LockRange* ranges, size_t count,
-                                  bool* held) {
+Status SystemFile::TestExclusive(const char* path, const LockRange* ranges, size_t count,
+                                 bool* held) {
   (void)ranges;
   (void)count;
   *held = false;
@@ -227,23 +229,23 @@ unsigned long SystemFile::TestExclusive(const char* path, const LockRange* range
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle != INVALID_HANDLE_VALUE) {
     ::CloseHandle(handle);
-    return 0;
+    return Status();
   }
   DWORD error = ::GetLastError();
   if (error == ERROR_SHARING_VIOLATION) {
     *held = true;
-    return 0;
+    return Status();
   }
   // A file this process may not write (read-only, say) is taken by no
   // writer that the share mode would show.
   if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
       error == ERROR_ACCESS_DENIED) {
-    return 0;
+    return Status();
   }
-  return error;
+  return Status::FromCode(error);
 }
 
-unsigned long SystemFile::Open(const char* path, Mode mode, File** out) {
+Status SystemFile::Open(const char* path, Mode mode, File** out) {
   *out = nullptr;
   DWORD access = GENERIC_READ;
   DWORD disposition = OPEN_EXISTING;
@@ -258,12 +260,12 @@ unsigned long SystemFile::Open(const char* path, Mode mode, File** out) {
   if (mode == kReadOnly) share |= FILE_SHARE_DELETE;
   HANDLE handle = ::CreateFileA(path, access, share, nullptr, disposition,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return ::GetLastError();
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
   *out = new SystemFile(new Rep(handle));
-  return 0;
+  return Status();
 }
 
-unsigned long SystemFile::Read(uint64_t offset, void* buf, size_t n, size_t* got) {
+Status SystemFile::Read(uint64_t offset, void* buf, size_t n, size_t* got) {
   size_t done = 0;
   char* p = static_cast<char*>(buf);
   while (done < n) {
@@ -273,59 +275,59 @@ unsigned long SystemFile::Read(uint64_t offset, void* buf, size_t n, size_t* got
       DWORD error = ::GetLastError();
       if (error == ERROR_HANDLE_EOF) break;
       *got = done;
-      return error;
+      return Status::FromCode(error);
     }
     if (read == 0) break;
     done += read;
   }
   *got = done;
-  return 0;
+  return Status();
 }
 
-unsigned long SystemFile::Write(uint64_t offset, const void* buf, size_t n) {
+Status SystemFile::Write(uint64_t offset, const void* buf, size_t n) {
   size_t done = 0;
   const char* p = static_cast<const char*>(buf);
   while (done < n) {
     OVERLAPPED at = At(offset + done);
     DWORD written = 0;
     if (!::WriteFile(rep_->handle, p + done, ChunkOf(n - done), &written, &at)) {
-      return ::GetLastError();
+      return LastError();
     }
     done += written;
   }
   if (rep_->map_state == Rep::kMapped && offset + n > rep_->size) rep_->size = offset + n;
-  return 0;
+  return Status();
 }
 
 char* SystemFile::MappedAt(uint64_t offset, size_t n) {
   return rep_->exclusive && rep_->MappedTo(offset + n) ? rep_->view + offset : nullptr;
 }
 
-unsigned long SystemFile::Size(uint64_t* size) {
+Status SystemFile::Size(uint64_t* size) {
   LARGE_INTEGER value;
-  if (!::GetFileSizeEx(rep_->handle, &value)) return ::GetLastError();
+  if (!::GetFileSizeEx(rep_->handle, &value)) return LastError();
   *size = static_cast<uint64_t>(value.QuadPart);
-  return 0;
+  return Status();
 }
 
-unsigned long SystemFile::Truncate(uint64_t size) {
+Status SystemFile::Truncate(uint64_t size) {
   // A file with a view cannot be made shorter; the next Update maps what
   // the file holds then.
   rep_->Unmap();
   LARGE_INTEGER where;
   where.QuadPart = static_cast<LONGLONG>(size);
-  if (!::SetFilePointerEx(rep_->handle, where, nullptr, FILE_BEGIN)) return ::GetLastError();
-  if (!::SetEndOfFile(rep_->handle)) return ::GetLastError();
+  if (!::SetFilePointerEx(rep_->handle, where, nullptr, FILE_BEGIN)) return LastError();
+  if (!::SetEndOfFile(rep_->handle)) return LastError();
   if (rep_->map_state == Rep::kMapped) rep_->size = size;
-  return 0;
+  return Status();
 }
 
-unsigned long SystemFile::Sync() {
+Status SystemFile::Sync() {
   // Flushing the handle leaves pages changed through a view to the
   // system's own time.
-  if (rep_->view != nullptr && !::FlushViewOfFile(rep_->view, 0)) return ::GetLastError();
-  if (!::FlushFileBuffers(rep_->handle)) return ::GetLastError();
-  return 0;
+  if (rep_->view != nullptr && !::FlushViewOfFile(rep_->view, 0)) return LastError();
+  if (!::FlushFileBuffers(rep_->handle)) return LastError();
+  return Status();
 }
 
 }  // namespace orvanel

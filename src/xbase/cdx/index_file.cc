@@ -101,7 +101,7 @@ Status IndexFile::CreateIn(File* file, const TagDefinition& tag, std::vector<Ind
                            std::unique_ptr<IndexFile>* out) {
   out->reset();
   Status s = Refusal(tag, entries);
-  if (s.ok()) s = FromSeam(file->Truncate(0));
+  if (s.ok()) s = file->Truncate(0);
   if (!s.ok()) return s;
   return Write(file, tag, std::move(entries), out);
 }
@@ -147,7 +147,7 @@ Status IndexFile::Write(File* file, const TagDefinition& tag, std::vector<IndexE
   th.for_expression = tag.filter;
   if (!EncodeIndexHeader(th, &head[kTagHeader])) return InvalidData();
 
-  Status s = FromSeam(file->Write(0, head.data(), head.size()));
+  Status s = file->Write(0, head.data(), head.size());
   if (!s.ok()) return s;
   rep->pager.reset(new IndexPager(file, kTagRoot + kIndexPageSize));
   rep->tree.reset(new IndexTree(rep->pager.get(), kTagRoot,
@@ -192,7 +192,7 @@ Status IndexFile::Read(File* file, const char* tag_name, bool writable,
   rep->file = file;
   rep->writable = writable;
   uint64_t size = 0;
-  Status s = FromSeam(file->Size(&size));
+  Status s = file->Size(&size);
   if (!s.ok()) return s;
   rep->pager.reset(new IndexPager(file, size));
   IndexPager* pager = rep->pager.get();
@@ -296,7 +296,7 @@ Status IndexFile::BumpChangeCounter() {
   if (!rep_->writable) return AccessDenied();
   uint8_t counter[4];
   size_t got = 0;
-  Status s = FromSeam(rep_->file->Read(8, counter, sizeof counter, &got));
+  Status s = rep_->file->Read(8, counter, sizeof counter, &got);
   if (!s.ok()) return s;
   if (got != sizeof counter) return InvalidData();
   uint32_t value = (static_cast<uint32_t>(counter[0]) << 24) |
@@ -304,9 +304,9 @@ Status IndexFile::BumpChangeCounter() {
                    (static_cast<uint32_t>(counter[2]) << 8) | counter[3];
   ++value;
   for (int i = 0; i < 4; ++i) counter[i] = static_cast<uint8_t>(value >> (24 - 8 * i));
-  return FromSeam(rep_->file->Update(8, counter, sizeof counter));
+  return rep_->file->Update(8, counter, sizeof counter);
 }
 
-Status IndexFile::Sync() { return FromSeam(rep_->file->Sync()); }
+Status IndexFile::Sync() { return rep_->file->Sync(); }
 
 }  // namespace orvanel

@@ -29,7 +29,7 @@ bool IndexPager::ValidHeaderOffset(uint64_t offset) const {
 
 Status IndexPager::ReadExact(uint64_t offset, uint8_t* buf, size_t n) const {
   size_t got = 0;
-  Status err = FromSeam(file_->Read(offset, buf, n, &got));
+  Status err = file_->Read(offset, buf, n, &got);
   if (!err.ok()) return err;
   return got == n ? Status() : InvalidData();
 }
@@ -47,7 +47,7 @@ uint32_t IndexPager::Allocate() {
 }
 
 Status IndexPager::WriteRun(uint32_t offset, const uint8_t* const* pages, size_t count) {
-  return FromSeam(file_->UpdatePieces(offset, pages, kIndexPageSize, count));
+  return file_->UpdatePieces(offset, pages, kIndexPageSize, count);
 }
 
 Status IndexPager::WritePages(const std::vector<std::pair<uint32_t, const uint8_t*>>& pages) {
@@ -60,8 +60,7 @@ Status IndexPager::WritePages(const std::vector<std::pair<uint32_t, const uint8_
     }
     run_.clear();
     for (size_t k = i; k < j; ++k) run_.push_back(pages[k].second);
-    Status err =
-        FromSeam(file_->UpdatePieces(pages[i].first, run_.data(), kIndexPageSize, run_.size()));
+    Status err = file_->UpdatePieces(pages[i].first, run_.data(), kIndexPageSize, run_.size());
     if (!err.ok()) return err;
     i = j;
   }

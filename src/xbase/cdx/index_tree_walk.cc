@@ -39,7 +39,7 @@ class PageRuns {
       size_t got = 0;
       const uint64_t room = pager_->end() - offset;
       const size_t want = static_cast<size_t>(std::min<uint64_t>(kRunBytes, room));
-      if (pager_->file()->Read(offset, run_.data(), want, &got) != 0) got = 0;
+      if (!pager_->file()->Read(offset, run_.data(), want, &got).ok()) got = 0;
       first_ = offset;
       held_ = got;
       if (!Holds(offset)) {

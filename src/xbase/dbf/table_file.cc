@@ -83,7 +83,7 @@ Status TableFile::CreateIn(File* file, const std::vector<FieldInfo>& fields,
   // count, which the next writer drops.
   std::unique_ptr<TableFile> table;
   Status s = Write(file, fields, &table);
-  if (s.ok()) s = FromSeam(file->Truncate(table->RecordOffset(0) + 1));  // header and end mark
+  if (s.ok()) s = file->Truncate(table->RecordOffset(0) + 1);  // header and end mark
   if (s.ok()) *out = std::move(table);
   return s;
 }
@@ -123,7 +123,7 @@ Status TableFile::Write(File* file, const std::vector<FieldInfo>& fields,
   h[header_length - 1] = kTerminator;
   h[header_length] = kEndMark;
 
-  Status s = FromSeam(file->Write(0, bytes.data(), bytes.size()));
+  Status s = file->Write(0, bytes.data(), bytes.size());
   if (!s.ok()) return s;
   std::unique_ptr<TableFile> t(new TableFile(file, true));
   t->flags_ = kStructuralIndex;
@@ -158,9 +158,9 @@ Status TableFile::Read(File* file, bool writable, std::unique_ptr<TableFile>* ou
   // The header before the size: a writer extends the file before its
   // header counts the new row, so a size taken after the count holds every
   // row the count says, whatever a writer does meanwhile.
-  Status s = FromSeam(file->Read(0, h, sizeof(h), &got));
+  Status s = file->Read(0, h, sizeof(h), &got);
   if (s.ok() && got != sizeof(h)) s = InvalidData();
-  if (s.ok()) s = FromSeam(file->Size(&size));
+  if (s.ok()) s = file->Size(&size);
   if (!s.ok()) return s;
   t->version_ = h[0];
   t->flags_ = h[28];
@@ -191,7 +191,7 @@ Status TableFile::ReadFields(uint64_t size) {
   // file size above.
   std::vector<unsigned char> descriptors(header_length_ - kHeaderSize);
   size_t got = 0;
-  Status s = FromSeam(file_->Read(kHeaderSize, descriptors.data(), descriptors.size(), &got));
+  Status s = file_->Read(kHeaderSize, descriptors.data(), descriptors.size(), &got);
   if (s.ok() && got != descriptors.size()) s = InvalidData();
   if (!s.ok()) return s;
   size_t record_length = 1;
@@ -222,7 +222,7 @@ Status TableFile::ReadRecords(uint32_t first, uint32_t count, char* buf) const {
   if (first > record_count_ || count > record_count_ - first) return InvalidData();
   size_t n = static_cast<size_t>(count) * record_length_;
   size_t got = 0;
-  Status s = FromSeam(file_->Read(RecordOffset(first), buf, n, &got));
+  Status s = file_->Read(RecordOffset(first), buf, n, &got);
   if (s.ok() && got != n) s = InvalidData();  // shrunk under us
   return s;
 }
@@ -231,13 +231,13 @@ Status TableFile::ReadTail(uint64_t* past, bool* end_mark) const {
   *past = 0;
   *end_mark = false;
   uint64_t size = 0;
-  Status s = FromSeam(file_->Size(&size));
+  Status s = file_->Size(&size);
   if (!s.ok()) return s;
   const uint64_t end = RecordOffset(record_count_);
   if (size <= end) return Status();
   char mark = 0;
   size_t got = 0;
-  s = FromSeam(file_->Read(size - 1, &mark, 1, &got));
+  s = file_->Read(size - 1, &mark, 1, &got);
   if (!s.ok()) return s;
   *end_mark = got == 1 && mark == kEndMark;
   *past = size - end - (*end_mark ? 1 : 0);
@@ -248,13 +248,13 @@ bool TableFile::structural_flag() const { return (flags_ & kStructuralIndex) != 
 
 Status TableFile::ReadUncounted(uint32_t first, uint32_t count, char* buf) const {
   uint64_t size = 0;
-  Status s = FromSeam(file_->Size(&size));
+  Status s = file_->Size(&size);
   if (!s.ok()) return s;
   const uint64_t from = RecordOffset(record_count_) + static_cast<uint64_t>(first) * record_length_;
   const uint64_t n = static_cast<uint64_t>(count) * record_length_;
   if (from + n > size) return InvalidData();
   size_t got = 0;
-  s = FromSeam(file_->Read(from, buf, static_cast<size_t>(n), &got));
+  s = file_->Read(from, buf, static_cast<size_t>(n), &got);
   if (s.ok() && got != n) s = InvalidData();
   return s;
 }
@@ -263,7 +263,7 @@ Status TableFile::CountIn(uint32_t rows) {
   if (!writable_) return AccessDenied();
   if (!whole() || rows > UINT32_MAX - record_count_) return InvalidData();
   uint64_t size = 0;
-  Status s = FromSeam(file_->Size(&size));
+  Status s = file_->Size(&size);
   if (!s.ok()) return s;
   if (RecordOffset(record_count_ + rows) > size) return InvalidData();
   s = WriteCount(record_count_ + rows);
@@ -291,14 +291,14 @@ Status TableFile::WriteCount(uint32_t count) {
   unsigned char h[7];
   StampToday(h);
   PutLe32(h + 3, count);
-  Status s = FromSeam(file_->Update(1, h, sizeof(h)));
+  Status s = file_->Update(1, h, sizeof(h));
   if (s.ok()) header_count_ = count;
   return s;
 }
 
 Status TableFile::WriteEnd(uint32_t count) {
-  Status s = FromSeam(file_->Truncate(RecordOffset(count)));
-  if (s.ok()) s = FromSeam(file_->Write(RecordOffset(count), &kEndMark, 1));
+  Status s = file_->Truncate(RecordOffset(count));
+  if (s.ok()) s = file_->Write(RecordOffset(count), &kEndMark, 1);
   return s;
 }
 
@@ -307,8 +307,7 @@ Status TableFile::AppendUncounted(const char* record) {
   if (record_count_ == UINT32_MAX) return DiskFull();
   std::memcpy(append_buf_.data(), record, record_length_);
   append_buf_[record_length_] = kEndMark;
-  Status s =
-      FromSeam(file_->Write(RecordOffset(record_count_), append_buf_.data(), append_buf_.size()));
+  Status s = file_->Write(RecordOffset(record_count_), append_buf_.data(), append_buf_.size());
   if (!s.ok()) (void)WriteEnd(record_count_);
   return s;
 }
@@ -337,9 +336,9 @@ Status TableFile::WritePacked(File* out,
                               const std::function<void(uint32_t, const char*)>& kept) const {
   std::vector<unsigned char> header(header_length_);
   size_t got = 0;
-  Status s = FromSeam(file_->Read(0, header.data(), header.size(), &got));
+  Status s = file_->Read(0, header.data(), header.size(), &got);
   if (s.ok() && got != header.size()) s = InvalidData();
-  if (s.ok()) s = FromSeam(out->Truncate(0));
+  if (s.ok()) s = out->Truncate(0);
   if (!s.ok()) return s;
   size_t per_block = kBlockBytes / record_length_;
   if (per_block == 0) per_block = 1;
@@ -359,17 +358,17 @@ Status TableFile::WritePacked(File* out,
       kept(written + static_cast<uint32_t>(k) + 1, to);
       ++k;
     }
-    if (k > 0) s = FromSeam(out->Write(RecordOffset(written), live.data(), k * record_length_));
+    if (k > 0) s = out->Write(RecordOffset(written), live.data(), k * record_length_);
     written += static_cast<uint32_t>(k);
     first += n;
   }
-  if (s.ok()) s = FromSeam(out->Write(RecordOffset(written), &kEndMark, 1));
+  if (s.ok()) s = out->Write(RecordOffset(written), &kEndMark, 1);
   if (s.ok()) {
     Today(header.data() + 1);
     PutLe32(header.data() + 4, written);
-    s = FromSeam(out->Write(0, header.data(), header.size()));
+    s = out->Write(0, header.data(), header.size());
   }
-  if (s.ok()) s = FromSeam(out->Sync());
+  if (s.ok()) s = out->Sync();
   return s;
 }
 
@@ -383,7 +382,7 @@ Status TableFile::Tidy(Mended* mended) {
   if (!whole()) return InvalidData();
   if ((flags_ & kStructuralIndex) == 0) {
     unsigned char flags = flags_ | kStructuralIndex;
-    Status s = FromSeam(file_->Write(28, &flags, 1));
+    Status s = file_->Write(28, &flags, 1);
     if (!s.ok()) return s;
     flags_ = flags;
     mended->structural_flag = true;
@@ -393,7 +392,7 @@ Status TableFile::Tidy(Mended* mended) {
   Status s = ReadTail(&past, &end_mark);
   if (!s.ok()) return s;
   uint64_t size = 0;
-  s = FromSeam(file_->Size(&size));
+  s = file_->Size(&size);
   if (!s.ok()) return s;
   if (past == 0 && end_mark && size == RecordOffset(record_count_) + 1) return Status();
   mended->bytes_dropped = past;
@@ -401,6 +400,6 @@ Status TableFile::Tidy(Mended* mended) {
   return WriteEnd(record_count_);
 }
 
-Status TableFile::Sync() { return FromSeam(file_->Sync()); }
+Status TableFile::Sync() { return file_->Sync(); }
 
 }  // namespace orvanel
