@@ -21,6 +21,15 @@ uint64_t Mask(uint8_t bits) {
 }
 
 size_t TrailCount(const char* key, size_t key_length, uint8_t pad) {
+#if defined(__GNUC__)
+  if (key_length == 8) {
+    // Numeric keys, once for every entry packed: the pad bytes at the end
+    // are the zero bytes at the low end of the key, as a big-endian word,
+    // once the pad is taken out.
+    uint64_t rest = LoadBe64(key) ^ (0x0101010101010101ull * pad);
+    return rest == 0 ? 8 : static_cast<size_t>(__builtin_ctzll(rest)) / 8;
+  }
+#endif
   size_t n = 0;
   while (n < key_length &&
          static_cast<uint8_t>(key[key_length - 1 - n]) == pad) {
@@ -36,6 +45,13 @@ size_t TrailCount(const char* key, size_t key_length, uint8_t pad) {
 size_t DupCount(const char* prev, const char* key, size_t key_length,
                 size_t trail) {
   size_t limit = key_length - trail;
+#if defined(__GNUC__)
+  if (key_length == 8) {
+    uint64_t differ = LoadBe64(prev) ^ LoadBe64(key);
+    size_t same = differ == 0 ? 8 : static_cast<size_t>(__builtin_clzll(differ)) / 8;
+    return same < limit ? same : limit;
+  }
+#endif
   size_t n = 0;
   while (n < limit && prev[n] == key[n]) ++n;
   return n;
