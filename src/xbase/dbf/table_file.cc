@@ -291,7 +291,9 @@ Status TableFile::WriteCount(uint32_t count) {
   unsigned char h[7];
   StampToday(h);
   PutLe32(h + 3, count);
-  Status s = FromSeam(file_->Update(1, h, sizeof(h)));
+  // Once per commit: straight into the mapping where the writer has one.
+  const FilePatch patch = {1, h, sizeof(h)};
+  Status s = file_->StorePatches(&patch, 1) ? Status() : FromSeam(file_->Update(1, h, sizeof(h)));
   if (s.ok()) header_count_ = count;
   return s;
 }
