@@ -35,7 +35,9 @@ Status TableState::AddRecord() {
     return last_error_;
   }
   if (!Writing()) return last_error_;
-  pending_.assign(table_->record_length(), ' ');
+  // One byte more than the record: the end mark's room, so that the row
+  // goes to the file as it stands.
+  pending_.assign(table_->record_length() + 1, ' ');
   has_pending_ = true;
   has_current_ = false;
   return Status();
@@ -90,7 +92,7 @@ Status TableState::Commit() {
   // count finds the row and its key. The row is the one write call of a
   // commit; the key and the count are stores into pages the files
   // already hold (File::Update), unless the index grows a page.
-  Status s = table_->AppendUncounted(pending_.data());
+  Status s = table_->AppendUncountedWithRoom(pending_.data());
   if (!s.ok()) return s;
   if (included) s = index_->Insert(key, rule_.key_length, table_->record_count() + 1);
   if (s.ok()) s = table_->CountAppended();
