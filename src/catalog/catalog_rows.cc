@@ -217,22 +217,22 @@ unsigned long OneField(CXDataBaseL* table, const int* at, Record* record) {
 }
 
 // The fields of the record's table in its row order, written or read,
-// until one does not give 1.
+// until one does not give 1: that field's result, or the last field's.
 template <bool kWrite, typename Record, size_t... I>
-unsigned long EachField(CatalogState* state, Record* record, std::index_sequence<I...>) {
-  const CatalogTable which = Access<Record>::kTable;
-  CatalogTableState& t = (*state)[which];
+unsigned long EachField(CatalogTableState& t, Record* record, std::index_sequence<I...>) {
+  using A = Access<Record>;
   CXDataBaseL* table = t.table.get();
-  const int* at = t.fields.Find(table, which);
+  const int* at = t.fields.Find(table, A::kTable);
   unsigned long result = 1;
-  (void)(((result = OneField<kWrite, Record, Access<Record>::kOrder[I]>(table, at, record)) == 1) &&
-         ...);
-  return result;
+  if (!(((result = OneField<kWrite, Record, A::kOrder[I]>(table, at, record)) == 1) && ...)) {
+    return result;
+  }
+  return OneField<kWrite, Record, A::kOrder[sizeof...(I)]>(table, at, record);
 }
 
 template <bool kWrite, typename Record>
-unsigned long EachField(CatalogState* state, Record* record) {
-  return EachField<kWrite>(state, record, std::make_index_sequence<Access<Record>::kCount>());
+unsigned long EachField(CatalogTableState& t, Record* record) {
+  return EachField<kWrite>(t, record, std::make_index_sequence<Access<Record>::kCount - 1>());
 }
 
 }  // namespace
@@ -251,19 +251,19 @@ bool FetchWhole(const CXCatalogCategory& record, CategoryTextGetter getter, unsi
 
 template <typename Record>
 unsigned long AddRow(CatalogState* state, Record* record) {
-  CXDataBaseL* table = state->table(Access<Record>::kTable);
-  if (table->AddRecord() == 0) return 0;
-  if (EachField<true>(state, record) == 0) return 0;
-  if (table->PerformChanges() == 0) return 0;
+  CatalogTableState& t = (*state)[Access<Record>::kTable];
+  if (t.table->AddRecord() == 0) return 0;
+  if (EachField<true>(t, record) == 0) return 0;
+  if (t.table->PerformChanges() == 0) return 0;
   return 1;
 }
 
 template <typename Record>
 unsigned long WalkRow(CatalogState* state, Record* record, bool first) {
   if (record == nullptr) return 0;
-  CXDataBaseL* table = state->table(Access<Record>::kTable);
-  if ((first ? table->GoTop() : table->GoNext()) != 1) return 0;
-  return EachField<false>(state, record);
+  CatalogTableState& t = (*state)[Access<Record>::kTable];
+  if ((first ? t.table->GoTop() : t.table->GoNext()) != 1) return 0;
+  return EachField<false>(t, record);
 }
 
 template unsigned long AddRow(CatalogState*, CXCatalogSvc*);
