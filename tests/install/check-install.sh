@@ -7,8 +7,9 @@
 # the manual page; natively it also builds and runs a program against the
 # installed package both ways, and the installed command's demo.
 set -eu
-build=$1
-source=$2
+# Both made absolute: the checks below run from other directories.
+build=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
 kind=$3
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvanel-install.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
