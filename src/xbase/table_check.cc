@@ -57,16 +57,16 @@ void OpenIndex(const std::string& path, const TableFile& table, const TagDefinit
     findings->push_back(TableFinding{severity, path, text});
   };
   IndexLayout layout;
-  const Status opened = IndexFile::Open(path.c_str(), "", index, &layout);
-  const unsigned long err = opened.code();
-  if (err == system_error::kFileNotFound) {
+  const Status s = IndexFile::Open(path.c_str(), "", index, &layout);
+  if (s.code() == system_error::kFileNotFound) {
     report(TableFinding::kError, kIndexMissing);
     return;
   }
-  if (err != 0) {
-    report(TableFinding::kError, err == system_error::kInvalidData
-                                     ? UnsoundWords(layout)
-                                     : "cannot be read (system error " + std::to_string(err) + ")");
+  if (!s.ok()) {
+    report(TableFinding::kError,
+           s.code() == system_error::kInvalidData
+               ? UnsoundWords(layout)
+               : "cannot be read (system error " + std::to_string(s.code()) + ")");
     return;
   }
   if (handler != nullptr) handler->Index(layout);

@@ -105,6 +105,31 @@ INSTANTIATE_TEST_SUITE_P(Faults, TableWriteFault,
                                            WriteFault{"DeviceErrorOnce", 1117, false}),
                          NameOf);
 
+// A writer stores small changes to index pages the file holds through its
+// mapping, only the bytes that changed; without the mapping whole pages
+// go through Write. Both must leave the same files, across appends,
+// splits and keys that arrive out of order now and then.
+TEST(TableMapping, AFillThroughTheMappingLeavesWhatAFillThroughWritesDoes) {
+  ScratchDir dir;
+  const std::string mapped = dir / "MAPPED", written = dir / "WRITTEN";
+  FaultEnv env;  // no fault asked for: only its refusal to map
+  for (const std::string& name : {mapped, written}) {
+    CXDataBaseL db;
+    ASSERT_TRUE(CreateServiceTable(&db, name));
+    db.CloseTable();
+    orvanel::ScopedEnv scoped(name == written ? &env : orvanel::Env::Default());
+    db.SetTableName(name.c_str());
+    ASSERT_EQ(db.OpenTable(), 1u);
+    for (int i = 1; i <= 3000; ++i) {
+      ASSERT_TRUE(AddRow(&db, i % 97 == 0 ? i % 13 + 1 : i)) << "row " << i;
+    }
+    db.CloseTable();
+  }
+  EXPECT_GT(env.writes(), 0u);
+  EXPECT_TRUE(ReadFile(mapped + ".dbf") == ReadFile(written + ".dbf"));
+  EXPECT_TRUE(ReadFile(mapped + ".cdx") == ReadFile(written + ".cdx"));
+}
+
 TEST(TableCreateFault, CreatingWithAFailedWriteFailsAndARetryWorks) {
   for (size_t nth = 1; nth <= 8; ++nth) {
     SCOPED_TRACE("write " + std::to_string(nth));
