@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,8 @@ struct WriteFault {
   unsigned long code;  // 112: the disk is full; 1117: the device failed
   bool sticky;         // every later write fails too (a disk stays full)
 };
+
+void PrintTo(const WriteFault& fault, std::ostream* os) { *os << fault.name; }
 
 std::string NameOf(const ::testing::TestParamInfo<WriteFault>& info) { return info.param.name; }
 
@@ -210,6 +213,24 @@ void MarkLastRowDeleted(const std::string& dbf) {
                         (static_cast<size_t>(static_cast<unsigned char>(bytes[11])) << 8);
   bytes[header + (kRowsBefore - 1) * length] = '*';
   WriteFile(dbf, bytes);
+}
+
+// A writer that reads short (a page of the index, the header) takes the
+// file for damaged or fails the commit; either way no row committed before
+// goes, and the next writer finds a sound table.
+TEST(TableShortRead, AShortReadOfAWriterFailsCleanlyAndLosesNothing) {
+  for (size_t nth = 1; nth <= 40; ++nth) {
+    SCOPED_TRACE("read " + std::to_string(nth));
+    ScratchDir scratch;
+    const std::string name = scratch / "SVC_0012";
+    MakeTable(name);
+    if (HasFatalFailure()) return;
+    FaultEnv env;
+    env.ShortenRead(nth);
+    int added = FillUntilFailure(&env, name, 30);
+    if (env.reads() < nth) break;  // the fill read fewer times
+    ExpectIntactAndWritable(name, kRowsBefore + added, true);
+  }
 }
 
 // A pack writes the table anew beside it and gives the new files the
