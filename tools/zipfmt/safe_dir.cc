@@ -101,6 +101,13 @@ void SetErrno(DWORD why) {
   }
 }
 
+// A call's result, with errno set from the system's error when it failed.
+bool Succeeded(BOOL done) {
+  if (done) return true;
+  SetErrno(GetLastError());
+  return false;
+}
+
 // A directory handle that shares no deletion: while it is open nobody can
 // rename the directory away and put a junction in its place.
 HANDLE OpenDirectoryHandle(const wchar_t* path, bool follow) {
@@ -269,43 +276,29 @@ bool Dir::CreateFresh(const char* tag, FreshFile* file,
 }
 
 bool Dir::Rename(const char* from, const char* to) const {
-  WideIn f(path(), from), t(path(), to);
-  if (f.get() == nullptr || t.get() == nullptr) return false;
-  if (MoveFileExW(f.get(), t.get(), MOVEFILE_REPLACE_EXISTING)) return true;
-  SetErrno(GetLastError());
-  return false;
+  return RenameFrom(*this, from, to);
 }
 
 bool Dir::RenameFrom(const Dir& source, const char* from, const char* to) const {
   WideIn f(source.path(), from), t(path(), to);
   if (f.get() == nullptr || t.get() == nullptr) return false;
-  if (MoveFileExW(f.get(), t.get(), MOVEFILE_REPLACE_EXISTING)) return true;
-  SetErrno(GetLastError());
-  return false;
+  return Succeeded(MoveFileExW(f.get(), t.get(), MOVEFILE_REPLACE_EXISTING));
 }
 
 bool Dir::Link(const char* from, const char* to) const {
   WideIn f(path(), from), t(path(), to);
   if (f.get() == nullptr || t.get() == nullptr) return false;
-  if (CreateHardLinkW(t.get(), f.get(), nullptr)) return true;
-  SetErrno(GetLastError());
-  return false;
+  return Succeeded(CreateHardLinkW(t.get(), f.get(), nullptr));
 }
 
 bool Dir::Remove(const char* name) const {
   WideIn w(path(), name);
-  if (w.get() == nullptr) return false;
-  if (DeleteFileW(w.get())) return true;
-  SetErrno(GetLastError());
-  return false;
+  return w.get() != nullptr && Succeeded(DeleteFileW(w.get()));
 }
 
 bool Dir::RemoveSubdirectory(const char* name) const {
   WideIn w(path(), name);
-  if (w.get() == nullptr) return false;
-  if (RemoveDirectoryW(w.get())) return true;
-  SetErrno(GetLastError());
-  return false;
+  return w.get() != nullptr && Succeeded(RemoveDirectoryW(w.get()));
 }
 
 #else  // POSIX
@@ -437,8 +430,7 @@ bool Dir::CreateFresh(const char* tag, FreshFile* file,
 }
 
 bool Dir::Rename(const char* from, const char* to) const {
-  const int fd = static_cast<int>(handle_);
-  return renameat(fd, from, fd, to) == 0;
+  return RenameFrom(*this, from, to);
 }
 
 bool Dir::RenameFrom(const Dir& source, const char* from, const char* to) const {
