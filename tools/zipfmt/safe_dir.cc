@@ -34,6 +34,8 @@ char* Join(const char* dir, const char* name, size_t n) {
 char* Copy(const char* s) { return Join(s, "", 0); }
 
 unsigned long ProcessNumber();
+// Closes a file handle or descriptor; false when the system says it failed.
+bool CloseNative(intptr_t handle);
 
 // Numbers differ between processes and between calls, so that two
 // extractions side by side rarely try the same name.
@@ -59,6 +61,10 @@ constexpr unsigned kAttempts = 1000;
 namespace {
 
 unsigned long ProcessNumber() { return GetCurrentProcessId(); }
+
+bool CloseNative(intptr_t handle) {
+  return CloseHandle(reinterpret_cast<HANDLE>(handle)) != 0;
+}
 
 wchar_t* Wide(const char* s) {
   const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s, -1,
@@ -149,15 +155,6 @@ bool FreshFile::SetModificationTime(int64_t unix_seconds) {
   return SetFileTime(reinterpret_cast<HANDLE>(handle_), nullptr, &ft, &ft) != 0;
 }
 
-bool FreshFile::Close() {
-  if (handle_ == -1) return true;
-  const bool ok = CloseHandle(reinterpret_cast<HANDLE>(handle_)) != 0;
-  handle_ = -1;
-  return ok;
-}
-
-bool FreshFile::is_open() const { return handle_ != -1; }
-
 bool Dir::OpenNamed(const char* path) {
   Close();
   wchar_t* w = Wide(path);
@@ -225,13 +222,6 @@ bool Dir::OpenSame(const Dir& other) {
   handle_ = reinterpret_cast<intptr_t>(h);
   path_ = Copy(other.path());
   return true;
-}
-
-void Dir::Close() {
-  if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
-  handle_ = -1;
-  std::free(path_);
-  path_ = nullptr;
 }
 
 EntryKind Dir::KindOf(const char* name) const {
@@ -307,6 +297,8 @@ namespace {
 
 unsigned long ProcessNumber() { return static_cast<unsigned long>(getpid()); }
 
+bool CloseNative(intptr_t handle) { return close(static_cast<int>(handle)) == 0; }
+
 }  // namespace
 
 bool FreshFile::Write(const unsigned char* data, size_t n) {
@@ -330,15 +322,6 @@ bool FreshFile::SetModificationTime(int64_t unix_seconds) {
   times[0].tv_nsec = times[1].tv_nsec = 0;
   return futimens(static_cast<int>(handle_), times) == 0;
 }
-
-bool FreshFile::Close() {
-  if (handle_ == -1) return true;
-  const bool ok = close(static_cast<int>(handle_)) == 0;
-  handle_ = -1;
-  return ok;
-}
-
-bool FreshFile::is_open() const { return handle_ != -1; }
 
 bool Dir::OpenNamed(const char* path) {
   Close();
@@ -389,13 +372,6 @@ bool Dir::OpenSame(const Dir& other) {
   handle_ = fd;
   path_ = Copy(other.path());
   return true;
-}
-
-void Dir::Close() {
-  if (handle_ != -1) close(static_cast<int>(handle_));
-  handle_ = -1;
-  std::free(path_);
-  path_ = nullptr;
 }
 
 EntryKind Dir::KindOf(const char* name) const {
@@ -451,6 +427,22 @@ bool Dir::RemoveSubdirectory(const char* name) const {
 }
 
 #endif
+
+bool FreshFile::Close() {
+  if (handle_ == -1) return true;
+  const bool ok = CloseNative(handle_);
+  handle_ = -1;
+  return ok;
+}
+
+bool FreshFile::is_open() const { return handle_ != -1; }
+
+void Dir::Close() {
+  if (handle_ != -1) CloseNative(handle_);
+  handle_ = -1;
+  std::free(path_);
+  path_ = nullptr;
+}
 
 void Dir::TakeFrom(Dir* other) {
   Close();
