@@ -39,7 +39,7 @@ namespace fs = std::filesystem;
 // a reader ignores). Empty when the copy is sound, else what is wrong.
 std::string CheckCopy(const std::string& table) {
   std::vector<orvanel::TableFinding> findings;
-  const unsigned long code = orvanel::CheckTable(table.c_str(), &findings);
+  const unsigned long code = orvanel::CheckTable(table.c_str(), &findings).code();
   if (code != 0) return "the copy does not open: system error " + std::to_string(code);
   std::string why;
   for (const orvanel::TableFinding& f : findings) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/store_files.h"
 #include "xbase/cdx/index_file.h"
 
 namespace {
@@ -41,18 +42,18 @@ void Insert(benchmark::State& state, bool shuffled) {
   const size_t n = static_cast<size_t>(state.range(0));
   std::vector<orvanel::IndexEntry> keys = Keys(n, shuffled);
   for (auto _ : state) {
-    orvanel::IndexFile* index = nullptr;
-    if (orvanel::IndexFile::Create(ScratchPath().c_str(), Tag(), {}, &index) != 0) {
+    orvanel_test::IndexAt index;
+    if (!orvanel_test::CreateIndexAt(ScratchPath(), Tag(), {}, &index).ok()) {
       state.SkipWithError("create failed");
       return;
     }
     for (const orvanel::IndexEntry& e : keys) {
-      if (index->Insert(e) != 0) {
+      if (!index->Insert(e).ok()) {
         state.SkipWithError("insert failed");
         break;
       }
     }
-    delete index;
+    index.reset();
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
   std::filesystem::remove(ScratchPath());
@@ -65,12 +66,12 @@ void BM_Build(benchmark::State& state) {
   const size_t n = static_cast<size_t>(state.range(0));
   std::vector<orvanel::IndexEntry> keys = Keys(n, true);
   for (auto _ : state) {
-    orvanel::IndexFile* index = nullptr;
-    if (orvanel::IndexFile::Create(ScratchPath().c_str(), Tag(), keys, &index) != 0) {
+    orvanel_test::IndexAt index;
+    if (!orvanel_test::CreateIndexAt(ScratchPath(), Tag(), keys, &index).ok()) {
       state.SkipWithError("create failed");
       return;
     }
-    delete index;
+    index.reset();
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
   std::filesystem::remove(ScratchPath());
@@ -78,17 +79,17 @@ void BM_Build(benchmark::State& state) {
 
 void BM_ReadAll(benchmark::State& state) {
   const size_t n = static_cast<size_t>(state.range(0));
-  orvanel::IndexFile* index = nullptr;
-  if (orvanel::IndexFile::Create(ScratchPath().c_str(), Tag(), Keys(n, false), &index) != 0) {
+  orvanel_test::IndexAt index;
+  if (!orvanel_test::CreateIndexAt(ScratchPath(), Tag(), Keys(n, false), &index).ok()) {
     state.SkipWithError("create failed");
     return;
   }
   std::vector<orvanel::IndexEntry> all;
   for (auto _ : state) {
-    if (index->ReadAll(&all) != 0) state.SkipWithError("read failed");
+    if (!index->ReadAll(&all).ok()) state.SkipWithError("read failed");
     benchmark::DoNotOptimize(all.data());
   }
-  delete index;
+  index.reset();
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
   std::filesystem::remove(ScratchPath());
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/store_files.h"
 #include "xbase/cdx/index_file.h"
 
 namespace {
@@ -33,10 +34,10 @@ bool WriteScratch(const uint8_t* data, size_t size) {
 }
 
 void Exercise(bool writable) {
-  orvanel::IndexFile* index = nullptr;
-  if (orvanel::IndexFile::Open(ScratchPath().c_str(), "", writable, &index) != 0) return;
+  orvanel_test::IndexAt index;
+  if (!orvanel_test::OpenIndexAt(ScratchPath(), "", writable, &index).ok()) return;
   std::vector<orvanel::IndexEntry> all;
-  index->ReadAll(&all);
+  (void)index->ReadAll(&all);
   const uint16_t length = index->tag().key_length;
   std::vector<orvanel::IndexEntry> probes = {
       {std::string(length, ' '), 1},
@@ -46,18 +47,18 @@ void Exercise(bool writable) {
   if (!all.empty()) probes.push_back(all[all.size() / 2]);
   for (const orvanel::IndexEntry& probe : probes) index->Contains(probe);
   if (writable) {
-    for (const orvanel::IndexEntry& probe : probes) index->Insert(probe);
+    for (const orvanel::IndexEntry& probe : probes) (void)index->Insert(probe);
     // Ascending keys past the end split the rightmost leaf, which moves
     // pages at the right edge of the tree.
     for (uint32_t i = 0; i < 160; ++i) {
       std::string key(length, '\xFF');
       key[length - 1] = static_cast<char>(i);
       if (length >= 2) key[length - 2] = static_cast<char>(i >> 8);
-      index->Insert({key, i + 1});
+      (void)index->Insert({key, i + 1});
     }
-    index->ReadAll(&all);
+    (void)index->ReadAll(&all);
   }
-  delete index;
+  index.reset();
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> names = FieldNames(data, dbf_len);
 
   std::vector<orvanel::TableFinding> findings;
-  orvanel::CheckTable(name.c_str(), &findings);
+  (void)orvanel::CheckTable(name.c_str(), &findings);
 
   CXDataBaseL db;
   db.SetTableName(name.c_str());

@@ -46,7 +46,7 @@ unsigned long CXCatalog::DestroyCatalog() {
     // A table another program is writing is left to it: unlinked under it,
     // its commits would go on succeeding into files that no longer exist.
     bool in_use = false;
-    if (orvanel::TableInUse(t.name.c_str(), &in_use) == 0 && in_use) {
+    if (orvanel::TableInUse(t.name.c_str(), &in_use).ok() && in_use) {
       all_gone = false;
       continue;
     }

@@ -5,11 +5,13 @@
 #include <string>
 #include <thread>
 
+#include "platform/env.h"
 #include "platform/file.h"
 #include "platform/system_error.h"
 #include "xbase/cdx/index_file.h"
 #include "xbase/dbf/record_cursor.h"
 #include "xbase/dbf/table_file.h"
+#include "xbase/file_status.h"
 #include "xbase/table_index.h"
 #include "xbase/table_key.h"
 #include "xbase/table_lock.h"
@@ -34,7 +36,7 @@ std::string BaseName(const std::string& path) {
 
 bool HeldNow(const char* name) {
   bool in_use = false;
-  return TableInUse(name, &in_use) == 0 && in_use;
+  return TableInUse(name, &in_use).ok() && in_use;
 }
 
 bool AnyError(const std::vector<TableFinding>& findings) {
@@ -54,20 +56,19 @@ void OpenIndex(const std::string& path, const TableFile& table, const TagDefinit
   auto report = [&](TableFinding::Severity severity, const std::string& text) {
     findings->push_back(TableFinding{severity, path, text});
   };
-  IndexFile* opened = nullptr;
   IndexLayout layout;
-  unsigned long err = IndexFile::Open(path.c_str(), "", false, &opened, &layout);
-  if (err == system_error::kFileNotFound) {
+  const Status s = IndexFile::Open(path.c_str(), "", index, &layout);
+  if (s.code() == system_error::kFileNotFound) {
     report(TableFinding::kError, kIndexMissing);
     return;
   }
-  if (err != 0) {
-    report(TableFinding::kError, err == system_error::kInvalidData
-                                     ? UnsoundWords(layout)
-                                     : "cannot be read (system error " + std::to_string(err) + ")");
+  if (!s.ok()) {
+    report(TableFinding::kError,
+           s.code() == system_error::kInvalidData
+               ? UnsoundWords(layout)
+               : "cannot be read (system error " + std::to_string(s.code()) + ")");
     return;
   }
-  index->reset(opened);
   if (handler != nullptr) handler->Index(layout);
   if (want != nullptr) {
     bool differs = false;
@@ -99,9 +100,8 @@ void OpenIndex(const std::string& path, const TableFile& table, const TagDefinit
 bool IndexFindingsAgain(const std::string& name, const TagDefinition* want,
                         std::vector<TableFinding>* findings) {
   findings->clear();
-  TableFile* opened = nullptr;
-  if (TableFile::Open((name + ".dbf").c_str(), false, &opened) != 0) return false;
-  std::unique_ptr<TableFile> table(opened);
+  std::unique_ptr<TableFile> table;
+  if (!TableFile::Open((name + ".dbf").c_str(), &table).ok()) return false;
   if (!table->whole()) return false;
   const std::string index_path = name + ".cdx";
   std::unique_ptr<IndexFile> index;
@@ -143,114 +143,172 @@ std::string PartialRowWords(uint64_t bytes) { return Bytes(bytes) + " of a parti
 
 TableCheckHandler::~TableCheckHandler() = default;
 
-unsigned long CheckTable(const char* name, std::vector<TableFinding>* findings) {
+Status CheckTable(const char* name, std::vector<TableFinding>* findings) {
   return CheckTable(name, findings, nullptr);
 }
 
-unsigned long CheckTable(const char* name, std::vector<TableFinding>* findings,
-                         TableCheckHandler* handler, const TagDefinition* want) {
-  if (name == nullptr) return system_error::kInvalidParameter;
-  const bool held_before = HeldNow(name);
-  const std::string data_path = std::string(name) + ".dbf";
-  auto report = [&](TableFinding::Severity severity, const std::string& text) {
-    findings->push_back(TableFinding{severity, data_path, text});
-  };
-  TableFile* opened = nullptr;
-  unsigned long err = TableFile::Open(data_path.c_str(), false, &opened);
-  if (err == kErrorInvalidData) {
-    report(TableFinding::kError,
-           "not a sound data file (header, field descriptors or record length)");
-    return 0;
+namespace {
+
+// The check of one table, step by step; each step appends its findings.
+class TableCheck {
+ public:
+  TableCheck(const char* name, std::vector<TableFinding>* findings)
+      : name_(name), data_path_(name_ + ".dbf"), index_path_(name_ + ".cdx"),
+        findings_(findings), held_before_(HeldNow(name)) {}
+
+  // The data file opened and its header judged: false when the check
+  // ends there (*result then says whether it ran).
+  bool OpenData(Status* result);
+  // The data file's tail and flag.
+  bool ReadTail();
+  // One pass over the data file, for the index's comparison and the
+  // handler alike; false when a row cannot be read.
+  bool ReadRows(TableCheckHandler* handler, IndexComparison* comparison);
+  // What follows the counted rows: a writer at work adds to it as we read.
+  void JudgeTail(bool held);
+  // A pack's temporaries, unless a writer is packing right now.
+  void FindPackLeftovers(bool held);
+  // The index findings, read again while a writer holds the table and
+  // they disagree.
+  void Settle(bool held, const TagDefinition* want);
+
+  const std::string& index_path() const { return index_path_; }
+  const TableFile& table() const { return *table_; }
+  bool held_before() const { return held_before_; }
+  std::vector<TableFinding>* index_findings() { return &index_findings_; }
+
+ private:
+  void Report(TableFinding::Severity severity, const std::string& text) {
+    findings_->push_back(TableFinding{severity, data_path_, text});
   }
-  if (err != 0) return err;
-  std::unique_ptr<TableFile> table(opened);
-  if (!table->whole()) {
-    const std::string counts = "holds " + std::to_string(table->record_count()) +
+
+  const std::string name_, data_path_, index_path_;
+  std::vector<TableFinding>* findings_;
+  const bool held_before_;
+  std::unique_ptr<TableFile> table_;
+  uint64_t past_ = 0;
+  bool end_mark_ = false;
+  std::vector<TableFinding> index_findings_;
+};
+
+bool TableCheck::OpenData(Status* result) {
+  *result = TableFile::Open(data_path_.c_str(), &table_);
+  if (result->code() == system_error::kInvalidData) {
+    Report(TableFinding::kError, "not a sound data file (header, field descriptors or record length)");
+    *result = Status();
+    return false;
+  }
+  if (!result->ok()) return false;
+  if (!table_->whole()) {
+    const std::string counts = "holds " + std::to_string(table_->record_count()) +
                                " whole rows, its header counts " +
-                               std::to_string(table->header_count());
+                               std::to_string(table_->header_count());
     // An engine's writer may count a row before it is there: beside a
     // writer, the rows that are there are judged.
-    if (!held_before && !HeldNow(name)) {
-      report(TableFinding::kError, counts + " (rows lost)");
-      return 0;
+    if (!held_before_ && !HeldNow(name_.c_str())) {
+      Report(TableFinding::kError, counts + " (rows lost)");
+      return false;
     }
-    report(TableFinding::kWarning, counts + " (its writer's rows not there yet)");
+    Report(TableFinding::kWarning, counts + " (its writer's rows not there yet)");
   }
-  uint64_t past = 0;
-  bool end_mark = false;
-  err = table->ReadTail(&past, &end_mark);
-  if (err != 0) {
-    report(TableFinding::kError, "cannot be read (system error " + std::to_string(err) + ")");
-    return 0;
+  return true;
+}
+
+bool TableCheck::ReadTail() {
+  const Status s = table_->ReadTail(&past_, &end_mark_);
+  if (!s.ok()) {
+    Report(TableFinding::kError, "cannot be read (system error " + std::to_string(s.code()) + ")");
+    return false;
   }
-  if (!table->structural_flag()) report(TableFinding::kWarning, kStructuralFlagMissing);
-  const bool hand_rows = handler != nullptr && handler->Fields(*table);
+  if (!table_->structural_flag()) Report(TableFinding::kWarning, kStructuralFlagMissing);
+  return true;
+}
 
-  const std::string index_path = std::string(name) + ".cdx";
-  std::vector<TableFinding> index_findings;
-  std::unique_ptr<IndexFile> index;
-  std::unique_ptr<IndexComparison> comparison;
-  OpenIndex(index_path, *table, want, handler, &index_findings, &index, &comparison);
-
-  // One pass over the data file serves the index's comparison and the
-  // handler alike.
-  if (hand_rows || comparison) {
-    RecordCursor cursor;
-    for (uint32_t r = 0; r < table->record_count(); ++r) {
-      const char* record = cursor.At(*table, r);
-      if (record == nullptr) {
-        report(TableFinding::kError, "row " + std::to_string(r + 1) + " cannot be read");
-        return 0;
-      }
-      if (comparison) comparison->Record(r, record);
-      if (hand_rows) handler->Record(r, record);
+bool TableCheck::ReadRows(TableCheckHandler* handler, IndexComparison* comparison) {
+  RecordCursor cursor;
+  for (uint32_t r = 0; r < table_->record_count(); ++r) {
+    const char* record = cursor.At(*table_, r);
+    if (record == nullptr) {
+      Report(TableFinding::kError, "row " + std::to_string(r + 1) + " cannot be read");
+      return false;
     }
-    std::string why;
-    if (comparison && !comparison->Agrees(&why)) {
-      index_findings.push_back(
-          TableFinding{TableFinding::kError, index_path, DisagreementWords(why)});
-    }
+    if (comparison != nullptr) comparison->Record(r, record);
+    if (handler != nullptr) handler->Record(r, record);
   }
-  const bool held = held_before || HeldNow(name);
+  std::string why;
+  if (comparison != nullptr && !comparison->Agrees(&why)) {
+    index_findings_.push_back(
+        TableFinding{TableFinding::kError, index_path_, DisagreementWords(why)});
+  }
+  return true;
+}
 
-  // What follows the counted rows: a writer at work adds to it as we read.
-  const uint32_t past_rows = past >= 2 * table->record_length() ? table->PastRows(past) : 0;
+void TableCheck::JudgeTail(bool held) {
+  const TableFile& table = *table_;
+  const uint32_t past_rows = past_ >= 2 * table.record_length() ? table.PastRows(past_) : 0;
   if (past_rows != 0) {
-    report(held ? TableFinding::kWarning : TableFinding::kError, PastRowsWords(past_rows));
-    const uint64_t partial = past - static_cast<uint64_t>(past_rows) * table->record_length();
+    Report(held ? TableFinding::kWarning : TableFinding::kError, PastRowsWords(past_rows));
+    const uint64_t partial = past_ - static_cast<uint64_t>(past_rows) * table.record_length();
     if (partial != 0) {
-      report(TableFinding::kWarning, PartialRowWords(partial));
-    } else if (!end_mark) {
-      report(TableFinding::kWarning, kEndMarkMissing);
+      Report(TableFinding::kWarning, PartialRowWords(partial));
+    } else if (!end_mark_) {
+      Report(TableFinding::kWarning, kEndMarkMissing);
     }
-  } else if (past != 0) {
-    report(TableFinding::kWarning, PastCountWords(past));
-  } else if (!end_mark && table->whole()) {
-    report(TableFinding::kWarning, kEndMarkMissing);
+  } else if (past_ != 0) {
+    Report(TableFinding::kWarning, PastCountWords(past_));
+  } else if (!end_mark_ && table.whole()) {
+    Report(TableFinding::kWarning, kEndMarkMissing);
   }
+}
 
-  // A pack's temporaries, unless a writer is packing right now.
-  if (!held) {
-    for (const char* extension : {".dbf.tmp", ".cdx.tmp"}) {
-      File* temp = nullptr;
-      const std::string path = std::string(name) + extension;
-      if (File::Open(path.c_str(), File::kReadOnly, &temp) == 0) {
-        delete temp;
-        report(TableFinding::kWarning, PackLeftoverWords(BaseName(path)));
-      }
+void TableCheck::FindPackLeftovers(bool held) {
+  if (held) return;
+  for (const char* extension : {".dbf.tmp", ".cdx.tmp"}) {
+    std::unique_ptr<File> temp;
+    const std::string path = name_ + extension;
+    if (Env::Current()->OpenFile(path.c_str(), File::kReadOnly, &temp).ok()) {
+      Report(TableFinding::kWarning, PackLeftoverWords(BaseName(path)));
     }
   }
+}
 
-  if (held && AnyError(index_findings)) {
+void TableCheck::Settle(bool held, const TagDefinition* want) {
+  if (held && AnyError(index_findings_)) {
     bool steady = false;
     for (int i = 0; i < kIndexRereads && !steady; ++i) {
       std::this_thread::sleep_for(kRereadPause);
-      steady = IndexFindingsAgain(name, want, &index_findings) && !AnyError(index_findings);
+      steady = IndexFindingsAgain(name_, want, &index_findings_) && !AnyError(index_findings_);
     }
-    if (!steady) index_findings.assign(1, TableFinding{TableFinding::kWarning, index_path, kIndexInUse});
+    if (!steady) {
+      index_findings_.assign(1, TableFinding{TableFinding::kWarning, index_path_, kIndexInUse});
+    }
   }
-  findings->insert(findings->end(), index_findings.begin(), index_findings.end());
-  return 0;
+  findings_->insert(findings_->end(), index_findings_.begin(), index_findings_.end());
+}
+
+}  // namespace
+
+Status CheckTable(const char* name, std::vector<TableFinding>* findings,
+                  TableCheckHandler* handler, const TagDefinition* want) {
+  if (name == nullptr) return InvalidParameter();
+  TableCheck check(name, findings);
+  Status result;
+  if (!check.OpenData(&result) || !check.ReadTail()) return result;
+  const bool hand_rows = handler != nullptr && handler->Fields(check.table());
+
+  std::unique_ptr<IndexFile> index;
+  std::unique_ptr<IndexComparison> comparison;
+  OpenIndex(check.index_path(), check.table(), want, handler, check.index_findings(), &index,
+            &comparison);
+  if ((hand_rows || comparison) &&
+      !check.ReadRows(hand_rows ? handler : nullptr, comparison.get())) {
+    return Status();
+  }
+  const bool held = check.held_before() || HeldNow(name);
+  check.JudgeTail(held);
+  check.FindPackLeftovers(held);
+  check.Settle(held, want);
+  return Status();
 }
 
 }  // namespace orvanel

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/status.h"
+
 namespace orvanel {
 
 class TableFile;
@@ -68,10 +70,10 @@ extern const char kIndexInUse[];  // "in use by another program: index not compa
 // read again a few times while it disagrees; when it still does, the one
 // finding on it is the warning kIndexInUse.
 //
-// 0 when the check ran (whatever it found); else the system error code of
-// a data file that cannot be opened at all (2 when it is missing), with
-// nothing appended.
-unsigned long CheckTable(const char* name, std::vector<TableFinding>* findings);
+// Success when the check ran (whatever it found); else the system error
+// code of a data file that cannot be opened at all (2 when it is missing),
+// with nothing appended.
+Status CheckTable(const char* name, std::vector<TableFinding>* findings);
 
 // What a caller that checks more of a table than the store does learns
 // during the store's check, so that each file is read once: the data
@@ -94,8 +96,8 @@ class TableCheckHandler {
 
 // The same check, telling `handler` (or none) along the way, with the tag
 // `want` (or none) that the table's layout gives its index.
-unsigned long CheckTable(const char* name, std::vector<TableFinding>* findings,
-                         TableCheckHandler* handler, const TagDefinition* want = nullptr);
+Status CheckTable(const char* name, std::vector<TableFinding>* findings,
+                  TableCheckHandler* handler, const TagDefinition* want = nullptr);
 
 }  // namespace orvanel
 

@@ -6,6 +6,7 @@
 
 #include "xbase/dbf/record_cursor.h"
 #include "xbase/dbf/table_file.h"
+#include "xbase/file_status.h"
 
 namespace orvanel {
 
@@ -17,21 +18,20 @@ std::string Disagreement(const char* text, uint32_t record) {
 
 }  // namespace
 
-unsigned long CollectEntries(const TableFile& table, const KeyRule& rule,
-                             std::vector<IndexEntry>* out) {
+Status CollectEntries(const TableFile& table, const KeyRule& rule, std::vector<IndexEntry>* out) {
   out->clear();
   const FieldInfo& field = table.fields()[rule.field];
   RecordCursor cursor;
   for (uint32_t r = 0; r < table.record_count(); ++r) {
     const char* rec = cursor.At(table, r);
-    if (rec == nullptr) return kErrorInvalidData;
+    if (rec == nullptr) return InvalidData();
     if (!RecordIncluded(rule, rec)) continue;
     IndexEntry e;
     e.key = RecordKey(rule, field, rec);
     e.record = r + 1;
     out->push_back(std::move(e));
   }
-  return 0;
+  return Status();
 }
 
 bool IndexAgrees(const IndexFile& index, const TableFile& table, const KeyRule& rule,
@@ -60,7 +60,7 @@ IndexComparison::IndexComparison(const IndexFile& index, const TableFile& table,
       key_size_(index.tag().key_length) {
   // Room for an entry per row, which a sound index has.
   keys_.reserve(static_cast<size_t>(rows_) * key_size_);
-  unsigned long err = index.ForEach([&](const IndexEntry& e) {
+  Status walked = index.ForEach([&](const IndexEntry& e) {
     if (e.record < 1 || e.record > rows_) {
       walk_why_ = Disagreement("an entry for a record the data file lacks", e.record);
       return false;
@@ -74,7 +74,7 @@ IndexComparison::IndexComparison(const IndexFile& index, const TableFile& table,
     keys_.append(e.key);
     return true;
   });
-  if (err != 0) walk_why_ = "the tree is not sound (pages, links or key order)";
+  if (!walked.ok()) walk_why_ = "the tree is not sound (pages, links or key order)";
 }
 
 void IndexComparison::Record(uint32_t r, const char* record) {

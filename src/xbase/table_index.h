@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/status.h"
 #include "xbase/cdx/index_file.h"
 #include "xbase/table_key.h"
 
@@ -17,9 +18,8 @@ namespace orvanel {
 class TableFile;
 
 // The entries the tag should hold for every record of `table`, in record
-// order. 0 or the error of reading the data file.
-unsigned long CollectEntries(const TableFile& table, const KeyRule& rule,
-                             std::vector<IndexEntry>* out);
+// order. Success or the error of reading the data file.
+Status CollectEntries(const TableFile& table, const KeyRule& rule, std::vector<IndexEntry>* out);
 
 // Whether `index` holds exactly the entries of `table`: every record that
 // passes the filter once, with its key, in key order, and nothing else.

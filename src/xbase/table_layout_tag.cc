@@ -10,7 +10,7 @@ namespace {
 // The table object's state, reached as its class lets a derived class
 // reach it: the public face stays as it is.
 struct StateOf : CXDataBase {
-  static TableState* Get(CXDataBase* table) { return table->*(&StateOf::state_); }
+  static TableState* Get(CXDataBase* table) { return (table->*(&StateOf::state_)).get(); }
 };
 
 }  // namespace

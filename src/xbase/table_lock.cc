@@ -3,7 +3,9 @@
 #include <array>
 #include <string>
 
+#include "platform/env.h"
 #include "platform/file.h"
+#include "xbase/file_status.h"
 #include "xbase/writer_signals.h"
 
 namespace orvanel {
@@ -25,46 +27,40 @@ const auto kIndexRanges = Ranges(kIndexFileSignals);
 
 }  // namespace
 
-unsigned long TableLock::Take(const std::string& data_path, const std::string& index_path,
-                              bool create, TableLock** out, std::string* failed) {
-  *out = nullptr;
+Status TableLock::Take(const std::string& data_path, const std::string& index_path, bool create,
+                       std::unique_ptr<TableLock>* out, std::string* failed) {
+  out->reset();
   std::string unused;
   if (failed == nullptr) failed = &unused;
-  File* data = nullptr;
-  unsigned long err =
-      File::OpenExclusive(data_path.c_str(), create, kDataRanges.data(), kDataRanges.size(),
-                          &data);
-  if (err != 0) {
+  Env* env = Env::Current();
+  std::unique_ptr<File> data;
+  Status s = env->OpenExclusive(data_path.c_str(), create, kDataRanges.data(), kDataRanges.size(),
+                                &data);
+  if (!s.ok()) {
     *failed = data_path;
-    return err;
+    return s;
   }
-  File* index = nullptr;
-  err = File::OpenExclusive(index_path.c_str(), true, kIndexRanges.data(), kIndexRanges.size(),
-                            &index);
-  if (err != 0) {
-    delete data;
+  std::unique_ptr<File> index;
+  s = env->OpenExclusive(index_path.c_str(), true, kIndexRanges.data(), kIndexRanges.size(),
+                         &index);
+  if (!s.ok()) {
     *failed = index_path;
-    return err;
+    return s;
   }
-  *out = new TableLock(data, index);
-  return 0;
+  out->reset(new TableLock(std::move(data), std::move(index)));
+  return Status();
 }
 
-TableLock::~TableLock() {
-  // The index first: the reverse of taking.
-  delete index_;
-  delete data_;
-}
-
-unsigned long TableInUse(const char* name, bool* in_use) {
+Status TableInUse(const char* name, bool* in_use) {
   *in_use = false;
-  if (name == nullptr) return 87;  // ERROR_INVALID_PARAMETER
+  if (name == nullptr) return InvalidParameter();
   const std::string base = name;
-  unsigned long err = File::TestExclusive((base + ".dbf").c_str(), kDataRanges.data(),
-                                          kDataRanges.size(), in_use);
-  if (err != 0 || *in_use) return err;
-  return File::TestExclusive((base + ".cdx").c_str(), kIndexRanges.data(), kIndexRanges.size(),
-                             in_use);
+  Env* env = Env::Current();
+  Status s = env->TestExclusive((base + ".dbf").c_str(), kDataRanges.data(), kDataRanges.size(),
+                                in_use);
+  if (!s.ok() || *in_use) return s;
+  return env->TestExclusive((base + ".cdx").c_str(), kIndexRanges.data(), kIndexRanges.size(),
+                            in_use);
 }
 
 }  // namespace orvanel

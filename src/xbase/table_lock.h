@@ -15,11 +15,13 @@
 #ifndef ORVANEL_XBASE_TABLE_LOCK_H_
 #define ORVANEL_XBASE_TABLE_LOCK_H_
 
+#include <memory>
 #include <string>
 
-namespace orvanel {
+#include "platform/file.h"
+#include "platform/status.h"
 
-class File;
+namespace orvanel {
 
 class TableLock {
  public:
@@ -29,34 +31,36 @@ class TableLock {
   // `create`, the index whenever it is missing (a writer rebuilds it).
   // Retries for the seam's bounded wait while another process holds a
   // signal; fails at once when another object of this process holds one.
-  // 0; 32 (ERROR_SHARING_VIOLATION) when the table is in use; another
+  // Success; 32 (kSharingViolation) when the table is in use; another
   // system error code (2 for a missing data file). *failed, when given,
   // receives the path of the file that could not be taken.
-  static unsigned long Take(const std::string& data_path, const std::string& index_path,
-                            bool create, TableLock** out, std::string* failed = nullptr);
+  static Status Take(const std::string& data_path, const std::string& index_path, bool create,
+                     std::unique_ptr<TableLock>* out, std::string* failed = nullptr);
 
-  ~TableLock();  // lets go of everything
+  ~TableLock() = default;  // lets go of everything, the index first
   TableLock(const TableLock&) = delete;
   TableLock& operator=(const TableLock&) = delete;
 
   // The held files, for all reading and writing while the lock lasts: on
   // Windows no other handle of them may write.
-  File* data() const { return data_; }
-  File* index() const { return index_; }
+  File* data() const { return data_.get(); }
+  File* index() const { return index_.get(); }
 
  private:
-  TableLock(File* data, File* index) : data_(data), index_(index) {}
-  File* data_;
-  File* index_;
+  TableLock(std::unique_ptr<File> data, std::unique_ptr<File> index)
+      : data_(std::move(data)), index_(std::move(index)) {}
+  // In the order of taking: destroyed in reverse, the index first.
+  std::unique_ptr<File> data_;
+  std::unique_ptr<File> index_;
 };
 
 // Whether another writer holds table `name` (a path without extension)
 // right now, asked without taking anything and without waiting: whether
 // any lock conflicts with our writer's ranges of either file (on Windows:
 // whether either file refuses an open for writing). A writer of this
-// process counts as another writer. 0 and *in_use; a missing file is not
-// in use; else a system error code.
-unsigned long TableInUse(const char* name, bool* in_use);
+// process counts as another writer. Success and *in_use; a missing file
+// is not in use; else a system error code.
+Status TableInUse(const char* name, bool* in_use);
 
 }  // namespace orvanel
 

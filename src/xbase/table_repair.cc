@@ -1,6 +1,6 @@
 #include "xbase/table_repair.h"
 
-#include "xbase/dbf/table_file.h"
+#include "platform/system_error.h"
 #include "xbase/table_state.h"
 
 namespace orvanel {
@@ -12,29 +12,29 @@ RepairOutcome RepairTable(const char* name, const TagDefinition* layout_tag) {
   if (layout_tag != nullptr) table.set_layout_tag(*layout_tag);
   table.set_repairing();
   const std::string data = std::string(name != nullptr ? name : "") + ".dbf";
-  unsigned long err = table.Open();
-  if (err != 1) {
-    outcome.error = err;
+  Status s = table.Open();
+  if (!s.ok()) {
+    outcome.error = s;
     outcome.file = data;
-    if (err == kErrorInvalidData) outcome.reason = "rows the header counts are lost";
+    if (s.code() == system_error::kInvalidData) outcome.reason = "rows the header counts are lost";
     return outcome;
   }
-  err = table.BecomeWriter();
+  s = table.BecomeWriter();
   outcome.repairs = table.repairs();
-  table.Close();
-  if (err != 0) {
-    outcome.error = err;
+  (void)table.Close();
+  if (!s.ok()) {
+    outcome.error = s;
     outcome.file = table.failed_file().empty() ? data : table.failed_file();
     // Both files taken, the table refused: not the system's doing.
-    outcome.not_our_kind = table.failed_file().empty() && err == system_error::kAccessDenied;
-    if (err == kErrorInvalidData) {
+    outcome.not_our_kind = table.failed_file().empty() && s.code() == system_error::kAccessDenied;
+    if (s.code() == system_error::kInvalidData) {
       outcome.reason = "rows past the header's count that do not read as rows of the table";
     }
   }
   return outcome;
 }
 
-unsigned long RepairTable(const char* name, std::vector<std::string>* repairs) {
+Status RepairTable(const char* name, std::vector<std::string>* repairs) {
   RepairOutcome outcome = RepairTable(name, static_cast<const TagDefinition*>(nullptr));
   *repairs = outcome.repairs;
   return outcome.error;

@@ -31,18 +31,20 @@
 #include <string>
 #include <vector>
 
+#include "platform/status.h"
+
 namespace orvanel {
 
 struct TagDefinition;
 
 struct RepairOutcome {
-  // 0, or the system error code that stopped the repair with the table
+  // Success, or the system error code that stopped the repair with the table
   // unchanged: 32 when another writer has the table, 13 for a data file it
   // does not mend, 5 with `not_our_kind` for a data file of a layout or
   // field type the store does not write, 2 when the data file is missing,
   // else the system's code for a file that cannot be written (5 permission
   // denied, 19 a read-only file system).
-  unsigned long error = 0;
+  Status error;
   bool not_our_kind = false;
   std::string file;  // when error: the file concerned (the path of the .dbf or .cdx)
   std::string reason;  // for 13: what the data file holds that repair does not mend
@@ -54,9 +56,9 @@ struct RepairOutcome {
 // index's tag. A sound table is left byte for byte as it was.
 RepairOutcome RepairTable(const char* name, const TagDefinition* layout_tag);
 
-// The same without a layout tag: 0 with *repairs, else RepairOutcome's
-// error.
-unsigned long RepairTable(const char* name, std::vector<std::string>* repairs);
+// The same without a layout tag: success with *repairs, else
+// RepairOutcome's error.
+Status RepairTable(const char* name, std::vector<std::string>* repairs);
 
 }  // namespace orvanel
 

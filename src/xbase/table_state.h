@@ -11,24 +11,31 @@
 // stays the writer until the table is closed. A table is written only when
 // its index can be kept in step (one machine-order tag whose key and
 // filter the store can evaluate; see CXDataBaseL::OpenTable).
+//
+// Every operation that can fail returns a Status; CXDataBase turns it into
+// the results it documents. What each concern does lives in a file of its
+// own: creating and opening (table_state.cc), taking the writer's role
+// (table_take_over.cc), adding rows (table_commit.cc), packing
+// (table_pack.cc), and the walk and its fields (table_walk.cc).
 
 #ifndef ORVANEL_XBASE_TABLE_STATE_H_
 #define ORVANEL_XBASE_TABLE_STATE_H_
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/status.h"
 #include "xbase/cdx/index_file.h"
 #include "xbase/dbf/record_cursor.h"
+#include "xbase/dbf/table_file.h"
 #include "xbase/table_definition.h"
 #include "xbase/table_key.h"
+#include "xbase/table_lock.h"
 
 namespace orvanel {
-
-class TableFile;
-class TableLock;
 
 class TableState {
  public:
@@ -55,40 +62,48 @@ class TableState {
   void set_pack_on() { pack_on_ = true; }
   void set_flush_on() { flush_on_ = true; }
 
-  // The system error code of the last failure of Create, Open, Zap or
-  // AddRecord (32 when the table was in use), 0 when the last of them
-  // succeeded.
-  unsigned long last_error() const { return last_error_; }
+  // The result of the last failure of Create, Open, Zap or AddRecord (32
+  // when the table was in use), success when the last of them succeeded.
+  Status last_error() const { return last_error_; }
   // What the writer mended when it took the table, one line each.
   const std::vector<std::string>& repairs() const { return repairs_; }
   // After BecomeWriter failed: the file that could not be taken ("" when
   // both were taken and the table itself was refused).
   const std::string& failed_file() const { return failed_file_; }
-  // Takes the writer role now, as a first write does. 0 or the system
-  // error code.
-  unsigned long BecomeWriter();
+  // Takes the writer role now, as a first write does.
+  Status BecomeWriter();
 
-  // Results as CXDataBase documents them.
-  unsigned long Create();
-  unsigned long Open();
-  unsigned long Close();
-  unsigned long Zap();
-  unsigned long AddRecord();
-  unsigned long WriteText(const char* field, const char* text);
-  unsigned long WriteNumber(const char* field, bool negative,
-                            uint64_t magnitude);
-  unsigned long Commit();
-  unsigned long First();
-  unsigned long Next();
-  unsigned long ReadText(const char* field, char* buffer, unsigned size);
-  unsigned long ReadNumber(const char* field, unsigned long* value);
+  // What CXDataBase and CXDataBaseL document, as a Status: a failure is
+  // never a number that could read as success.
+  Status Create();
+  // A code 1 from the system, which the face would report as success, is
+  // reported as a general failure (31).
+  Status Open();
+  Status Close();
+  Status Zap();
+  Status AddRecord();
+  Status Commit();
+  // Whether the value was stored in the record AddRecord added.
+  bool WriteText(const char* field, const char* text);
+  bool WriteNumber(const char* field, bool negative, uint64_t magnitude);
+  // Whether a live record is current after the move.
+  bool First();
+  bool Next();
+  // Whether the text was read into `buffer`.
+  bool ReadText(const char* field, char* buffer, unsigned size);
+  // Success; 13 (kInvalidData) for a field that holds no number within 32
+  // bits; 87 (kInvalidParameter) without a current record or such a field.
+  Status ReadNumber(const char* field, unsigned long* value);
   int FieldPosition(const char* name) const;
-  unsigned long ReadTextAt(int position, char* buffer, unsigned size);
-  unsigned long ReadNumberAt(int position, unsigned long* value);
-  unsigned long WriteTextAt(int position, const char* text);
-  unsigned long WriteNumberAt(int position, bool negative, uint64_t magnitude);
+  bool ReadTextAt(int position, char* buffer, unsigned size);
+  Status ReadNumberAt(int position, unsigned long* value);
+  bool WriteTextAt(int position, const char* text);
+  bool WriteNumberAt(int position, bool negative, uint64_t magnitude);
 
  private:
+  // What TakeOver found in the held files, before anything is changed.
+  struct Found;
+
   std::string DataPath() const { return name_ + ".dbf"; }
   std::string IndexPath() const { return name_ + ".cdx"; }
   // Where a pack writes the new files before they replace the old ones.
@@ -103,23 +118,32 @@ class TableState {
   // The field at `position` of the open table, or null.
   const FieldInfo* FieldAt(int position) const;
   // ReadField of field f (null: no such field).
-  unsigned long ReadText(const FieldInfo* f, char* buffer, unsigned size);
-  unsigned long ReadNumber(const FieldInfo* f, unsigned long* value);
+  bool ReadText(const FieldInfo* f, char* buffer, unsigned size);
+  Status ReadNumber(const FieldInfo* f, unsigned long* value);
   // WriteField to field f (null: no such field).
-  unsigned long WriteText(const FieldInfo* f, const char* text);
-  unsigned long WriteNumber(const FieldInfo* f, bool negative, uint64_t magnitude);
+  bool WriteText(const FieldInfo* f, const char* text);
+  bool WriteNumber(const FieldInfo* f, bool negative, uint64_t magnitude);
   // The record ReadField reads: the one being added, else the walk's.
   const char* CurrentRecord();
   // The walk moves to the first live record from `r` on.
-  unsigned long SeekLive(uint32_t r);
+  bool SeekLive(uint32_t r);
   // Replaces the index with one built from the data file, in the held
   // index file; on failure the table is no longer written.
   bool RebuildIndex();
   // BecomeWriter's work once the files are held: the index and its tag,
-  // then the mending. 0 or the system error code; on failure nothing of
-  // this object or of the files has changed. `index_existed`: whether an
-  // index file was there before the lock took (and made) it.
-  unsigned long TakeOver(TableLock* lock, bool index_existed);
+  // then the mending. On failure nothing of this object or of the files
+  // has changed. `index_existed`: whether an index file was there before
+  // the lock took (and made) it.
+  Status TakeOver(std::unique_ptr<TableLock>* lock, bool index_existed);
+  // TakeOver's reading: the data file afresh through the held file, and
+  // what follows its counted rows.
+  Status ReadAfresh(TableLock* lock, Found* found) const;
+  // TakeOver's judging: the held index, the tag to keep it with and why it
+  // must be rebuilt, in the check's words.
+  Status JudgeIndex(TableLock* lock, bool index_existed, Found* found) const;
+  // TakeOver's mending of the data file, and of what a pack killed part
+  // way left beside it; each mend told in repairs_.
+  Status Mend(Found* found);
   // Whether rows past the count are rows of `table`: a deletion flag of
   // blank or "*", and number fields that read as numbers.
   static bool RowsReadable(const TableFile& table, uint32_t rows);
@@ -130,19 +154,27 @@ class TableState {
   // a new data file and their index to a new index file, both beside the
   // table and forced to the device, and each then replaces its original in
   // one rename. A process killed at any moment leaves the old table or the
-  // packed one. 0 or a system error code (the old table then stays).
-  unsigned long Pack();
+  // packed one. On failure the old table stays.
+  Status Pack();
+  // Pack's writing of the new files, held in `packed`.
+  Status WritePacked(TableLock* packed);
+  // Pack's renaming of `temp` over `path`, given the rename the system
+  // refused while the table's own files were open (Windows): those let go
+  // of, with `packed`, and the rename tried again once.
+  Status ReplaceWithPacked(const std::string& temp, const std::string& path,
+                           std::unique_ptr<TableLock>* packed);
   // Whether a record is marked deleted; false when the file cannot be read.
   bool AnyDeleted(bool* any);
   // The tag the writer keeps the index with, found in `layout` (what the
   // index file showed) and what the caller told; *rebuild receives why the
-  // index must be rebuilt with it, in the check's words. 0, or 5 for an
-  // index a writer does not keep (see CXDataBaseL::OpenTable).
-  unsigned long ChooseTag(const IndexLayout& layout, const std::vector<FieldInfo>& fields,
-                          TagDefinition* tag, KeyRule* rule,
-                          std::vector<std::string>* rebuild) const;
+  // index must be rebuilt with it, in the check's words. Success, or 5 for
+  // an index a writer does not keep (see CXDataBaseL::OpenTable).
+  Status ChooseTag(const IndexLayout& layout, const std::vector<FieldInfo>& fields,
+                   TagDefinition* tag, KeyRule* rule, std::vector<std::string>* rebuild) const;
   // The tag for an index whose own tag tells nothing.
   bool FallbackTag(const std::vector<FieldInfo>& fields, TagDefinition* tag, KeyRule* rule) const;
+  // Lets go of the files, the lock last, and forgets the walk and the row
+  // being added.
   void Discard();
 
   std::string name_;
@@ -153,10 +185,10 @@ class TableState {
   bool has_layout_tag_ = false;
   bool repairing_ = false;
 
-  TableFile* table_ = nullptr;
-  IndexFile* index_ = nullptr;  // only while writing
-  TableLock* lock_ = nullptr;   // while this object is the table's writer
-  unsigned long last_error_ = 0;
+  std::unique_ptr<TableLock> lock_;    // while this object is the table's writer
+  std::unique_ptr<TableFile> table_;
+  std::unique_ptr<IndexFile> index_;  // only while writing
+  Status last_error_;
   bool changed_ = false;  // the writer changed a file
   std::vector<std::string> repairs_;
   std::string failed_file_;

@@ -2,11 +2,25 @@
 
 #include "xbase/table_state.h"
 
+using orvanel::Status;
 using orvanel::TableState;
+
+namespace {
+
+// The faces' results: 1 for success, 0 for failure.
+unsigned long Face(bool ok) { return ok ? 1 : 0; }
+unsigned long Face(Status s) { return Face(s.ok()); }
+// ReadField of a number: 1, or 13 for damage, 0 for anything else.
+unsigned long FaceOfRead(Status s) {
+  if (s.ok()) return 1;
+  return s.code() == orvanel::system_error::kInvalidData ? s.code() : 0;
+}
+
+}  // namespace
 
 CXDataBase::CXDataBase() : state_(new TableState) {}
 
-CXDataBase::~CXDataBase() { delete state_; }
+CXDataBase::~CXDataBase() = default;
 
 void CXDataBase::SetTableName(const char* name) { state_->set_name(name); }
 
@@ -29,14 +43,14 @@ unsigned long CXDataBase::AddTag(const char* tag, const char* key,
              : 0;
 }
 
-unsigned long CXDataBase::Zap() { return state_->Zap(); }
+unsigned long CXDataBase::Zap() { return Face(state_->Zap()); }
 
-unsigned long CXDataBase::CloseTable() { return state_->Close(); }
+unsigned long CXDataBase::CloseTable() { return Face(state_->Close()); }
 
-unsigned long CXDataBase::AddRecord() { return state_->AddRecord(); }
+unsigned long CXDataBase::AddRecord() { return Face(state_->AddRecord()); }
 
 unsigned long CXDataBase::WriteField(const char* field, const char* text) {
-  return state_->WriteText(field, text);
+  return Face(state_->WriteText(field, text));
 }
 
 namespace {
@@ -48,60 +62,63 @@ uint64_t Magnitude(int value) {
 }  // namespace
 
 unsigned long CXDataBase::WriteField(const char* field, int value) {
-  return state_->WriteNumber(field, value < 0, Magnitude(value));
+  return Face(state_->WriteNumber(field, value < 0, Magnitude(value)));
 }
 
 unsigned long CXDataBase::WriteField(const char* field, unsigned long value) {
-  return state_->WriteNumber(field, false, value);
+  return Face(state_->WriteNumber(field, false, value));
 }
 
-unsigned long CXDataBase::PerformChanges() { return state_->Commit(); }
+unsigned long CXDataBase::PerformChanges() { return Face(state_->Commit()); }
 
-unsigned long CXDataBase::GoTop() { return state_->First(); }
+unsigned long CXDataBase::GoTop() { return Face(state_->First()); }
 
-unsigned long CXDataBase::GoNext() { return state_->Next(); }
+unsigned long CXDataBase::GoNext() { return Face(state_->Next()); }
 
 unsigned long CXDataBase::ReadField(const char* field, char* buffer,
                                     unsigned short size) {
-  return state_->ReadText(field, buffer, size);
+  return Face(state_->ReadText(field, buffer, size));
 }
 
 unsigned long CXDataBase::ReadField(const char* field, unsigned long* value) {
-  return state_->ReadNumber(field, value);
+  return FaceOfRead(state_->ReadNumber(field, value));
 }
 
 int CXDataBase::FieldPosition(const char* name) { return state_->FieldPosition(name); }
 
 unsigned long CXDataBase::ReadFieldAt(int position, char* buffer, unsigned short size) {
-  return state_->ReadTextAt(position, buffer, size);
+  return Face(state_->ReadTextAt(position, buffer, size));
 }
 
 unsigned long CXDataBase::ReadFieldAt(int position, unsigned long* value) {
-  return state_->ReadNumberAt(position, value);
+  return FaceOfRead(state_->ReadNumberAt(position, value));
 }
 
 unsigned long CXDataBase::WriteFieldAt(int position, const char* text) {
-  return state_->WriteTextAt(position, text);
+  return Face(state_->WriteTextAt(position, text));
 }
 
 unsigned long CXDataBase::WriteFieldAt(int position, int value) {
-  return state_->WriteNumberAt(position, value < 0, Magnitude(value));
+  return Face(state_->WriteNumberAt(position, value < 0, Magnitude(value)));
 }
 
 unsigned long CXDataBase::WriteFieldAt(int position, unsigned long value) {
-  return state_->WriteNumberAt(position, false, value);
+  return Face(state_->WriteNumberAt(position, false, value));
 }
 
 void CXDataBase::SetPackOn() { state_->set_pack_on(); }
 
 void CXDataBase::SetFlushOn() { state_->set_flush_on(); }
 
-unsigned long CXDataBase::GetLastSystemError() const { return state_->last_error(); }
+unsigned long CXDataBase::GetLastSystemError() const { return state_->last_error().code(); }
 
 CXDataBaseL::CXDataBaseL() = default;
 
 CXDataBaseL::~CXDataBaseL() = default;
 
-unsigned long CXDataBaseL::CreateTable() { return state_->Create(); }
+unsigned long CXDataBaseL::CreateTable() { return Face(state_->Create()); }
 
-unsigned long CXDataBaseL::OpenTable() { return state_->Open(); }
+unsigned long CXDataBaseL::OpenTable() {
+  const Status s = state_->Open();
+  return s.ok() ? 1 : s.code();
+}

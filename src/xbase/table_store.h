@@ -23,6 +23,8 @@
 #ifndef ORVANEL_XBASE_TABLE_STORE_H_
 #define ORVANEL_XBASE_TABLE_STORE_H_
 
+#include <memory>
+
 namespace orvanel {
 class TableState;
 }
@@ -130,7 +132,7 @@ class CXDataBase {
   unsigned long GetLastSystemError() const;
 
  protected:
-  orvanel::TableState* state_;
+  std::unique_ptr<orvanel::TableState> state_;
 };
 
 class CXDataBaseL : public CXDataBase {

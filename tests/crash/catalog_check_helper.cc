@@ -72,10 +72,9 @@ struct Field {
   ::testing::AssertionResult data = ReadDataFile(table + ".dbf", &rows);
   if (!data) return data;
 
-  orvanel::IndexFile* opened = nullptr;
-  unsigned long err = orvanel::IndexFile::Open((table + ".cdx").c_str(), "", false, &opened);
+  std::unique_ptr<orvanel::IndexFile> index;
+  unsigned long err = orvanel::IndexFile::Open((table + ".cdx").c_str(), "", &index).code();
   if (err != 0) return ::testing::AssertionFailure() << table << ".cdx: Open gave " << err;
-  std::unique_ptr<orvanel::IndexFile> index(opened);
   const orvanel::TagDefinition& tag = index->tag();
 
   std::string key_field = tag.key;
@@ -105,7 +104,7 @@ struct Field {
   std::sort(expected.begin(), expected.end(), in_order);
 
   std::vector<orvanel::IndexEntry> all;
-  err = index->ReadAll(&all);
+  err = index->ReadAll(&all).code();
   if (err != 0) return ::testing::AssertionFailure() << table << ".cdx: ReadAll gave " << err;
   if (!std::is_sorted(all.begin(), all.end(), in_order)) {
     return ::testing::AssertionFailure() << table << ".cdx: entries out of order";

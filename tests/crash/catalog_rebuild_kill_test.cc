@@ -102,10 +102,10 @@ TEST(CatalogRebuildKill, TheNextWriterOrRepairEndsInTheCatalogsOwnTag) {
       ASSERT_EQ(1u, catalog.Add(&b));
       catalog.CloseCatalog();
     } else {
-      ASSERT_EQ(0u, orvanel::RepairTable(table.c_str(), &want).error);
+      ASSERT_EQ(0u, orvanel::RepairTable(table.c_str(), &want).error.code());
     }
     std::vector<orvanel::TableFinding> found;
-    ASSERT_EQ(0u, orvanel::CheckTable(table.c_str(), &found, nullptr, &want));
+    ASSERT_EQ(0u, orvanel::CheckTable(table.c_str(), &found, nullptr, &want).code());
     ASSERT_TRUE(found.empty()) << found[0].text;
   }
   EXPECT_GE(killed, 1) << "no kill landed inside a rebuild";

@@ -51,7 +51,7 @@ TEST(RepairRefusal, ReadOnlyFileSystemIsSaidAndNothingChanges) {
   tag.key = "ID";
   tag.filter = ".NOT. DELETED()";
   orvanel::RepairOutcome outcome = orvanel::RepairTable(name.c_str(), &tag);
-  EXPECT_EQ(19u, outcome.error) << "ERROR_WRITE_PROTECT, from EROFS";
+  EXPECT_EQ(19u, outcome.error.code()) << "ERROR_WRITE_PROTECT, from EROFS";
   EXPECT_FALSE(outcome.not_our_kind);
   EXPECT_EQ(name + ".dbf", outcome.file);
   EXPECT_TRUE(outcome.repairs.empty());
@@ -59,7 +59,7 @@ TEST(RepairRefusal, ReadOnlyFileSystemIsSaidAndNothingChanges) {
   EXPECT_EQ(std::string(1024, 'x'), ReadFile(name + ".cdx"));
   ASSERT_TRUE(disk->SetReadOnly(false));
   outcome = orvanel::RepairTable(name.c_str(), &tag);
-  EXPECT_EQ(0u, outcome.error);
+  EXPECT_EQ(0u, outcome.error.code());
   ASSERT_EQ(1u, outcome.repairs.size());
 }
 

@@ -116,7 +116,7 @@ TEST(ConcurrentWriters, EveryAcceptedAddIsThereOnceAndEveryRefusedOneLeftNothing
     }
 
     std::vector<orvanel::TableFinding> findings;
-    ASSERT_EQ(0u, orvanel::CheckTable(table.c_str(), &findings));
+    ASSERT_EQ(0u, orvanel::CheckTable(table.c_str(), &findings).code());
     for (const auto& f : findings) ADD_FAILURE() << f.file << ": " << f.text;
 
     std::printf("batch %u, wait %s ms: %u of %u adds accepted, %zu walks\n", batch, wait_ms,

@@ -58,7 +58,7 @@ uint32_t ChangeCounter(const std::string& cdx) {
 
 bool InUse(const std::string& name) {
   bool in_use = false;
-  EXPECT_EQ(0u, orvanel::TableInUse(name.c_str(), &in_use));
+  EXPECT_EQ(0u, orvanel::TableInUse(name.c_str(), &in_use).code());
   return in_use;
 }
 

@@ -129,7 +129,7 @@ TEST(CrashTest, KilledWritersLoseNoCommittedRow) {
     }
     // The next writer mends what the kill left before it writes.
     std::vector<std::string> repairs;
-    ASSERT_EQ(0u, orvanel::RepairTable(name.c_str(), &repairs));
+    ASSERT_EQ(0u, orvanel::RepairTable(name.c_str(), &repairs).code());
     ASSERT_TRUE(IndexMatchesData(name));
   }
   EXPECT_GE(round, 10) << "too few rounds to mean much";

@@ -103,7 +103,7 @@ TEST(FixturesTest, TablesOfAnotherEngineWalkWithTheirValues) {
       SCOPED_TRACE(name);
       EXPECT_TRUE(IndexMatchesData(name)) << "the engine's own index";
       std::vector<orvanel::TableFinding> findings;
-      ASSERT_EQ(0u, orvanel::CheckTable(name.c_str(), &findings));
+      ASSERT_EQ(0u, orvanel::CheckTable(name.c_str(), &findings).code());
       for (const auto& f : findings) ADD_FAILURE() << f.file << ": " << f.text;
       const std::string dbf = ReadFile(name + ".dbf");
       const std::string cdx = ReadFile(name + ".cdx");

@@ -19,6 +19,7 @@
 #include "xbase/table_store.h"
 #include "support/test_support.h"
 #include "xbase/table_check_helper.h"
+#include "support/store_files.h"
 
 namespace orvanel_test {
 namespace {
@@ -93,9 +94,9 @@ std::string IndexOf(const std::string& key, const std::string& filter, uint16_t 
   tag.filter = filter;
   tag.numeric = key_length == 8;
   tag.key_length = key_length;
-  IndexFile* raw = nullptr;
-  EXPECT_EQ(0u, IndexFile::Create((dir / "x.cdx").c_str(), tag, {}, &raw));
-  delete raw;
+  orvanel_test::IndexAt raw;
+  EXPECT_EQ(0u, orvanel_test::CreateIndexAt((dir / "x.cdx").c_str(), tag, {}, &raw).code());
+  raw.reset();
   return ReadFile(dir / "x.cdx");
 }
 
@@ -148,10 +149,10 @@ TEST(ForeignIndexTest, OpenReportsTheTagsAndWhatTheirKeysMean) {
     ScratchDir dir;
     const std::string path = dir / "T.cdx";
     WriteFile(path, c.spoil(ReadFile(FixturesDir() + "/xbase/n10/" + kTable + ".cdx")));
-    IndexFile* raw = nullptr;
+    orvanel_test::IndexAt raw;
     IndexLayout layout;
-    unsigned long err = IndexFile::Open(path.c_str(), "", false, &raw, &layout);
-    std::unique_ptr<IndexFile> index(raw);
+    unsigned long err = orvanel_test::OpenIndexAt(path.c_str(), "", false, &raw, &layout).code();
+    orvanel_test::IndexAt index = std::move(raw);
     EXPECT_EQ(c.tags, layout.tag_count);
     EXPECT_TRUE(layout.tag_read) << "damage in the tree leaves the header readable";
     const std::string what = c.what;
@@ -163,10 +164,10 @@ TEST(ForeignIndexTest, OpenReportsTheTagsAndWhatTheirKeysMean) {
     }
   }
   IndexLayout layout;
-  IndexFile* raw = nullptr;
+  orvanel_test::IndexAt raw;
   ScratchDir dir;
   WriteFile(dir / "T.cdx", std::string(3072, '\x5a'));
-  EXPECT_EQ(13u, IndexFile::Open((dir / "T.cdx").c_str(), "", false, &raw, &layout));
+  EXPECT_EQ(13u, orvanel_test::OpenIndexAt((dir / "T.cdx").c_str(), "", false, &raw, &layout).code());
   EXPECT_EQ(0u, layout.tag_count);
   EXPECT_FALSE(layout.tag_read);
 }
@@ -235,7 +236,7 @@ TEST(ForeignIndexTest, RepairRebuildsEachWithTheLayoutsTagTheWriterOnlyOneTagOfO
     const std::string cdx = ReadFile(name + ".cdx");
     const std::vector<std::string> rows = WalkTable(name, {"ID", "Address"});
     std::vector<orvanel::TableFinding> found;
-    ASSERT_EQ(0u, orvanel::CheckTable(name.c_str(), &found, nullptr, &want));
+    ASSERT_EQ(0u, orvanel::CheckTable(name.c_str(), &found, nullptr, &want).code());
 
     const std::string what = c.what;
     const bool our_kind = what.find("second tag") == std::string::npos &&
@@ -253,7 +254,7 @@ TEST(ForeignIndexTest, RepairRebuildsEachWithTheLayoutsTagTheWriterOnlyOneTagOfO
     }
     WriteFile(name + ".cdx", cdx);
     orvanel::RepairOutcome outcome = orvanel::RepairTable(name.c_str(), &want);
-    EXPECT_EQ(0u, outcome.error);
+    EXPECT_EQ(0u, outcome.error.code());
     ASSERT_EQ(found.empty(), outcome.repairs.empty());
     for (const std::string& line : outcome.repairs) {
       bool named = false;
@@ -273,7 +274,7 @@ TEST(ForeignIndexTest, RepairRebuildsEachWithTheLayoutsTagTheWriterOnlyOneTagOfO
       }
     }
     std::vector<orvanel::TableFinding> after;
-    ASSERT_EQ(0u, orvanel::CheckTable(name.c_str(), &after, nullptr, &want));
+    ASSERT_EQ(0u, orvanel::CheckTable(name.c_str(), &after, nullptr, &want).code());
     EXPECT_TRUE(after.empty()) << after[0].text;
     EXPECT_EQ(dbf, ReadFile(name + ".dbf"));
     EXPECT_EQ(rows, WalkTable(name, {"ID", "Address"}));

@@ -105,7 +105,7 @@ TEST(PackKillTest, KilledPackersLeaveTheOldOrThePackedTable) {
     // clears what the packer left beside the table.
     ASSERT_EQ(live, WalkTable(name, {"ID", "Address"}));
     std::vector<std::string> repairs;
-    ASSERT_EQ(0u, orvanel::RepairTable(name.c_str(), &repairs));
+    ASSERT_EQ(0u, orvanel::RepairTable(name.c_str(), &repairs).code());
     ASSERT_TRUE(IndexMatchesData(name));
     ASSERT_EQ(files_before, ListDir(dir.path()));
   }

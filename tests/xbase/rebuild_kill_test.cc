@@ -93,10 +93,10 @@ TEST(RebuildKillTest, KilledRebuildsEndInTheLayoutsTagAfterTheNextWriterOrRepair
       db.CloseTable();  // the row never committed leaves no trace
     } else {
       orvanel::RepairOutcome repair = orvanel::RepairTable(name.c_str(), &want);
-      ASSERT_EQ(0u, repair.error);
+      ASSERT_EQ(0u, repair.error.code());
     }
     std::vector<orvanel::TableFinding> found;
-    ASSERT_EQ(0u, orvanel::CheckTable(name.c_str(), &found, nullptr, &want));
+    ASSERT_EQ(0u, orvanel::CheckTable(name.c_str(), &found, nullptr, &want).code());
     ASSERT_TRUE(found.empty()) << found[0].text;
     ASSERT_TRUE(IndexMatchesData(name));
   }

@@ -92,7 +92,7 @@ TEST(RowsPastTheCount, TheWriterTheCheckAndRepairEachSideOfTheBoundaries) {
     WriteFile(name + ".cdx", sound_cdx);
 
     std::vector<TableFinding> found;
-    ASSERT_EQ(0u, orvanel::CheckTable(name.c_str(), &found));
+    ASSERT_EQ(0u, orvanel::CheckTable(name.c_str(), &found).code());
     if (*c.finding == '\0') {
       EXPECT_TRUE(found.empty()) << found[0].text;
     } else {
@@ -124,7 +124,7 @@ TEST(RowsPastTheCount, TheWriterTheCheckAndRepairEachSideOfTheBoundaries) {
     WriteFile(name + ".dbf", dbf);
     WriteFile(name + ".cdx", sound_cdx);
     std::vector<std::string> repairs;
-    EXPECT_EQ(c.repair, orvanel::RepairTable(name.c_str(), &repairs));
+    EXPECT_EQ(c.repair, orvanel::RepairTable(name.c_str(), &repairs).code());
     if (c.repair != 0) {
       EXPECT_TRUE(dbf == ReadFile(name + ".dbf")) << "a refused repair changes nothing";
       EXPECT_TRUE(sound_cdx == ReadFile(name + ".cdx"));
@@ -138,7 +138,7 @@ TEST(RowsPastTheCount, TheWriterTheCheckAndRepairEachSideOfTheBoundaries) {
       EXPECT_TRUE(named) << line;
     }
     std::vector<TableFinding> after;
-    ASSERT_EQ(0u, orvanel::CheckTable(name.c_str(), &after));
+    ASSERT_EQ(0u, orvanel::CheckTable(name.c_str(), &after).code());
     EXPECT_TRUE(after.empty()) << after[0].text;
     EXPECT_TRUE(IndexMatchesData(name));
     const std::string repaired = ReadFile(name + ".dbf");

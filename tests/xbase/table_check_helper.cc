@@ -8,6 +8,7 @@
 
 #include "xbase/cdx/index_file.h"
 #include "support/test_support.h"
+#include "support/store_files.h"
 
 namespace orvanel_test {
 
@@ -74,13 +75,13 @@ bool ReadDbf(const std::string& path, DbfFile* out) {
   if (!ReadDbf(name + ".dbf", &dbf)) {
     return ::testing::AssertionFailure() << name << ".dbf unreadable";
   }
-  orvanel::IndexFile* raw = nullptr;
+  orvanel_test::IndexAt raw;
   unsigned long err =
-      orvanel::IndexFile::Open((name + ".cdx").c_str(), "", false, &raw);
+      orvanel_test::OpenIndexAt((name + ".cdx").c_str(), "", false, &raw).code();
   if (err != 0) {
     return ::testing::AssertionFailure() << name << ".cdx: open gave " << err;
   }
-  std::unique_ptr<orvanel::IndexFile> index(raw);
+  orvanel_test::IndexAt index = std::move(raw);
   const orvanel::TagDefinition& tag = index->tag();
   const DbfField* key_field = nullptr;
   for (const DbfField& f : dbf.fields) {
@@ -114,7 +115,7 @@ bool ReadDbf(const std::string& path, DbfFile* out) {
   std::sort(expected.begin(), expected.end(), before);
 
   std::vector<orvanel::IndexEntry> actual;
-  err = index->ReadAll(&actual);
+  err = index->ReadAll(&actual).code();
   if (err != 0) {
     return ::testing::AssertionFailure() << "ReadAll gave " << err;
   }

@@ -111,7 +111,7 @@ TEST(TableCheck, ReportsWhatIsWrongChangesNothingAndTheWriterMendsTheMendable) {
     const std::vector<std::string> listing = ListDir(dir.path());
 
     std::vector<TableFinding> findings;
-    ASSERT_EQ(0u, orvanel::CheckTable(name.c_str(), &findings));
+    ASSERT_EQ(0u, orvanel::CheckTable(name.c_str(), &findings).code());
     EXPECT_TRUE(files.dbf == ReadFile(name + ".dbf")) << "the check changed the data file";
     EXPECT_TRUE(files.cdx == ReadFile(name + ".cdx")) << "the check changed the index";
     EXPECT_EQ(listing, ListDir(dir.path()));
@@ -125,7 +125,7 @@ TEST(TableCheck, ReportsWhatIsWrongChangesNothingAndTheWriterMendsTheMendable) {
     }
 
     std::vector<std::string> repairs;
-    EXPECT_EQ(c.repair, orvanel::RepairTable(name.c_str(), &repairs));
+    EXPECT_EQ(c.repair, orvanel::RepairTable(name.c_str(), &repairs).code());
     if (!c.mends) {
       // Refused, or nothing to mend: left byte for byte.
       EXPECT_TRUE(repairs.empty());
@@ -138,7 +138,7 @@ TEST(TableCheck, ReportsWhatIsWrongChangesNothingAndTheWriterMendsTheMendable) {
     ASSERT_EQ(1u, repairs.size());
     EXPECT_NE(std::string::npos, repairs[0].find(findings[0].text)) << repairs[0];
     findings.clear();
-    ASSERT_EQ(0u, orvanel::CheckTable(name.c_str(), &findings));
+    ASSERT_EQ(0u, orvanel::CheckTable(name.c_str(), &findings).code());
     EXPECT_TRUE(findings.empty()) << "after the repair:\n" << Describe(findings);
   }
 }
@@ -182,10 +182,10 @@ TEST(TableCheck, HandsEveryRecordOnceInOrderOnlyWhenTheDataFileIsSound) {
     c.damage(&files);
     Install(name, files);
     std::vector<TableFinding> alone;
-    ASSERT_EQ(0u, orvanel::CheckTable(name.c_str(), &alone));
+    ASSERT_EQ(0u, orvanel::CheckTable(name.c_str(), &alone).code());
     Recorder recorder;
     std::vector<TableFinding> findings;
-    ASSERT_EQ(0u, orvanel::CheckTable(name.c_str(), &findings, &recorder));
+    ASSERT_EQ(0u, orvanel::CheckTable(name.c_str(), &findings, &recorder).code());
     EXPECT_EQ(Describe(alone), Describe(findings)) << "the handler changed the findings";
     std::vector<std::string> want;
     if (c.records) {
@@ -208,18 +208,18 @@ TEST(TableCheck, APacksLeftoversAreWarnedOfAndRepairRemovesThem) {
     Install(name, sound);
     WriteFile(name + extension, "half a packed file");
     std::vector<TableFinding> findings;
-    ASSERT_EQ(0u, orvanel::CheckTable(name.c_str(), &findings));
+    ASSERT_EQ(0u, orvanel::CheckTable(name.c_str(), &findings).code());
     ASSERT_EQ(1u, findings.size()) << Describe(findings);
     EXPECT_EQ(TableFinding::kWarning, findings[0].severity);
     EXPECT_EQ(std::string("a killed pack left T") + extension + " beside the table",
               findings[0].text);
     std::vector<std::string> repairs;
-    ASSERT_EQ(0u, orvanel::RepairTable(name.c_str(), &repairs));
+    ASSERT_EQ(0u, orvanel::RepairTable(name.c_str(), &repairs).code());
     ASSERT_EQ(1u, repairs.size());
     EXPECT_NE(std::string::npos, repairs[0].find(findings[0].text)) << repairs[0];
     EXPECT_FALSE(FileExists(name + extension));
     findings.clear();
-    ASSERT_EQ(0u, orvanel::CheckTable(name.c_str(), &findings));
+    ASSERT_EQ(0u, orvanel::CheckTable(name.c_str(), &findings).code());
     EXPECT_TRUE(findings.empty()) << Describe(findings);
   }
 }
@@ -227,10 +227,10 @@ TEST(TableCheck, APacksLeftoversAreWarnedOfAndRepairRemovesThem) {
 TEST(TableCheck, AMissingDataFileIsTheChecksFailure) {
   ScratchDir dir;
   std::vector<TableFinding> findings;
-  EXPECT_EQ(2u, orvanel::CheckTable((dir / "NONE").c_str(), &findings));
+  EXPECT_EQ(2u, orvanel::CheckTable((dir / "NONE").c_str(), &findings).code());
   EXPECT_TRUE(findings.empty());
   std::vector<std::string> repairs;
-  EXPECT_EQ(2u, orvanel::RepairTable((dir / "NONE").c_str(), &repairs));
+  EXPECT_EQ(2u, orvanel::RepairTable((dir / "NONE").c_str(), &repairs).code());
   EXPECT_TRUE(ListDir(dir.path()).empty());
 }
 

@@ -215,7 +215,7 @@ TEST(TableFileTest, ReadersLeaveAStaleTailAndWritersTidyIt) {
   EXPECT_EQ(stale, ReadFile(name + ".dbf"));
   EXPECT_FALSE(FileExists(name + ".cdx"));
   std::vector<std::string> repairs;
-  ASSERT_EQ(0u, orvanel::RepairTable(name.c_str(), &repairs));
+  ASSERT_EQ(0u, orvanel::RepairTable(name.c_str(), &repairs).code());
   EXPECT_FALSE(repairs.empty());
   DbfFile dbf;
   ASSERT_TRUE(ReadDbf(name + ".dbf", &dbf));

@@ -15,6 +15,7 @@
 #include "xbase/table_index.h"
 #include "xbase/table_key.h"
 #include "support/test_support.h"
+#include "support/store_files.h"
 
 namespace orvanel_test {
 namespace {
@@ -35,19 +36,19 @@ orvanel::FieldInfo Field(const char* name, char type, uint8_t width) {
 }
 
 // A table of kRows rows, ID = record number, NAME a scrambled number.
-std::unique_ptr<TableFile> MakeTable(const std::string& path) {
-  TableFile* raw = nullptr;
-  EXPECT_EQ(0u, TableFile::Create(path.c_str(),
-                                  {Field("ID", 'N', 5), Field("NAME", 'C', 40)}, &raw));
-  std::unique_ptr<TableFile> table(raw);
-  if (!table) return table;
+orvanel_test::TableAt MakeTable(const std::string& path) {
+  orvanel_test::TableAt table;
+  EXPECT_EQ(0u, orvanel_test::CreateTableAt(path,
+                                            {Field("ID", 'N', 5), Field("NAME", 'C', 40)}, &table)
+                    .code());
+  if (!table.get()) return table;
   for (uint32_t r = 1; r <= kRows; ++r) {
     bool deleted = false;
     for (uint32_t d : kDeleted) deleted |= d == r;
     char rec[64];
     std::snprintf(rec, sizeof(rec), "%c%5u%-40u", deleted ? '*' : ' ', r,
                   (r * 7919u) % 10007u);
-    EXPECT_EQ(0u, table->Append(rec));
+    EXPECT_EQ(0u, orvanel_test::AppendRecord(table.get(), rec).code());
   }
   return table;
 }
@@ -64,7 +65,7 @@ orvanel::TagDefinition Tag(const char* key, bool filtered) {
 
 TEST(TableIndexTest, AgreesOnlyWithExactlyTheRowsOfTheTag) {
   ScratchDir dir;
-  std::unique_ptr<TableFile> table = MakeTable(dir / "T.dbf");
+  orvanel_test::TableAt table = MakeTable(dir / "T.dbf");
   ASSERT_TRUE(table);
   const struct {
     const char* what;
@@ -106,12 +107,12 @@ TEST(TableIndexTest, AgreesOnlyWithExactlyTheRowsOfTheTag) {
     orvanel::KeyRule rule;
     ASSERT_TRUE(orvanel::ResolveKey(tag, table->fields(), &rule));
     std::vector<IndexEntry> entries;
-    ASSERT_EQ(0u, orvanel::CollectEntries(*table, rule, &entries));
+    ASSERT_EQ(0u, orvanel::CollectEntries(*table, rule, &entries).code());
     ASSERT_EQ(c.filtered ? kRows - 3 : kRows, entries.size());
     c.spoil(&entries);
-    IndexFile* raw = nullptr;
-    ASSERT_EQ(0u, IndexFile::Create((dir / "T.cdx").c_str(), tag, entries, &raw));
-    std::unique_ptr<IndexFile> index(raw);
+    orvanel_test::IndexAt raw;
+    ASSERT_EQ(0u, orvanel_test::CreateIndexAt((dir / "T.cdx").c_str(), tag, entries, &raw).code());
+    orvanel_test::IndexAt index = std::move(raw);
     EXPECT_EQ(c.agrees, orvanel::IndexAgrees(*index, *table, rule));
   }
 }
@@ -123,16 +124,16 @@ TEST(TableIndexTest, ForEachVisitsInKeyOrderAndStopsWhenAsked) {
   for (uint32_t r = 1; r <= 3000; ++r) {
     entries.push_back({orvanel::NumericKey(3000.0 - r), r});
   }
-  IndexFile* raw = nullptr;
-  ASSERT_EQ(0u, IndexFile::Create((dir / "T.cdx").c_str(), tag, entries, &raw));
-  std::unique_ptr<IndexFile> index(raw);
+  orvanel_test::IndexAt raw;
+  ASSERT_EQ(0u, orvanel_test::CreateIndexAt((dir / "T.cdx").c_str(), tag, entries, &raw).code());
+  orvanel_test::IndexAt index = std::move(raw);
   std::vector<IndexEntry> all;
-  ASSERT_EQ(0u, index->ReadAll(&all));
+  ASSERT_EQ(0u, index->ReadAll(&all).code());
   std::vector<IndexEntry> seen;
   EXPECT_EQ(0u, index->ForEach([&](const IndexEntry& e) {
     seen.push_back(e);
     return true;
-  }));
+  }).code());
   ASSERT_EQ(all.size(), seen.size());
   for (size_t i = 0; i < all.size(); ++i) {
     EXPECT_EQ(all[i].record, seen[i].record);
@@ -140,7 +141,7 @@ TEST(TableIndexTest, ForEachVisitsInKeyOrderAndStopsWhenAsked) {
   }
   EXPECT_EQ(3000u, seen.front().record);  // the smallest key first
   size_t calls = 0;
-  EXPECT_EQ(0u, index->ForEach([&](const IndexEntry&) { return ++calls < 700; }));
+  EXPECT_EQ(0u, index->ForEach([&](const IndexEntry&) { return ++calls < 700; }).code());
   EXPECT_EQ(700u, calls);
 }
 

@@ -13,6 +13,7 @@
 #include "xbase/cdx/index_file.h"
 #include "xbase/table_check_helper.h"
 #include "xbase/table_repair.h"
+#include "support/store_files.h"
 
 namespace orvanel_test {
 namespace {
@@ -474,7 +475,7 @@ TEST(TableStoreTest, APackThatCannotWriteItsFilesLeavesTheTable) {
     }
     MarkDeleted(name, {3, 4, 40});
     std::vector<std::string> repairs;  // brings the index in step
-    ASSERT_EQ(0u, orvanel::RepairTable(name.c_str(), &repairs));
+    ASSERT_EQ(0u, orvanel::RepairTable(name.c_str(), &repairs).code());
     const std::string dbf = ReadFile(name + ".dbf");
     const std::string cdx = ReadFile(name + ".cdx");
     // A directory where the pack would put its file.
@@ -516,7 +517,7 @@ TEST(TableStoreTest, PackingWhileAReaderHasTheTableOpenLosesNothing) {
   }
   MarkDeleted(name, {0, 10, 200});
   std::vector<std::string> repairs;
-  ASSERT_EQ(0u, orvanel::RepairTable(name.c_str(), &repairs));
+  ASSERT_EQ(0u, orvanel::RepairTable(name.c_str(), &repairs).code());
   const std::vector<std::string> live = Ids(name);
   const std::string dbf = ReadFile(name + ".dbf");
   const std::string cdx = ReadFile(name + ".cdx");
@@ -745,11 +746,11 @@ TEST(TableStoreTest, DeletedRowsStayInAnUnfilteredTag) {
     ASSERT_EQ(1u, db.OpenTable());
   }
   EXPECT_TRUE(IndexMatchesData(name));
-  orvanel::IndexFile* raw = nullptr;
-  ASSERT_EQ(0u, orvanel::IndexFile::Open((name + ".cdx").c_str(), "", false, &raw));
-  std::unique_ptr<orvanel::IndexFile> index(raw);
+  orvanel_test::IndexAt raw;
+  ASSERT_EQ(0u, orvanel_test::OpenIndexAt((name + ".cdx").c_str(), "", false, &raw).code());
+  orvanel_test::IndexAt index = std::move(raw);
   std::vector<orvanel::IndexEntry> entries;
-  ASSERT_EQ(0u, index->ReadAll(&entries));
+  ASSERT_EQ(0u, index->ReadAll(&entries).code());
   EXPECT_EQ(4u, entries.size());
 }
 
@@ -826,9 +827,9 @@ TEST(TableStoreTest, TablesWhoseTagCannotBeKeptAreReadOnly) {
   tag.key = "UPPER(NAME)";
   tag.numeric = false;
   tag.key_length = 10;
-  orvanel::IndexFile* raw = nullptr;
-  ASSERT_EQ(0u, orvanel::IndexFile::Create((name + ".cdx").c_str(), tag, {}, &raw));
-  delete raw;
+  orvanel_test::IndexAt raw;
+  ASSERT_EQ(0u, orvanel_test::CreateIndexAt((name + ".cdx").c_str(), tag, {}, &raw).code());
+  raw.reset();
   const std::string dbf = ReadFile(name + ".dbf");
   CXDataBaseL db;
   db.SetTableName(name.c_str());

@@ -120,7 +120,7 @@ class Checker {
     const std::string base = Base(t);
     const std::string name = Name(t);
     bool in_use = false;
-    if (orvanel::TableInUse(name.c_str(), &in_use) == 0 && in_use) {
+    if (orvanel::TableInUse(name.c_str(), &in_use).ok() && in_use) {
       Add(CheckFinding::kWarning, base, 0, "",
           std::string("the ") + kTableWords[t] +
               " table is in use by another program right now; what follows may be "
@@ -130,7 +130,7 @@ class Checker {
     TableReader reader(this, t);
     std::vector<orvanel::TableFinding> found;
     const orvanel::TagDefinition want = CatalogTag(t);
-    unsigned long result = orvanel::CheckTable(name.c_str(), &found, &reader, &want);
+    unsigned long result = orvanel::CheckTable(name.c_str(), &found, &reader, &want).code();
     if (result != 0) {
       Add(CheckFinding::kError, base, 0, "",
           std::string("the ") + kTableWords[t] + " table's data file " + base + ".dbf " +

@@ -155,7 +155,7 @@ Service ReadService(CXCatalogSvc& record) {
   for (size_t t = 0; t < orvanel::kCatalogTableCount; ++t) {
     const std::string table = CatalogTableName(t, server);
     std::vector<orvanel::TableFinding> findings;
-    unsigned long checked = orvanel::CheckTable(PathText(dir / table).c_str(), &findings);
+    unsigned long checked = orvanel::CheckTable(PathText(dir / table).c_str(), &findings).code();
     if (checked != 0) {
       Failed(what + " cannot be opened: " + table + ".dbf " + OpenFailureInWords(checked));
     }

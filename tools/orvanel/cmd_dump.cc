@@ -25,7 +25,7 @@ void WarnOfHeldTables(const fs::path& dir, uint16_t server) {
   for (size_t t = 0; t < orvanel::kCatalogTableCount; ++t) {
     bool in_use = false;
     const std::string base = CatalogTableName(t, server);
-    if (orvanel::TableInUse(PathText(dir / base).c_str(), &in_use) == 0 && in_use) {
+    if (orvanel::TableInUse(PathText(dir / base).c_str(), &in_use).ok() && in_use) {
       std::fprintf(stderr,
                    "orvanel dump: warning: %s is in use by another program right now; what "
                    "follows may be its unfinished work\n",

@@ -24,7 +24,7 @@ namespace {
 // Why a table was not repaired, in words, naming the file concerned.
 std::string Refusal(const orvanel::RepairOutcome& outcome) {
   const std::string file = fs::path(outcome.file).filename().string();
-  switch (outcome.error) {
+  switch (outcome.error.code()) {
     case 32:
     case 33:
       return "is being written by another program; not repaired (try again when it is done)";
@@ -41,7 +41,7 @@ std::string Refusal(const orvanel::RepairOutcome& outcome) {
     case 112:
       return "cannot be written (" + file + ": no space left on the device); not repaired";
     default:
-      return file + " " + OpenFailureInWords(outcome.error) + "; not repaired";
+      return file + " " + OpenFailureInWords(outcome.error.code()) + "; not repaired";
   }
 }
 
@@ -55,7 +55,7 @@ std::string SettleInterruptedReplacement(const fs::path& dir) {
     if (target.size() < 4) continue;
     bool in_use = false;
     const std::string base = PathText(dir / target.substr(0, target.size() - 4));
-    if (orvanel::TableInUse(base.c_str(), &in_use) == 0 && in_use) {
+    if (orvanel::TableInUse(base.c_str(), &in_use).ok() && in_use) {
       Failed(PathText(dir) + ": " + target +
              " is being written by another program; nothing repaired (try again when it is done)");
     }
@@ -77,7 +77,7 @@ int RunRepair(const std::vector<std::string>& words) {
   for (size_t t = 0; t < orvanel::kCatalogTableCount; ++t) {
     bool in_use = false;
     const std::string name = PathText(dir / CatalogTableName(t, server));
-    if (orvanel::TableInUse(name.c_str(), &in_use) == 0 && in_use) {
+    if (orvanel::TableInUse(name.c_str(), &in_use).ok() && in_use) {
       busy += (busy.empty() ? "" : ", ") + CatalogTableName(t, server);
     }
   }
@@ -94,7 +94,7 @@ int RunRepair(const std::vector<std::string>& words) {
     for (const std::string& repair : outcome.repairs) {
       said += table + ": " + PrintableText(Cp1252ToUtf8(repair)) + "\n";
     }
-    if (outcome.error != 0) refused += "orvanel repair: " + table + " " + Refusal(outcome) + "\n";
+    if (!outcome.error.ok()) refused += "orvanel repair: " + table + " " + Refusal(outcome) + "\n";
   }
   Print(said);
   if (!refused.empty()) {

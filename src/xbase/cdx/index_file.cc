@@ -10,14 +10,12 @@
 #include "xbase/cdx/index_pager.h"
 #include "xbase/cdx/index_tree.h"
 #include "platform/system_error.h"
+#include "platform/env.h"
+#include "xbase/file_status.h"
 
 namespace orvanel {
 
 namespace {
-
-constexpr unsigned long kAccessDenied = 5;
-using system_error::kInvalidData;
-constexpr unsigned long kInvalidParameter = 87;
 
 // Where a new file puts things: the directory's header, its one leaf, the
 // tag's header, the tag's root; further pages follow.
@@ -62,13 +60,14 @@ bool ValidDefinition(const TagDefinition& tag) {
 }
 
 // Why a definition or its entries cannot be written, checked before any
-// file is touched: 0, or 13 for the definition, 87 for a key's length.
-unsigned long Refusal(const TagDefinition& tag, const std::vector<IndexEntry>& entries) {
-  if (!ValidDefinition(tag)) return kInvalidData;
+// file is touched: success, or 13 for the definition, 87 for a key's
+// length.
+Status Refusal(const TagDefinition& tag, const std::vector<IndexEntry>& entries) {
+  if (!ValidDefinition(tag)) return InvalidData();
   for (const IndexEntry& e : entries) {
-    if (e.key.size() != tag.key_length) return kInvalidParameter;
+    if (e.key.size() != tag.key_length) return InvalidParameter();
   }
-  return 0;
+  return Status();
 }
 
 bool EntryLess(const IndexEntry& a, const IndexEntry& b) {
@@ -79,23 +78,17 @@ bool EntryLess(const IndexEntry& a, const IndexEntry& b) {
 }  // namespace
 
 struct IndexFile::Rep {
+  std::unique_ptr<File> owned_file;  // a file Open opened; else the writer's
   File* file = nullptr;
   std::unique_ptr<IndexPager> pager;
-  std::unique_ptr<IndexTree> tree;
+  std::unique_ptr<IndexTree> tree;  // declared last: it goes first, then its pager
   TagDefinition tag;
   bool writable = false;
-  bool owns_file = true;
-
-  ~Rep() {
-    tree.reset();
-    pager.reset();
-    if (owns_file) delete file;
-  }
 };
 
-IndexFile::IndexFile(Rep* rep) : rep_(rep) {}
+IndexFile::IndexFile(std::unique_ptr<Rep> rep) : rep_(std::move(rep)) {}
 
-IndexFile::~IndexFile() { delete rep_; }
+IndexFile::~IndexFile() = default;
 
 const TagDefinition& IndexFile::tag() const { return rep_->tag; }
 
@@ -104,32 +97,19 @@ void IndexFile::SetKeyType(bool numeric) {
   rep_->tree->set_form(FormFor(rep_->tag.key_length, numeric));
 }
 
-unsigned long IndexFile::Create(const char* path, const TagDefinition& tag,
-                                std::vector<IndexEntry> entries,
-                                IndexFile** out) {
-  *out = nullptr;
-  unsigned long err = Refusal(tag, entries);
-  if (err != 0) return err;
-  File* file = nullptr;
-  err = File::Open(path, File::kCreateTruncate, &file);
-  if (err != 0) return err;
-  return Write(file, true, tag, std::move(entries), out);
+Status IndexFile::CreateIn(File* file, const TagDefinition& tag, std::vector<IndexEntry> entries,
+                           std::unique_ptr<IndexFile>* out) {
+  out->reset();
+  Status s = Refusal(tag, entries);
+  if (s.ok()) s = FromSeam(file->Truncate(0));
+  if (!s.ok()) return s;
+  return Write(file, tag, std::move(entries), out);
 }
 
-unsigned long IndexFile::CreateIn(File* file, const TagDefinition& tag,
-                                  std::vector<IndexEntry> entries, IndexFile** out) {
-  *out = nullptr;
-  unsigned long err = Refusal(tag, entries);
-  if (err == 0) err = file->Truncate(0);
-  if (err != 0) return err;
-  return Write(file, false, tag, std::move(entries), out);
-}
-
-unsigned long IndexFile::Write(File* file, bool owns_file, const TagDefinition& tag,
-                               std::vector<IndexEntry> entries, IndexFile** out) {
+Status IndexFile::Write(File* file, const TagDefinition& tag, std::vector<IndexEntry> entries,
+                        std::unique_ptr<IndexFile>* out) {
   std::unique_ptr<Rep> rep(new Rep);
   rep->file = file;
-  rep->owns_file = owns_file;
   rep->writable = true;
   rep->tag = tag;
   // std::string compares as unsigned bytes (char_traits<char>::compare is
@@ -148,14 +128,14 @@ unsigned long IndexFile::Write(File* file, bool owns_file, const TagDefinition& 
   bag.root = kBagRoot;
   bag.key_length = kTagNameLength;
   bag.options = kIndexCompact | kIndexCompound | kIndexStructural;
-  if (!EncodeIndexHeader(bag, head.data())) return kInvalidData;
+  if (!EncodeIndexHeader(bag, head.data())) return InvalidData();
 
   IndexNode bag_leaf;
   bag_leaf.attributes = kNodeLeaf | kNodeRoot;
   bag_leaf.keys = TagNameKey(tag.name, kTagNameLength);
   bag_leaf.records.push_back(kTagHeader);
   if (!EncodeNode(bag_leaf, FormFor(kTagNameLength, false), &head[kBagRoot])) {
-    return kInvalidData;
+    return InvalidData();
   }
 
   IndexHeader th;
@@ -165,103 +145,70 @@ unsigned long IndexFile::Write(File* file, bool owns_file, const TagDefinition& 
   if (!tag.filter.empty()) th.options |= kIndexHasFor;
   th.key_expression = tag.key;
   th.for_expression = tag.filter;
-  if (!EncodeIndexHeader(th, &head[kTagHeader])) return kInvalidData;
+  if (!EncodeIndexHeader(th, &head[kTagHeader])) return InvalidData();
 
-  unsigned long err = file->Write(0, head.data(), head.size());
-  if (err != 0) return err;
+  Status s = FromSeam(file->Write(0, head.data(), head.size()));
+  if (!s.ok()) return s;
   rep->pager.reset(new IndexPager(file, kTagRoot + kIndexPageSize));
   rep->tree.reset(new IndexTree(rep->pager.get(), kTagRoot,
                                 FormFor(tag.key_length, tag.numeric)));
   rep->tree->InitEmptyRoot();
   rep->tree->set_write_through(false);
   for (const IndexEntry& e : entries) {
-    err = rep->tree->Insert(e.key.data(), e.record);
-    if (err != 0) return err;
+    s = rep->tree->Insert(e.key.data(), e.record);
+    if (!s.ok()) return s;
   }
-  err = rep->tree->Flush();
-  if (err != 0) return err;
+  s = rep->tree->Flush();
+  if (!s.ok()) return s;
   rep->tree->set_write_through(true);
-  *out = new IndexFile(rep.release());
-  return 0;
+  out->reset(new IndexFile(std::move(rep)));
+  return Status();
 }
 
-unsigned long IndexFile::Open(const char* path, const char* tag_name,
-                              bool writable, IndexFile** out,
-                              IndexLayout* layout) {
-  *out = nullptr;
+Status IndexFile::Open(const char* path, const char* tag_name, std::unique_ptr<IndexFile>* out,
+                       IndexLayout* layout) {
+  out->reset();
   if (layout != nullptr) *layout = IndexLayout();
-  File* file = nullptr;
-  unsigned long err =
-      File::Open(path, writable ? File::kReadWrite : File::kReadOnly, &file);
-  if (err != 0) return err;
-  return Read(file, true, tag_name, writable, out, layout);
+  std::unique_ptr<File> file;
+  Status s = Env::Current()->OpenFile(path, File::kReadOnly, &file);
+  if (!s.ok()) return s;
+  s = Read(file.get(), tag_name, false, out, layout);
+  if (s.ok()) (*out)->rep_->owned_file = std::move(file);
+  return s;
 }
 
-unsigned long IndexFile::Attach(File* file, const char* tag_name, IndexFile** out,
-                                IndexLayout* layout) {
-  return Read(file, false, tag_name, true, out, layout);
+Status IndexFile::Attach(File* file, const char* tag_name, std::unique_ptr<IndexFile>* out,
+                         IndexLayout* layout) {
+  return Read(file, tag_name, true, out, layout);
 }
 
-unsigned long IndexFile::Read(File* file, bool owns_file, const char* tag_name, bool writable,
-                              IndexFile** out, IndexLayout* layout) {
-  *out = nullptr;
+Status IndexFile::Read(File* file, const char* tag_name, bool writable,
+                       std::unique_ptr<IndexFile>* out, IndexLayout* layout) {
+  out->reset();
   IndexLayout unused;
   if (layout == nullptr) layout = &unused;
   *layout = IndexLayout();
   std::unique_ptr<Rep> rep(new Rep);
   rep->file = file;
-  rep->owns_file = owns_file;
   rep->writable = writable;
   uint64_t size = 0;
-  unsigned long err = file->Size(&size);
-  if (err != 0) return err;
+  Status s = FromSeam(file->Size(&size));
+  if (!s.ok()) return s;
   rep->pager.reset(new IndexPager(file, size));
   IndexPager* pager = rep->pager.get();
+  if (size < kIndexHeaderSize) return InvalidData();
+  uint32_t tag_header = 0;
+  std::string name;
+  s = FindTag(pager, tag_name, layout, &name, &tag_header);
+  if (!s.ok()) return s;
 
   std::vector<uint8_t> header(kIndexHeaderSize);
-  if (size < kIndexHeaderSize) return kInvalidData;
-  err = pager->ReadExact(0, header.data(), header.size());
-  if (err != 0) return err;
-  IndexHeader bag;
-  if (!DecodeIndexHeader(header.data(), &bag)) return kInvalidData;
-  if (bag.key_length != kTagNameLength) return kInvalidData;
-
-  // The directory: tag names with the offsets of their headers.
-  std::vector<IndexEntry> tags;
-  {
-    IndexTree bag_tree(pager, bag.root, FormFor(bag.key_length, false));
-    err = bag_tree.Walk(&tags, true);
-    if (err != 0) return err;
-  }
-  layout->tag_count = tags.size();
-  for (const IndexEntry& t : tags) {
-    std::string name = t.key;
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
-    layout->tag_names.push_back(name);
-  }
-  const IndexEntry* chosen = nullptr;
-  std::string wanted =
-      tag_name && *tag_name ? TagNameKey(tag_name, bag.key_length) : "";
-  for (const IndexEntry& t : tags) {
-    if (!pager->ValidHeaderOffset(t.record) || t.record < kIndexHeaderSize) {
-      return kInvalidData;
-    }
-    if (wanted.empty()) {
-      // No name: the first tag created, which has the lowest header.
-      if (chosen == nullptr || t.record < chosen->record) chosen = &t;
-    } else if (t.key == wanted && chosen == nullptr) {
-      chosen = &t;
-    }
-  }
-  if (chosen == nullptr) return kInvalidData;
-
-  err = pager->ReadExact(chosen->record, header.data(), header.size());
-  if (err != 0) return err;
+  s = pager->ReadExact(tag_header, header.data(), header.size());
+  if (!s.ok()) return s;
   IndexHeader th;
-  if (!DecodeIndexHeader(header.data(), &th)) return kInvalidData;
+  if (!DecodeIndexHeader(header.data(), &th)) return InvalidData();
   TagDefinition& def = rep->tag;
-  def.name = chosen->key;
-  def.name.erase(def.name.find_last_not_of(' ') + 1);
+  def.name = name;
   def.key = th.key_expression;
   def.filter = th.for_expression;
   def.key_length = th.key_length;
@@ -273,26 +220,70 @@ unsigned long IndexFile::Read(File* file, bool owns_file, const char* tag_name, 
   rep->tree.reset(new IndexTree(pager, th.root, FormFor(def.key_length, def.numeric)));
   // The structure is checked now; key order, which depends on the key
   // type, when the keys are read.
-  err = rep->tree->Walk(nullptr, false);
-  if (err != 0) return err;
-  *out = new IndexFile(rep.release());
-  return 0;
+  s = rep->tree->Walk(nullptr, false);
+  if (!s.ok()) return s;
+  out->reset(new IndexFile(std::move(rep)));
+  return Status();
 }
 
-unsigned long IndexFile::Insert(const IndexEntry& entry) {
-  if (!rep_->writable) return kAccessDenied;
-  if (entry.key.size() != rep_->tag.key_length) return kInvalidParameter;
+Status IndexFile::FindTag(IndexPager* pager, const char* tag_name, IndexLayout* layout,
+                          std::string* name, uint32_t* tag_header) {
+  std::vector<uint8_t> header(kIndexHeaderSize);
+  Status s = pager->ReadExact(0, header.data(), header.size());
+  if (!s.ok()) return s;
+  IndexHeader bag;
+  if (!DecodeIndexHeader(header.data(), &bag)) return InvalidData();
+  if (bag.key_length != kTagNameLength) return InvalidData();
+
+  // The directory: tag names with the offsets of their headers.
+  std::vector<IndexEntry> tags;
+  {
+    IndexTree bag_tree(pager, bag.root, FormFor(bag.key_length, false));
+    s = bag_tree.Walk(&tags, true);
+    if (!s.ok()) return s;
+  }
+  layout->tag_count = tags.size();
+  for (const IndexEntry& t : tags) {
+    std::string name = t.key;
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
+    layout->tag_names.push_back(name);
+  }
+  const IndexEntry* chosen = nullptr;
+  std::string wanted = tag_name && *tag_name ? TagNameKey(tag_name, bag.key_length) : "";
+  for (const IndexEntry& t : tags) {
+    if (!pager->ValidHeaderOffset(t.record) || t.record < kIndexHeaderSize) {
+      return InvalidData();
+    }
+    if (wanted.empty()) {
+      // No name: the first tag created, which has the lowest header.
+      if (chosen == nullptr || t.record < chosen->record) chosen = &t;
+    } else if (t.key == wanted && chosen == nullptr) {
+      chosen = &t;
+    }
+  }
+  if (chosen == nullptr) return InvalidData();
+  *name = chosen->key;
+  name->erase(name->find_last_not_of(' ') + 1);
+  *tag_header = chosen->record;
+  return Status();
+}
+
+Status IndexFile::Insert(const IndexEntry& entry) {
+  if (!rep_->writable) return AccessDenied();
+  if (entry.key.size() != rep_->tag.key_length) {
+    return InvalidParameter();
+  }
   return rep_->tree->Insert(entry.key.data(), entry.record);
 }
 
-unsigned long IndexFile::ReadAll(std::vector<IndexEntry>* out) const {
+Status IndexFile::ReadAll(std::vector<IndexEntry>* out) const {
   out->clear();
-  unsigned long err = rep_->tree->Walk(out, true);
-  if (err != 0) out->clear();
-  return err;
+  Status s = rep_->tree->Walk(out, true);
+  if (!s.ok()) out->clear();
+  return s;
 }
 
-unsigned long IndexFile::ForEach(const EntryVisitor& visit) const {
+Status IndexFile::ForEach(const EntryVisitor& visit) const {
   return rep_->tree->ForEach(&visit, true);
 }
 
@@ -301,21 +292,21 @@ bool IndexFile::Contains(const IndexEntry& entry) const {
   return rep_->tree->Find(entry.key.data(), entry.record);
 }
 
-unsigned long IndexFile::BumpChangeCounter() {
-  if (!rep_->writable) return kAccessDenied;
+Status IndexFile::BumpChangeCounter() {
+  if (!rep_->writable) return AccessDenied();
   uint8_t counter[4];
   size_t got = 0;
-  unsigned long err = rep_->file->Read(8, counter, sizeof counter, &got);
-  if (err != 0) return err;
-  if (got != sizeof counter) return kInvalidData;
+  Status s = FromSeam(rep_->file->Read(8, counter, sizeof counter, &got));
+  if (!s.ok()) return s;
+  if (got != sizeof counter) return InvalidData();
   uint32_t value = (static_cast<uint32_t>(counter[0]) << 24) |
                    (static_cast<uint32_t>(counter[1]) << 16) |
                    (static_cast<uint32_t>(counter[2]) << 8) | counter[3];
   ++value;
   for (int i = 0; i < 4; ++i) counter[i] = static_cast<uint8_t>(value >> (24 - 8 * i));
-  return rep_->file->Update(8, counter, sizeof counter);
+  return FromSeam(rep_->file->Update(8, counter, sizeof counter));
 }
 
-unsigned long IndexFile::Sync() { return rep_->file->Sync(); }
+Status IndexFile::Sync() { return FromSeam(rep_->file->Sync()); }
 
 }  // namespace orvanel

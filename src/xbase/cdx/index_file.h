@@ -15,12 +15,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/file.h"
+#include "platform/status.h"
+
 namespace orvanel {
 
-class File;
+class IndexPager;
 
 // What a tag indexes. The key expression is a field name; its type decides
 // the key: a numeric field gives the 8-byte transformed double, a character
@@ -65,31 +69,27 @@ void WriteNumericKey(double value, char* out);
 
 class IndexFile {
  public:
-  // Writes a new index at `path` (replacing any file there) holding `tag`
-  // and the given entries, which need not be sorted. 0 on success, else a
-  // system error code (or 13, ERROR_INVALID_DATA, for a refused definition).
-  static unsigned long Create(const char* path, const TagDefinition& tag,
-                              std::vector<IndexEntry> entries,
-                              IndexFile** out);
+  // Writes a new index holding `tag` and the given entries, which need not
+  // be sorted, in a file its writer holds open (File::OpenExclusive),
+  // which is emptied first; the IndexFile uses it and leaves it open.
+  // Success, else a system error code (or 13, kInvalidData, for a refused
+  // definition; 87 for a key of the wrong length), the file untouched when
+  // the definition or a key is refused.
+  static Status CreateIn(File* file, const TagDefinition& tag, std::vector<IndexEntry> entries,
+                         std::unique_ptr<IndexFile>* out);
 
-  // The same in a file its writer holds open (File::OpenExclusive), which
-  // is emptied first; the IndexFile uses it and leaves it open.
-  static unsigned long CreateIn(File* file, const TagDefinition& tag,
-                                std::vector<IndexEntry> entries, IndexFile** out);
-
-  // Opens an existing index and reads its tag definition. The tag named
-  // `tag_name` is looked up (case-insensitively, on its first 10
-  // characters); an empty name takes the first tag. 0 on success; 13 when
+  // Opens an existing index for reading only and reads its tag definition.
+  // The tag named `tag_name` is looked up (case-insensitively, on its first
+  // 10 characters); an empty name takes the first tag. Success; 13 when
   // the file is not a sound compact compound index. *layout, when given,
   // receives what was learned of the file whatever the result.
-  static unsigned long Open(const char* path, const char* tag_name,
-                            bool writable, IndexFile** out,
-                            IndexLayout* layout = nullptr);
+  static Status Open(const char* path, const char* tag_name, std::unique_ptr<IndexFile>* out,
+                     IndexLayout* layout = nullptr);
 
   // Open for writing in a file its writer holds open: the headers are read
   // afresh from it; the IndexFile uses it and leaves it open.
-  static unsigned long Attach(File* file, const char* tag_name, IndexFile** out,
-                              IndexLayout* layout = nullptr);
+  static Status Attach(File* file, const char* tag_name, std::unique_ptr<IndexFile>* out,
+                       IndexLayout* layout = nullptr);
 
   ~IndexFile();
   IndexFile(const IndexFile&) = delete;
@@ -109,20 +109,20 @@ class IndexFile {
   // appending keys in ascending order costs one write call per key. An
   // entry already there is left alone. 5 on an index opened for reading,
   // 87 for a key of the wrong length, 13 when the tree turns out damaged.
-  unsigned long Insert(const IndexEntry& entry);
+  Status Insert(const IndexEntry& entry);
 
   // Every entry in key order (key, then record number), read defensively
   // from the file. 13 for a damaged tree: out of range or cyclic pointers,
   // keys out of order, counts that do not fit their page.
-  unsigned long ReadAll(std::vector<IndexEntry>* out) const;
+  Status ReadAll(std::vector<IndexEntry>* out) const;
 
   // The same checked walk without collecting: each entry in key order is
   // handed to `visit` (the reference is valid only during the call), so a
   // check of the whole index costs memory for a few pages, not for the
   // index. The visitor must not change this index. A visitor returning
-  // false ends the walk early, with 0 and the rest unchecked; 13 for a
+  // false ends the walk early, with success and the rest unchecked; 13 for a
   // damaged tree, which may come after some entries were visited.
-  unsigned long ForEach(const EntryVisitor& visit) const;
+  Status ForEach(const EntryVisitor& visit) const;
 
   // Descends the tree for `key` and reports whether (key, record) is there.
   bool Contains(const IndexEntry& entry) const;
@@ -130,19 +130,24 @@ class IndexFile {
   // Adds 1 to the change counter (big-endian, bytes 8-11 of the file's
   // first header), by which engines that cached pages of the index learn
   // that it changed under them.
-  unsigned long BumpChangeCounter();
+  Status BumpChangeCounter();
 
   // Forces the file to the device.
-  unsigned long Sync();
+  Status Sync();
 
  private:
   struct Rep;
-  explicit IndexFile(Rep* rep);
-  static unsigned long Write(File* file, bool owns_file, const TagDefinition& tag,
-                             std::vector<IndexEntry> entries, IndexFile** out);
-  static unsigned long Read(File* file, bool owns_file, const char* tag_name, bool writable,
-                            IndexFile** out, IndexLayout* layout);
-  Rep* rep_;
+  explicit IndexFile(std::unique_ptr<Rep> rep);
+  static Status Write(File* file, const TagDefinition& tag, std::vector<IndexEntry> entries,
+                      std::unique_ptr<IndexFile>* out);
+  static Status Read(File* file, const char* tag_name, bool writable,
+                     std::unique_ptr<IndexFile>* out, IndexLayout* layout);
+  // The directory's tag named `tag_name` (the first for ""): its name as
+  // stored and where its header is. Fills in the layout's tag count and
+  // names.
+  static Status FindTag(IndexPager* pager, const char* tag_name, IndexLayout* layout,
+                        std::string* name, uint32_t* tag_header);
+  std::unique_ptr<Rep> rep_;
 };
 
 }  // namespace orvanel

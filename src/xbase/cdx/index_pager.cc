@@ -3,12 +3,11 @@
 #include "platform/file.h"
 #include "xbase/cdx/index_header.h"
 #include "xbase/cdx/index_page.h"
-#include "platform/system_error.h"
+#include "xbase/file_status.h"
 
 namespace orvanel {
 
 namespace {
-using system_error::kInvalidData;
 constexpr uint64_t kMaxOffset = 0xFFFFFE00u;  // 32-bit offsets, FFFFFFFF = none
 }  // namespace
 
@@ -28,16 +27,15 @@ bool IndexPager::ValidHeaderOffset(uint64_t offset) const {
          offset + kIndexHeaderSize <= end_;
 }
 
-unsigned long IndexPager::ReadExact(uint64_t offset, uint8_t* buf,
-                                    size_t n) const {
+Status IndexPager::ReadExact(uint64_t offset, uint8_t* buf, size_t n) const {
   size_t got = 0;
-  unsigned long err = file_->Read(offset, buf, n, &got);
-  if (err != 0) return err;
-  return got == n ? 0 : kInvalidData;
+  Status err = FromSeam(file_->Read(offset, buf, n, &got));
+  if (!err.ok()) return err;
+  return got == n ? Status() : InvalidData();
 }
 
-unsigned long IndexPager::ReadPage(uint64_t offset, uint8_t* page) const {
-  if (!ValidNodeOffset(offset)) return kInvalidData;
+Status IndexPager::ReadPage(uint64_t offset, uint8_t* page) const {
+  if (!ValidNodeOffset(offset)) return InvalidData();
   return ReadExact(offset, page, kIndexPageSize);
 }
 
@@ -48,12 +46,11 @@ uint32_t IndexPager::Allocate() {
   return offset;
 }
 
-unsigned long IndexPager::WriteRun(uint32_t offset, const uint8_t* const* pages, size_t count) {
-  return file_->UpdatePieces(offset, pages, kIndexPageSize, count);
+Status IndexPager::WriteRun(uint32_t offset, const uint8_t* const* pages, size_t count) {
+  return FromSeam(file_->UpdatePieces(offset, pages, kIndexPageSize, count));
 }
 
-unsigned long IndexPager::WritePages(
-    const std::vector<std::pair<uint32_t, const uint8_t*>>& pages) {
+Status IndexPager::WritePages(const std::vector<std::pair<uint32_t, const uint8_t*>>& pages) {
   size_t i = 0;
   while (i < pages.size()) {
     size_t j = i + 1;
@@ -63,12 +60,12 @@ unsigned long IndexPager::WritePages(
     }
     run_.clear();
     for (size_t k = i; k < j; ++k) run_.push_back(pages[k].second);
-    unsigned long err =
-        file_->UpdatePieces(pages[i].first, run_.data(), kIndexPageSize, run_.size());
-    if (err != 0) return err;
+    Status err =
+        FromSeam(file_->UpdatePieces(pages[i].first, run_.data(), kIndexPageSize, run_.size()));
+    if (!err.ok()) return err;
     i = j;
   }
-  return 0;
+  return Status();
 }
 
 }  // namespace orvanel

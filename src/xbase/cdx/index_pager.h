@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/status.h"
+
 namespace orvanel {
 
 class File;
@@ -35,9 +37,9 @@ class IndexPager {
 
   // Reads the page at a valid node offset; 13 when the offset is not one or
   // the page is short.
-  unsigned long ReadPage(uint64_t offset, uint8_t* page) const;
+  Status ReadPage(uint64_t offset, uint8_t* page) const;
   // Reads n bytes at offset; 13 when the file is shorter.
-  unsigned long ReadExact(uint64_t offset, uint8_t* buf, size_t n) const;
+  Status ReadExact(uint64_t offset, uint8_t* buf, size_t n) const;
 
   // A fresh page at the end; 0 when the 32-bit offsets are exhausted.
   uint32_t Allocate();
@@ -49,11 +51,11 @@ class IndexPager {
   // file already holds are stored into its mapping, and new pages at the
   // end are written, which gives them their blocks or fails cleanly on a
   // full disk.
-  unsigned long WritePages(
+  Status WritePages(
       const std::vector<std::pair<uint32_t, const uint8_t*>>& pages);
   // WritePages of `count` adjacent pages from `offset` on, the way an
   // append usually writes.
-  unsigned long WriteRun(uint32_t offset, const uint8_t* const* pages, size_t count);
+  Status WriteRun(uint32_t offset, const uint8_t* const* pages, size_t count);
 
  private:
   File* file_;

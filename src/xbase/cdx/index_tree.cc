@@ -6,14 +6,12 @@
 #include <utility>
 
 #include "xbase/cdx/index_pager.h"
-#include "platform/system_error.h"
+#include "xbase/file_status.h"
 
 namespace orvanel {
 
 namespace {
 
-using system_error::kInvalidData;
-constexpr unsigned long kDiskFull = 112;
 
 // Pages kept decoded. An insert needs its path (a handful of levels) plus
 // the pages a split creates and one neighbour; the rest serves lookups.
@@ -148,11 +146,11 @@ void IndexTree::ForgetAll() {
   ++generation_;
 }
 
-unsigned long IndexTree::EncodeIfNeeded(Cached* c) {
-  if (c->page_valid) return 0;
-  if (!EncodeNode(c->node, form_, c->page.data())) return kInvalidData;
+Status IndexTree::EncodeIfNeeded(Cached* c) {
+  if (c->page_valid) return Status();
+  if (!EncodeNode(c->node, form_, c->page.data())) return InvalidData();
   c->page_valid = true;
-  return 0;
+  return Status();
 }
 
 IndexTree::IndexTree(IndexPager* pager, uint32_t root, KeyForm form)
@@ -199,23 +197,23 @@ IndexTree::Cached* IndexTree::NewPage(uint32_t offset) {
   return raw;
 }
 
-unsigned long IndexTree::Load(uint32_t offset, Cached** out) {
+Status IndexTree::Load(uint32_t offset, Cached** out) {
   auto it = cache_.find(offset);
   if (it != cache_.end()) {
     it->second->stamp = ++stamp_;
     *out = it->second.get();
-    return 0;
+    return Status();
   }
   auto c = std::make_unique<Cached>();
-  unsigned long err = pager_->ReadPage(offset, c->page.data());
-  if (err != 0) return err;
-  if (!DecodeNode(c->page.data(), form_, &c->node)) return kInvalidData;
+  Status err = pager_->ReadPage(offset, c->page.data());
+  if (!err.ok()) return err;
+  if (!DecodeNode(c->page.data(), form_, &c->node)) return InvalidData();
   c->page_valid = true;
   c->offset = offset;
   c->stamp = ++stamp_;
   *out = c.get();
   cache_[offset] = std::move(c);
-  return 0;
+  return Status();
 }
 
 std::vector<IndexTree::Range> IndexTree::Partition(const IndexNode& node,
@@ -253,23 +251,23 @@ std::vector<IndexTree::Range> IndexTree::Partition(const IndexNode& node,
   return pieces;
 }
 
-unsigned long IndexTree::Insert(const char* key, uint32_t record) {
+Status IndexTree::Insert(const char* key, uint32_t record) {
   if (!AppendAtRightEdge(key, record)) {
-    unsigned long err = Descend(key, record);
-    if (err != 0) return err;
+    Status err = Descend(key, record);
+    if (!err.ok()) return err;
     size_t pos = 0;
     bool appended = false;
-    if (!InsertIntoLeaf(key, record, &pos, &appended)) return 0;  // already there
+    if (!InsertIntoLeaf(key, record, &pos, &appended)) return Status();  // already there
     err = Rebalance(pos, appended);
-    if (err != 0) return err;
+    if (!err.ok()) return err;
   }
   if (!write_through_) {
     Trim();
     RememberPath();
-    return 0;
+    return Status();
   }
-  unsigned long err = WriteChanged();
-  if (err == 0) RememberPath();
+  Status err = WriteChanged();
+  if (err.ok()) RememberPath();
   return err;
 }
 
@@ -313,7 +311,7 @@ bool IndexTree::AppendAtRightEdge(const char* key, uint32_t record) {
 // Fills path_ (root first) with the pages from the root to the leaf where
 // (key, record) belongs and slots_ with the child taken in each interior
 // node, reusing the pages the last insert passed while they are cached.
-unsigned long IndexTree::Descend(const char* key, uint32_t record) {
+Status IndexTree::Descend(const char* key, uint32_t record) {
   const size_t kl = form_.key_length;
   path_.clear();
   slots_.clear();
@@ -321,7 +319,7 @@ unsigned long IndexTree::Descend(const char* key, uint32_t record) {
   for (;;) {
     if (path_.size() >= max_depth()) {
       DropChanges();
-      return kInvalidData;
+      return InvalidData();
     }
     Cached* c = nullptr;
     const size_t d = path_.size();
@@ -329,15 +327,15 @@ unsigned long IndexTree::Descend(const char* key, uint32_t record) {
       c = hint_[d];
       c->stamp = ++stamp_;
     } else {
-      unsigned long err = Load(offset, &c);
-      if (err != 0) {
+      Status err = Load(offset, &c);
+      if (!err.ok()) {
         DropChanges();
         return err;
       }
     }
     if (std::find(path_.begin(), path_.end(), c) != path_.end()) {
       DropChanges();  // a page that is its own ancestor
-      return kInvalidData;
+      return InvalidData();
     }
     path_.push_back(c);
     if (c->node.is_leaf()) break;
@@ -348,7 +346,7 @@ unsigned long IndexTree::Descend(const char* key, uint32_t record) {
     offset = c->node.children[i];
   }
   for (size_t d = 0; d < path_.size(); ++d) path_[d]->height = path_.size() - 1 - d;
-  return 0;
+  return Status();
 }
 
 // Puts the entry into the leaf at the end of path_; false when it is
@@ -365,7 +363,7 @@ bool IndexTree::InsertIntoLeaf(const char* key, uint32_t record, size_t* pos, bo
   // Appending to a leaf (the usual case) patches its page; anything else
   // packs it again.
   if (at == n.size() && !leaf->page_valid) {
-    EncodeIfNeeded(leaf);  // once per leaf; the appends after it patch
+    (void)EncodeIfNeeded(leaf);  // once per leaf; the appends after it patch
   }
   *appended = at == n.size() && leaf->page_valid &&
               AppendToLeafPage(leaf->page.data(), form_, at == 0 ? nullptr : KeyAt(n, at - 1, kl),
@@ -385,7 +383,7 @@ bool IndexTree::InsertIntoLeaf(const char* key, uint32_t record, size_t* pos, bo
 // just gained entries (inserted 0: only the bound of entry `at` changed).
 // A node that still fits has its bound in the parent raised; one that does
 // not splits, and its parent gains the entries of the pieces.
-unsigned long IndexTree::Rebalance(size_t pos, bool appended) {
+Status IndexTree::Rebalance(size_t pos, bool appended) {
   size_t depth = path_.size() - 1;
   size_t at = pos, inserted = 1;
   for (;;) {
@@ -395,15 +393,15 @@ unsigned long IndexTree::Rebalance(size_t pos, bool appended) {
     // before, and an interior node fits by its count.
     if (inserted == 0 || (appended && depth + 1 == path_.size()) ||
         NodeFits(n, 0, n.size(), form_, interior_limit())) {
-      if (depth == 0 || !RaiseBound(depth)) return 0;
+      if (depth == 0 || !RaiseBound(depth)) return Status();
       at = slots_[depth - 1];
       inserted = 0;
       --depth;
       continue;
     }
     std::vector<Cached*> parts;
-    unsigned long err = Split(depth, at, inserted, &parts);
-    if (err != 0) return err;
+    Status err = Split(depth, at, inserted, &parts);
+    if (!err.ok()) return err;
     if (depth == 0) {
       NewRoot(c, parts);
       at = 0;
@@ -437,12 +435,12 @@ bool IndexTree::RaiseBound(size_t depth) {
 
 // Splits path_[depth], which gained `inserted` entries at `at`, into the
 // nodes *parts, left to right: their pages, their entries, their links.
-unsigned long IndexTree::Split(size_t depth, size_t at, size_t inserted,
+Status IndexTree::Split(size_t depth, size_t at, size_t inserted,
                                std::vector<Cached*>* parts) {
   Cached* c = path_[depth];
   std::vector<Range> pieces = Partition(c->node, at, inserted);
-  unsigned long err = PlaceParts(depth, pieces.size(), parts);
-  if (err != 0) return err;
+  Status err = PlaceParts(depth, pieces.size(), parts);
+  if (!err.ok()) return err;
   const bool root = depth == 0;
   const uint32_t old_left = root ? kNoPage : c->node.left;
   const uint32_t old_right = root ? kNoPage : c->node.right;
@@ -452,7 +450,7 @@ unsigned long IndexTree::Split(size_t depth, size_t at, size_t inserted,
 
 // Decides the page of each of `count` pieces of path_[depth]: the node's
 // own page, the edge slot of its level, or new pages at the end.
-unsigned long IndexTree::PlaceParts(size_t depth, size_t count, std::vector<Cached*>* parts) {
+Status IndexTree::PlaceParts(size_t depth, size_t count, std::vector<Cached*>* parts) {
   Cached* c = path_[depth];
   const bool root = depth == 0;
   // Keeping the right edge of the tree in the pages right after the root
@@ -478,11 +476,11 @@ unsigned long IndexTree::PlaceParts(size_t depth, size_t count, std::vector<Cach
     uint32_t page = pager_->Allocate();
     if (page == 0) {
       DropChanges();
-      return kDiskFull;
+      return DiskFull();
     }
     q = NewPage(page);
   }
-  return 0;
+  return Status();
 }
 
 // Moves the pieces of c's entries into their pages and links the pages in
@@ -528,7 +526,7 @@ void IndexTree::FillParts(Cached* c, const std::vector<Range>& pieces,
 
 // Repoints the neighbours outside the split whose link now leads
 // elsewhere.
-unsigned long IndexTree::Relink(Cached* c, const std::vector<Cached*>& parts,
+Status IndexTree::Relink(Cached* c, const std::vector<Cached*>& parts,
                                 uint32_t old_left, uint32_t old_right) {
   struct Change {
     uint32_t page;
@@ -539,20 +537,20 @@ unsigned long IndexTree::Relink(Cached* c, const std::vector<Cached*>& parts,
   for (const Change& r : changes) {
     if (r.page == kNoPage || (r.right ? parts.front() : parts.back()) == c) continue;
     Cached* s = nullptr;
-    unsigned long err = Load(r.page, &s);
-    if (err == 0 && (s->node.is_leaf() != parts.front()->node.is_leaf() ||
+    Status err = Load(r.page, &s);
+    if (err.ok() && (s->node.is_leaf() != parts.front()->node.is_leaf() ||
                      std::find(path_.begin(), path_.end(), s) != path_.end() ||
                      std::find(parts.begin(), parts.end(), s) != parts.end())) {
-      err = kInvalidData;  // a sibling link that leads off its level
+      err = InvalidData();  // a sibling link that leads off its level
     }
-    if (err != 0) {
+    if (!err.ok()) {
       DropChanges();
       return err;
     }
     SetLink(s, r.right, r.to);
     MarkRelinked(s);
   }
-  return 0;
+  return Status();
 }
 
 // The greatest entry of each part with the part's page: the entries of the
@@ -617,7 +615,7 @@ IndexTree::Cached* IndexTree::ClaimSlot(uint32_t slot,
   }
   if (!pager_->ValidNodeOffset(slot) || slot == root_) return nullptr;
   Cached* o = nullptr;
-  if (Load(slot, &o) != 0) return nullptr;
+  if (!Load(slot, &o).ok()) return nullptr;
   if (o->dirty || o->node.size() == 0 ||
       std::find(path.begin(), path.end(), o) != path.end()) {
     return nullptr;
@@ -632,7 +630,7 @@ IndexTree::Cached* IndexTree::ClaimSlot(uint32_t slot,
   uint32_t offset = root_;
   for (size_t d = 0; d + 1 < path.size(); ++d) {
     Cached* x = nullptr;
-    if (Load(offset, &x) != 0 || x->node.is_leaf()) return nullptr;
+    if (!Load(offset, &x).ok() || x->node.is_leaf()) return nullptr;
     size_t i = LowerBound(x->node, key.data(), record, kl);
     if (i == x->node.size()) return nullptr;
     if (x->node.children[i] == slot) {
@@ -647,12 +645,12 @@ IndexTree::Cached* IndexTree::ClaimSlot(uint32_t slot,
   Cached* left = nullptr;
   Cached* right = nullptr;
   if (o->node.left != kNoPage &&
-      (Load(o->node.left, &left) != 0 || left == o ||
+      (!Load(o->node.left, &left).ok() || left == o ||
        left->node.is_leaf() != o->node.is_leaf())) {
     return nullptr;
   }
   if (o->node.right != kNoPage &&
-      (Load(o->node.right, &right) != 0 || right == o ||
+      (!Load(o->node.right, &right).ok() || right == o ||
        right->node.is_leaf() != o->node.is_leaf())) {
     return nullptr;
   }
@@ -677,7 +675,7 @@ IndexTree::Cached* IndexTree::ClaimSlot(uint32_t slot,
   return o;
 }
 
-unsigned long IndexTree::WriteChanged() {
+Status IndexTree::WriteChanged() {
   const std::vector<Cached*>& dirty = DirtyPages();
   // The usual append changes pages the file holds, side by side at the
   // right edge after the root: one call writes them, in file order.
@@ -688,8 +686,8 @@ unsigned long IndexTree::WriteChanged() {
                    (i == 0 || c->offset == dirty[i - 1]->offset + kIndexPageSize);
   }
   if (side_by_side) {
-    unsigned long err = WriteRun();
-    if (err == 0) Trim();
+    Status err = WriteRun();
+    if (err.ok()) Trim();
     return err;
   }
   std::vector<Cached*>& fresh = fresh_;
@@ -725,54 +723,54 @@ unsigned long IndexTree::WriteChanged() {
   order.insert(order.end(), changed.begin(), changed.end());
   order.insert(order.end(), links.begin(), links.end());
 
-  unsigned long err = WritePagesInOrder(order);
-  if (err == 0) Trim();
+  Status err = WritePagesInOrder(order);
+  if (err.ok()) Trim();
   return err;
 }
 
-unsigned long IndexTree::WritePagesInOrder(const std::vector<Cached*>& order) {
+Status IndexTree::WritePagesInOrder(const std::vector<Cached*>& order) {
   std::vector<std::pair<uint32_t, const uint8_t*>>& writes = writes_;
   writes.clear();
   for (Cached* c : order) {
-    if (EncodeIfNeeded(c) != 0) {
+    if (!EncodeIfNeeded(c).ok()) {
       DropChanges();
-      return kInvalidData;
+      return InvalidData();
     }
     writes.emplace_back(c->offset, c->page.data());
   }
-  unsigned long err = pager_->WritePages(writes);
-  if (err != 0) {
+  Status err = pager_->WritePages(writes);
+  if (!err.ok()) {
     DropChanges();
     return err;
   }
   for (Cached* c : order) c->dirty = c->fresh = c->links_only = false;
   dirty_.clear();
   committed_end_ = pager_->end();
-  return 0;
+  return Status();
 }
 
-unsigned long IndexTree::WriteRun() {
+Status IndexTree::WriteRun() {
   run_.clear();
   for (Cached* c : dirty_) {
-    if (EncodeIfNeeded(c) != 0) {
+    if (!EncodeIfNeeded(c).ok()) {
       DropChanges();
-      return kInvalidData;
+      return InvalidData();
     }
     run_.push_back(c->page.data());
   }
-  if (run_.empty()) return 0;
-  unsigned long err = pager_->WriteRun(dirty_.front()->offset, run_.data(), run_.size());
-  if (err != 0) {
+  if (run_.empty()) return Status();
+  Status err = pager_->WriteRun(dirty_.front()->offset, run_.data(), run_.size());
+  if (!err.ok()) {
     DropChanges();
     return err;
   }
   for (Cached* c : dirty_) c->dirty = false;
   dirty_.clear();
   committed_end_ = pager_->end();
-  return 0;
+  return Status();
 }
 
-unsigned long IndexTree::Flush() {
+Status IndexTree::Flush() {
   order_ = DirtyPages();
   return WritePagesInOrder(order_);
 }
@@ -782,17 +780,17 @@ void IndexTree::DropChanges() {
   pager_->ResetEnd(committed_end_);
 }
 
-unsigned long IndexTree::Evict(Cached* c) {
+Status IndexTree::Evict(Cached* c) {
   if (c->dirty) {
-    if (EncodeIfNeeded(c) != 0) return kInvalidData;
+    if (!EncodeIfNeeded(c).ok()) return InvalidData();
     std::vector<std::pair<uint32_t, const uint8_t*>> one{{c->offset, c->page.data()}};
-    unsigned long err = pager_->WritePages(one);
-    if (err != 0) return err;
+    Status err = pager_->WritePages(one);
+    if (!err.ok()) return err;
     c->dirty = false;
     Unlist(c);
   }
   Forget(c->offset);
-  return 0;
+  return Status();
 }
 
 void IndexTree::Trim() {
@@ -803,7 +801,7 @@ void IndexTree::Trim() {
         oldest = kv.second.get();
       }
     }
-    if (Evict(oldest) != 0) {
+    if (!Evict(oldest).ok()) {
       // Could not write it out: keep it, the next Flush reports the error.
       return;
     }
@@ -821,7 +819,7 @@ bool IndexTree::Find(const char* key, uint32_t record) {
   bool found = false;
   for (size_t depth = 0; depth < max_depth(); ++depth) {
     Cached* c = nullptr;
-    if (Load(offset, &c) != 0) break;
+    if (!Load(offset, &c).ok()) break;
     const IndexNode& n = c->node;
     size_t i = LowerBound(n, key, record, kl);
     if (n.is_leaf()) {

@@ -29,6 +29,8 @@
 #include "xbase/cdx/index_file.h"
 #include "xbase/cdx/index_page.h"
 
+#include "platform/status.h"
+
 namespace orvanel {
 
 class IndexPager;
@@ -52,11 +54,11 @@ class IndexTree {
   // it or at Flush (for building a new file). On: each insert writes its
   // pages before it returns.
   void set_write_through(bool on) { write_through_ = on; }
-  unsigned long Flush();
+  Status Flush();
 
   // Adds (key, record); key has the form's length. An entry already there
   // is left alone. 13 when the tree on disk turns out to be damaged.
-  unsigned long Insert(const char* key, uint32_t record);
+  Status Insert(const char* key, uint32_t record);
 
   // Whether (key, record) is found by descending from the root.
   bool Find(const char* key, uint32_t record);
@@ -66,11 +68,11 @@ class IndexTree {
   // order on every level, interior keys bounding their subtrees and, with
   // check_order, keys strictly ascending. Appends the entries to *out when
   // out is not null. 13 when the tree is not sound.
-  unsigned long Walk(std::vector<IndexEntry>* out, bool check_order);
+  Status Walk(std::vector<IndexEntry>* out, bool check_order);
   // The same walk handing each leaf entry, in key order, to *visit (when
   // not null) instead of collecting them. A visitor returning false ends
-  // the walk early with 0, the rest of the tree unchecked.
-  unsigned long ForEach(const EntryVisitor* visit, bool check_order);
+  // the walk early with success, the rest of the tree unchecked.
+  Status ForEach(const EntryVisitor* visit, bool check_order);
 
  private:
   struct Cached;
@@ -81,15 +83,15 @@ class IndexTree {
 
   // The steps of an insert (Insert), each on path_ and slots_.
   bool AppendAtRightEdge(const char* key, uint32_t record);
-  unsigned long Descend(const char* key, uint32_t record);
+  Status Descend(const char* key, uint32_t record);
   bool InsertIntoLeaf(const char* key, uint32_t record, size_t* pos, bool* appended);
-  unsigned long Rebalance(size_t pos, bool appended);
+  Status Rebalance(size_t pos, bool appended);
   bool RaiseBound(size_t depth);
-  unsigned long Split(size_t depth, size_t at, size_t inserted, std::vector<Cached*>* parts);
-  unsigned long PlaceParts(size_t depth, size_t count, std::vector<Cached*>* parts);
+  Status Split(size_t depth, size_t at, size_t inserted, std::vector<Cached*>* parts);
+  Status PlaceParts(size_t depth, size_t count, std::vector<Cached*>* parts);
   void FillParts(Cached* c, const std::vector<Range>& pieces, const std::vector<Cached*>& parts,
                  uint32_t old_left, uint32_t old_right);
-  unsigned long Relink(Cached* c, const std::vector<Cached*>& parts, uint32_t old_left,
+  Status Relink(Cached* c, const std::vector<Cached*>& parts, uint32_t old_left,
                        uint32_t old_right);
   void PartBounds(const std::vector<Cached*>& parts, IndexNode* out) const;
   void ReplaceInParent(size_t depth, const std::vector<Cached*>& parts);
@@ -97,7 +99,7 @@ class IndexTree {
   // Keeps the path of an insert that reached the file for the next one.
   void RememberPath();
 
-  unsigned long Load(uint32_t offset, Cached** out);
+  Status Load(uint32_t offset, Cached** out);
   Cached* NewPage(uint32_t offset);
   size_t interior_limit() const;
   std::vector<Range> Partition(const IndexNode& node, size_t at,
@@ -129,17 +131,17 @@ class IndexTree {
   const std::vector<Cached*>& DirtyPages();
   void MarkChanged(Cached* c);
   void MarkRelinked(Cached* c);
-  unsigned long EncodeIfNeeded(Cached* c);
-  unsigned long WriteChanged();
+  Status EncodeIfNeeded(Cached* c);
+  Status WriteChanged();
   // Encodes and writes the pages in the given order, then counts them as
   // clean; on failure every change is dropped.
-  unsigned long WritePagesInOrder(const std::vector<Cached*>& order);
+  Status WritePagesInOrder(const std::vector<Cached*>& order);
   // The same for dirty_ when it is one run of adjacent pages the file
   // holds, each changed (not only relinked), in file order.
-  unsigned long WriteRun();
+  Status WriteRun();
   void DropChanges();
   void Trim();
-  unsigned long Evict(Cached* c);
+  Status Evict(Cached* c);
   size_t max_depth() const;
 
   IndexPager* pager_;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/file.h"
-#include "platform/system_error.h"
+#include "xbase/file_status.h"
 #include "xbase/cdx/index_pager.h"
 #include "xbase/cdx/index_tree.h"
 
@@ -17,7 +17,6 @@ namespace orvanel {
 
 namespace {
 
-using system_error::kInvalidData;
 
 struct Bound {
   const char* key = nullptr;  // null: unbounded
@@ -34,7 +33,7 @@ class PageRuns {
 
   // The page at `offset` (a valid node offset), read with the ones after
   // it when it is not in the run already held.
-  unsigned long Page(uint64_t offset, const uint8_t** page) {
+  Status Page(uint64_t offset, const uint8_t** page) {
     if (!Holds(offset)) {
       run_.resize(kRunBytes);
       size_t got = 0;
@@ -46,13 +45,13 @@ class PageRuns {
       if (!Holds(offset)) {
         // Short or failed: the page alone, which says why.
         held_ = 0;
-        unsigned long err = pager_->ReadPage(offset, run_.data());
-        if (err != 0) return err;
+        Status err = pager_->ReadPage(offset, run_.data());
+        if (!err.ok()) return err;
         held_ = kIndexPageSize;
       }
     }
     *page = run_.data() + (offset - first_);
-    return 0;
+    return Status();
   }
 
  private:
@@ -106,12 +105,12 @@ struct IndexTree::Walker {
     return true;
   }
 
-  unsigned long Visit(uint32_t offset, size_t depth, Bound lo, Bound hi) {
+  Status Visit(uint32_t offset, size_t depth, Bound lo, Bound hi) {
     const size_t kl = tree->form_.key_length;
-    if (depth >= tree->max_depth()) return kInvalidData;
-    if (!tree->pager_->ValidNodeOffset(offset)) return kInvalidData;
+    if (depth >= tree->max_depth()) return InvalidData();
+    if (!tree->pager_->ValidNodeOffset(offset)) return InvalidData();
     size_t index = offset / kIndexPageSize;
-    if (visited[index / 8] & (1u << (index % 8))) return kInvalidData;
+    if (visited[index / 8] & (1u << (index % 8))) return InvalidData();
     visited[index / 8] = static_cast<uint8_t>(visited[index / 8] | (1u << (index % 8)));
 
     IndexNode local;
@@ -120,9 +119,9 @@ struct IndexTree::Walker {
       n = cached;
     } else {
       const uint8_t* page = nullptr;
-      unsigned long err = runs.Page(offset, &page);
-      if (err != 0) return err;
-      if (!DecodeNode(page, tree->form_, &local)) return kInvalidData;
+      Status err = runs.Page(offset, &page);
+      if (!err.ok()) return err;
+      if (!DecodeNode(page, tree->form_, &local)) return InvalidData();
     }
 
     // Sibling links: each level is one chain, left to right.
@@ -130,24 +129,24 @@ struct IndexTree::Walker {
       level_last.resize(depth + 1, kNoPage);
       level_right.resize(depth + 1, kNoPage);
     }
-    if (n->left != level_last[depth]) return kInvalidData;
+    if (n->left != level_last[depth]) return InvalidData();
     if (level_last[depth] != kNoPage && level_right[depth] != offset) {
-      return kInvalidData;
+      return InvalidData();
     }
     level_last[depth] = offset;
     level_right[depth] = n->right;
 
     if (n->is_leaf()) {
       if (leaf_depth == SIZE_MAX) leaf_depth = depth;
-      if (depth != leaf_depth) return kInvalidData;
+      if (depth != leaf_depth) return InvalidData();
       for (size_t i = 0; i < n->size(); ++i) {
         const char* key = KeyAt(*n, i, kl);
         uint32_t record = n->records[i];
         if (check_order) {
           if (has_prev && CompareEntry(prev_key.data(), prev_record, key, record, kl) >= 0) {
-            return kInvalidData;
+            return InvalidData();
           }
-          if (!InBounds(key, record, lo, hi, kl)) return kInvalidData;
+          if (!InBounds(key, record, lo, hi, kl)) return InvalidData();
           CopyKey(key, kl, &prev_key);
           prev_record = record;
           has_prev = true;
@@ -158,33 +157,33 @@ struct IndexTree::Walker {
           if (!(*visit)(entry)) {
             // Unwinds the recursion; ForEach reports it as success.
             stopped = true;
-            return kInvalidData;
+            return InvalidData();
           }
         }
       }
-      return 0;
+      return Status();
     }
 
-    if (leaf_depth != SIZE_MAX && depth >= leaf_depth) return kInvalidData;
+    if (leaf_depth != SIZE_MAX && depth >= leaf_depth) return InvalidData();
     for (size_t i = 0; i < n->size(); ++i) {
       const char* key = KeyAt(*n, i, kl);
       uint32_t record = n->records[i];
       Bound child_hi{key, record};
       if (check_order) {
-        if (!InBounds(key, record, lo, hi, kl)) return kInvalidData;
+        if (!InBounds(key, record, lo, hi, kl)) return InvalidData();
         if (i > 0 && CompareEntry(KeyAt(*n, i - 1, kl), n->records[i - 1], key, record, kl) >= 0) {
-          return kInvalidData;
+          return InvalidData();
         }
       }
       Bound child_lo = i == 0 ? lo : Bound{KeyAt(*n, i - 1, kl), n->records[i - 1]};
-      unsigned long err = Visit(n->children[i], depth + 1, child_lo, child_hi);
-      if (err != 0) return err;
+      Status err = Visit(n->children[i], depth + 1, child_lo, child_hi);
+      if (!err.ok()) return err;
     }
-    return 0;
+    return Status();
   }
 };
 
-unsigned long IndexTree::Walk(std::vector<IndexEntry>* out, bool check_order) {
+Status IndexTree::Walk(std::vector<IndexEntry>* out, bool check_order) {
   if (out == nullptr) return ForEach(nullptr, check_order);
   EntryVisitor collect = [out](const IndexEntry& e) {
     out->push_back(e);
@@ -193,15 +192,15 @@ unsigned long IndexTree::Walk(std::vector<IndexEntry>* out, bool check_order) {
   return ForEach(&collect, check_order);
 }
 
-unsigned long IndexTree::ForEach(const EntryVisitor* visit, bool check_order) {
+Status IndexTree::ForEach(const EntryVisitor* visit, bool check_order) {
   Walker w(this, visit, check_order);
   w.visited.assign(static_cast<size_t>(pager_->page_count() / 8 + 1), 0);
-  unsigned long err = w.Visit(root_, 0, Bound{}, Bound{});
+  Status err = w.Visit(root_, 0, Bound{}, Bound{});
   if (w.stopped) {
-    err = 0;
-  } else if (err == 0) {
+    err = Status();
+  } else if (err.ok()) {
     for (uint32_t right : w.level_right) {
-      if (right != kNoPage) err = kInvalidData;
+      if (right != kNoPage) err = InvalidData();
     }
   }
   Trim();

@@ -19,7 +19,7 @@ const char* RecordCursor::At(const TableFile& table, uint32_t r) {
         std::max<size_t>(1, kBlockBytes / length));
     uint32_t n = std::min<uint32_t>(per_block, table.record_count() - r);
     block_.resize(static_cast<size_t>(per_block) * length);
-    if (table.ReadRecords(r, n, block_.data()) != 0) return nullptr;
+    if (!table.ReadRecords(r, n, block_.data()).ok()) return nullptr;
     first_ = r;
     count_ = n;
   }

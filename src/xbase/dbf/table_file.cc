@@ -6,6 +6,9 @@
 
 #include "platform/env.h"
 #include "platform/file.h"
+#include "platform/system_error.h"
+#include "platform/env.h"
+#include "xbase/file_status.h"
 
 namespace orvanel {
 
@@ -69,52 +72,29 @@ char Upper(char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
 
 }  // namespace
 
-TableFile::TableFile(File* file, bool writable, bool owns_file)
-    : file_(file), writable_(writable), owns_file_(owns_file) {}
-
-TableFile::~TableFile() {
-  if (owns_file_) delete file_;
-}
-
-unsigned long TableFile::Create(const char* path,
-                                const std::vector<FieldInfo>& fields,
-                                TableFile** out) {
-  *out = nullptr;
-  File* file = nullptr;
-  unsigned long err = File::Open(path, File::kCreateTruncate, &file);
-  if (err != 0) return err;
-  err = Write(file, true, fields, out);
-  if (err != 0) delete file;
-  return err;
-}
-
-unsigned long TableFile::CreateIn(File* file, const std::vector<FieldInfo>& fields,
-                                  TableFile** out) {
-  *out = nullptr;
+Status TableFile::CreateIn(File* file, const std::vector<FieldInfo>& fields,
+                           std::unique_ptr<TableFile>* out) {
+  out->reset();
   // The new header goes over the old one and the file is then cut to it,
   // never to nothing: a file emptied and written again is pushed to the
   // disk when it is closed on some file systems, which would make every
   // new table pay for writing out all its rows at once. A kill between the
   // two steps leaves a header counting no rows followed by bytes past its
   // count, which the next writer drops.
-  unsigned long err = Write(file, false, fields, out);
-  if (err != 0) return err;
-  err = file->Truncate((*out)->RecordOffset(0) + 1);  // header and end mark
-  if (err != 0) {
-    delete *out;
-    *out = nullptr;
-  }
-  return err;
+  std::unique_ptr<TableFile> table;
+  Status s = Write(file, fields, &table);
+  if (s.ok()) s = FromSeam(file->Truncate(table->RecordOffset(0) + 1));  // header and end mark
+  if (s.ok()) *out = std::move(table);
+  return s;
 }
 
-unsigned long TableFile::Write(File* file, bool owns_file, const std::vector<FieldInfo>& fields,
-                               TableFile** out) {
-  *out = nullptr;
+Status TableFile::Write(File* file, const std::vector<FieldInfo>& fields,
+                        std::unique_ptr<TableFile>* out) {
   size_t header_length = kHeaderSize + kDescriptorSize * fields.size() + 1;
   size_t record_length = 1;
   for (const FieldInfo& f : fields) record_length += f.width;
   if (fields.empty() || header_length > 0xFFFF || record_length > 0xFFFF) {
-    return 87;  // ERROR_INVALID_PARAMETER
+    return InvalidParameter();
   }
   std::vector<unsigned char> bytes(header_length + 1, 0);
   unsigned char* h = bytes.data();
@@ -143,76 +123,82 @@ unsigned long TableFile::Write(File* file, bool owns_file, const std::vector<Fie
   h[header_length - 1] = kTerminator;
   h[header_length] = kEndMark;
 
-  unsigned long err = file->Write(0, bytes.data(), bytes.size());
-  if (err != 0) return err;
-  TableFile* t = new TableFile(file, true, owns_file);
+  Status s = FromSeam(file->Write(0, bytes.data(), bytes.size()));
+  if (!s.ok()) return s;
+  std::unique_ptr<TableFile> t(new TableFile(file, true));
   t->flags_ = kStructuralIndex;
   t->header_length_ = header_length;
   t->record_length_ = record_length;
   t->fields_ = laid_out;
   t->append_buf_.resize(record_length + 1);
-  *out = t;
-  return 0;
+  *out = std::move(t);
+  return Status();
 }
 
-unsigned long TableFile::Open(const char* path, bool writable,
-                              TableFile** out) {
-  *out = nullptr;
-  File* file = nullptr;
-  unsigned long err =
-      File::Open(path, writable ? File::kReadWrite : File::kReadOnly, &file);
-  if (err != 0) return err;
-  return Read(file, writable, true, out);
+Status TableFile::Open(const char* path, std::unique_ptr<TableFile>* out) {
+  out->reset();
+  std::unique_ptr<File> file;
+  Status s = Env::Current()->OpenFile(path, File::kReadOnly, &file);
+  if (!s.ok()) return s;
+  s = Read(file.get(), false, out);
+  if (s.ok()) (*out)->owned_file_ = std::move(file);
+  return s;
 }
 
-unsigned long TableFile::Attach(File* file, TableFile** out) {
-  return Read(file, true, false, out);
+Status TableFile::Attach(File* file, std::unique_ptr<TableFile>* out) {
+  return Read(file, true, out);
 }
 
-unsigned long TableFile::Read(File* file, bool writable, bool owns_file, TableFile** out) {
-  *out = nullptr;
-  unsigned long err = 0;
-  TableFile* t = new TableFile(file, writable, owns_file);
-
+Status TableFile::Read(File* file, bool writable, std::unique_ptr<TableFile>* out) {
+  out->reset();
+  std::unique_ptr<TableFile> t(new TableFile(file, writable));
   uint64_t size = 0;
   unsigned char h[kHeaderSize];
   size_t got = 0;
   // The header before the size: a writer extends the file before its
   // header counts the new row, so a size taken after the count holds every
   // row the count says, whatever a writer does meanwhile.
-  err = file->Read(0, h, sizeof(h), &got);
-  if (err == 0 && got != sizeof(h)) err = kErrorInvalidData;
-  if (err == 0) err = file->Size(&size);
-  if (err == 0) {
-    t->version_ = h[0];
-    t->flags_ = h[28];
-    t->header_count_ = Le32(h + 4);
-    t->header_length_ = Le16(h + 8);
-    t->record_length_ = Le16(h + 10);
-    // The header must hold at least one descriptor, and lie within the file.
-    if (!KnownVersion(t->version_) ||
-        t->header_length_ < kHeaderSize + kDescriptorSize ||
-        t->header_length_ > size || t->record_length_ < 2) {
-      err = kErrorInvalidData;
-    }
+  Status s = FromSeam(file->Read(0, h, sizeof(h), &got));
+  if (s.ok() && got != sizeof(h)) s = InvalidData();
+  if (s.ok()) s = FromSeam(file->Size(&size));
+  if (!s.ok()) return s;
+  t->version_ = h[0];
+  t->flags_ = h[28];
+  t->header_count_ = Le32(h + 4);
+  t->header_length_ = Le16(h + 8);
+  t->record_length_ = Le16(h + 10);
+  s = t->ReadFields(size);
+  if (!s.ok()) return s;
+  uint64_t room = (size - t->header_length_) / t->record_length_;
+  t->record_count_ = room < t->header_count_ ? static_cast<uint32_t>(room) : t->header_count_;
+  if (t->version_ != 0x03) t->appendable_ = false;
+  for (const FieldInfo& f : t->fields_) {
+    if (!TextType(f.type)) t->appendable_ = false;
   }
-  std::vector<unsigned char> descriptors;
-  if (err == 0) {
-    // Bounded by the header length (at most 64 KiB), checked against the
-    // file size above.
-    descriptors.resize(t->header_length_ - kHeaderSize);
-    err = file->Read(kHeaderSize, descriptors.data(), descriptors.size(), &got);
-    if (err == 0 && got != descriptors.size()) err = kErrorInvalidData;
+  if (!t->appendable_) t->writable_ = false;
+  t->append_buf_.resize(t->record_length_ + 1);
+  *out = std::move(t);
+  return Status();
+}
+
+Status TableFile::ReadFields(uint64_t size) {
+  // The header must hold at least one descriptor, and lie within the file.
+  if (!KnownVersion(version_) || header_length_ < kHeaderSize + kDescriptorSize ||
+      header_length_ > size || record_length_ < 2) {
+    return InvalidData();
   }
+  // Bounded by the header length (at most 64 KiB), checked against the
+  // file size above.
+  std::vector<unsigned char> descriptors(header_length_ - kHeaderSize);
+  size_t got = 0;
+  Status s = FromSeam(file_->Read(kHeaderSize, descriptors.data(), descriptors.size(), &got));
+  if (s.ok() && got != descriptors.size()) s = InvalidData();
+  if (!s.ok()) return s;
   size_t record_length = 1;
-  for (size_t pos = 0; err == 0 && pos < descriptors.size();
-       pos += kDescriptorSize) {
+  for (size_t pos = 0; pos < descriptors.size(); pos += kDescriptorSize) {
     const unsigned char* d = descriptors.data() + pos;
     if (d[0] == kTerminator) break;
-    if (pos + kDescriptorSize > descriptors.size()) {
-      err = kErrorInvalidData;
-      break;
-    }
+    if (pos + kDescriptorSize > descriptors.size()) return InvalidData();
     FieldInfo f;
     std::memcpy(f.name, d, 10);  // byte 10 stays NUL whatever the file says
     // Names are matched case-insensitively; keeping them upper case makes
@@ -222,90 +208,68 @@ unsigned long TableFile::Read(File* file, bool writable, bool owns_file, TableFi
     f.width = d[16];
     f.decimals = d[17];
     f.offset = static_cast<uint32_t>(record_length);
-    if (f.name[0] == '\0' || f.width == 0) {
-      err = kErrorInvalidData;
-      break;
-    }
+    if (f.name[0] == '\0' || f.width == 0) return InvalidData();
     record_length += f.width;
-    t->fields_.push_back(f);
+    fields_.push_back(f);
   }
   // Readers that trust the record length and readers that sum the widths
   // must see the same records.
-  if (err == 0 && (t->fields_.empty() || record_length != t->record_length_)) {
-    err = kErrorInvalidData;
-  }
-  if (err != 0) {
-    delete t;
-    return err;
-  }
-  uint64_t room = (size - t->header_length_) / t->record_length_;
-  t->record_count_ =
-      room < t->header_count_ ? static_cast<uint32_t>(room) : t->header_count_;
-  if (t->version_ != 0x03) t->appendable_ = false;
-  for (const FieldInfo& f : t->fields_) {
-    if (!TextType(f.type)) t->appendable_ = false;
-  }
-  if (!t->appendable_) t->writable_ = false;
-  t->append_buf_.resize(t->record_length_ + 1);
-  *out = t;
-  return 0;
+  if (fields_.empty() || record_length != record_length_) return InvalidData();
+  return Status();
 }
 
-unsigned long TableFile::ReadRecords(uint32_t first, uint32_t count,
-                                     char* buf) const {
-  if (first > record_count_ || count > record_count_ - first) {
-    return kErrorInvalidData;
-  }
+Status TableFile::ReadRecords(uint32_t first, uint32_t count, char* buf) const {
+  if (first > record_count_ || count > record_count_ - first) return InvalidData();
   size_t n = static_cast<size_t>(count) * record_length_;
   size_t got = 0;
-  unsigned long err = file_->Read(RecordOffset(first), buf, n, &got);
-  if (err == 0 && got != n) err = kErrorInvalidData;  // shrunk under us
-  return err;
+  Status s = FromSeam(file_->Read(RecordOffset(first), buf, n, &got));
+  if (s.ok() && got != n) s = InvalidData();  // shrunk under us
+  return s;
 }
 
-unsigned long TableFile::ReadTail(uint64_t* past, bool* end_mark) const {
+Status TableFile::ReadTail(uint64_t* past, bool* end_mark) const {
   *past = 0;
   *end_mark = false;
   uint64_t size = 0;
-  unsigned long err = file_->Size(&size);
-  if (err != 0) return err;
+  Status s = FromSeam(file_->Size(&size));
+  if (!s.ok()) return s;
   const uint64_t end = RecordOffset(record_count_);
-  if (size <= end) return 0;
+  if (size <= end) return Status();
   char mark = 0;
   size_t got = 0;
-  err = file_->Read(size - 1, &mark, 1, &got);
-  if (err != 0) return err;
+  s = FromSeam(file_->Read(size - 1, &mark, 1, &got));
+  if (!s.ok()) return s;
   *end_mark = got == 1 && mark == kEndMark;
   *past = size - end - (*end_mark ? 1 : 0);
-  return 0;
+  return Status();
 }
 
 bool TableFile::structural_flag() const { return (flags_ & kStructuralIndex) != 0; }
 
-unsigned long TableFile::ReadUncounted(uint32_t first, uint32_t count, char* buf) const {
+Status TableFile::ReadUncounted(uint32_t first, uint32_t count, char* buf) const {
   uint64_t size = 0;
-  unsigned long err = file_->Size(&size);
-  if (err != 0) return err;
+  Status s = FromSeam(file_->Size(&size));
+  if (!s.ok()) return s;
   const uint64_t from = RecordOffset(record_count_) + static_cast<uint64_t>(first) * record_length_;
   const uint64_t n = static_cast<uint64_t>(count) * record_length_;
-  if (from + n > size) return kErrorInvalidData;
+  if (from + n > size) return InvalidData();
   size_t got = 0;
-  err = file_->Read(from, buf, static_cast<size_t>(n), &got);
-  if (err == 0 && got != n) err = kErrorInvalidData;
-  return err;
+  s = FromSeam(file_->Read(from, buf, static_cast<size_t>(n), &got));
+  if (s.ok() && got != n) s = InvalidData();
+  return s;
 }
 
-unsigned long TableFile::CountIn(uint32_t rows) {
-  if (!writable_) return 5;  // ERROR_ACCESS_DENIED
-  if (!whole() || rows > UINT32_MAX - record_count_) return kErrorInvalidData;
+Status TableFile::CountIn(uint32_t rows) {
+  if (!writable_) return AccessDenied();
+  if (!whole() || rows > UINT32_MAX - record_count_) return InvalidData();
   uint64_t size = 0;
-  unsigned long err = file_->Size(&size);
-  if (err != 0) return err;
-  if (RecordOffset(record_count_ + rows) > size) return kErrorInvalidData;
-  err = WriteCount(record_count_ + rows);
-  if (err != 0) return err;
+  Status s = FromSeam(file_->Size(&size));
+  if (!s.ok()) return s;
+  if (RecordOffset(record_count_ + rows) > size) return InvalidData();
+  s = WriteCount(record_count_ + rows);
+  if (!s.ok()) return s;
   record_count_ += rows;
-  return 0;
+  return Status();
 }
 
 void TableFile::StampToday(unsigned char* out) {
@@ -323,85 +287,69 @@ void TableFile::StampToday(unsigned char* out) {
   std::memcpy(out, date_, sizeof(date_));
 }
 
-unsigned long TableFile::WriteCount(uint32_t count) {
+Status TableFile::WriteCount(uint32_t count) {
   unsigned char h[7];
   StampToday(h);
   PutLe32(h + 3, count);
-  unsigned long err = file_->Update(1, h, sizeof(h));
-  if (err == 0) header_count_ = count;
-  return err;
+  Status s = FromSeam(file_->Update(1, h, sizeof(h)));
+  if (s.ok()) header_count_ = count;
+  return s;
 }
 
-unsigned long TableFile::WriteEnd(uint32_t count) {
-  unsigned long err = file_->Truncate(RecordOffset(count));
-  if (err == 0) err = file_->Write(RecordOffset(count), &kEndMark, 1);
-  return err;
+Status TableFile::WriteEnd(uint32_t count) {
+  Status s = FromSeam(file_->Truncate(RecordOffset(count)));
+  if (s.ok()) s = FromSeam(file_->Write(RecordOffset(count), &kEndMark, 1));
+  return s;
 }
 
-unsigned long TableFile::Append(const char* record) {
-  unsigned long err = AppendUncounted(record);
-  if (err == 0) err = CountAppended();
-  return err;
-}
-
-unsigned long TableFile::AppendUncounted(const char* record) {
-  if (!writable_) return 5;  // ERROR_ACCESS_DENIED
-  if (record_count_ == UINT32_MAX) return 112;  // ERROR_DISK_FULL
+Status TableFile::AppendUncounted(const char* record) {
+  if (!writable_) return AccessDenied();
+  if (record_count_ == UINT32_MAX) return DiskFull();
   std::memcpy(append_buf_.data(), record, record_length_);
   append_buf_[record_length_] = kEndMark;
-  unsigned long err =
-      file_->Write(RecordOffset(record_count_), append_buf_.data(),
-                   append_buf_.size());
-  if (err != 0) WriteEnd(record_count_);
-  return err;
+  Status s =
+      FromSeam(file_->Write(RecordOffset(record_count_), append_buf_.data(), append_buf_.size()));
+  if (!s.ok()) (void)WriteEnd(record_count_);
+  return s;
 }
 
-unsigned long TableFile::CountAppended() {
-  unsigned long err = WriteCount(record_count_ + 1);
-  if (err != 0) {
-    WriteEnd(record_count_);
-    return err;
+Status TableFile::CountAppended() {
+  Status s = WriteCount(record_count_ + 1);
+  if (!s.ok()) {
+    (void)WriteEnd(record_count_);
+    return s;
   }
   ++record_count_;
-  return 0;
+  return Status();
 }
 
-unsigned long TableFile::DropLast() {
-  if (!writable_ || record_count_ == 0) return 5;
-  unsigned long err = WriteCount(record_count_ - 1);
-  if (err != 0) return err;
-  --record_count_;
-  return WriteEnd(record_count_);
-}
-
-unsigned long TableFile::Clear() {
-  if (!writable_) return 5;
+Status TableFile::Clear() {
+  if (!writable_) return AccessDenied();
   // The count first: once it is 0 the records are gone for every reader,
   // whatever happens to the truncation.
-  unsigned long err = WriteCount(0);
-  if (err != 0) return err;
+  Status s = WriteCount(0);
+  if (!s.ok()) return s;
   record_count_ = 0;
   return WriteEnd(0);
 }
 
-unsigned long TableFile::WritePacked(File* out,
-                                     const std::function<void(uint32_t, const char*)>& kept) const {
+Status TableFile::WritePacked(File* out,
+                              const std::function<void(uint32_t, const char*)>& kept) const {
   std::vector<unsigned char> header(header_length_);
   size_t got = 0;
-  unsigned long err = file_->Read(0, header.data(), header.size(), &got);
-  if (err == 0 && got != header.size()) err = kErrorInvalidData;
-  if (err == 0) err = out->Truncate(0);
-  if (err != 0) return err;
+  Status s = FromSeam(file_->Read(0, header.data(), header.size(), &got));
+  if (s.ok() && got != header.size()) s = InvalidData();
+  if (s.ok()) s = FromSeam(out->Truncate(0));
+  if (!s.ok()) return s;
   size_t per_block = kBlockBytes / record_length_;
   if (per_block == 0) per_block = 1;
   std::vector<char> in(per_block * record_length_);
   std::vector<char> live(per_block * record_length_);
   uint32_t written = 0;
-  for (uint32_t first = 0; err == 0 && first < record_count_;) {
-    uint32_t n = static_cast<uint32_t>(
-        std::min<uint64_t>(per_block, record_count_ - first));
-    err = ReadRecords(first, n, in.data());
-    if (err != 0) break;
+  for (uint32_t first = 0; s.ok() && first < record_count_;) {
+    uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(per_block, record_count_ - first));
+    s = ReadRecords(first, n, in.data());
+    if (!s.ok()) break;
     size_t k = 0;
     for (uint32_t i = 0; i < n; ++i) {
       const char* rec = in.data() + static_cast<size_t>(i) * record_length_;
@@ -411,51 +359,48 @@ unsigned long TableFile::WritePacked(File* out,
       kept(written + static_cast<uint32_t>(k) + 1, to);
       ++k;
     }
-    if (k > 0) {
-      err = out->Write(RecordOffset(written), live.data(), k * record_length_);
-    }
+    if (k > 0) s = FromSeam(out->Write(RecordOffset(written), live.data(), k * record_length_));
     written += static_cast<uint32_t>(k);
     first += n;
   }
-  if (err == 0) err = out->Write(RecordOffset(written), &kEndMark, 1);
-  if (err == 0) {
+  if (s.ok()) s = FromSeam(out->Write(RecordOffset(written), &kEndMark, 1));
+  if (s.ok()) {
     Today(header.data() + 1);
     PutLe32(header.data() + 4, written);
-    err = out->Write(0, header.data(), header.size());
+    s = FromSeam(out->Write(0, header.data(), header.size()));
   }
-  if (err == 0) err = out->Sync();
-  return err;
+  if (s.ok()) s = FromSeam(out->Sync());
+  return s;
 }
 
-unsigned long TableFile::Tidy(Mended* mended) {
+Status TableFile::Tidy(Mended* mended) {
   Mended unused;
   if (mended == nullptr) mended = &unused;
   *mended = Mended();
-  if (!writable_) return 5;
+  if (!writable_) return AccessDenied();
   // Rows the header does not count were never committed; mending a file
   // that lacks counted rows would lose them for good.
-  if (!whole()) return kErrorInvalidData;
-  unsigned long err = 0;
+  if (!whole()) return InvalidData();
   if ((flags_ & kStructuralIndex) == 0) {
     unsigned char flags = flags_ | kStructuralIndex;
-    err = file_->Write(28, &flags, 1);
-    if (err != 0) return err;
+    Status s = FromSeam(file_->Write(28, &flags, 1));
+    if (!s.ok()) return s;
     flags_ = flags;
     mended->structural_flag = true;
   }
   uint64_t past = 0;
   bool end_mark = false;
-  err = ReadTail(&past, &end_mark);
-  if (err != 0) return err;
+  Status s = ReadTail(&past, &end_mark);
+  if (!s.ok()) return s;
   uint64_t size = 0;
-  err = file_->Size(&size);
-  if (err != 0) return err;
-  if (past == 0 && end_mark && size == RecordOffset(record_count_) + 1) return 0;
+  s = FromSeam(file_->Size(&size));
+  if (!s.ok()) return s;
+  if (past == 0 && end_mark && size == RecordOffset(record_count_) + 1) return Status();
   mended->bytes_dropped = past;
   mended->end_mark = past == 0;
   return WriteEnd(record_count_);
 }
 
-unsigned long TableFile::Sync() { return file_->Sync(); }
+Status TableFile::Sync() { return FromSeam(file_->Sync()); }
 
 }  // namespace orvanel

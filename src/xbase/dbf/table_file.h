@@ -16,16 +16,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
-#include "platform/system_error.h"
+#include "platform/file.h"
+#include "platform/status.h"
 
 namespace orvanel {
-
-class File;
-
-// ERROR_INVALID_DATA: the file is not a sound table.
-const unsigned long kErrorInvalidData = system_error::kInvalidData;
 
 struct FieldInfo {
   char name[11] = {};  // NUL-terminated
@@ -35,30 +32,32 @@ struct FieldInfo {
   uint32_t offset = 0;  // inside the record; the deletion flag is at 0
 };
 
+// Fields whose text is a number.
+inline bool IsNumeric(const FieldInfo& f) { return f.type == 'N' || f.type == 'F'; }
+// Fields whose bytes are text and can be handed out as such.
+inline bool IsText(const FieldInfo& f) {
+  return f.type == 'C' || IsNumeric(f) || f.type == 'D' || f.type == 'L' || f.type == 'M';
+}
+
 class TableFile {
  public:
-  // Writes a new empty table at `path`, replacing any file there. Offsets
-  // of `fields` are computed here and names upper-cased. 0 or a system
-  // error code.
-  static unsigned long Create(const char* path,
-                              const std::vector<FieldInfo>& fields,
-                              TableFile** out);
+  // Writes a new empty table in a file its writer holds open
+  // (File::OpenExclusive), whose old bytes give way to the new table's;
+  // the TableFile uses it and leaves it open. Offsets of `fields` are
+  // computed here and names upper-cased. Success or a system error code.
+  static Status CreateIn(File* file, const std::vector<FieldInfo>& fields,
+                         std::unique_ptr<TableFile>* out);
 
-  // The same in a file its writer holds open (File::OpenExclusive), whose
-  // old bytes give way to the new table's; the TableFile uses it and
-  // leaves it open.
-  static unsigned long CreateIn(File* file, const std::vector<FieldInfo>& fields, TableFile** out);
-
-  // Opens an existing table for reading, and for writing when `writable`.
-  // 0, a system error code, or kErrorInvalidData when the file is not a
-  // sound table. A file shorter than its header's count opens: the rows it
-  // holds are there to be read, and the caller decides (rows_held()).
-  static unsigned long Open(const char* path, bool writable, TableFile** out);
+  // Opens an existing table for reading only. Success, a system error
+  // code, or 13 (kInvalidData) when the file is not a sound table. A file
+  // shorter than its header's count opens: the rows it holds are there to
+  // be read, and the caller decides (whole()).
+  static Status Open(const char* path, std::unique_ptr<TableFile>* out);
   // The same for writing in a file its writer holds open; the TableFile
   // reads the header afresh from it, uses it and leaves it open.
-  static unsigned long Attach(File* file, TableFile** out);
+  static Status Attach(File* file, std::unique_ptr<TableFile>* out);
 
-  ~TableFile();
+  ~TableFile() = default;
   TableFile(const TableFile&) = delete;
   TableFile& operator=(const TableFile&) = delete;
 
@@ -70,11 +69,9 @@ class TableFile {
   uint32_t header_count() const { return header_count_; }
   // Whether the file holds every record its header counts.
   bool whole() const { return record_count_ == header_count_; }
-  bool writable() const { return writable_; }
   // Whether a writer could append to it: a layout and field types we
   // write (known before the file is opened for writing).
   bool appendable() const { return appendable_; }
-  uint8_t version() const { return version_; }
   // Whether the header says the table has a structural index (the .cdx an
   // engine opens with it).
   bool structural_flag() const;
@@ -84,7 +81,7 @@ class TableFile {
   // the file ends with the end mark. A writer of ours leaves at most one
   // record's worth past the count (its row is written before it is
   // counted); more whole rows are some other writer's (PastRows).
-  unsigned long ReadTail(uint64_t* past, bool* end_mark) const;
+  Status ReadTail(uint64_t* past, bool* end_mark) const;
   // Of `past` bytes past the count, the whole rows.
   uint32_t PastRows(uint64_t past) const {
     uint64_t rows = past / record_length_;
@@ -93,39 +90,37 @@ class TableFile {
   }
   // Reads `count` whole records past the header's count, from the 0-based
   // `first` of them, into `buf`.
-  unsigned long ReadUncounted(uint32_t first, uint32_t count, char* buf) const;
+  Status ReadUncounted(uint32_t first, uint32_t count, char* buf) const;
   // Counts in `rows` whole records past the header's count: the header then
   // counts them and they are read and written as every other record.
-  unsigned long CountIn(uint32_t rows);
+  Status CountIn(uint32_t rows);
 
   // Reads `count` whole records from 0-based record `first` into `buf`
   // (count * record_length bytes). Fails when they are not all there.
-  unsigned long ReadRecords(uint32_t first, uint32_t count, char* buf) const;
+  Status ReadRecords(uint32_t first, uint32_t count, char* buf) const;
 
-  // Appends one record (record_length bytes, deletion flag first):
-  // AppendUncounted, then CountAppended. The record counts only once the
+  // A record (record_length bytes, deletion flag first) is appended in two
+  // steps, AppendUncounted and then CountAppended: it counts only once the
   // header says so.
-  unsigned long Append(const char* record);
+  //
   // The record and a new end mark in one write, past the rows the header
   // counts. On failure the file ends after the counted rows again (best
   // effort: a reader takes the count from the header).
-  unsigned long AppendUncounted(const char* record);
+  Status AppendUncounted(const char* record);
   // The header's count and date brought up to the record AppendUncounted
   // wrote. A writer stores these few bytes through File::Update.
-  unsigned long CountAppended();
+  Status CountAppended();
   // Cuts off what AppendUncounted wrote, before it was counted.
-  unsigned long DropUncounted() { return WriteEnd(record_count_); }
-  // Takes the last record off again (after a failed index update).
-  unsigned long DropLast();
+  Status DropUncounted() { return WriteEnd(record_count_); }
   // Removes every record.
-  unsigned long Clear();
+  Status Clear();
   // Writes into `out`, emptied first, a new data file: this file's header
   // (count and date brought up to date) and its records not marked
   // deleted, in order, then the end mark; and forces it to the device.
   // This file is left as it is. kept(n, record) is called for each record
   // written, n being its 1-based number in the new file. 0 or a system
   // error code; after a failure the caller removes what was written.
-  unsigned long WritePacked(File* out,
+  Status WritePacked(File* out,
                             const std::function<void(uint32_t, const char*)>& kept) const;
 
   // What Tidy mended.
@@ -139,28 +134,31 @@ class TableFile {
   // (a process killed while appending may have left an uncommitted record
   // beyond the count), and the structural index flag set. *mended, when
   // given, receives what it changed.
-  unsigned long Tidy(Mended* mended = nullptr);
+  Status Tidy(Mended* mended = nullptr);
 
-  unsigned long Sync();
+  Status Sync();
 
  private:
-  TableFile(File* file, bool writable, bool owns_file);
-  static unsigned long Read(File* file, bool writable, bool owns_file, TableFile** out);
-  static unsigned long Write(File* file, bool owns_file, const std::vector<FieldInfo>& fields,
-                             TableFile** out);
+  TableFile(File* file, bool writable) : file_(file), writable_(writable) {}
+  // Reads the header and the field descriptors of `file`.
+  static Status Read(File* file, bool writable, std::unique_ptr<TableFile>* out);
+  // Checks what the header says against the file's size; fills the fields.
+  Status ReadFields(uint64_t size);
+  static Status Write(File* file, const std::vector<FieldInfo>& fields,
+                      std::unique_ptr<TableFile>* out);
   uint64_t RecordOffset(uint32_t record) const {
     return header_length_ + static_cast<uint64_t>(record) * record_length_;
   }
   // Writes the date and the record count `count` into the header.
-  unsigned long WriteCount(uint32_t count);
+  Status WriteCount(uint32_t count);
   // Today's date as the header keeps it (years since 1900, month, day).
   void StampToday(unsigned char* out);
   // Cuts the file after `count` records and writes the end mark.
-  unsigned long WriteEnd(uint32_t count);
+  Status WriteEnd(uint32_t count);
 
+  std::unique_ptr<File> owned_file_;  // a file Open opened; else the writer's
   File* file_;
   bool writable_;
-  bool owns_file_;
   bool appendable_ = true;
   uint8_t version_ = 0x03;
   uint8_t flags_ = 0;

@@ -21,7 +21,7 @@ std::vector<IndexEntry> NumericEntries(
               return a.key != b.key ? a.key < b.key : a.record < b.record;
             });
   std::vector<IndexEntry> got;
-  unsigned long err = index.ReadAll(&got);
+  unsigned long err = index.ReadAll(&got).code();
   if (err != 0) return ::testing::AssertionFailure() << "ReadAll returned " << err;
   if (got.size() != expected.size()) {
     return ::testing::AssertionFailure()

@@ -11,6 +11,7 @@
 #include "xbase/cdx/index_file.h"
 #include "xbase/cdx/index_page.h"
 #include "support/test_support.h"
+#include "support/store_files.h"
 
 namespace {
 
@@ -71,9 +72,9 @@ TEST(IndexFixtures, OpenAndReadInKeyOrder) {
   for (const Fixture& f : kFixtures) {
     SCOPED_TRACE(f.table);
     for (const char* name : {f.tag, f.stored_tag, ""}) {
-      IndexFile* raw = nullptr;
-      ASSERT_EQ(IndexFile::Open(PathOf(f).c_str(), name, false, &raw), 0u) << name;
-      std::unique_ptr<IndexFile> index(raw);
+      orvanel_test::IndexAt raw;
+      ASSERT_EQ(orvanel_test::OpenIndexAt(PathOf(f).c_str(), name, false, &raw).code(), 0u) << name;
+      orvanel_test::IndexAt index = std::move(raw);
       EXPECT_EQ(index->tag().name, f.stored_tag);
       EXPECT_EQ(index->tag().key, "ID");
       EXPECT_EQ(index->tag().filter, ".NOT. DELETED()");
@@ -82,8 +83,8 @@ TEST(IndexFixtures, OpenAndReadInKeyOrder) {
       EXPECT_TRUE(IndexHolds(*index, Rows(f, false)));
       EXPECT_FALSE(index->Contains({orvanel::NumericKey(f.descending_ids ? f.rows - 1 : 2), 2}));
     }
-    IndexFile* raw = nullptr;
-    EXPECT_EQ(IndexFile::Open(PathOf(f).c_str(), "NoSuchTag", false, &raw), 13u);
+    orvanel_test::IndexAt raw;
+    EXPECT_EQ(orvanel_test::OpenIndexAt(PathOf(f).c_str(), "NoSuchTag", false, &raw).code(), 13u);
   }
 }
 
@@ -93,9 +94,9 @@ TEST(IndexFixtures, SingleLeafFilesAreRebuiltByteForByte) {
     SCOPED_TRACE(f.table);
     ScratchDir dir;
     std::string path = dir / "T.cdx";
-    IndexFile* raw = nullptr;
-    ASSERT_EQ(IndexFile::Create(path.c_str(), NumericTag(f.tag), Rows(f, false), &raw), 0u);
-    delete raw;
+    orvanel_test::IndexAt raw;
+    ASSERT_EQ(orvanel_test::CreateIndexAt(path.c_str(), NumericTag(f.tag), Rows(f, false), &raw).code(), 0u);
+    raw.reset();
     EXPECT_EQ(ReadFile(path), WithoutPrivateBytes(ReadFile(PathOf(f))));
   }
 }
@@ -110,9 +111,9 @@ TEST(IndexFixtures, MultiPageTreeHasTheSameShape) {
     SCOPED_TRACE(f.table);
     ScratchDir dir;
     std::string path = dir / "T.cdx";
-    IndexFile* raw = nullptr;
-    ASSERT_EQ(IndexFile::Create(path.c_str(), NumericTag(f.tag), Rows(f, true), &raw), 0u);
-    delete raw;
+    orvanel_test::IndexAt raw;
+    ASSERT_EQ(orvanel_test::CreateIndexAt(path.c_str(), NumericTag(f.tag), Rows(f, true), &raw).code(), 0u);
+    raw.reset();
     std::string ours = ReadFile(path);
     std::string theirs = WithoutPrivateBytes(ReadFile(PathOf(f)));
     ASSERT_EQ(ours.size(), theirs.size());
@@ -149,22 +150,22 @@ TEST(IndexFixtures, ForeignFileTakesInserts) {
     ScratchDir dir;
     std::string path = dir / "T.cdx";
     orvanel_test::WriteFile(path, ReadFile(PathOf(f)));
-    IndexFile* raw = nullptr;
-    ASSERT_EQ(IndexFile::Open(path.c_str(), f.tag, true, &raw), 0u);
-    std::unique_ptr<IndexFile> index(raw);
+    orvanel_test::IndexAt raw;
+    ASSERT_EQ(orvanel_test::OpenIndexAt(path.c_str(), f.tag, true, &raw).code(), 0u);
+    orvanel_test::IndexAt index = std::move(raw);
     std::vector<IndexEntry> expected = Rows(f, false);
     IndexEntry restored{orvanel::NumericKey(f.descending_ids ? f.rows - 1 : 2), 2};
-    ASSERT_EQ(index->Insert(restored), 0u);
+    ASSERT_EQ(index->Insert(restored).code(), 0u);
     expected.push_back(restored);
     for (uint32_t r = f.rows + 1; r <= f.rows + 300; ++r) {
       IndexEntry e{orvanel::NumericKey(f.descending_ids ? -double(r) : r), r};
-      ASSERT_EQ(index->Insert(e), 0u);
+      ASSERT_EQ(index->Insert(e).code(), 0u);
       expected.push_back(e);
     }
     EXPECT_TRUE(IndexHolds(*index, expected));
     index.reset();
-    ASSERT_EQ(IndexFile::Open(path.c_str(), f.tag, false, &raw), 0u);
-    index.reset(raw);
+    ASSERT_EQ(orvanel_test::OpenIndexAt(path.c_str(), f.tag, false, &raw).code(), 0u);
+    index = std::move(raw);
     EXPECT_TRUE(IndexHolds(*index, expected));
   }
 }

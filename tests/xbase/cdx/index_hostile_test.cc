@@ -13,6 +13,7 @@
 #include "xbase/cdx/index_file.h"
 #include "xbase/cdx/index_page.h"
 #include "support/test_support.h"
+#include "support/store_files.h"
 
 namespace {
 
@@ -48,9 +49,9 @@ const Base& TwoLevels() {
     ScratchDir dir;
     std::string path = dir / "base.cdx";
     for (uint32_t r = 1; r <= 2000; ++r) b.entries.push_back({orvanel::NumericKey(r), r});
-    IndexFile* raw = nullptr;
-    EXPECT_EQ(IndexFile::Create(path.c_str(), NumericTag("T"), b.entries, &raw), 0u);
-    delete raw;
+    orvanel_test::IndexAt raw;
+    EXPECT_EQ(orvanel_test::CreateIndexAt(path.c_str(), NumericTag("T"), b.entries, &raw).code(), 0u);
+    raw.reset();
     b.image = ReadFile(path);
     b.nodes = TreeNodes(b.image, 0x600, orvanel::KeyForm{8, 0});
     return b;
@@ -67,17 +68,17 @@ unsigned long Exercise(const std::string& image, const std::string& what) {
   unsigned long first = 0;
   for (bool writable : {false, true}) {
     WriteFile(path, image);
-    IndexFile* raw = nullptr;
-    unsigned long err = IndexFile::Open(path.c_str(), "", writable, &raw);
+    orvanel_test::IndexAt raw;
+    unsigned long err = orvanel_test::OpenIndexAt(path.c_str(), "", writable, &raw).code();
     EXPECT_TRUE(err == 0 || err == 13) << what << ": open gave " << err;
     if (err != 0) {
-      EXPECT_EQ(raw, nullptr);
+      EXPECT_EQ(raw.get(), nullptr);
       if (first == 0) first = err;
       continue;
     }
-    std::unique_ptr<IndexFile> index(raw);
+    orvanel_test::IndexAt index = std::move(raw);
     std::vector<IndexEntry> all;
-    err = index->ReadAll(&all);
+    err = index->ReadAll(&all).code();
     EXPECT_TRUE(err == 0 || err == 13) << what << ": read gave " << err;
     if (err != 0 && first == 0) first = err;
     for (size_t i = 1; err == 0 && i < all.size(); ++i) {
@@ -93,10 +94,10 @@ unsigned long Exercise(const std::string& image, const std::string& what) {
       std::vector<uint32_t> records = {5000, 3, 1000};
       for (uint32_t r = 10000; r < 10300; ++r) records.push_back(r);
       for (uint32_t r : records) {
-        unsigned long ins = index->Insert({orvanel::NumericKey(r + 0.5), r});
+        unsigned long ins = index->Insert({orvanel::NumericKey(r + 0.5), r}).code();
         EXPECT_TRUE(ins == 0 || ins == 13) << what << ": insert gave " << ins;
       }
-      index->ReadAll(&all);
+      index->ReadAll(&all).code();
     }
   }
   return first;
@@ -219,9 +220,9 @@ TEST(IndexHostile, CyclesThroughSeveralLevels) {
     std::string text = std::to_string(1000 + r) + std::string(220, char('A' + r % 26));
     entries.push_back({orvanel::CharacterKey(text.data(), text.size(), 240), r});
   }
-  IndexFile* raw = nullptr;
-  ASSERT_EQ(IndexFile::Create(path.c_str(), tag, entries, &raw), 0u);
-  delete raw;
+  orvanel_test::IndexAt raw;
+  ASSERT_EQ(orvanel_test::CreateIndexAt(path.c_str(), tag, entries, &raw).code(), 0u);
+  raw.reset();
   std::string image = ReadFile(path);
   std::vector<NodeView> nodes = TreeNodes(image, 0x600, orvanel::KeyForm{240, 0x20});
   size_t deepest = 0;

@@ -16,6 +16,7 @@
 #include "xbase/cdx/index_file.h"
 #include "xbase/cdx/index_page.h"
 #include "support/test_support.h"
+#include "support/store_files.h"
 
 namespace {
 
@@ -137,16 +138,16 @@ TEST(IndexInsert, EveryOrderReadsBackAndReopens) {
     ScratchDir dir;
     std::string path = dir / "T.cdx";
     std::vector<IndexEntry> entries = orvanel_test::NumericEntries(c.make(c.count));
-    IndexFile* raw = nullptr;
-    ASSERT_EQ(IndexFile::Create(path.c_str(), NumericTag("T"), {}, &raw), 0u);
-    std::unique_ptr<IndexFile> index(raw);
-    for (const IndexEntry& e : entries) ASSERT_EQ(index->Insert(e), 0u);
+    orvanel_test::IndexAt raw;
+    ASSERT_EQ(orvanel_test::CreateIndexAt(path.c_str(), NumericTag("T"), {}, &raw).code(), 0u);
+    orvanel_test::IndexAt index = std::move(raw);
+    for (const IndexEntry& e : entries) ASSERT_EQ(index->Insert(e).code(), 0u);
     EXPECT_TRUE(IndexHolds(*index, entries));
     index.reset();
     ExpectSoundPages(path, orvanel::KeyForm{8, 0}, c.packed);
 
-    ASSERT_EQ(IndexFile::Open(path.c_str(), "T", false, &raw), 0u);
-    index.reset(raw);
+    ASSERT_EQ(orvanel_test::OpenIndexAt(path.c_str(), "T", false, &raw).code(), 0u);
+    index = std::move(raw);
     EXPECT_TRUE(IndexHolds(*index, entries));
     EXPECT_FALSE(index->Contains({orvanel::NumericKey(1e9), 1}));
     EXPECT_FALSE(index->Contains({entries[0].key, 0}));
@@ -163,12 +164,12 @@ TEST(IndexInsert, AppendingBuildsTheSameTree) {
     SCOPED_TRACE(n);
     ScratchDir dir;
     std::vector<IndexEntry> entries = orvanel_test::NumericEntries(Ascending(n));
-    IndexFile* raw = nullptr;
-    ASSERT_EQ(IndexFile::Create((dir / "built.cdx").c_str(), NumericTag("T"), entries, &raw), 0u);
-    delete raw;
-    ASSERT_EQ(IndexFile::Create((dir / "grown.cdx").c_str(), NumericTag("T"), {}, &raw), 0u);
-    std::unique_ptr<IndexFile> index(raw);
-    for (const IndexEntry& e : entries) ASSERT_EQ(index->Insert(e), 0u);
+    orvanel_test::IndexAt raw;
+    ASSERT_EQ(orvanel_test::CreateIndexAt((dir / "built.cdx").c_str(), NumericTag("T"), entries, &raw).code(), 0u);
+    raw.reset();
+    ASSERT_EQ(orvanel_test::CreateIndexAt((dir / "grown.cdx").c_str(), NumericTag("T"), {}, &raw).code(), 0u);
+    orvanel_test::IndexAt index = std::move(raw);
+    for (const IndexEntry& e : entries) ASSERT_EQ(index->Insert(e).code(), 0u);
     index.reset();
     std::string built = ReadFile(dir / "built.cdx");
     std::string grown = ReadFile(dir / "grown.cdx");
@@ -228,17 +229,17 @@ TEST(IndexInsert, AnAppendWithoutADescentWritesWhatADescentWould) {
     ScratchDir dir;
     const std::string kept = dir / "kept.cdx", reopened = dir / "reopened.cdx";
     std::vector<IndexEntry> entries = orvanel_test::NumericEntries(c.keys);
-    IndexFile* raw = nullptr;
-    ASSERT_EQ(IndexFile::Create(kept.c_str(), NumericTag("T"), {}, &raw), 0u);
-    std::unique_ptr<IndexFile> index(raw);
-    for (const IndexEntry& e : entries) ASSERT_EQ(index->Insert(e), 0u);
+    orvanel_test::IndexAt raw;
+    ASSERT_EQ(orvanel_test::CreateIndexAt(kept.c_str(), NumericTag("T"), {}, &raw).code(), 0u);
+    orvanel_test::IndexAt index = std::move(raw);
+    for (const IndexEntry& e : entries) ASSERT_EQ(index->Insert(e).code(), 0u);
     index.reset();
-    ASSERT_EQ(IndexFile::Create(reopened.c_str(), NumericTag("T"), {}, &raw), 0u);
-    delete raw;
+    ASSERT_EQ(orvanel_test::CreateIndexAt(reopened.c_str(), NumericTag("T"), {}, &raw).code(), 0u);
+    raw.reset();
     for (const IndexEntry& e : entries) {
-      ASSERT_EQ(IndexFile::Open(reopened.c_str(), "T", true, &raw), 0u);
-      index.reset(raw);
-      ASSERT_EQ(index->Insert(e), 0u);
+      ASSERT_EQ(orvanel_test::OpenIndexAt(reopened.c_str(), "T", true, &raw).code(), 0u);
+      index = std::move(raw);
+      ASSERT_EQ(index->Insert(e).code(), 0u);
     }
     index.reset();
     EXPECT_TRUE(ReadFile(kept) == ReadFile(reopened));
@@ -254,10 +255,10 @@ TEST(IndexInsert, EveryPageIsWhatPackingItsNodeGives) {
     ScratchDir dir;
     std::string path = dir / "T.cdx";
     std::vector<IndexEntry> entries = orvanel_test::NumericEntries(c.make(c.count / 4));
-    IndexFile* raw = nullptr;
-    ASSERT_EQ(IndexFile::Create(path.c_str(), NumericTag("T"), {}, &raw), 0u);
-    std::unique_ptr<IndexFile> index(raw);
-    for (const IndexEntry& e : entries) ASSERT_EQ(index->Insert(e), 0u);
+    orvanel_test::IndexAt raw;
+    ASSERT_EQ(orvanel_test::CreateIndexAt(path.c_str(), NumericTag("T"), {}, &raw).code(), 0u);
+    orvanel_test::IndexAt index = std::move(raw);
+    for (const IndexEntry& e : entries) ASSERT_EQ(index->Insert(e).code(), 0u);
     index.reset();
     const orvanel::KeyForm form{8, 0};
     for (const NodeView& v : TreeNodes(ReadFile(path), 0x600, form)) {
@@ -271,25 +272,25 @@ TEST(IndexInsert, EveryPageIsWhatPackingItsNodeGives) {
 TEST(IndexInsert, InsertingAnEntryTwiceKeepsOne) {
   ScratchDir dir;
   std::string path = dir / "T.cdx";
-  IndexFile* raw = nullptr;
+  orvanel_test::IndexAt raw;
   auto entries = orvanel_test::NumericEntries({{5, 1}, {5, 2}, {6, 3}});
-  ASSERT_EQ(IndexFile::Create(path.c_str(), NumericTag("T"), entries, &raw), 0u);
-  std::unique_ptr<IndexFile> index(raw);
-  EXPECT_EQ(index->Insert(entries[1]), 0u);
+  ASSERT_EQ(orvanel_test::CreateIndexAt(path.c_str(), NumericTag("T"), entries, &raw).code(), 0u);
+  orvanel_test::IndexAt index = std::move(raw);
+  EXPECT_EQ(index->Insert(entries[1]).code(), 0u);
   EXPECT_TRUE(IndexHolds(*index, entries));
 }
 
 TEST(IndexInsert, ReadOnlyAndWrongLengthAreRefused) {
   ScratchDir dir;
   std::string path = dir / "T.cdx";
-  IndexFile* raw = nullptr;
-  ASSERT_EQ(IndexFile::Create(path.c_str(), NumericTag("T"), {}, &raw), 0u);
-  std::unique_ptr<IndexFile> index(raw);
-  EXPECT_EQ(index->Insert({"short", 1}), 87u);
+  orvanel_test::IndexAt raw;
+  ASSERT_EQ(orvanel_test::CreateIndexAt(path.c_str(), NumericTag("T"), {}, &raw).code(), 0u);
+  orvanel_test::IndexAt index = std::move(raw);
+  EXPECT_EQ(index->Insert({"short", 1}).code(), 87u);
   index.reset();
-  ASSERT_EQ(IndexFile::Open(path.c_str(), "", false, &raw), 0u);
-  index.reset(raw);
-  EXPECT_EQ(index->Insert({orvanel::NumericKey(1), 1}), 5u);
+  ASSERT_EQ(orvanel_test::OpenIndexAt(path.c_str(), "", false, &raw).code(), 0u);
+  index = std::move(raw);
+  EXPECT_EQ(index->Insert({orvanel::NumericKey(1), 1}).code(), 5u);
   EXPECT_TRUE(IndexHolds(*index, {}));
 }
 
@@ -307,11 +308,11 @@ TEST(IndexInsert, LeavesWidenForLargeRecordNumbers) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
     std::string path = dir / "T.cdx";
-    IndexFile* raw = nullptr;
+    orvanel_test::IndexAt raw;
     auto entries = orvanel_test::NumericEntries(c.pairs);
-    ASSERT_EQ(IndexFile::Create(path.c_str(), NumericTag("T"), {}, &raw), 0u);
-    std::unique_ptr<IndexFile> index(raw);
-    for (const IndexEntry& e : entries) ASSERT_EQ(index->Insert(e), 0u);
+    ASSERT_EQ(orvanel_test::CreateIndexAt(path.c_str(), NumericTag("T"), {}, &raw).code(), 0u);
+    orvanel_test::IndexAt index = std::move(raw);
+    for (const IndexEntry& e : entries) ASSERT_EQ(index->Insert(e).code(), 0u);
     EXPECT_TRUE(IndexHolds(*index, entries));
     index.reset();
     ExpectSoundPages(path, orvanel::KeyForm{8, 0}, true);
@@ -346,20 +347,20 @@ TEST(IndexInsert, CharacterKeysOfEveryLength) {
       }
       entries.push_back({orvanel::CharacterKey(text.data(), text.size(), key_length), r});
     }
-    IndexFile* raw = nullptr;
-    ASSERT_EQ(IndexFile::Create(path.c_str(), CharacterTag(key_length), {}, &raw), 0u);
-    std::unique_ptr<IndexFile> index(raw);
-    for (const IndexEntry& e : entries) ASSERT_EQ(index->Insert(e), 0u);
+    orvanel_test::IndexAt raw;
+    ASSERT_EQ(orvanel_test::CreateIndexAt(path.c_str(), CharacterTag(key_length), {}, &raw).code(), 0u);
+    orvanel_test::IndexAt index = std::move(raw);
+    for (const IndexEntry& e : entries) ASSERT_EQ(index->Insert(e).code(), 0u);
     EXPECT_TRUE(IndexHolds(*index, entries));
     index.reset();
     ExpectSoundPages(path, orvanel::KeyForm{key_length, 0x20}, false);
-    ASSERT_EQ(IndexFile::Open(path.c_str(), "ADDRIDX", true, &raw), 0u);
-    index.reset(raw);
+    ASSERT_EQ(orvanel_test::OpenIndexAt(path.c_str(), "ADDRIDX", true, &raw).code(), 0u);
+    index = std::move(raw);
     index->SetKeyType(false);
     EXPECT_TRUE(IndexHolds(*index, entries));
     // A bulk build of the same keys holds the same entries.
-    ASSERT_EQ(IndexFile::Create((dir / "B.cdx").c_str(), CharacterTag(key_length), entries, &raw), 0u);
-    index.reset(raw);
+    ASSERT_EQ(orvanel_test::CreateIndexAt((dir / "B.cdx").c_str(), CharacterTag(key_length), entries, &raw).code(), 0u);
+    index = std::move(raw);
     EXPECT_TRUE(IndexHolds(*index, entries));
   }
 }

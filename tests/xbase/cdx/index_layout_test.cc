@@ -13,6 +13,7 @@
 #include "xbase/cdx/index_file.h"
 #include "xbase/cdx/index_page.h"
 #include "support/test_support.h"
+#include "support/store_files.h"
 
 namespace {
 
@@ -58,23 +59,23 @@ const std::vector<std::string> kCatsDump = {
 TEST(IndexLayout, DocumentedExampleComesOutByteForByte) {
   ScratchDir dir;
   std::string path = dir / "CATS.cdx";
-  IndexFile* raw = nullptr;
+  orvanel_test::IndexAt raw;
   // Given out of order: the file holds them sorted.
-  ASSERT_EQ(IndexFile::Create(path.c_str(), NumericTag("CATID"),
-                              NumericEntries({{3, 3}, {1, 1}, {2, 2}}), &raw),
+  ASSERT_EQ(orvanel_test::CreateIndexAt(path.c_str(), NumericTag("CATID"),
+                              NumericEntries({{3, 3}, {1, 1}, {2, 2}}), &raw).code(),
             0u);
-  delete raw;
+  raw.reset();
   EXPECT_EQ(ReadFile(path), Image(3072, kCatsDump));
 }
 
 TEST(IndexLayout, InsertingOneByOneGivesTheSameBytes) {
   ScratchDir dir;
   std::string path = dir / "CATS.cdx";
-  IndexFile* raw = nullptr;
-  ASSERT_EQ(IndexFile::Create(path.c_str(), NumericTag("CATID"), {}, &raw), 0u);
-  std::unique_ptr<IndexFile> index(raw);
+  orvanel_test::IndexAt raw;
+  ASSERT_EQ(orvanel_test::CreateIndexAt(path.c_str(), NumericTag("CATID"), {}, &raw).code(), 0u);
+  orvanel_test::IndexAt index = std::move(raw);
   for (const IndexEntry& e : NumericEntries({{1, 1}, {2, 2}, {3, 3}})) {
-    ASSERT_EQ(index->Insert(e), 0u);
+    ASSERT_EQ(index->Insert(e).code(), 0u);
   }
   EXPECT_EQ(ReadFile(path), Image(3072, kCatsDump));
 }
@@ -82,11 +83,11 @@ TEST(IndexLayout, InsertingOneByOneGivesTheSameBytes) {
 TEST(IndexLayout, DeletedRowLeftOutRepacksTheLeaf) {
   ScratchDir dir;
   std::string path = dir / "CATS.cdx";
-  IndexFile* raw = nullptr;
-  ASSERT_EQ(IndexFile::Create(path.c_str(), NumericTag("CATID"),
-                              NumericEntries({{1, 1}, {3, 3}}), &raw),
+  orvanel_test::IndexAt raw;
+  ASSERT_EQ(orvanel_test::CreateIndexAt(path.c_str(), NumericTag("CATID"),
+                              NumericEntries({{1, 1}, {3, 3}}), &raw).code(),
             0u);
-  delete raw;
+  raw.reset();
   std::string image = ReadFile(path);
   ASSERT_EQ(image.size(), 3072u);
   // Record 3 now follows record 1 directly: no shared byte, new bytes C0 08.
@@ -112,9 +113,9 @@ TEST(IndexLayout, NamesOptionsAndPools) {
   for (const Case& c : cases) {
     ScratchDir dir;
     std::string path = dir / "T.cdx";
-    IndexFile* raw = nullptr;
-    ASSERT_EQ(IndexFile::Create(path.c_str(), NumericTag(c.name, c.filter), {}, &raw), 0u);
-    delete raw;
+    orvanel_test::IndexAt raw;
+    ASSERT_EQ(orvanel_test::CreateIndexAt(path.c_str(), NumericTag(c.name, c.filter), {}, &raw).code(), 0u);
+    raw.reset();
     std::string image = ReadFile(path);
     ASSERT_EQ(image.size(), 3072u) << c.name;
     const uint8_t* u = reinterpret_cast<const uint8_t*>(image.data());
@@ -131,9 +132,9 @@ TEST(IndexLayout, NamesOptionsAndPools) {
     EXPECT_EQ(orvanel::LoadLe16(u + 0xA02), 0u) << c.name;
     EXPECT_EQ(orvanel::LoadLe16(u + 0xA0C), 488u) << c.name;
 
-    raw = nullptr;
-    ASSERT_EQ(IndexFile::Open(path.c_str(), c.name, false, &raw), 0u) << c.name;
-    std::unique_ptr<IndexFile> index(raw);
+    raw.reset();
+    ASSERT_EQ(orvanel_test::OpenIndexAt(path.c_str(), c.name, false, &raw).code(), 0u) << c.name;
+    orvanel_test::IndexAt index = std::move(raw);
     EXPECT_EQ(index->tag().name, stored);
     EXPECT_EQ(index->tag().key, "ID");
     EXPECT_EQ(index->tag().filter, c.filter);
@@ -159,13 +160,13 @@ TEST(IndexLayout, RefusedDefinitions) {
   ScratchDir dir;
   std::string path = dir / "T.cdx";
   for (size_t i = 0; i < refused.size(); ++i) {
-    IndexFile* raw = nullptr;
-    EXPECT_EQ(IndexFile::Create(path.c_str(), refused[i], {}, &raw), 13u) << "case " << i;
-    EXPECT_EQ(raw, nullptr);
+    orvanel_test::IndexAt raw;
+    EXPECT_EQ(orvanel_test::CreateIndexAt(path.c_str(), refused[i], {}, &raw).code(), 13u) << "case " << i;
+    EXPECT_EQ(raw.get(), nullptr);
   }
   // Keys of the wrong length are a caller's mistake.
-  IndexFile* raw = nullptr;
-  EXPECT_EQ(IndexFile::Create(path.c_str(), NumericTag("T"), {{"short", 1}}, &raw), 87u);
+  orvanel_test::IndexAt raw;
+  EXPECT_EQ(orvanel_test::CreateIndexAt(path.c_str(), NumericTag("T"), {{"short", 1}}, &raw).code(), 87u);
 }
 
 }  // namespace

@@ -1,0 +1,161 @@
+// How a TableState walks the table and reads its fields, by name or by
+// position; and how it finds a field by the caller's spelling of its name.
+
+#include <cstring>
+
+#include "platform/system_error.h"
+#include "xbase/file_status.h"
+#include "xbase/dbf/field_value.h"
+#include "xbase/table_state.h"
+
+namespace orvanel {
+
+namespace {
+
+// Field names are a few bytes long: comparing them here costs less than
+// the call to the library's strcmp, which every field written would make.
+inline bool SameSpelling(const char* spelling, const char* name) {
+  for (;; ++spelling, ++name) {
+    if (*spelling != *name) return false;
+    if (*spelling == '\0') return true;
+  }
+}
+
+}  // namespace
+
+const FieldInfo* TableState::Field(const char* name) {
+  if (table_ == nullptr || name == nullptr) return nullptr;
+  // Callers spell a name the same way every time and name the fields in
+  // the same order row after row: an exact comparison with the spelling
+  // that last named the field after the last one found settles the usual
+  // case.
+  size_t i = next_field_;
+  if (i < spellings_.size() && SameSpelling(spellings_[i].data(), name)) {
+    next_field_ = i + 1 < spellings_.size() ? i + 1 : 0;
+    return &table_->fields()[i];
+  }
+  return FindField(name);
+}
+
+const FieldInfo* TableState::FindField(const char* name) {
+  const std::vector<FieldInfo>& fields = table_->fields();
+  if (spellings_.size() != fields.size()) {
+    spellings_.resize(fields.size());
+    for (size_t k = 0; k < fields.size(); ++k) {
+      std::memcpy(spellings_[k].data(), fields[k].name, sizeof(fields[k].name));
+      spellings_[k].back() = '\0';
+    }
+  }
+  size_t i = next_field_ < fields.size() ? next_field_ : 0;
+  if (std::strcmp(spellings_[i].data(), name) != 0) {
+    if (!FieldNameIs(fields[i], name)) {
+      int found = FindFieldIndex(fields, name);
+      if (found < 0) return nullptr;
+      i = static_cast<size_t>(found);
+    }
+    // It matched, so it is no longer than a field name.
+    std::strncpy(spellings_[i].data(), name, spellings_[i].size() - 1);
+  }
+  next_field_ = i + 1 < fields.size() ? i + 1 : 0;
+  return &fields[i];
+}
+
+int TableState::FieldPosition(const char* name) const {
+  if (table_ == nullptr || name == nullptr) return -1;
+  return FindFieldIndex(table_->fields(), name);
+}
+
+const FieldInfo* TableState::FieldAt(int position) const {
+  if (table_ == nullptr || position < 0 ||
+      static_cast<size_t>(position) >= table_->fields().size()) {
+    return nullptr;
+  }
+  return &table_->fields()[static_cast<size_t>(position)];
+}
+
+bool TableState::SeekLive(uint32_t r) {
+  has_pending_ = false;
+  has_current_ = false;
+  current_record_ = nullptr;
+  if (table_ == nullptr) return false;
+  for (; r < table_->record_count(); ++r) {
+    const char* rec = cursor_.At(*table_, r);
+    if (rec == nullptr) return false;
+    if (rec[0] != '*') {
+      current_ = r;
+      current_record_ = rec;
+      has_current_ = true;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TableState::First() { return SeekLive(0); }
+
+bool TableState::Next() {
+  if (!has_current_) return false;
+  return SeekLive(current_ + 1);
+}
+
+const char* TableState::CurrentRecord() {
+  if (has_pending_) return pending_.data();
+  if (!has_current_) return nullptr;
+  if (current_record_ == nullptr) current_record_ = cursor_.At(*table_, current_);
+  return current_record_;
+}
+
+bool TableState::ReadText(const char* field, char* buffer, unsigned size) {
+  if (buffer == nullptr || size == 0) return false;
+  return ReadText(Field(field), buffer, size);
+}
+
+// Inline: a walk reads every field through here, by name or by position.
+inline bool TableState::ReadText(const FieldInfo* f, char* buffer, unsigned size) {
+  if (buffer == nullptr || size == 0) return false;
+  const char* rec = CurrentRecord();
+  if (f == nullptr || rec == nullptr || !IsText(*f)) return false;
+  size_t begin = 0, length = 0;
+  TrimField(rec + f->offset, f->width, IsNumeric(*f), &begin, &length);
+  // A text longer than the buffer is cut to fit: the catalog reads the
+  // widest fields into buffers one byte too small for their full width.
+  if (length > size - 1) length = size - 1;
+  std::memcpy(buffer, rec + f->offset + begin, length);
+  buffer[length] = '\0';
+  return true;
+}
+
+Status TableState::ReadNumber(const char* field, unsigned long* value) {
+  if (value == nullptr) return InvalidParameter();
+  return ReadNumber(Field(field), value);
+}
+
+inline Status TableState::ReadNumber(const FieldInfo* f, unsigned long* value) {
+  if (value == nullptr) return InvalidParameter();
+  const char* rec = CurrentRecord();
+  if (f == nullptr || rec == nullptr || !(IsNumeric(*f) || f->type == 'C')) {
+    return InvalidParameter();
+  }
+  // A field the number grammar does not accept, or a value beyond the 32
+  // bits callers keep on every platform, is damage (13), which a walk must
+  // not take for its end.
+  bool negative = false;
+  uint32_t magnitude = 0;
+  if (!ReadWholeNumber32(rec + f->offset, f->width, &negative, &magnitude)) {
+    return InvalidData();
+  }
+  // A negative number comes back as its two's complement, as a C cast of
+  // the signed value would give it.
+  *value = negative ? 0UL - magnitude : magnitude;
+  return Status();
+}
+
+bool TableState::ReadTextAt(int position, char* buffer, unsigned size) {
+  return ReadText(FieldAt(position), buffer, size);
+}
+
+Status TableState::ReadNumberAt(int position, unsigned long* value) {
+  return ReadNumber(FieldAt(position), value);
+}
+
+}  // namespace orvanel
