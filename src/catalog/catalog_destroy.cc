@@ -5,8 +5,7 @@
 #include "catalog/catalog_layout.h"
 #include "catalog/catalog_state.h"
 #include "orvanel/CXCatalog.h"
-#include "platform/directory.h"
-#include "platform/filesystem.h"
+#include "platform/env.h"
 #include "platform/system_error.h"
 #include "xbase/table_lock.h"
 #include "xbase/table_store.h"
@@ -17,15 +16,16 @@ namespace {
 // opened, unless CreateCatalog has put the object elsewhere since.
 bool HoldsFiles(const std::string& created, const std::string& name) {
   if (created.empty()) return true;
+  orvanel::Env* env = orvanel::Env::Current();
   std::string absolute;
-  if (orvanel::AbsolutePath(name.c_str(), &absolute) == 0 && absolute == created) return true;
+  if (env->AbsolutePath(name.c_str(), &absolute).ok() && absolute == created) return true;
   bool same = false;
-  return orvanel::SameFile((created + ".dbf").c_str(), (name + ".dbf").c_str(), &same) == 0 && same;
+  return env->SameFile((created + ".dbf").c_str(), (name + ".dbf").c_str(), &same).ok() && same;
 }
 
 // True when the file is gone: removed now, or never there.
 bool Remove(const std::string& path) {
-  const unsigned long code = orvanel::RemoveFile(path.c_str());
+  const unsigned long code = orvanel::Env::Current()->RemoveFile(path.c_str()).code();
   return code == 0 || code == orvanel::system_error::kFileNotFound ||
          code == orvanel::system_error::kPathNotFound;
 }

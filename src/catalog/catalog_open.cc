@@ -7,7 +7,7 @@
 #include "catalog/catalog_rows.h"
 #include "catalog/catalog_state.h"
 #include "orvanel/CXCatalog.h"
-#include "platform/filesystem.h"
+#include "platform/env.h"
 #include "xbase/table_layout_tag.h"
 #include "xbase/table_store.h"
 
@@ -37,7 +37,7 @@ unsigned long CXCatalog::OpenCatalog() {
   const std::string pattern =
       state->catalog_path + "\\" + m_cszCatalogCategoryDBName + "*.*";
   std::string entry;
-  if (orvanel::FindFirstMatch(pattern.c_str(), &entry) != 0) return 0;
+  if (!orvanel::Env::Current()->FindFirstMatch(pattern.c_str(), &entry).ok()) return 0;
 
   // The name itself must carry the prefix as written: "cat_01a2.dbf"
   // matched the search but names no catalog.

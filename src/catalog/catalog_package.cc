@@ -26,9 +26,8 @@
 #include "catalog/package_files.h"
 #include "orvanel/CXCatalog.h"
 #include "platform/directory.h"
+#include "platform/env.h"
 #include "platform/file.h"
-#include "platform/filesystem.h"
-#include "platform/process.h"
 #include "platform/system_error.h"
 
 namespace orvanel {
@@ -88,7 +87,7 @@ bool CatalogRoot(const std::string& db_path, std::string* root) {
 std::string Absolute(const std::string& path) {
   if (path.empty()) return path;
   std::string absolute;
-  if (AbsolutePath(path.c_str(), &absolute) != 0) return path;
+  if (!Env::Current()->AbsolutePath(path.c_str(), &absolute).ok()) return path;
   return absolute;
 }
 
@@ -102,7 +101,7 @@ unsigned long SyncFile(const std::string& path) {
   if (code == system_error::kAccessDenied) code = File::Open(path.c_str(), File::kReadOnly, &file);
   if (code == 0) code = file->Sync();
   delete file;
-  if (code != 0) (void)RemoveFile(path.c_str());
+  if (code != 0) (void)Env::Current()->RemoveFile(path.c_str());
   return code;
 }
 
@@ -122,7 +121,7 @@ unsigned long FreshCopy(const std::string& from, const std::string& target, cons
   for (unsigned attempt = 0; attempt < 1000 && code == system_error::kAlreadyExists; ++attempt) {
     *made = dir + ".orvanel-" + tag + "-" + std::to_string(stamp) + "-" +
             std::to_string(counter++) + "~" + name;
-    code = CopyToNewFile(from.c_str(), made->c_str());
+    code = Env::Current()->CopyToNewFile(from.c_str(), made->c_str()).code();
   }
   if (code == 0) code = SyncFile(*made);
   if (code != 0) made->clear();
@@ -139,12 +138,12 @@ bool Within(const std::string& inner, const std::string& outer) {
 // Whether `a` and `b` name one existing file or directory.
 bool SameEntry(const std::string& a, const std::string& b) {
   bool same = false;
-  return SameFile(a.c_str(), b.c_str(), &same) == 0 && same;
+  return Env::Current()->SameFile(a.c_str(), b.c_str(), &same).ok() && same;
 }
 
 bool Exists(const std::string& path) {
   bool exists = false;
-  return SameFile(path.c_str(), path.c_str(), &exists) != 0 || exists;
+  return !Env::Current()->SameFile(path.c_str(), path.c_str(), &exists).ok() || exists;
 }
 
 // The directories that hold a comparable path, innermost first, up to its
@@ -239,7 +238,7 @@ CXCatalog::Ctlg_Compress_Error_t Packaging::Run() {
   if (buffer_ != nullptr && size_ != 0) std::memset(buffer_, 0, size_);
   // Everything added so far must be in the lookup file before it is copied.
   state_->lookup->Close();
-  (void)CurrentDirectory(&caller_directory_);
+  (void)Env::Current()->CurrentDirectory(&caller_directory_);
   catalog_path_ = Absolute(state_->catalog_path);
 
   // Refusals before anything is touched, in the order of the steps they
@@ -284,8 +283,9 @@ bool Packaging::PreparePaths() {
   outputs_[2].target = catalog_path_ + "\\" + program_;
   // A catalog path that is the output directory gets the one program.
   std::string first, second;
-  one_program_ = (ComparablePath(outputs_[1].target.c_str(), &first) == 0 &&
-                  ComparablePath(outputs_[2].target.c_str(), &second) == 0 && first == second) ||
+  one_program_ = (Env::Current()->ComparablePath(outputs_[1].target.c_str(), &first).ok() &&
+                  Env::Current()->ComparablePath(outputs_[2].target.c_str(), &second).ok() &&
+                  first == second) ||
                  SameEntry(root_ + "\\Catalog", catalog_path_);
   return true;
 }
@@ -306,12 +306,12 @@ bool Packaging::LookupFileIsComplete() {
 // count, and by identity, so that links and other spellings count too.
 bool Packaging::WorkingPathIsScratch() {
   std::string work;
-  if (ComparablePath(working_path_.c_str(), &work) != 0) work = working_path_;
+  if (!Env::Current()->ComparablePath(working_path_.c_str(), &work).ok()) work = working_path_;
   const std::string kept[] = {db_path_, root_, root_ + "\\bin", root_ + "\\Catalog", catalog_path_};
   for (const std::string& directory : kept) {
     if (directory.empty()) continue;
     std::string text;
-    if (ComparablePath(directory.c_str(), &text) != 0) text = directory;
+    if (!Env::Current()->ComparablePath(directory.c_str(), &text).ok()) text = directory;
     bool same = text == work;
     bool holds = !same && Within(text, work);
     if (!same && !holds) same = SameEntry(working_path_, directory);
@@ -326,7 +326,7 @@ bool Packaging::WorkingPathIsScratch() {
       for (size_t i = 0; i < kMaxDepth && !holds; ++i) {
         const std::string next = up + "\\..";
         bool root = false;
-        if (SameFile(next.c_str(), up.c_str(), &root) != 0 || root) break;
+        if (!Env::Current()->SameFile(next.c_str(), up.c_str(), &root).ok() || root) break;
         holds = SameEntry(working_path_, next);
         up = next;
       }
@@ -401,7 +401,7 @@ bool Packaging::CopyTableFiles() {
       std::string to = working_path_ + "\\" + name;
       // The working path was emptied a moment ago: a name there now was
       // planted, and is not written through.
-      unsigned long code = CopyToNewFile(from.c_str(), to.c_str());
+      unsigned long code = Env::Current()->CopyToNewFile(from.c_str(), to.c_str()).code();
       if (code != 0) {
         Fail(CXCatalog::CCE_COPY_FAILED,
              Format(kCopyMessage, ShownPath(from).c_str(), ShownPath(to).c_str(), AsPrinted(code)));
@@ -414,7 +414,7 @@ bool Packaging::CopyTableFiles() {
 
 bool Packaging::EnterWorkingPath() {
   // The tools work in their current directory, which they inherit.
-  unsigned long code = ChangeCurrentDirectory(working_path_.c_str());
+  unsigned long code = Env::Current()->ChangeCurrentDirectory(working_path_.c_str()).code();
   if (code == 0) return true;
   Fail(CXCatalog::CCE_WORKING_PATH_FAILED, Format(kCurrentDirectoryMessage, AsPrinted(code)));
   return false;
@@ -424,11 +424,11 @@ bool Packaging::RunTools() {
   // Their exit statuses say nothing we rely on: a tool that failed shows
   // up as a program missing when it is copied.
   std::string bin = root_ + "\\bin\\";
-  if (RunProgram(bin + "pkzip.exe", {"-u", archive_, "*.*"}, nullptr) != 0) {
+  if (!Env::Current()->RunProgram(bin + "pkzip.exe", {"-u", archive_, "*.*"}, nullptr).ok()) {
     Fail(CXCatalog::CCE_PROCESS_NOT_STARTED, kArchiverMessage);
     return false;
   }
-  if (RunProgram(bin + "zip2exe.exe", {package_name_}, nullptr) != 0) {
+  if (!Env::Current()->RunProgram(bin + "zip2exe.exe", {package_name_}, nullptr).ok()) {
     Fail(CXCatalog::CCE_PROCESS_NOT_STARTED, kZip2ExeMessage);
     return false;
   }
@@ -452,13 +452,15 @@ bool Packaging::Publish() {
     unsigned long code = FreshCopy(output.target, output.target, "old", &previous);
     if (code != 0) {
       FailCopy(i, code);
+      Unpublish();  // the copies kept of the outputs before this one
       return false;
     }
     output.previous = previous;
   }
   for (size_t i = 0; i < count; ++i) {
     Output& output = outputs_[i];
-    unsigned long code = RenameFile(output.staged.c_str(), output.target.c_str());
+    unsigned long code =
+        Env::Current()->RenameFile(output.staged.c_str(), output.target.c_str()).code();
     if (code != 0) {
       FailCopy(i, code);
       Unpublish();
@@ -468,13 +470,13 @@ bool Packaging::Publish() {
     output.published = true;
   }
   for (Output& output : outputs_) {
-    if (!output.previous.empty()) (void)RemoveFile(output.previous.c_str());
+    if (!output.previous.empty()) (void)Env::Current()->RemoveFile(output.previous.c_str());
     output.previous.clear();
   }
   // The renames themselves must survive a power loss too.
   const std::string directories[] = {root_ + "\\Catalog", catalog_path_};
   for (size_t i = 0; i < std::size(directories); ++i) {
-    unsigned long code = SyncDirectory(directories[i].c_str());
+    unsigned long code = Env::Current()->SyncDirectory(directories[i].c_str()).code();
     if (code != 0) {
       FailCopy(i == 0 ? 0 : 2, code);
       return false;
@@ -487,27 +489,28 @@ void Packaging::Unpublish() {
   for (Output& output : outputs_) {
     if (output.published) {
       if (!output.previous.empty()) {
-        (void)RenameFile(output.previous.c_str(), output.target.c_str());
+        (void)Env::Current()->RenameFile(output.previous.c_str(), output.target.c_str());
       } else {
-        (void)RemoveFile(output.target.c_str());  // there was none before
+        (void)Env::Current()->RemoveFile(output.target.c_str());  // there was none before
       }
       output.published = false;
     }
-    if (!output.previous.empty()) (void)RemoveFile(output.previous.c_str());
+    if (!output.previous.empty()) (void)Env::Current()->RemoveFile(output.previous.c_str());
     output.previous.clear();
   }
 }
 
 void Packaging::RemoveStaged() {
   for (Output& output : outputs_) {
-    if (!output.staged.empty()) (void)RemoveFile(output.staged.c_str());
+    if (!output.staged.empty()) (void)Env::Current()->RemoveFile(output.staged.c_str());
     output.staged.clear();
   }
 }
 
 void Packaging::SettleCurrentDirectory() {
-  if (ChangeCurrentDirectory(catalog_path_.c_str()) == 0) return;
-  if (!caller_directory_.empty()) (void)ChangeCurrentDirectory(caller_directory_.c_str());
+  if (Env::Current()->ChangeCurrentDirectory(catalog_path_.c_str()).ok()) return;
+  if (!caller_directory_.empty())
+    (void)Env::Current()->ChangeCurrentDirectory(caller_directory_.c_str());
 }
 
 void Packaging::Finish() {

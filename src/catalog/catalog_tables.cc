@@ -7,7 +7,7 @@
 #include "catalog/catalog_layout.h"
 #include "catalog/catalog_state.h"
 #include "orvanel/CXCatalog.h"
-#include "platform/directory.h"
+#include "platform/env.h"
 #include "xbase/table_layout_tag.h"
 #include "xbase/table_store.h"
 
@@ -20,7 +20,7 @@ namespace {
 unsigned long CreateTable(CXDataBaseL* table, const std::string& sid,
                           const orvanel::TableLayout& layout, std::string* created) {
   const std::string name = layout.prefix + sid;
-  if (orvanel::AbsolutePath(name.c_str(), created) != 0) *created = name;
+  if (!orvanel::Env::Current()->AbsolutePath(name.c_str(), created).ok()) *created = name;
   table->SetTableName(name.c_str());
   table->Reset();
   for (size_t i = 0; i < layout.field_count; ++i) {

@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/directory.h"
-#include "platform/filesystem.h"
+#include "platform/env.h"
 #include "platform/system_error.h"
 
 namespace orvanel {
@@ -20,24 +19,25 @@ const size_t kMaxListedPath = 255;
 
 unsigned long PathExists(const char* path) {
   if (path == nullptr) return 0;
-  return CanOpenForReadWrite(path) ? 1 : 0;
+  return Env::Current()->CanOpenForReadWrite(path) ? 1 : 0;
 }
 
 unsigned long MakeDirectory(const char* path) {
   if (path == nullptr) return system_error::kInvalidParameter;
-  return MakeDir(path);
+  return Env::Current()->MakeDir(path).code();
 }
 
 unsigned long EmptyDirectory(const char* path) {
   if (path == nullptr) return system_error::kInvalidParameter;
   if (std::strlen(path) > kMaxListedPath) return system_error::kBadPathname;
   std::vector<DirectoryEntry> entries;
-  unsigned long code = ListDirectory(path, &entries);
+  unsigned long code = Env::Current()->ListDirectory(path, &entries).code();
   if (code != 0) return code;
   for (const DirectoryEntry& entry : entries) {
     if (entry.is_directory) continue;
     std::string file = std::string(path) + "\\" + entry.name;
-    (void)RemoveFile(file.c_str());  // what cannot go stays; removing the directory then fails
+    // What cannot go stays; removing the directory then fails.
+    (void)Env::Current()->RemoveFile(file.c_str());
   }
   return 0;
 }
@@ -45,7 +45,7 @@ unsigned long EmptyDirectory(const char* path) {
 unsigned long DeleteDirectory(const char* path) {
   if (path == nullptr) return system_error::kInvalidParameter;
   if (EmptyDirectory(path) != 0) return system_error::kCanNotComplete;
-  return RemoveEmptyDir(path);
+  return Env::Current()->RemoveEmptyDir(path).code();
 }
 
 }  // namespace orvanel

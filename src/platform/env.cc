@@ -65,6 +65,9 @@ Status EnvWrapper::RemoveFile(const char* path) { return target_->RemoveFile(pat
 Status EnvWrapper::CopyWholeFile(const char* from, const char* to) {
   return target_->CopyWholeFile(from, to);
 }
+Status EnvWrapper::CopyToNewFile(const char* from, const char* to) {
+  return target_->CopyToNewFile(from, to);
+}
 Status EnvWrapper::RenameFile(const char* from, const char* to) {
   return target_->RenameFile(from, to);
 }

@@ -8,6 +8,12 @@
 // n-th write, a rename refused, a read cut short. Nothing outside the
 // program chooses the seam: no variable of the environment, no file.
 //
+// What no test needs to fake stays outside: how paths are spelled here
+// (directory.h) and where a character of the system code page starts
+// (filesystem.h). The tools' own seams (the packaging tools' file_util, the
+// command's host) name files in UTF-8 through the system's wide calls, and
+// the extractor links no library: they keep their own.
+//
 // Paths are given as the catalog forms them, with "\" between a directory
 // and a name; the posix half turns every "\" into "/" before it calls the
 // system. Every failure is a Windows system error code (system_error.h) on
@@ -23,11 +29,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/directory.h"
 #include "platform/file.h"
 #include "platform/status.h"
 
 namespace orvanel {
+
+struct DirectoryEntry {
+  std::string name;
+  // A symbolic link is not a directory, whatever it points to: removing the
+  // files of a directory then removes the link and leaves its target alone.
+  bool is_directory;
+};
 
 // A day of the local calendar.
 struct CivilDate {
@@ -79,64 +91,112 @@ class Env {
 
   // --- Whole files by name ------------------------------------------------
 
-  // 2 when there is no such file, 5 when it is a directory or protected.
+  // Removes the file at `path`: 2 when there is no such file, 5 when it is
+  // a directory or protected.
   virtual Status RemoveFile(const char* path) = 0;
 
-  // Copies the whole content of `from` to `to`, creating `to` or replacing
-  // what it held. The source may be open elsewhere for reading and writing
-  // (tables are copied while the catalog has them open). On posix the copy
-  // gets the source's permission bits, so a program stays executable.
-  // Copying a file onto itself is refused (32) rather than emptying it. A
-  // copy that fails part way removes what it wrote.
+  // Copies the whole content of the file `from` to `to`, creating `to` or
+  // replacing what it held. The source may be open elsewhere for reading
+  // and writing (tables are copied while the catalog has them open). On
+  // posix the copy gets the source's permission bits, so a program stays
+  // executable. Copying a file onto itself is refused (32,
+  // kSharingViolation) rather than emptying it. A copy that fails part way
+  // removes what it wrote.
   virtual Status CopyWholeFile(const char* from, const char* to) = 0;
 
-  // Gives `from` the name `to`, replacing a file of that name in one step:
-  // a reader of `to` sees either the old or the new file, never a mix.
-  // Names compare without regard to case, as on Windows: on posix a file
-  // whose name differs from `to` only in case is the one replaced. Both
-  // names must be on one volume.
+  // As CopyWholeFile, but `to` must be a new name: it is created only when
+  // nothing has that name, never through a link (or on Windows a reparse
+  // point) planted there, and 183 (kAlreadyExists) is returned when
+  // something does, for the caller to try another name.
+  virtual Status CopyToNewFile(const char* from, const char* to) = 0;
+
+  // Gives the file `from` the name `to`, replacing a file of that name in
+  // one step: a reader of `to` sees either the old or the new file, never
+  // a mix. Names compare without regard to case, as on Windows: on posix a
+  // file whose name differs from `to` only in case is the one replaced.
+  // Both names must be on one volume.
   virtual Status RenameFile(const char* from, const char* to) = 0;
 
-  // The first entry of a directory, in name order, whose name matches a
-  // DOS pattern: `pattern_path` is a directory, "\" and the pattern (see
-  // FindFirstMatch in filesystem.h). 2 when no entry matches, 3 when the
+  // Searches a directory for its first entry whose name matches a pattern.
+  // `pattern_path` is a directory, "\" and the pattern, as in
+  // "C:\incoming\CAT_*.*"; a pattern without directory searches the
+  // current directory. "*" stands for any run of characters and "?" for
+  // any one; names are compared without regard to case, and a pattern
+  // ending in ".*" also matches a name without a dot, so "*.*" matches
+  // every name. The first is the first in name order (PrecedesInNameOrder
+  // in dos_pattern.h), whatever order the system lists the directory in,
+  // so that one directory gives one answer everywhere. *name receives the
+  // entry's name (without directory); 2 when no entry matches, 3 when the
   // directory is missing.
   virtual Status FindFirstMatch(const char* pattern_path, std::string* name) = 0;
 
-  // True when `path` is a file, or a directory, that can be opened for
-  // reading and writing while others may read and write it too.
+  // True when `path` is a file that can be opened for reading and writing
+  // while others may read and write it too, or a directory that can be
+  // opened the same way (on Windows through the backup-semantics flag; on
+  // posix, one this process may read and write).
   virtual bool CanOpenForReadWrite(const char* path) = 0;
 
   // *same receives whether `a` and `b` name the same existing file or
-  // directory (through different spellings or links too); false when
-  // either does not exist.
+  // directory (through different spellings or links too); success with
+  // *same false when either does not exist.
   virtual Status SameFile(const char* a, const char* b, bool* same) = 0;
 
   // --- Directories ----------------------------------------------------------
 
-  // Makes the one directory `path`; its parent must exist.
+  // Makes the one directory `path`, with default security; its parent must
+  // exist.
   virtual Status MakeDir(const char* path) = 0;
-  // 145 (kDirNotEmpty) unless the directory is empty.
+
+  // Removes the directory `path`, which must be empty (145, kDirNotEmpty,
+  // otherwise).
   virtual Status RemoveEmptyDir(const char* path) = 0;
-  // The entries of `path` in no particular order, without "." and "..".
+
+  // Replaces *entries with the entries of the directory `path`, in no
+  // particular order, without "." and "..". 3 when the directory is
+  // missing.
   virtual Status ListDirectory(const char* path, std::vector<DirectoryEntry>* entries) = 0;
-  // Forces the names made, replaced or removed in `path` to the device.
+
+  // Forces the directory entries of `path` (the names made, replaced or
+  // removed in it) to the device: on posix the directory is synced; on
+  // Windows, where RenameFile already writes its change through, nothing is
+  // left to do.
   virtual Status SyncDirectory(const char* path) = 0;
 
+  // Makes `path` the process's current directory.
   virtual Status ChangeCurrentDirectory(const char* path) = 0;
-  // The process's current directory, absolute.
+
+  // *out receives the process's current directory, absolute.
   virtual Status CurrentDirectory(std::string* out) = 0;
-  // `path` made absolute against the current directory.
+
+  // *out receives `path` made absolute against the current directory; a
+  // path that already is absolute is given back as it is.
   virtual Status AbsolutePath(const char* path, std::string* out) = 0;
-  // `path` made absolute and normalised as text (see ComparablePath in
-  // directory.h), for comparing paths that may not exist yet.
+
+  // *out receives `path` made absolute and normalised as text, for
+  // comparing paths that may not exist yet: "/" and "\" made one "\", "."
+  // and ".." resolved without looking at the disk (so without following
+  // links), no final separator except at a root; on Windows ASCII letters
+  // upper-cased, as names compare there. Two spellings of one path give
+  // one text, and a directory's text followed by "\" (unless it already
+  // ends in one, as a root does) starts the text of everything inside it.
   virtual Status ComparablePath(const char* path, std::string* out) = 0;
 
   // --- Processes --------------------------------------------------------------
 
-  // Runs the program at `path` with `arguments` and waits for its end (see
-  // RunProgram in process.h). Success when it ran, whatever it then did;
-  // else why it could not start.
+  // Runs the program at `path` (a full path, as the catalog forms it; the
+  // search path is not consulted) with `arguments`, in this process's
+  // current directory and environment, inheriting no handles, with its
+  // window hidden, and waits without a time limit until it has ended.
+  //
+  // Success when the program ran, whatever it then did; *exit_status (when
+  // not null) receives its exit status. Otherwise the program could not be
+  // started (missing, not executable, not a program) and the code says
+  // why: 2 for a missing program (also when its directory is missing), 5
+  // for one that may not be run, 193 for a file that is no program.
+  //
+  // Windows: the command line is the path in double quotes followed by
+  // each argument after a blank, as they stand. Posix: the arguments are
+  // passed as a vector, never through a shell.
   virtual Status RunProgram(const std::string& path, const std::vector<std::string>& arguments,
                             int* exit_status) = 0;
 
@@ -161,6 +221,7 @@ class EnvWrapper : public Env {
                        bool* held) override;
   Status RemoveFile(const char* path) override;
   Status CopyWholeFile(const char* from, const char* to) override;
+  Status CopyToNewFile(const char* from, const char* to) override;
   Status RenameFile(const char* from, const char* to) override;
   Status FindFirstMatch(const char* pattern_path, std::string* name) override;
   bool CanOpenForReadWrite(const char* path) override;

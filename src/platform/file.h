@@ -26,6 +26,13 @@ struct LockRange {
   bool covers_data;
 };
 
+// A few bytes to store at an offset of a file (File::StorePatches).
+struct FilePatch {
+  uint64_t offset;
+  const uint8_t* bytes;
+  size_t n;
+};
+
 class File {
  public:
   enum Mode {
@@ -81,6 +88,11 @@ class File {
   // and written in one call.
   unsigned long UpdatePieces(uint64_t offset, const uint8_t* const* pieces, size_t piece,
                              size_t count);
+  // Stores each patch where it lies, through the writer's mapping, when
+  // that covers them all: a small change to pages the file holds then
+  // costs its own bytes. False, with nothing stored, when it does not; the
+  // caller then writes the whole pages through Update.
+  bool StorePatches(const FilePatch* patches, size_t count);
   virtual unsigned long Size(uint64_t* size) = 0;
   virtual unsigned long Truncate(uint64_t size) = 0;
   // Forces what was written to the device.

@@ -1,6 +1,7 @@
 // File::Update on both platforms: stores where the platform's half maps
 // the bytes (File::MappedAt), writes elsewhere.
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -24,6 +25,21 @@ unsigned long File::UpdatePieces(uint64_t offset, const uint8_t* const* pieces, 
   std::vector<uint8_t> joined(piece * count);
   for (size_t k = 0; k < count; ++k) std::memcpy(&joined[k * piece], pieces[k], piece);
   return Write(offset, joined.data(), joined.size());
+}
+
+bool File::StorePatches(const FilePatch* patches, size_t count) {
+  if (count == 0) return true;
+  uint64_t begin = patches[0].offset, end = patches[0].offset + patches[0].n;
+  for (size_t k = 1; k < count; ++k) {
+    begin = std::min(begin, patches[k].offset);
+    end = std::max(end, patches[k].offset + patches[k].n);
+  }
+  char* to = MappedAt(begin, static_cast<size_t>(end - begin));
+  if (to == nullptr) return false;
+  for (size_t k = 0; k < count; ++k) {
+    std::memcpy(to + (patches[k].offset - begin), patches[k].bytes, patches[k].n);
+  }
+  return true;
 }
 
 }  // namespace orvanel

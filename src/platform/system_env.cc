@@ -4,10 +4,8 @@
 
 #include <memory>
 
-#include "platform/directory.h"
 #include "platform/env.h"
-#include "platform/filesystem.h"
-#include "platform/process.h"
+#include "platform/system_calls.h"
 #include "platform/system_clock.h"
 #include "platform/system_file.h"
 
@@ -42,6 +40,9 @@ class SystemEnv final : public Env {
   Status RemoveFile(const char* path) override { return Of(orvanel::RemoveFile(path)); }
   Status CopyWholeFile(const char* from, const char* to) override {
     return Of(orvanel::CopyWholeFile(from, to));
+  }
+  Status CopyToNewFile(const char* from, const char* to) override {
+    return Of(orvanel::CopyToNewFile(from, to));
   }
   Status RenameFile(const char* from, const char* to) override {
     return Of(orvanel::RenameFile(from, to));

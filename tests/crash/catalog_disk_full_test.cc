@@ -26,26 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Committed = std::map<RowKind, std::vector<unsigned>>;
-
-// Opens the catalog in `dir` as a receiver does and checks that each table
-// holds exactly the committed rows, and that each index agrees with its
-// data file.
-void ExpectHolds(const std::string& dir, const Committed& committed) {
-  CXCatalog catalog;
-  catalog.SetCatalogPath(dir.c_str());
-  ASSERT_EQ(catalog.OpenCatalog(), 1u);
-  for (int k = 0; k < kRowKinds; ++k) {
-    RowKind kind = static_cast<RowKind>(k);
-    auto want = committed.find(kind);
-    EXPECT_EQ(ReadRows(&catalog, kind),
-              want == committed.end() ? std::vector<unsigned>() : want->second)
-        << kRowTables[k];
-  }
-  catalog.CloseCatalog();
-  for (int k = 0; k < kRowKinds; ++k) EXPECT_TRUE(IndexAgreesWithData(dir + "/" + kRowTables[k]));
-}
-
 // Adds rows of the four kinds in turn from row `first` on until the disk
 // is full: a few rounds in which every kind failed. Returns false when the
 // disk never filled.

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "crash/catalog_check_helper.h"
 #include "support/catalog_records.h"
 
 namespace orvanel_test {
@@ -110,6 +111,21 @@ std::vector<unsigned> ReadRows(CXCatalog* catalog, RowKind kind) {
     }
   }
   return found;
+}
+
+void ExpectHolds(const std::string& dir, const Committed& committed) {
+  CXCatalog catalog;
+  catalog.SetCatalogPath(dir.c_str());
+  ASSERT_EQ(catalog.OpenCatalog(), 1u);
+  for (int k = 0; k < kRowKinds; ++k) {
+    RowKind kind = static_cast<RowKind>(k);
+    auto want = committed.find(kind);
+    EXPECT_EQ(ReadRows(&catalog, kind),
+              want == committed.end() ? std::vector<unsigned>() : want->second)
+        << kRowTables[k];
+  }
+  catalog.CloseCatalog();
+  for (int k = 0; k < kRowKinds; ++k) EXPECT_TRUE(IndexAgreesWithData(dir + "/" + kRowTables[k]));
 }
 
 }  // namespace orvanel_test

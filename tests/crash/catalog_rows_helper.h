@@ -5,6 +5,7 @@
 #ifndef ORVANEL_TESTS_CRASH_CATALOG_ROWS_HELPER_H_
 #define ORVANEL_TESTS_CRASH_CATALOG_ROWS_HELPER_H_
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,14 @@ unsigned long AddRow(CXCatalog* catalog, RowKind kind, unsigned n);
 // Walks the table of `kind` and returns the n of each row in walk order;
 // a row whose values are not those of its n fails the test.
 std::vector<unsigned> ReadRows(CXCatalog* catalog, RowKind kind);
+
+// The n committed of each kind.
+using Committed = std::map<RowKind, std::vector<unsigned>>;
+
+// Opens the catalog in `dir` as a receiver does and checks that each table
+// holds exactly the committed rows, and that each index agrees with its
+// data file.
+void ExpectHolds(const std::string& dir, const Committed& committed);
 
 }  // namespace orvanel_test
 

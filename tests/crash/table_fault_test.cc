@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,8 @@ struct WriteFault {
   bool sticky;         // every later write fails too (a disk stays full)
 };
 
+void PrintTo(const WriteFault& fault, std::ostream* os) { *os << fault.name; }
+
 std::string NameOf(const ::testing::TestParamInfo<WriteFault>& info) { return info.param.name; }
 
 class TableWriteFault : public ::testing::TestWithParam<WriteFault> {};
@@ -104,6 +107,31 @@ INSTANTIATE_TEST_SUITE_P(Faults, TableWriteFault,
                                            WriteFault{"DeviceErrorFromThen", 1117, true},
                                            WriteFault{"DeviceErrorOnce", 1117, false}),
                          NameOf);
+
+// A writer stores small changes to index pages the file holds through its
+// mapping, only the bytes that changed; without the mapping whole pages
+// go through Write. Both must leave the same files, across appends,
+// splits and keys that arrive out of order now and then.
+TEST(TableMapping, AFillThroughTheMappingLeavesWhatAFillThroughWritesDoes) {
+  ScratchDir dir;
+  const std::string mapped = dir / "MAPPED", written = dir / "WRITTEN";
+  FaultEnv env;  // no fault asked for: only its refusal to map
+  for (const std::string& name : {mapped, written}) {
+    CXDataBaseL db;
+    ASSERT_TRUE(CreateServiceTable(&db, name));
+    db.CloseTable();
+    orvanel::ScopedEnv scoped(name == written ? &env : orvanel::Env::Default());
+    db.SetTableName(name.c_str());
+    ASSERT_EQ(db.OpenTable(), 1u);
+    for (int i = 1; i <= 3000; ++i) {
+      ASSERT_TRUE(AddRow(&db, i % 97 == 0 ? i % 13 + 1 : i)) << "row " << i;
+    }
+    db.CloseTable();
+  }
+  EXPECT_GT(env.writes(), 0u);
+  EXPECT_TRUE(ReadFile(mapped + ".dbf") == ReadFile(written + ".dbf"));
+  EXPECT_TRUE(ReadFile(mapped + ".cdx") == ReadFile(written + ".cdx"));
+}
 
 TEST(TableCreateFault, CreatingWithAFailedWriteFailsAndARetryWorks) {
   for (size_t nth = 1; nth <= 8; ++nth) {
@@ -185,6 +213,24 @@ void MarkLastRowDeleted(const std::string& dbf) {
                         (static_cast<size_t>(static_cast<unsigned char>(bytes[11])) << 8);
   bytes[header + (kRowsBefore - 1) * length] = '*';
   WriteFile(dbf, bytes);
+}
+
+// A writer that reads short (a page of the index, the header) takes the
+// file for damaged or fails the commit; either way no row committed before
+// goes, and the next writer finds a sound table.
+TEST(TableShortRead, AShortReadOfAWriterFailsCleanlyAndLosesNothing) {
+  for (size_t nth = 1; nth <= 40; ++nth) {
+    SCOPED_TRACE("read " + std::to_string(nth));
+    ScratchDir scratch;
+    const std::string name = scratch / "SVC_0012";
+    MakeTable(name);
+    if (HasFatalFailure()) return;
+    FaultEnv env;
+    env.ShortenRead(nth);
+    int added = FillUntilFailure(&env, name, 30);
+    if (env.reads() < nth) break;  // the fill read fewer times
+    ExpectIntactAndWritable(name, kRowsBefore + added, true);
+  }
 }
 
 // A pack writes the table anew beside it and gives the new files the

@@ -5,7 +5,9 @@
 # Any of them may use the public headers in include/orvanel/. Only the seam,
 # src/platform/, includes system headers (the <name.h> headers of the C
 # library and the operating system, and <filesystem>); the C++ standard
-# library's own headers are everyone's.
+# library's own headers are everyone's. Above the seam everything reaches
+# the system through its one object, platform/env.h: the halves' own calls
+# (system_calls.h, system_file.h, system_clock.h) are the seam's alone.
 # Usage: check-includes.sh SOURCE_DIR
 set -u
 src="$1/src"
@@ -37,6 +39,11 @@ for dir in "$src"/*/; do
       target=$(printf '%s\n' "$line" | sed -n 's/.*#[[:space:]]*include[[:space:]]*\([<"][^>"]*[>"]\).*/\1/p')
       case "$target" in
         \"orvanel/*) continue ;;
+        \"platform/system_calls.h\"|\"platform/system_file.h\"|\"platform/system_clock.h\")
+          if [ "$subsystem" != platform ]; then
+            echo "$rel:$number: $target is the seam's own; call through platform/env.h" >&2
+            echo fail
+          fi ;;
         \"*/*\")
           top=${target#\"}
           top=${top%%/*}

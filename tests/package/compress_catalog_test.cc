@@ -15,7 +15,7 @@
 
 #include "catalog_root_helper.h"
 #include "orvanel/CXCatalog.h"
-#include "platform/directory.h"
+#include "platform/env.h"
 #include "support/catalog_records.h"
 #include "support/test_support.h"
 
@@ -254,6 +254,26 @@ TEST(CompressCatalog, AWorkingPathHoldingADirectoryIsEmptiedButKept) {
   EXPECT_EQ("not ours to delete", ReadFile(Disk(root.work() + "\\keep\\inner.txt")));
 }
 
+// Refuses to make one path current, as the system refuses a directory the
+// process may not enter; no directory can be made so on demand.
+class RefusingDirectoryEnv : public orvanel::EnvWrapper {
+ public:
+  RefusingDirectoryEnv() : EnvWrapper(orvanel::Env::Default()) {}
+  // For the path text `path` exactly; an empty one ends it.
+  void Refuse(const std::string& path, unsigned long code) {
+    path_ = path;
+    code_ = code;
+  }
+  orvanel::Status ChangeCurrentDirectory(const char* path) override {
+    if (!path_.empty() && path_ == path) return orvanel::Status::FromCode(code_);
+    return EnvWrapper::ChangeCurrentDirectory(path);
+  }
+
+ private:
+  std::string path_;
+  unsigned long code_ = 0;
+};
+
 struct Failure {
   const char* what;
   std::function<void(CatalogRoot&, CXCatalog&)> arrange;
@@ -265,6 +285,7 @@ struct Failure {
 };
 
 TEST(CompressCatalog, EachFailureEndsPackagingWithItsResultAndMessage) {
+  RefusingDirectoryEnv env;
   auto program_to_catalog_path = [](const CatalogRoot& r) {
     return "Unable to copy file from: " + r.work() + "\\CTLG0012.exe to: " + r.out() +
            "\\CTLG0012.exe\n";
@@ -320,9 +341,7 @@ TEST(CompressCatalog, EachFailureEndsPackagingWithItsResultAndMessage) {
        true,
        true},
       {"working path cannot be made current",
-       [](CatalogRoot& r, CXCatalog&) {
-         orvanel::FailChangeCurrentDirectoryForTesting(r.work().c_str(), 5);
-       },
+       [&env](CatalogRoot& r, CXCatalog&) { env.Refuse(r.work(), 5); },
        CXCatalog::CCE_WORKING_PATH_FAILED,
        [](const CatalogRoot&) {
          return std::string("Unable to set the working path as current directory.\nNT #5\n");
@@ -396,8 +415,11 @@ TEST(CompressCatalog, EachFailureEndsPackagingWithItsResultAndMessage) {
     char message[512];
     std::memset(message, 'x', sizeof message);
 
-    EXPECT_EQ(f.result, catalog.CompressCatalog(message, sizeof message));
-    orvanel::FailChangeCurrentDirectoryForTesting(nullptr, 0);
+    {
+      orvanel::ScopedEnv scoped(&env);
+      EXPECT_EQ(f.result, catalog.CompressCatalog(message, sizeof message));
+    }
+    env.Refuse("", 0);
 
     EXPECT_EQ(Disk(f.message(root)), message);
     EXPECT_EQ(previous, Outputs(root)) << "the outputs of the run before changed";
@@ -411,6 +433,81 @@ TEST(CompressCatalog, EachFailureEndsPackagingWithItsResultAndMessage) {
       EXPECT_EQ(caller, fs::current_path());
     }
     ExpectNoPartialCopies(root);
+  }
+}
+
+// Fails the n-th copy packaging asks for, as a full disk fails it, or the
+// n-th rename, as a reader that holds the old file may refuse it.
+class FaultyCopyEnv : public orvanel::EnvWrapper {
+ public:
+  enum Kind { kCopy, kRename };
+  FaultyCopyEnv(Kind kind, int nth, unsigned long code)
+      : EnvWrapper(orvanel::Env::Default()), kind_(kind), nth_(nth), code_(code) {}
+
+  orvanel::Status CopyWholeFile(const char* from, const char* to) override {
+    if (Fails(kCopy)) return orvanel::Status::FromCode(code_);
+    return EnvWrapper::CopyWholeFile(from, to);
+  }
+  orvanel::Status CopyToNewFile(const char* from, const char* to) override {
+    if (Fails(kCopy)) return orvanel::Status::FromCode(code_);
+    return EnvWrapper::CopyToNewFile(from, to);
+  }
+  orvanel::Status RenameFile(const char* from, const char* to) override {
+    if (Fails(kRename)) return orvanel::Status::FromCode(code_);
+    return EnvWrapper::RenameFile(from, to);
+  }
+
+  bool failed() const { return seen_ >= nth_; }
+
+ private:
+  bool Fails(Kind kind) { return kind == kind_ && ++seen_ == nth_; }
+
+  Kind kind_;
+  int nth_;
+  unsigned long code_;
+  int seen_ = 0;
+};
+
+// Packaging copies the tables into the working path and the outputs beside
+// their targets, then renames each into place: a copy or a rename refused
+// at any of these steps fails the run, leaves the outputs of the run
+// before as they were and no copy behind, and the next run succeeds.
+TEST(CompressCatalog, ACopyOrRenameRefusedAtAnyStepLeavesTheOutputsOfTheRunBefore) {
+  struct Case {
+    const char* what;
+    FaultyCopyEnv::Kind kind;
+    unsigned long code;
+  };
+  for (const Case& c : {Case{"copy, disk full", FaultyCopyEnv::kCopy, 112},
+                        Case{"rename, refused", FaultyCopyEnv::kRename, 5}}) {
+    for (int nth = 1;; ++nth) {
+      SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(nth));
+      CatalogRoot root;
+      CXCatalog catalog;
+      root.Ready(&catalog);
+      WritePreviousOutputs(root);
+      const std::map<std::string, std::string> previous = Outputs(root);
+      orvanel_test::InDirectory stay(fs::current_path().string());
+      char message[4096] = "";
+      FaultyCopyEnv env(c.kind, nth, c.code);
+      CXCatalog::Ctlg_Compress_Error_t result;
+      {
+        orvanel::ScopedEnv scoped(&env);
+        result = catalog.CompressCatalog(message, sizeof message);
+      }
+      if (!env.failed()) {
+        EXPECT_EQ(CXCatalog::CCE_NO_ERROR, result) << "every step done";
+        EXPECT_GT(nth, 2);
+        break;
+      }
+      EXPECT_EQ(CXCatalog::CCE_COPY_FAILED, result);
+      EXPECT_EQ(0u, std::string(message).rfind("Unable to copy file from: ", 0)) << message;
+      EXPECT_EQ(previous, Outputs(root)) << "the outputs of the run before changed";
+      ExpectNoPartialCopies(root);
+      EXPECT_FALSE(FileExists(Disk(root.work())));
+      EXPECT_EQ(CXCatalog::CCE_NO_ERROR, catalog.CompressCatalog(nullptr, 0));
+      EXPECT_EQ("program CTLG0012", ReadFile(Disk(root.out() + "\\CTLG0012.exe")));
+    }
   }
 }
 

@@ -12,7 +12,7 @@
 
 #include "catalog_root_helper.h"
 #include "orvanel/CXCatalog.h"
-#include "platform/process.h"
+#include "platform/env.h"
 #include "support/child_process.h"
 #include "support/test_support.h"
 
@@ -111,7 +111,7 @@ class EndToEnd : public ::testing::Test {
     unsigned long code = 0;
     {
       InDirectory in_dir(Disk(receive));
-      code = orvanel::RunProgram(program, {}, &status);
+      code = orvanel::Env::Default()->RunProgram(program, {}, &status).code();
     }
     ASSERT_EQ(0u, code);
     EXPECT_EQ(0, status);

@@ -12,7 +12,7 @@
 
 #include "catalog_root_helper.h"
 #include "orvanel/Orvanel.h"
-#include "platform/process.h"
+#include "platform/env.h"
 #include "support/catalog_records.h"
 #include "support/catalog_values.h"
 #include "support/test_support.h"
@@ -90,7 +90,8 @@ TEST_F(FilledCatalog, TheReceiverWalksWhatTheSenderAdded) {
   fs::create_directory(Disk(receive));
   fs::current_path(Disk(receive));
   int status = -1;
-  ASSERT_EQ(0u, orvanel::RunProgram(root_.out() + "\\CTLG0012.exe", {}, &status));
+  ASSERT_EQ(
+      0u, orvanel::Env::Default()->RunProgram(root_.out() + "\\CTLG0012.exe", {}, &status).code());
   EXPECT_EQ(0, status);
   EXPECT_EQ(Sorted(TableFileNames("0012")), ListDir(Disk(receive)));
 

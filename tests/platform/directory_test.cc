@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/env.h"
 #include "support/test_support.h"
 
 namespace {
@@ -21,6 +22,9 @@ using orvanel_test::ScratchDir;
 using orvanel_test::WriteFile;
 
 namespace fs = std::filesystem;
+
+// The platform's own seam, which these tests exercise.
+orvanel::Env* const platform = orvanel::Env::Default();
 
 // Catalog style: a "\" between the directory and the name.
 std::string Join(const std::string& directory, const std::string& name) {
@@ -44,8 +48,10 @@ TEST(CopyWholeFile, CopiesEveryByteAndReplacesALongerTarget) {
     std::string bytes = AwkwardBytes(size);
     WriteFile(dir / "source", bytes);
     WriteFile(dir / "target", std::string(300000, 'x'));
-    EXPECT_EQ(0u, orvanel::CopyWholeFile(Join(dir.path(), "source").c_str(),
-                                         Join(dir.path(), "target").c_str()));
+    EXPECT_EQ(0u, platform
+                      ->CopyWholeFile(Join(dir.path(), "source").c_str(),
+                                      Join(dir.path(), "target").c_str())
+                      .code());
     EXPECT_EQ(bytes, ReadFile(dir / "target"));
     EXPECT_EQ(bytes, ReadFile(dir / "source"));
   }
@@ -72,7 +78,7 @@ TEST(CopyWholeFile, FailuresGiveTheSystemCodeAndLoseNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(c.code, orvanel::CopyWholeFile(c.from.c_str(), c.to.c_str()));
+    EXPECT_EQ(c.code, platform->CopyWholeFile(c.from.c_str(), c.to.c_str()).code());
     EXPECT_FALSE(FileExists(dir / "copy"));
     EXPECT_EQ("table bytes", ReadFile(dir / "source"));
   }
@@ -85,7 +91,7 @@ TEST(CopyWholeFile, KeepsAProgramExecutable) {
   fs::permissions(dir / "program", fs::perms(0755));
   WriteFile(dir / "old", "previous");
   fs::permissions(dir / "old", fs::perms(0644));
-  ASSERT_EQ(0u, orvanel::CopyWholeFile((dir / "program").c_str(), (dir / "old").c_str()));
+  ASSERT_EQ(0u, platform->CopyWholeFile((dir / "program").c_str(), (dir / "old").c_str()).code());
   EXPECT_EQ(fs::perms(0755), fs::status(dir / "old").permissions() & fs::perms::mask);
 }
 
@@ -124,7 +130,7 @@ TEST(CopyToNewFile, WritesOnlyANameNothingHas) {
     if (!c.plant(dir / "target", dir / "victim")) continue;  // no links here
     const bool free = !fs::exists(fs::symlink_status(fs::path(dir / "target")));
     const unsigned long code =
-        orvanel::CopyToNewFile((dir / "source").c_str(), (dir / "target").c_str());
+        platform->CopyToNewFile((dir / "source").c_str(), (dir / "target").c_str()).code();
     if (free) {
       EXPECT_EQ(0u, code);
       EXPECT_EQ("the copy", ReadFile(dir / "target"));
@@ -141,12 +147,16 @@ TEST(RenameFile, ReplacesTheTargetInOneStep) {
   ScratchDir dir;
   WriteFile(dir / "new.partial", "new program");
   WriteFile(dir / "program", "old program");
-  EXPECT_EQ(0u, orvanel::RenameFile(Join(dir.path(), "new.partial").c_str(),
-                                    Join(dir.path(), "program").c_str()));
+  EXPECT_EQ(0u, platform
+                    ->RenameFile(Join(dir.path(), "new.partial").c_str(),
+                                 Join(dir.path(), "program").c_str())
+                    .code());
   EXPECT_EQ("new program", ReadFile(dir / "program"));
   EXPECT_FALSE(FileExists(dir / "new.partial"));
-  EXPECT_EQ(2u, orvanel::RenameFile(Join(dir.path(), "new.partial").c_str(),
-                                    Join(dir.path(), "program").c_str()));
+  EXPECT_EQ(2u, platform
+                    ->RenameFile(Join(dir.path(), "new.partial").c_str(),
+                                 Join(dir.path(), "program").c_str())
+                    .code());
   EXPECT_EQ("new program", ReadFile(dir / "program"));
 }
 
@@ -156,8 +166,10 @@ TEST(RenameFile, ReplacesATargetSpelledInAnotherCase) {
   ScratchDir dir;
   WriteFile(dir / "table.dbf.tmp", "packed");
   WriteFile(dir / "TABLE.DBF", "old");
-  EXPECT_EQ(0u, orvanel::RenameFile(Join(dir.path(), "table.dbf.tmp").c_str(),
-                                    Join(dir.path(), "table.dbf").c_str()));
+  EXPECT_EQ(0u, platform
+                    ->RenameFile(Join(dir.path(), "table.dbf.tmp").c_str(),
+                                 Join(dir.path(), "table.dbf").c_str())
+                    .code());
   std::vector<std::string> names = orvanel_test::ListDir(dir.path());
   ASSERT_EQ(1u, names.size());
   EXPECT_EQ("packed", ReadFile(dir / names[0]));
@@ -180,7 +192,7 @@ TEST(CanOpenForReadWrite, FilesAndDirectoriesThatExist) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(c.expected, orvanel::CanOpenForReadWrite(c.path.c_str()));
+    EXPECT_EQ(c.expected, platform->CanOpenForReadWrite(c.path.c_str()));
   }
 }
 
@@ -200,7 +212,7 @@ TEST(MakeDir, MakesOneDirectory) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(c.code, orvanel::MakeDir(c.path.c_str()));
+    EXPECT_EQ(c.code, platform->MakeDir(c.path.c_str()).code());
   }
   EXPECT_TRUE(fs::is_directory(dir / "new/inner"));
   EXPECT_FALSE(FileExists(dir / "absent"));
@@ -212,7 +224,7 @@ TEST(ListDirectory, GivesNamesAndKinds) {
   WriteFile(dir / "svclut.txt", "x");
   fs::create_directory(dir / "sub");
   std::vector<orvanel::DirectoryEntry> entries = {{"stale", false}};
-  ASSERT_EQ(0u, orvanel::ListDirectory(dir.path().c_str(), &entries));
+  ASSERT_EQ(0u, platform->ListDirectory(dir.path().c_str(), &entries).code());
   std::sort(entries.begin(), entries.end(),
             [](const auto& a, const auto& b) { return a.name < b.name; });
   ASSERT_EQ(3u, entries.size());
@@ -224,68 +236,54 @@ TEST(ListDirectory, GivesNamesAndKinds) {
   EXPECT_FALSE(entries[2].is_directory);
 
   fs::create_directory(dir / "empty");
-  EXPECT_EQ(0u, orvanel::ListDirectory(Join(dir.path(), "empty").c_str(), &entries));
+  EXPECT_EQ(0u, platform->ListDirectory(Join(dir.path(), "empty").c_str(), &entries).code());
   EXPECT_TRUE(entries.empty());
-  EXPECT_EQ(3u, orvanel::ListDirectory(Join(dir.path(), "absent").c_str(), &entries));
+  EXPECT_EQ(3u, platform->ListDirectory(Join(dir.path(), "absent").c_str(), &entries).code());
 }
 
 TEST(RemoveEmptyDir, RemovesOnlyAnEmptyDirectory) {
   ScratchDir dir;
   fs::create_directories(dir / "full/sub");
   fs::create_directory(dir / "empty");
-  EXPECT_EQ(145u, orvanel::RemoveEmptyDir(Join(dir.path(), "full").c_str()));
+  EXPECT_EQ(145u, platform->RemoveEmptyDir(Join(dir.path(), "full").c_str()).code());
   EXPECT_TRUE(fs::is_directory(dir / "full/sub"));
-  EXPECT_EQ(0u, orvanel::RemoveEmptyDir(Join(dir.path(), "empty").c_str()));
+  EXPECT_EQ(0u, platform->RemoveEmptyDir(Join(dir.path(), "empty").c_str()).code());
   EXPECT_FALSE(FileExists(dir / "empty"));
-  EXPECT_EQ(2u, orvanel::RemoveEmptyDir(Join(dir.path(), "empty").c_str()));
+  EXPECT_EQ(2u, platform->RemoveEmptyDir(Join(dir.path(), "empty").c_str()).code());
 }
 
 class CurrentDirectoryTest : public ::testing::Test {
  protected:
   // The tests run in the build's bin directory; go back there before the
   // scratch directory goes (Windows keeps a current directory in place).
-  void TearDown() override {
-    orvanel::FailChangeCurrentDirectoryForTesting(nullptr, 0);
-    fs::current_path(start_);
-  }
+  void TearDown() override { fs::current_path(start_); }
   fs::path start_ = fs::current_path();
   ScratchDir dir;
 };
 
 TEST_F(CurrentDirectoryTest, ChangesAndReports) {
   fs::create_directory(dir / "inner");
-  ASSERT_EQ(0u, orvanel::ChangeCurrentDirectory(Join(dir.path(), "inner").c_str()));
+  ASSERT_EQ(0u, platform->ChangeCurrentDirectory(Join(dir.path(), "inner").c_str()).code());
   EXPECT_TRUE(fs::equivalent(dir / "inner", fs::current_path()));
   std::string current;
-  ASSERT_EQ(0u, orvanel::CurrentDirectory(&current));
+  ASSERT_EQ(0u, platform->CurrentDirectory(&current).code());
   EXPECT_TRUE(fs::equivalent(dir / "inner", current));
 
-  EXPECT_EQ(2u, orvanel::ChangeCurrentDirectory(Join(dir.path(), "absent").c_str()));
-  EXPECT_EQ(3u, orvanel::ChangeCurrentDirectory(Join(dir.path(), "absent\\deeper").c_str()));
+  EXPECT_EQ(2u, platform->ChangeCurrentDirectory(Join(dir.path(), "absent").c_str()).code());
+  EXPECT_EQ(3u,
+            platform->ChangeCurrentDirectory(Join(dir.path(), "absent\\deeper").c_str()).code());
   EXPECT_TRUE(fs::equivalent(dir / "inner", fs::current_path()));
-}
-
-TEST_F(CurrentDirectoryTest, AFailureAskedForByATestHitsOnlyItsPath) {
-  fs::create_directory(dir / "a");
-  fs::create_directory(dir / "b");
-  std::string a = Join(dir.path(), "a");
-  std::string b = Join(dir.path(), "b");
-  orvanel::FailChangeCurrentDirectoryForTesting(a.c_str(), 5);
-  EXPECT_EQ(5u, orvanel::ChangeCurrentDirectory(a.c_str()));
-  EXPECT_EQ(0u, orvanel::ChangeCurrentDirectory(b.c_str()));
-  orvanel::FailChangeCurrentDirectoryForTesting(nullptr, 0);
-  EXPECT_EQ(0u, orvanel::ChangeCurrentDirectory(a.c_str()));
 }
 
 TEST_F(CurrentDirectoryTest, RelativePathsAreMadeAbsoluteAgainstIt) {
   fs::create_directory(dir / "db");
-  ASSERT_EQ(0u, orvanel::ChangeCurrentDirectory(dir.path().c_str()));
+  ASSERT_EQ(0u, platform->ChangeCurrentDirectory(dir.path().c_str()).code());
   std::string absolute;
-  ASSERT_EQ(0u, orvanel::AbsolutePath("db", &absolute));
+  ASSERT_EQ(0u, platform->AbsolutePath("db", &absolute).code());
   EXPECT_TRUE(fs::equivalent(dir / "db", absolute)) << absolute;
   // Already absolute: given back exactly, spelling and all.
   std::string spelled = Join(dir.path(), "db");
-  ASSERT_EQ(0u, orvanel::AbsolutePath(spelled.c_str(), &absolute));
+  ASSERT_EQ(0u, platform->AbsolutePath(spelled.c_str(), &absolute).code());
   EXPECT_EQ(spelled, absolute);
 }
 
@@ -306,7 +304,7 @@ TEST(SameFile, TellsOneDirectoryUnderTwoSpellings) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.b);
     bool same = !c.same;
-    EXPECT_EQ(0u, orvanel::SameFile(c.a.c_str(), c.b.c_str(), &same));
+    EXPECT_EQ(0u, platform->SameFile(c.a.c_str(), c.b.c_str(), &same).code());
     EXPECT_EQ(c.same, same);
   }
 }
@@ -317,7 +315,7 @@ TEST(ComparablePath, GivesOneTextForEverySpellingOfAPath) {
   ScratchDir dir;
   const std::string base = dir.path();
   std::string db;
-  ASSERT_EQ(0u, orvanel::ComparablePath(Join(base, "root\\db").c_str(), &db));
+  ASSERT_EQ(0u, platform->ComparablePath(Join(base, "root\\db").c_str(), &db).code());
   const struct {
     std::string spelled;
     bool windows_only;  // names compare without case there
@@ -334,29 +332,29 @@ TEST(ComparablePath, GivesOneTextForEverySpellingOfAPath) {
     if (c.windows_only && !orvanel_test::OnWindows()) continue;
     SCOPED_TRACE(c.spelled);
     std::string text;
-    ASSERT_EQ(0u, orvanel::ComparablePath(c.spelled.c_str(), &text));
+    ASSERT_EQ(0u, platform->ComparablePath(c.spelled.c_str(), &text).code());
     EXPECT_EQ(db, text);
   }
   std::string root;
-  ASSERT_EQ(0u, orvanel::ComparablePath(Join(base, "root").c_str(), &root));
+  ASSERT_EQ(0u, platform->ComparablePath(Join(base, "root").c_str(), &root).code());
   EXPECT_EQ(root + "\\", db.substr(0, root.size() + 1));
   std::string other;
-  ASSERT_EQ(0u, orvanel::ComparablePath(Join(base, "rootdb").c_str(), &other));
+  ASSERT_EQ(0u, platform->ComparablePath(Join(base, "rootdb").c_str(), &other).code());
   EXPECT_NE(root + "\\", other.substr(0, root.size() + 1));
   // Relative paths are taken against the current directory.
   const fs::path start = fs::current_path();
   fs::current_path(base);
   std::string relative;
-  EXPECT_EQ(0u, orvanel::ComparablePath("root\\db", &relative));
+  EXPECT_EQ(0u, platform->ComparablePath("root\\db", &relative).code());
   fs::current_path(start);
   EXPECT_EQ(db, relative);
 }
 
 TEST(SyncDirectory, SyncsAnExistingDirectoryAndReportsAMissingOne) {
   ScratchDir dir;
-  EXPECT_EQ(0u, orvanel::SyncDirectory(dir.path().c_str()));
+  EXPECT_EQ(0u, platform->SyncDirectory(dir.path().c_str()).code());
   if (!orvanel_test::OnWindows()) {
-    EXPECT_EQ(2u, orvanel::SyncDirectory(Join(dir.path(), "absent").c_str()));
+    EXPECT_EQ(2u, platform->SyncDirectory(Join(dir.path(), "absent").c_str()).code());
   }
 }
 

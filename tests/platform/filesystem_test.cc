@@ -6,11 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/env.h"
 #include "platform/file.h"
 #include "support/test_support.h"
 
 namespace orvanel {
 namespace {
+
+// The platform's own seam, which these tests exercise.
+Env* const platform = Env::Default();
 
 using orvanel_test::FileExists;
 using orvanel_test::ScratchDir;
@@ -21,9 +25,9 @@ TEST(FindFirstMatch, FindsAnEntryWhateverItsCase) {
   WriteFile(dir / "readme.txt", "x");
   WriteFile(dir / "cat_01a2.DBF", "x");
   std::string name;
-  EXPECT_EQ(0u, FindFirstMatch((dir.path() + "\\CAT_*.*").c_str(), &name));
+  EXPECT_EQ(0u, platform->FindFirstMatch((dir.path() + "\\CAT_*.*").c_str(), &name).code());
   EXPECT_EQ("cat_01a2.DBF", name);
-  EXPECT_EQ(0u, FindFirstMatch((dir.path() + "\\read*").c_str(), &name));
+  EXPECT_EQ(0u, platform->FindFirstMatch((dir.path() + "\\read*").c_str(), &name).code());
   EXPECT_EQ("readme.txt", name);
 }
 
@@ -45,7 +49,7 @@ TEST(FindFirstMatch, GivesTheFirstMatchInNameOrder) {
     ScratchDir dir;
     for (const std::string& name : c.names) WriteFile(dir / name, "x");
     std::string name;
-    EXPECT_EQ(0u, FindFirstMatch((dir.path() + "\\CAT_*.*").c_str(), &name));
+    EXPECT_EQ(0u, platform->FindFirstMatch((dir.path() + "\\CAT_*.*").c_str(), &name).code());
     EXPECT_EQ(c.first, name);
   }
 }
@@ -54,7 +58,7 @@ TEST(FindFirstMatch, CountsDirectoriesAsEntries) {
   ScratchDir dir;
   std::filesystem::create_directory(dir / "CAT_sub");
   std::string name;
-  EXPECT_EQ(0u, FindFirstMatch((dir.path() + "\\CAT_*.*").c_str(), &name));
+  EXPECT_EQ(0u, platform->FindFirstMatch((dir.path() + "\\CAT_*.*").c_str(), &name).code());
   EXPECT_EQ("CAT_sub", name);
 }
 
@@ -62,20 +66,21 @@ TEST(FindFirstMatch, ReportsNoMatchAndAMissingDirectory) {
   ScratchDir dir;
   WriteFile(dir / "SVC_01a2.dbf", "x");
   std::string name = "unchanged";
-  EXPECT_EQ(2u, FindFirstMatch((dir.path() + "\\CAT_*.*").c_str(), &name));
-  EXPECT_EQ(3u, FindFirstMatch((dir.path() + "\\missing\\CAT_*.*").c_str(), &name));
+  EXPECT_EQ(2u, platform->FindFirstMatch((dir.path() + "\\CAT_*.*").c_str(), &name).code());
+  EXPECT_EQ(3u,
+            platform->FindFirstMatch((dir.path() + "\\missing\\CAT_*.*").c_str(), &name).code());
   EXPECT_EQ("unchanged", name);
 }
 
 TEST(RemoveFile, RemovesAFileAndReportsWhatCannotBeRemoved) {
   ScratchDir dir;
   WriteFile(dir / "a.dbf", "x");
-  EXPECT_EQ(0u, RemoveFile((dir.path() + "\\a.dbf").c_str()));
+  EXPECT_EQ(0u, platform->RemoveFile((dir.path() + "\\a.dbf").c_str()).code());
   EXPECT_FALSE(FileExists(dir / "a.dbf"));
-  EXPECT_EQ(2u, RemoveFile((dir.path() + "\\a.dbf").c_str()));
-  EXPECT_EQ(3u, RemoveFile((dir.path() + "\\missing\\a.dbf").c_str()));
+  EXPECT_EQ(2u, platform->RemoveFile((dir.path() + "\\a.dbf").c_str()).code());
+  EXPECT_EQ(3u, platform->RemoveFile((dir.path() + "\\missing\\a.dbf").c_str()).code());
   std::filesystem::create_directory(dir / "sub");
-  EXPECT_EQ(5u, RemoveFile((dir.path() + "\\sub").c_str()));
+  EXPECT_EQ(5u, platform->RemoveFile((dir.path() + "\\sub").c_str()).code());
   EXPECT_TRUE(FileExists(dir / "sub"));
 }
 
@@ -90,7 +95,7 @@ TEST(FileNames, AreMatchedWithoutRegardToCaseWhenNoExactNameExists) {
   EXPECT_EQ("upper", std::string(bytes, got));
   delete file;
 
-  EXPECT_EQ(0u, RemoveFile((dir.path() + "\\Cat_01a2.Dbf").c_str()));
+  EXPECT_EQ(0u, platform->RemoveFile((dir.path() + "\\Cat_01a2.Dbf").c_str()).code());
   EXPECT_FALSE(FileExists(dir / "CAT_01A2.DBF"));
   if (orvanel_test::OnWindows()) return;  // one name for both spellings there
 
@@ -102,8 +107,8 @@ TEST(FileNames, AreMatchedWithoutRegardToCaseWhenNoExactNameExists) {
   EXPECT_EQ("lower", std::string(bytes, got));
   delete file;
 
-  EXPECT_EQ(0u, RemoveFile((dir.path() + "\\Cat_01a2.Dbf").c_str()));
-  EXPECT_EQ(0u, RemoveFile((dir.path() + "\\Cat_01a2.Dbf").c_str()));
+  EXPECT_EQ(0u, platform->RemoveFile((dir.path() + "\\Cat_01a2.Dbf").c_str()).code());
+  EXPECT_EQ(0u, platform->RemoveFile((dir.path() + "\\Cat_01a2.Dbf").c_str()).code());
   EXPECT_FALSE(FileExists(dir / "CAT_01A2.DBF"));
   EXPECT_FALSE(FileExists(dir / "cat_01a2.dbf"));
 }

@@ -2,8 +2,6 @@
 // this process's current directory and environment, waited for, and a
 // program that cannot be run is told apart from one that ran and failed.
 
-#include "platform/process.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/env.h"
 #include "support/test_support.h"
 
 namespace {
@@ -27,6 +26,9 @@ using orvanel_test::WriteFile;
 
 namespace fs = std::filesystem;
 
+// The platform's own seam, which these tests exercise.
+orvanel::Env* const platform = orvanel::Env::Default();
+
 std::string ChildProgram() {
   return BinDir() + (OnWindows() ? "/orvanel_fake_tool.exe" : "/orvanel_fake_tool");
 }
@@ -36,15 +38,16 @@ TEST(RunProgram, WaitsForTheEndAndGivesTheExitStatus) {
   std::string marker = dir / "marker";
   int status = -1;
   auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(0u, orvanel::RunProgram(ChildProgram(),
-                                    {"--child", "--sleep-ms", "300", "--write", marker,
-                                     "--exit", "7"},
-                                    &status));
+  ASSERT_EQ(0u, platform
+                    ->RunProgram(ChildProgram(),
+                                 {"--child", "--sleep-ms", "300", "--write", marker, "--exit", "7"},
+                                 &status)
+                    .code());
   // The child writes only after its pause: seeing the file proves the wait.
   EXPECT_TRUE(FileExists(marker));
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
   EXPECT_EQ(7, status);
-  EXPECT_EQ(0u, orvanel::RunProgram(ChildProgram(), {"--child"}, nullptr));
+  EXPECT_EQ(0u, platform->RunProgram(ChildProgram(), {"--child"}, nullptr).code());
 }
 
 TEST(RunProgram, PassesArgumentsAsTheyStandInTheCurrentDirectory) {
@@ -57,7 +60,7 @@ TEST(RunProgram, PassesArgumentsAsTheyStandInTheCurrentDirectory) {
   {
     InDirectory in_dir(dir / "work");
     // "*.*" would be expanded by a shell; it must arrive as it is.
-    code = orvanel::RunProgram(ChildProgram(), {"-u", "CTLG0012.zip", "*.*"}, nullptr);
+    code = platform->RunProgram(ChildProgram(), {"-u", "CTLG0012.zip", "*.*"}, nullptr).code();
   }
   SetEnvironment("ORVANEL_FAKE_TOOL_LOG", "");
   ASSERT_EQ(0u, code);
@@ -90,7 +93,8 @@ TEST(RunProgram, AProgramThatCannotBeRunIsNotStarted) {
     if (c.posix_only && OnWindows()) continue;
     SCOPED_TRACE(c.what);
     int status = 12345;
-    unsigned long code = orvanel::RunProgram(c.path, {"-u", "CTLG0012.zip", "*.*"}, &status);
+    unsigned long code =
+        platform->RunProgram(c.path, {"-u", "CTLG0012.zip", "*.*"}, &status).code();
     if (c.code != 0) {
       EXPECT_EQ(c.code, code);
     } else {

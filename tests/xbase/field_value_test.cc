@@ -34,6 +34,14 @@ TEST(FieldValueTest, WholeNumbersAreRightAlignedOrRefused) {
       {true, 10, 5, 2, nullptr},
       {false, UINT64_MAX, 20, 0, "18446744073709551615"},
       {false, UINT64_MAX, 19, 0, nullptr},
+      {false, 10000000000000000000ull, 20, 0, "10000000000000000000"},
+      {false, 9999999999999999999ull, 19, 0, "9999999999999999999"},
+      {true, 999999999999999999ull, 19, 0, "-999999999999999999"},
+      {false, 123456, 10, 0, "    123456"},
+      {false, 1234567, 10, 0, "   1234567"},
+      {true, 1234567, 8, 0, "-1234567"},
+      {true, 1, 1, 0, nullptr},
+      {false, 0, 0, 0, nullptr},
   };
   for (const WholeCase& c : cases) {
     std::string out(c.width, '#');

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/directory.h"
-#include "platform/directory_faults.h"
+#include "platform/system_calls.h"
 #include "platform/posix/posix_error.h"
 #include "platform/posix/posix_path.h"
 #include "platform/system_error.h"
@@ -166,8 +166,6 @@ unsigned long ListDirectory(const char* path, std::vector<DirectoryEntry>* entri
 }
 
 unsigned long ChangeCurrentDirectory(const char* path) {
-  unsigned long injected = 0;
-  if (InjectedChangeDirectoryFault(path, &injected)) return injected;
   std::string native = NativePath(path);
   if (::chdir(native.c_str()) == 0) return 0;
   return ErrorForPath(errno, native);

@@ -6,7 +6,7 @@
 
 #include "platform/posix/posix_error.h"
 #include "platform/posix/posix_path.h"
-#include "platform/process.h"
+#include "platform/system_calls.h"
 #include "platform/system_error.h"
 
 extern char** environ;

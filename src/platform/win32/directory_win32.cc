@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/directory.h"
-#include "platform/directory_faults.h"
+#include "platform/system_calls.h"
 
 namespace orvanel {
 
@@ -143,8 +143,6 @@ unsigned long ListDirectory(const char* path, std::vector<DirectoryEntry>* entri
 }
 
 unsigned long ChangeCurrentDirectory(const char* path) {
-  unsigned long injected = 0;
-  if (InjectedChangeDirectoryFault(path, &injected)) return injected;
   if (::SetCurrentDirectoryA(path)) return 0;
   return ::GetLastError();
 }

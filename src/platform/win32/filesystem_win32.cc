@@ -2,6 +2,7 @@
 
 #include "platform/dos_pattern.h"
 #include "platform/filesystem.h"
+#include "platform/system_calls.h"
 
 namespace orvanel {
 

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "platform/process.h"
+#include "platform/system_calls.h"
 
 namespace orvanel {
 

@@ -176,7 +176,7 @@ bool NodeFits(const IndexNode& node, size_t begin, size_t end,
 }
 
 bool AppendToLeafPage(uint8_t* page, const KeyForm& form, const char* prev,
-                      const char* key, uint32_t record) {
+                      const char* key, uint32_t record, PageSpan* changed, bool* no_room) {
   const size_t kl = form.key_length;
   const size_t count = LoadLe16(page + 2);
   const size_t free_space = LoadLe16(page + 12);
@@ -189,7 +189,10 @@ bool AppendToLeafPage(uint8_t* page, const KeyForm& form, const char* prev,
   size_t dup = count == 0 || prev == nullptr ? 0 : DupCount(prev, key, kl, trail);
   if (dup > page[18] || trail > page[19]) return false;
   size_t fresh = kl - dup - trail;
-  if (key_bytes + fresh > free_space) return false;
+  if (key_bytes + fresh > free_space) {
+    if (no_room != nullptr) *no_room = true;
+    return false;
+  }
   const size_t entries_end = kLeafHeaderSize + count * key_bytes;
   const size_t data_start = entries_end + free_space;
   std::memcpy(page + data_start - fresh, key + dup, fresh);
@@ -200,6 +203,13 @@ bool AppendToLeafPage(uint8_t* page, const KeyForm& form, const char* prev,
   }
   StoreLe16(page + 2, static_cast<uint32_t>(count + 1));
   StoreLe16(page + 12, static_cast<uint32_t>(free_space - key_bytes - fresh));
+  if (changed != nullptr) {
+    // The count and the free space, with the unchanged links between them.
+    changed[0] = {2, 14};
+    changed[1] = {static_cast<uint16_t>(entries_end),
+                  static_cast<uint16_t>(entries_end + key_bytes)};
+    changed[2] = {static_cast<uint16_t>(data_start - fresh), static_cast<uint16_t>(data_start)};
+  }
   return true;
 }
 

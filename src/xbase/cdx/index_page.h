@@ -150,12 +150,22 @@ size_t LeafBytes(const IndexNode& node, size_t begin, size_t end,
 bool NodeFits(const IndexNode& node, size_t begin, size_t end,
               const KeyForm& form, size_t interior_limit);
 
+// Bytes [begin, end) of a page.
+struct PageSpan {
+  uint16_t begin;
+  uint16_t end;
+};
+
 // Appends (key, record) after the last entry of an encoded leaf page, in
 // the page's own widths. False, with the page untouched, when it does not
 // fit them or the space left; `prev` is the page's last key (null when it
-// has none).
+// has none). When `changed` is not null it receives the three spans of the
+// page that the append rewrote (header, packed entry, key bytes), so that
+// the file's copy of the page can take just those. *no_room, when asked
+// for, says that the entry fits the page's widths but not its free space.
 bool AppendToLeafPage(uint8_t* page, const KeyForm& form, const char* prev,
-                      const char* key, uint32_t record);
+                      const char* key, uint32_t record, PageSpan* changed = nullptr,
+                      bool* no_room = nullptr);
 
 // Writes the node into a 512-byte page. The caller has made sure it fits
 // (NodeFits); false otherwise, with the page unspecified.

@@ -12,11 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file.h"
 #include "platform/status.h"
 
 namespace orvanel {
-
-class File;
 
 class IndexPager {
  public:
@@ -56,6 +55,12 @@ class IndexPager {
   // WritePages of `count` adjacent pages from `offset` on, the way an
   // append usually writes.
   Status WriteRun(uint32_t offset, const uint8_t* const* pages, size_t count);
+  // Stores only the changed bytes of pages the file holds, where the
+  // writer's mapping covers them (File::StorePatches); false otherwise,
+  // with nothing stored.
+  bool StorePatches(const FilePatch* patches, size_t count) {
+    return file_->StorePatches(patches, count);
+  }
 
  private:
   File* file_;

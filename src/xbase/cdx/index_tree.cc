@@ -17,10 +17,6 @@ namespace {
 // the pages a split creates and one neighbour; the rest serves lookups.
 constexpr size_t kCacheLimit = 24;
 
-// No real tree is deeper: even two entries per interior node reach 2^32
-// keys in 32 levels.
-constexpr size_t kDepthLimit = 64;
-
 // First entry of n not below (key, record).
 size_t LowerBound(const IndexNode& n, const char* key, uint32_t record,
                   size_t kl) {
@@ -66,6 +62,10 @@ struct IndexTree::Cached {
   // The node as it goes to the file, kept so that small changes patch it
   // instead of packing the whole node again.
   bool page_valid = false;
+  // The valid page is what packing the node gives (not only a sound page
+  // for it, as one read from a file may be): its bytes in use are then
+  // what LeafBytes counts.
+  bool page_packed = false;
   std::array<uint8_t, kIndexPageSize> page;
   // A leaf whose page is not valid may still hold its first entries as
   // they were before an entry was appended that did not fit: how many, so
@@ -150,6 +150,7 @@ Status IndexTree::EncodeIfNeeded(Cached* c) {
   if (c->page_valid) return Status();
   if (!EncodeNode(c->node, form_, c->page.data())) return InvalidData();
   c->page_valid = true;
+  c->page_packed = true;
   return Status();
 }
 
@@ -252,13 +253,14 @@ std::vector<IndexTree::Range> IndexTree::Partition(const IndexNode& node,
 }
 
 Status IndexTree::Insert(const char* key, uint32_t record) {
+  patched_ = false;
   if (!AppendAtRightEdge(key, record)) {
     Status err = Descend(key, record);
     if (!err.ok()) return err;
     size_t pos = 0;
-    bool appended = false;
-    if (!InsertIntoLeaf(key, record, &pos, &appended)) return Status();  // already there
-    err = Rebalance(pos, appended);
+    bool appended = false, full = false;
+    if (!InsertIntoLeaf(key, record, &pos, &appended, &full)) return Status();  // already there
+    err = Rebalance(pos, appended, full);
     if (!err.ok()) return err;
   }
   if (!write_through_) {
@@ -293,15 +295,32 @@ bool IndexTree::AppendAtRightEdge(const char* key, uint32_t record) {
   }
   const size_t last = n.size() - 1;
   if (CompareEntry(KeyAt(n, last, kl), n.records[last], key, record, kl) >= 0) return false;
-  if (!AppendToLeafPage(leaf->page.data(), form_, KeyAt(n, last, kl), key, record)) return false;
+  PageSpan spans[3];
+  if (!AppendToLeafPage(leaf->page.data(), form_, KeyAt(n, last, kl), key, record, spans)) {
+    return false;
+  }
   leaf->node.keys.append(key, kl);
   leaf->node.records.push_back(record);
+  // Every page of the path is as in the file but for what this append
+  // changes: those bytes alone can go to the file, root first.
+  bool patch = write_through_ && dirty_.empty();
   MarkChanged(leaf);
+  FilePatch* out = patches_.data();
   // The greatest key of every subtree on the way down is now this one.
   for (size_t d = 0; d < leaf_depth; ++d) {
-    SetBound(hint_[d], hint_slots_[d], key, record);
-    MarkChanged(hint_[d]);
+    Cached* p = hint_[d];
+    patch = patch && p->page_valid;
+    SetBound(p, hint_slots_[d], key, record);
+    MarkChanged(p);
+    const size_t at = kNodeHeaderSize + hint_slots_[d] * (kl + 8);
+    *out++ = {uint64_t{p->offset} + at, p->page.data() + at, kl + 4};
   }
+  for (const PageSpan& span : spans) {
+    *out++ = {uint64_t{leaf->offset} + span.begin, leaf->page.data() + span.begin,
+              size_t{span.end} - span.begin};
+  }
+  patch_count_ = static_cast<size_t>(out - patches_.data());
+  patched_ = patch;
   for (Cached* c : hint_) c->stamp = ++stamp_;
   path_.swap(hint_);  // the path stays the same for the next key
   slots_.swap(hint_slots_);
@@ -351,8 +370,10 @@ Status IndexTree::Descend(const char* key, uint32_t record) {
 
 // Puts the entry into the leaf at the end of path_; false when it is
 // already there. *appended says that the leaf's page took it as it stood,
-// and so still fits.
-bool IndexTree::InsertIntoLeaf(const char* key, uint32_t record, size_t* pos, bool* appended) {
+// and so still fits; *full that the entry went after the last and the
+// leaf no longer fits, while the entries before it do.
+bool IndexTree::InsertIntoLeaf(const char* key, uint32_t record, size_t* pos, bool* appended,
+                               bool* full) {
   const size_t kl = form_.key_length;
   Cached* leaf = path_.back();
   IndexNode& n = leaf->node;
@@ -365,9 +386,13 @@ bool IndexTree::InsertIntoLeaf(const char* key, uint32_t record, size_t* pos, bo
   if (at == n.size() && !leaf->page_valid) {
     (void)EncodeIfNeeded(leaf);  // once per leaf; the appends after it patch
   }
+  bool no_room = false;
   *appended = at == n.size() && leaf->page_valid &&
               AppendToLeafPage(leaf->page.data(), form_, at == 0 ? nullptr : KeyAt(n, at - 1, kl),
-                               key, record);
+                               key, record, nullptr, &no_room);
+  // A packed page without room in its own widths, which the new record
+  // does not widen: packing the leaf again would take more than a page.
+  *full = no_room && leaf->page_packed && at > 0;
   if (!*appended) {
     leaf->page_entries = at == n.size() && leaf->page_valid ? at : Cached::kNoEntries;
     leaf->page_valid = false;
@@ -383,16 +408,18 @@ bool IndexTree::InsertIntoLeaf(const char* key, uint32_t record, size_t* pos, bo
 // just gained entries (inserted 0: only the bound of entry `at` changed).
 // A node that still fits has its bound in the parent raised; one that does
 // not splits, and its parent gains the entries of the pieces.
-Status IndexTree::Rebalance(size_t pos, bool appended) {
+Status IndexTree::Rebalance(size_t pos, bool appended, bool full) {
   size_t depth = path_.size() - 1;
   size_t at = pos, inserted = 1;
   for (;;) {
     Cached* c = path_[depth];
     IndexNode& n = c->node;
+    // The leaf that took the entry (a root leaf that split is interior now).
+    const bool leaf = depth + 1 == path_.size() && n.is_leaf();
     // A node that only had a bound replaced holds as many entries as
     // before, and an interior node fits by its count.
-    if (inserted == 0 || (appended && depth + 1 == path_.size()) ||
-        NodeFits(n, 0, n.size(), form_, interior_limit())) {
+    if (inserted == 0 || (appended && leaf) ||
+        (!(full && leaf) && NodeFits(n, 0, n.size(), form_, interior_limit()))) {
       if (depth == 0 || !RaiseBound(depth)) return Status();
       at = slots_[depth - 1];
       inserted = 0;
@@ -400,7 +427,7 @@ Status IndexTree::Rebalance(size_t pos, bool appended) {
       continue;
     }
     std::vector<Cached*> parts;
-    Status err = Split(depth, at, inserted, &parts);
+    Status err = Split(depth, at, inserted, full && leaf, &parts);
     if (!err.ok()) return err;
     if (depth == 0) {
       NewRoot(c, parts);
@@ -435,10 +462,13 @@ bool IndexTree::RaiseBound(size_t depth) {
 
 // Splits path_[depth], which gained `inserted` entries at `at`, into the
 // nodes *parts, left to right: their pages, their entries, their links.
-Status IndexTree::Split(size_t depth, size_t at, size_t inserted,
-                               std::vector<Cached*>* parts) {
+// `cut_at`: the entries before `at` are known to fit, and those from `at`
+// on are one, which is where Partition would cut.
+Status IndexTree::Split(size_t depth, size_t at, size_t inserted, bool cut_at,
+                        std::vector<Cached*>* parts) {
   Cached* c = path_[depth];
-  std::vector<Range> pieces = Partition(c->node, at, inserted);
+  std::vector<Range> pieces =
+      cut_at ? std::vector<Range>{{0, at}, {at, c->node.size()}} : Partition(c->node, at, inserted);
   Status err = PlaceParts(depth, pieces.size(), parts);
   if (!err.ok()) return err;
   const bool root = depth == 0;
@@ -500,6 +530,7 @@ void IndexTree::FillParts(Cached* c, const std::vector<Range>& pieces,
   // for them; only the header's links and attributes change.
   const bool keep = n.is_leaf() && !c->page_valid && pieces[0].begin == 0 &&
                     c->page_entries == pieces[0].end;
+  const bool packed = c->page_packed;
   if (keep && parts[0] != c) parts[0]->page = c->page;
   const size_t height = c->height;
   for (size_t k = 0; k < parts.size(); ++k) {
@@ -512,6 +543,7 @@ void IndexTree::FillParts(Cached* c, const std::vector<Range>& pieces,
     q->node.right = k + 1 == parts.size() ? old_right : parts[k + 1]->offset;
     q->height = height;
     q->page_valid = false;
+    q->page_packed = false;
     q->page_entries = Cached::kNoEntries;
     MarkChanged(q);
   }
@@ -521,6 +553,7 @@ void IndexTree::FillParts(Cached* c, const std::vector<Range>& pieces,
     StoreLe32(q->page.data() + 4, q->node.left);
     StoreLe32(q->page.data() + 8, q->node.right);
     q->page_valid = true;
+    q->page_packed = packed;
   }
 }
 
@@ -660,6 +693,7 @@ IndexTree::Cached* IndexTree::ClaimSlot(uint32_t slot,
   moved->node = o->node;
   moved->page = o->page;
   moved->page_valid = o->page_valid;
+  moved->page_packed = o->page_packed;
   moved->height = path.size() - 2 - parent_depth;
   SetChild(parent, index, page);
   MarkChanged(parent);
@@ -676,6 +710,11 @@ IndexTree::Cached* IndexTree::ClaimSlot(uint32_t slot,
 }
 
 Status IndexTree::WriteChanged() {
+  if (patched_ && pager_->StorePatches(patches_.data(), patch_count_)) {
+    for (Cached* c : dirty_) c->dirty = false;
+    dirty_.clear();
+    return Status();
+  }
   const std::vector<Cached*>& dirty = DirtyPages();
   // The usual append changes pages the file holds, side by side at the
   // right edge after the root: one call writes them, in file order.

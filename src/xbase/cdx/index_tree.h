@@ -18,6 +18,7 @@
 #ifndef ORVANEL_XBASE_CDX_INDEX_TREE_H_
 #define ORVANEL_XBASE_CDX_INDEX_TREE_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -26,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file.h"
 #include "xbase/cdx/index_file.h"
 #include "xbase/cdx/index_page.h"
 
@@ -76,6 +78,9 @@ class IndexTree {
 
  private:
   struct Cached;
+  // No real tree is deeper: even two entries per interior node reach 2^32
+  // keys in 32 levels.
+  static constexpr size_t kDepthLimit = 64;
   struct Range {
     size_t begin;
     size_t end;
@@ -84,10 +89,11 @@ class IndexTree {
   // The steps of an insert (Insert), each on path_ and slots_.
   bool AppendAtRightEdge(const char* key, uint32_t record);
   Status Descend(const char* key, uint32_t record);
-  bool InsertIntoLeaf(const char* key, uint32_t record, size_t* pos, bool* appended);
-  Status Rebalance(size_t pos, bool appended);
+  bool InsertIntoLeaf(const char* key, uint32_t record, size_t* pos, bool* appended, bool* full);
+  Status Rebalance(size_t pos, bool appended, bool full);
   bool RaiseBound(size_t depth);
-  Status Split(size_t depth, size_t at, size_t inserted, std::vector<Cached*>* parts);
+  Status Split(size_t depth, size_t at, size_t inserted, bool cut_at,
+               std::vector<Cached*>* parts);
   Status PlaceParts(size_t depth, size_t count, std::vector<Cached*>* parts);
   void FillParts(Cached* c, const std::vector<Range>& pieces, const std::vector<Cached*>& parts,
                  uint32_t old_left, uint32_t old_right);
@@ -169,6 +175,12 @@ class IndexTree {
   std::vector<Cached*> hint_;
   std::vector<size_t> hint_slots_;  // the child taken in each interior node of hint_
   uint64_t hint_generation_ = UINT64_MAX;
+  // What an append at the right edge changed, byte by byte, while
+  // patched_ says that those bytes are all that differ from the file.
+  // One bound for each interior level and three spans of the leaf.
+  std::array<FilePatch, kDepthLimit + 3> patches_;
+  size_t patch_count_ = 0;
+  bool patched_ = false;
   std::vector<std::pair<uint32_t, const uint8_t*>> writes_;
   std::vector<const uint8_t*> run_;
 };

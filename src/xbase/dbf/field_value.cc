@@ -69,6 +69,21 @@ bool ComposeDecimal(bool negative, const char* int_digits, size_t int_len,
   return true;
 }
 
+// 10^0 to 10^19: a number of n digits is below 10^n. Every 64-bit number
+// has fewer than 21.
+constexpr size_t kPowersOfTen = 20;
+constexpr uint64_t kPowerOfTen[kPowersOfTen] = {
+    1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull,
+    100000000ull, 1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull,
+    10000000000000ull, 100000000000000ull, 1000000000000000ull, 10000000000000000ull,
+    100000000000000000ull, 1000000000000000000ull, 10000000000000000000ull};
+
+// "00" to "99", each pair of digits at twice its value.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // Decimal digits of `value`, most significant first; returns the count.
 size_t DigitsOf(uint64_t value, char* buf) {
   char tmp[20];
@@ -86,18 +101,24 @@ size_t DigitsOf(uint64_t value, char* buf) {
 bool FormatWholeNumber(bool negative, uint64_t magnitude, size_t width,
                        size_t decimals, char* out) {
   if (decimals == 0) {
-    // The usual case, once per N field of every row: the digits straight
-    // into their place, once the number is known to fit.
-    size_t n = 1;
-    for (uint64_t v = magnitude; v >= 10; v /= 10) ++n;
-    bool minus = negative && magnitude != 0;  // no "-0"
-    if (n + (minus ? 1 : 0) > width) return false;
+    // The usual case, several times in every row: the digits straight into
+    // their place, two at a time, once the number is known to fit.
+    const bool minus = negative && magnitude != 0;  // no "-0"
+    if (width <= (minus ? 1u : 0u)) return false;
+    const size_t room = width - (minus ? 1 : 0);
+    if (room < kPowersOfTen && magnitude >= kPowerOfTen[room]) return false;
     char* p = out + width;
     uint64_t v = magnitude;
-    do {
-      *--p = static_cast<char>('0' + v % 10);
-      v /= 10;
-    } while (v != 0);
+    for (; v >= 100; v /= 100) {
+      p -= 2;
+      std::memcpy(p, kDigitPairs + 2 * (v % 100), 2);
+    }
+    if (v >= 10) {
+      p -= 2;
+      std::memcpy(p, kDigitPairs + 2 * v, 2);
+    } else {
+      *--p = static_cast<char>('0' + v);
+    }
     if (minus) *--p = '-';
     while (p > out) *--p = ' ';
     return true;

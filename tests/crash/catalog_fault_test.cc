@@ -1,0 +1,93 @@
+// Add over a seam whose n-th write fails, once or from then on, as a full
+// disk (112) or a failed device (1117): each Add that fails says so, every
+// row added before stays, and the catalog takes rows again once the fault
+// is gone. The faulty seam never maps (see fault_env_helper.h); the real
+// small disk of catalog_disk_full_test.cc covers the mapped path.
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "crash/catalog_rows_helper.h"
+#include "crash/fault_env_helper.h"
+#include "orvanel/Orvanel.h"
+#include "platform/env.h"
+#include "support/test_support.h"
+
+namespace orvanel_test {
+namespace {
+
+struct AddFault {
+  const char* name;
+  unsigned long code;
+  bool sticky;
+};
+
+void PrintTo(const AddFault& fault, std::ostream* os) { *os << fault.name; }
+
+std::string NameOf(const ::testing::TestParamInfo<AddFault>& info) { return info.param.name; }
+
+class CatalogAddFault : public ::testing::TestWithParam<AddFault> {};
+
+// Each round adds one row of every kind: a service writes its table and
+// the lookup file, so the n-th write falls on each step of each kind.
+TEST_P(CatalogAddFault, AFailedWriteFailsThatAddAndLosesNoRowAddedBefore) {
+  const AddFault fault = GetParam();
+  for (size_t nth = 1; nth <= 30; ++nth) {
+    SCOPED_TRACE("write " + std::to_string(nth));
+    ScratchDir scratch;
+    const std::string dir = scratch.path();
+    Committed committed;
+    {
+      // The catalog's files are opened through the seam in place when it
+      // is made; the writes are counted from the first Add on.
+      FaultEnv env;
+      orvanel::ScopedEnv scoped(&env);
+      InDirectory in(dir);
+      CXCatalog catalog;
+      catalog.SetServerID(0x12);
+      catalog.SetDBPath(dir.c_str());
+      ASSERT_NE(catalog.CreateCatalog(), 0u);
+      env.FailWrites(env.writes() + nth, fault.code, fault.sticky);
+      for (unsigned n = 1; n <= 4; ++n) {
+        for (int k = 0; k < kRowKinds; ++k) {
+          RowKind kind = static_cast<RowKind>(k);
+          if (AddRow(&catalog, kind, n) == 1) {
+            committed[kind].push_back(n);
+          } else if (kind == kService) {
+            EXPECT_EQ(catalog.GetLastError(nullptr, 0), CXCatalog::CAT_UNABLE_TO_ADD_OBJECT);
+          }
+        }
+      }
+      ASSERT_GT(env.failed_writes(), 0u) << "four rounds wrote fewer times";
+    }
+    if (!fault.sticky) {
+      ExpectHolds(dir, committed);
+    }
+    {
+      // A writer after the fault settles what a disk that stayed full kept
+      // it from settling, and takes rows.
+      CXCatalog catalog;
+      catalog.SetCatalogPath(dir.c_str());
+      catalog.SetDBPath(dir.c_str());
+      ASSERT_EQ(catalog.OpenCatalog(), 1u);
+      for (int k = 0; k < kRowKinds; ++k) {
+        RowKind kind = static_cast<RowKind>(k);
+        ASSERT_EQ(AddRow(&catalog, kind, 100), 1u) << kRowTables[k];
+        committed[kind].push_back(100);
+      }
+    }
+    ExpectHolds(dir, committed);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, CatalogAddFault,
+                         ::testing::Values(AddFault{"DiskFullFromThen", 112, true},
+                                           AddFault{"DiskFullOnce", 112, false},
+                                           AddFault{"DeviceErrorFromThen", 1117, true},
+                                           AddFault{"DeviceErrorOnce", 1117, false}),
+                         NameOf);
+
+}  // namespace
+}  // namespace orvanel_test
