@@ -17,16 +17,6 @@ namespace {
 // characters after the category table's prefix.
 const size_t kServerIdDigits = 4;
 
-// GetFirst and GetNext: a null record leaves the table where it is; a row
-// is read only when the move found one.
-template <typename Record>
-unsigned long Walk(orvanel::CatalogState* state, Record* record, bool first) {
-  if (record == nullptr) return 0;
-  CXDataBaseL* table = state->table(orvanel::RowTable<Record>::kTable);
-  if ((first ? table->GoTop() : table->GoNext()) != 1) return 0;
-  return orvanel::ReadRow(state, record);
-}
-
 }  // namespace
 
 unsigned long CXCatalog::OpenCatalog() {
@@ -81,15 +71,28 @@ unsigned long CXCatalog::CloseCatalog() {
   return 1;
 }
 
-unsigned long CXCatalog::GetFirst(CXCatalogSvc* record) { return Walk(m_pState, record, true); }
+// GetFirst and GetNext: one walk for every table (catalog_rows.h).
+unsigned long CXCatalog::GetFirst(CXCatalogSvc* record) {
+  return orvanel::WalkRow(m_pState, record, true);
+}
 unsigned long CXCatalog::GetFirst(CXCatalogCategory* record) {
-  return Walk(m_pState, record, true);
+  return orvanel::WalkRow(m_pState, record, true);
 }
-unsigned long CXCatalog::GetFirst(CXBroadcaster* record) { return Walk(m_pState, record, true); }
-unsigned long CXCatalog::GetFirst(CXDataPath* record) { return Walk(m_pState, record, true); }
-unsigned long CXCatalog::GetNext(CXCatalogSvc* record) { return Walk(m_pState, record, false); }
+unsigned long CXCatalog::GetFirst(CXBroadcaster* record) {
+  return orvanel::WalkRow(m_pState, record, true);
+}
+unsigned long CXCatalog::GetFirst(CXDataPath* record) {
+  return orvanel::WalkRow(m_pState, record, true);
+}
+unsigned long CXCatalog::GetNext(CXCatalogSvc* record) {
+  return orvanel::WalkRow(m_pState, record, false);
+}
 unsigned long CXCatalog::GetNext(CXCatalogCategory* record) {
-  return Walk(m_pState, record, false);
+  return orvanel::WalkRow(m_pState, record, false);
 }
-unsigned long CXCatalog::GetNext(CXBroadcaster* record) { return Walk(m_pState, record, false); }
-unsigned long CXCatalog::GetNext(CXDataPath* record) { return Walk(m_pState, record, false); }
+unsigned long CXCatalog::GetNext(CXBroadcaster* record) {
+  return orvanel::WalkRow(m_pState, record, false);
+}
+unsigned long CXCatalog::GetNext(CXDataPath* record) {
+  return orvanel::WalkRow(m_pState, record, false);
+}

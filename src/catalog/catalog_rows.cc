@@ -28,19 +28,6 @@ unsigned short Identifier(unsigned long number) {
 }
 unsigned long Number32(unsigned long number) { return number & 0xFFFFFFFFul; }
 
-// Every table's first field is its record's identifier.
-template <typename Record>
-unsigned long WriteId(CXDataBaseL* table, int at, Record* record) {
-  return table->WriteFieldAt(at, static_cast<int>(record->GetID()));
-}
-template <typename Record>
-unsigned long ReadId(CXDataBaseL* table, int at, Record* record) {
-  unsigned long number = 0;
-  const unsigned long result = table->ReadFieldAt(at, &number);
-  if (result == 1) record->SetID(Identifier(number));
-  return result;
-}
-
 // The number of field `at` handed to `set`, when it could be read.
 template <typename Record, typename Set>
 unsigned long ReadNumber(CXDataBaseL* table, int at, Record* record, Set set) {
@@ -49,6 +36,34 @@ unsigned long ReadNumber(CXDataBaseL* table, int at, Record* record, Set set) {
   if (result == 1) set(record, number);
   return result;
 }
+
+// A number field written from the record's getter `get`, read into its
+// setter `set` as an identifier or as a 32-bit number.
+template <typename Record, auto get>
+unsigned long WriteNumber(CXDataBaseL* table, int at, Record* record) {
+  return table->WriteFieldAt(at, static_cast<unsigned long>((record->*get)()));
+}
+template <typename Record, auto set>
+unsigned long ReadIdentifier(CXDataBaseL* table, int at, Record* record) {
+  return ReadNumber(table, at, record,
+                    [](Record* r, unsigned long n) { (r->*set)(Identifier(n)); });
+}
+template <typename Record, auto set>
+unsigned long ReadNumber32(CXDataBaseL* table, int at, Record* record) {
+  return ReadNumber(table, at, record, [](Record* r, unsigned long n) { (r->*set)(Number32(n)); });
+}
+
+// Every table's first field is its record's identifier, written as the
+// store's int.
+template <typename Record>
+unsigned long WriteId(CXDataBaseL* table, int at, Record* record) {
+  return table->WriteFieldAt(at, static_cast<int>(record->GetID()));
+}
+template <typename Record>
+unsigned long ReadId(CXDataBaseL* table, int at, Record* record) {
+  return ReadIdentifier<Record, &Record::SetID>(table, at, record);
+}
+
 template <typename Record, typename Set>
 unsigned long ReadText(CXDataBaseL* table, int at, Record* record, Set set) {
   char text[kTextBuffer] = {};
@@ -73,20 +88,6 @@ unsigned long ReadAddress(CXDataBaseL* table, int at, CXCatalogSvc* record) {
     r->SetProtocolAddress(0);
   });
 }
-unsigned long WriteChannel(CXDataBaseL* table, int at, CXCatalogSvc* record) {
-  return table->WriteFieldAt(at, record->GetDataChannel());
-}
-unsigned long ReadChannel(CXDataBaseL* table, int at, CXCatalogSvc* record) {
-  return ReadNumber(table, at, record,
-                    [](CXCatalogSvc* r, unsigned long n) { r->SetDataChannel(Number32(n)); });
-}
-unsigned long WriteServiceType(CXDataBaseL* table, int at, CXCatalogSvc* record) {
-  return table->WriteFieldAt(at, record->GetServiceType());
-}
-unsigned long ReadServiceType(CXDataBaseL* table, int at, CXCatalogSvc* record) {
-  return ReadNumber(table, at, record,
-                    [](CXCatalogSvc* r, unsigned long n) { r->SetServiceType(Number32(n)); });
-}
 unsigned long WritePaths(CXDataBaseL* table, int at, CXCatalogSvc* record) {
   unsigned short ids[kDataPathListEntries] = {};
   record->GetDataPathID(ids, sizeof ids);
@@ -104,13 +105,6 @@ unsigned long ReadPaths(CXDataBaseL* table, int at, CXCatalogSvc* record) {
 
 // --- categories: identifier, parent, name, service, info file
 
-unsigned long WriteParent(CXDataBaseL* table, int at, CXCatalogCategory* record) {
-  return table->WriteFieldAt(at, static_cast<unsigned long>(record->GetParentID()));
-}
-unsigned long ReadParent(CXDataBaseL* table, int at, CXCatalogCategory* record) {
-  return ReadNumber(table, at, record,
-                    [](CXCatalogCategory* r, unsigned long n) { r->SetParentID(Identifier(n)); });
-}
 unsigned long WriteName(CXDataBaseL* table, int at, CXCatalogCategory* record) {
   // Fetched whole and then cut to the field, so that a long name keeps its
   // start instead of being refused by the getter's first buffer. A name
@@ -125,21 +119,14 @@ unsigned long ReadName(CXDataBaseL* table, int at, CXCatalogCategory* record) {
   return ReadText(table, at, record,
                   [](CXCatalogCategory* r, const char* text) { r->SetName(text); });
 }
-unsigned long WriteService(CXDataBaseL* table, int at, CXCatalogCategory* record) {
-  return table->WriteFieldAt(at, static_cast<unsigned long>(record->GetSvcID()));
-}
-unsigned long ReadService(CXDataBaseL* table, int at, CXCatalogCategory* record) {
-  return ReadNumber(table, at, record,
-                    [](CXCatalogCategory* r, unsigned long n) { r->SetSvcID(Identifier(n)); });
-}
 unsigned long WriteInfoFile(CXDataBaseL* table, int at, CXCatalogCategory* record) {
   // The file-name part is taken from the whole info file, so a long
   // directory does not cost the name, and then cut to the field. A text
   // beyond what the getter can hand out leaves the field empty.
   std::string info_file;
   if (FetchWhole(*record, &CXCatalogCategory::GetInfoFile, kTextBuffer, &info_file)) {
-    info_file = CutToWidth(InfoFileName(info_file),
-                           CatalogTableLayout(kCategoryTable).fields[4].width);
+    info_file =
+        CutToWidth(InfoFileName(info_file), CatalogTableLayout(kCategoryTable).fields[4].width);
   }
   return table->WriteFieldAt(at, info_file.c_str());
 }
@@ -162,16 +149,6 @@ unsigned long ReadAcronym(CXDataBaseL* table, int at, CXBroadcaster* record) {
 
 // --- data paths: identifier, broadcaster, data link type
 
-unsigned long WriteBroadcaster(CXDataBaseL* table, int at, CXDataPath* record) {
-  return table->WriteFieldAt(at, static_cast<unsigned long>(record->GetBroadcasterID()));
-}
-unsigned long ReadBroadcaster(CXDataBaseL* table, int at, CXDataPath* record) {
-  return ReadNumber(table, at, record,
-                    [](CXDataPath* r, unsigned long n) { r->SetBroadcasterID(Identifier(n)); });
-}
-unsigned long WriteLinkType(CXDataBaseL* table, int at, CXDataPath* record) {
-  return table->WriteFieldAt(at, static_cast<unsigned long>(record->GetDataLinkType()));
-}
 unsigned long ReadLinkType(CXDataBaseL* table, int at, CXDataPath* record) {
   return ReadNumber(table, at, record, [](CXDataPath* r, unsigned long n) {
     r->SetDataLinkType(static_cast<CXDataPath::DataLinkType_t>(Number32(n)));
@@ -185,24 +162,35 @@ template <typename Record>
 struct Access;
 template <>
 struct Access<CXCatalogSvc> {
+  static const CatalogTable kTable = kServiceTable;
   static constexpr FieldAccess<CXCatalogSvc> kFields[] = {
-      {WriteId<CXCatalogSvc>, ReadId<CXCatalogSvc>}, {WriteChannel, ReadChannel},
-      {WriteAddress, ReadAddress},                    {WriteServiceType, ReadServiceType},
+      {WriteId<CXCatalogSvc>, ReadId<CXCatalogSvc>},
+      {WriteNumber<CXCatalogSvc, &CXCatalogSvc::GetDataChannel>,
+       ReadNumber32<CXCatalogSvc, &CXCatalogSvc::SetDataChannel>},
+      {WriteAddress, ReadAddress},
+      {WriteNumber<CXCatalogSvc, &CXCatalogSvc::GetServiceType>,
+       ReadNumber32<CXCatalogSvc, &CXCatalogSvc::SetServiceType>},
       {WritePaths, ReadPaths}};
   static constexpr const unsigned char* kOrder = kServiceRowOrder;
   static constexpr size_t kCount = sizeof kServiceRowOrder;
 };
 template <>
 struct Access<CXCatalogCategory> {
+  static const CatalogTable kTable = kCategoryTable;
   static constexpr FieldAccess<CXCatalogCategory> kFields[] = {
-      {WriteId<CXCatalogCategory>, ReadId<CXCatalogCategory>}, {WriteParent, ReadParent},
-      {WriteName, ReadName},                                   {WriteService, ReadService},
+      {WriteId<CXCatalogCategory>, ReadId<CXCatalogCategory>},
+      {WriteNumber<CXCatalogCategory, &CXCatalogCategory::GetParentID>,
+       ReadIdentifier<CXCatalogCategory, &CXCatalogCategory::SetParentID>},
+      {WriteName, ReadName},
+      {WriteNumber<CXCatalogCategory, &CXCatalogCategory::GetSvcID>,
+       ReadIdentifier<CXCatalogCategory, &CXCatalogCategory::SetSvcID>},
       {WriteInfoFile, ReadInfoFile}};
   static constexpr const unsigned char* kOrder = kCategoryRowOrder;
   static constexpr size_t kCount = sizeof kCategoryRowOrder;
 };
 template <>
 struct Access<CXBroadcaster> {
+  static const CatalogTable kTable = kBroadcasterTable;
   static constexpr FieldAccess<CXBroadcaster> kFields[] = {
       {WriteId<CXBroadcaster>, ReadId<CXBroadcaster>}, {WriteAcronym, ReadAcronym}};
   static constexpr const unsigned char* kOrder = kBroadcasterRowOrder;
@@ -210,10 +198,12 @@ struct Access<CXBroadcaster> {
 };
 template <>
 struct Access<CXDataPath> {
+  static const CatalogTable kTable = kDataPathTable;
   static constexpr FieldAccess<CXDataPath> kFields[] = {
       {WriteId<CXDataPath>, ReadId<CXDataPath>},
-      {WriteBroadcaster, ReadBroadcaster},
-      {WriteLinkType, ReadLinkType}};
+      {WriteNumber<CXDataPath, &CXDataPath::GetBroadcasterID>,
+       ReadIdentifier<CXDataPath, &CXDataPath::SetBroadcasterID>},
+      {WriteNumber<CXDataPath, &CXDataPath::GetDataLinkType>, ReadLinkType}};
   static constexpr const unsigned char* kOrder = kDataPathRowOrder;
   static constexpr size_t kCount = sizeof kDataPathRowOrder;
 };
@@ -227,22 +217,22 @@ unsigned long OneField(CXDataBaseL* table, const int* at, Record* record) {
 }
 
 // The fields of the record's table in its row order, written or read,
-// until one does not give 1.
+// until one does not give 1: that field's result, or the last field's.
 template <bool kWrite, typename Record, size_t... I>
-unsigned long EachField(CatalogState* state, Record* record, std::index_sequence<I...>) {
-  const CatalogTable which = RowTable<Record>::kTable;
-  CatalogTableState& t = (*state)[which];
+unsigned long EachField(CatalogTableState& t, Record* record, std::index_sequence<I...>) {
+  using A = Access<Record>;
   CXDataBaseL* table = t.table.get();
-  const int* at = t.fields.Find(table, which);
+  const int* at = t.fields.Find(table, A::kTable);
   unsigned long result = 1;
-  (void)(((result = OneField<kWrite, Record, Access<Record>::kOrder[I]>(table, at, record)) == 1) &&
-         ...);
-  return result;
+  if (!(((result = OneField<kWrite, Record, A::kOrder[I]>(table, at, record)) == 1) && ...)) {
+    return result;
+  }
+  return OneField<kWrite, Record, A::kOrder[sizeof...(I)]>(table, at, record);
 }
 
 template <bool kWrite, typename Record>
-unsigned long EachField(CatalogState* state, Record* record) {
-  return EachField<kWrite>(state, record, std::make_index_sequence<Access<Record>::kCount>());
+unsigned long EachField(CatalogTableState& t, Record* record) {
+  return EachField<kWrite>(t, record, std::make_index_sequence<Access<Record>::kCount - 1>());
 }
 
 }  // namespace
@@ -261,25 +251,28 @@ bool FetchWhole(const CXCatalogCategory& record, CategoryTextGetter getter, unsi
 
 template <typename Record>
 unsigned long AddRow(CatalogState* state, Record* record) {
-  CXDataBaseL* table = state->table(RowTable<Record>::kTable);
-  if (table->AddRecord() == 0) return 0;
-  if (EachField<true>(state, record) == 0) return 0;
-  if (table->PerformChanges() == 0) return 0;
+  CatalogTableState& t = (*state)[Access<Record>::kTable];
+  if (t.table->AddRecord() == 0) return 0;
+  if (EachField<true>(t, record) == 0) return 0;
+  if (t.table->PerformChanges() == 0) return 0;
   return 1;
 }
 
 template <typename Record>
-unsigned long ReadRow(CatalogState* state, Record* record) {
-  return EachField<false>(state, record);
+unsigned long WalkRow(CatalogState* state, Record* record, bool first) {
+  if (record == nullptr) return 0;
+  CatalogTableState& t = (*state)[Access<Record>::kTable];
+  if ((first ? t.table->GoTop() : t.table->GoNext()) != 1) return 0;
+  return EachField<false>(t, record);
 }
 
 template unsigned long AddRow(CatalogState*, CXCatalogSvc*);
 template unsigned long AddRow(CatalogState*, CXCatalogCategory*);
 template unsigned long AddRow(CatalogState*, CXBroadcaster*);
 template unsigned long AddRow(CatalogState*, CXDataPath*);
-template unsigned long ReadRow(CatalogState*, CXCatalogSvc*);
-template unsigned long ReadRow(CatalogState*, CXCatalogCategory*);
-template unsigned long ReadRow(CatalogState*, CXBroadcaster*);
-template unsigned long ReadRow(CatalogState*, CXDataPath*);
+template unsigned long WalkRow(CatalogState*, CXCatalogSvc*, bool);
+template unsigned long WalkRow(CatalogState*, CXCatalogCategory*, bool);
+template unsigned long WalkRow(CatalogState*, CXBroadcaster*, bool);
+template unsigned long WalkRow(CatalogState*, CXDataPath*, bool);
 
 }  // namespace orvanel

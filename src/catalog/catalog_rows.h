@@ -26,36 +26,18 @@ class CXDataPath;
 
 namespace orvanel {
 
-// The table each record type is a row of.
-template <typename Record>
-struct RowTable;
-template <>
-struct RowTable<CXCatalogCategory> {
-  static const CatalogTable kTable = kCategoryTable;
-};
-template <>
-struct RowTable<CXCatalogSvc> {
-  static const CatalogTable kTable = kServiceTable;
-};
-template <>
-struct RowTable<CXBroadcaster> {
-  static const CatalogTable kTable = kBroadcasterTable;
-};
-template <>
-struct RowTable<CXDataPath> {
-  static const CatalogTable kTable = kDataPathTable;
-};
-
 // A new row of the record's table: AddRecord, then the fields, then the
 // commit, each step only after the one before succeeded; a failed step
 // leaves the earlier ones' effects in place. 1 when all three did, else 0.
 template <typename Record>
 unsigned long AddRow(CatalogState* state, Record* record);
 
-// The current row of the record's table into `record`: 1, or the first
-// field's result that was not 1.
+// GetFirst (`first`) and GetNext: the record's table moved to its first or
+// next row, which is then read into `record`: 1, 0 when there is no such
+// row (a null record leaves the table where it is), or the first field's
+// result that was not 1.
 template <typename Record>
-unsigned long ReadRow(CatalogState* state, Record* record);
+unsigned long WalkRow(CatalogState* state, Record* record, bool first);
 
 typedef unsigned long (CXCatalogCategory::*CategoryTextGetter)(char*, unsigned short) const;
 

@@ -1,5 +1,7 @@
-// The bridge between the command's plain catalog and the library's tables,
-// through the public interface only.
+// The bridge between the command's plain catalog and the library's tables:
+// the records go in and come out through the public classes; the tables are
+// named by the catalog's layout and held to the table store's own checks,
+// from the library's internal build.
 
 #ifndef ORVANEL_TOOLS_ORVANEL_CATALOG_STORE_H_
 #define ORVANEL_TOOLS_ORVANEL_CATALOG_STORE_H_

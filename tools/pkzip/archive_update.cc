@@ -10,6 +10,7 @@
 #include "zipfmt/byte_source.h"
 #include "zipfmt/dos_time.h"
 #include "zipfmt/file_util.h"
+#include "zipfmt/replacing_file.h"
 #include "zipfmt/zip_reader.h"
 #include "zipfmt/zip_writer.h"
 
@@ -20,6 +21,7 @@ namespace orvanel::pkzip {
 namespace {
 
 constexpr const char kTempSuffix[] = ".pkzip-tmp";
+constexpr const char kFreshPrefix[] = ".orvanel-";
 
 bool Fail(std::string* error, const std::string& what) {
   *error = what;
@@ -41,8 +43,7 @@ bool Matches(const std::string& name, const std::vector<std::string>& pats) {
 
 // The matching files of the directory, by name, each with its full path.
 bool ListFiles(const UpdateOptions& o, const fs::path& archive,
-               const fs::path& temp, std::map<std::string, std::string>* out,
-               std::string* error) {
+               std::map<std::string, std::string>* out, std::string* error) {
   std::error_code ec;
   fs::directory_iterator it(FromUtf8(o.directory), ec);
   if (ec) {
@@ -54,11 +55,12 @@ bool ListFiles(const UpdateOptions& o, const fs::path& archive,
     if (!Matches(name, o.patterns)) continue;
     std::error_code type_ec;
     if (!fs::is_regular_file(it->path(), type_ec)) continue;
-    // The archive must not swallow itself, nor a temporary file of ours
-    // left by an interrupted run.
+    // The archive must not swallow itself, nor a file on its way to a name
+    // (ours or another writer's) left by an interrupted run, nor one of the
+    // temporary files older versions made.
     std::error_code eq_ec;
     if (fs::equivalent(it->path(), archive, eq_ec) ||
-        fs::equivalent(it->path(), temp, eq_ec) ||
+        name.rfind(kFreshPrefix, 0) == 0 ||
         (name.size() > sizeof kTempSuffix - 1 &&
          name.compare(name.size() - (sizeof kTempSuffix - 1),
                       std::string::npos, kTempSuffix) == 0)) {
@@ -116,7 +118,7 @@ bool MakeJob(const std::string& name, const std::string& path, FileJob* job,
 bool WriteArchive(const UpdateOptions& o, zip::ByteSource* old,
                   const zip::Directory& old_dir,
                   std::map<std::string, std::string> files,
-                  const std::string& temp, std::string* error) {
+                  zip::ReplacingFile* temp, std::string* error) {
   // What goes where: old entry i is copied when copies[i], else it is
   // replaced by jobs[replaced_by[i]]; the remaining jobs follow.
   std::vector<FileJob> jobs;
@@ -136,9 +138,10 @@ bool WriteArchive(const UpdateOptions& o, zip::ByteSource* old,
   }
   CompressAhead(&jobs, o.level, o.ahead_budget);
 
-  std::FILE* out = zip::OpenFile(temp.c_str(), "wb");
+  std::FILE* out = temp->file()->OpenStream();
   if (out == nullptr) {
-    return Fail(error, "cannot create " + temp + ": " + zip::LastErrorText());
+    return Fail(error, "cannot write " + std::string(temp->fresh_path()) +
+                           ": " + zip::LastErrorText());
   }
   zip::ArchiveWriter writer(out, o.level);
   bool ok = true;
@@ -158,8 +161,9 @@ bool WriteArchive(const UpdateOptions& o, zip::ByteSource* old,
   }
   const zip::Piece comment = old_dir.comment();
   ok = ok && writer.Finish(std::string(comment.data, comment.size), error);
-  if (std::fclose(out) != 0 && ok) {
-    ok = Fail(error, "cannot write " + temp + ": " + zip::LastErrorText());
+  if ((std::fclose(out) != 0 || !temp->Finish()) && ok) {
+    ok = Fail(error, "cannot write " + std::string(temp->fresh_path()) + ": " +
+                         zip::LastErrorText());
   }
   return ok;
 }
@@ -178,7 +182,6 @@ std::string ArchivePathFor(const std::string& argument) {
 }
 
 bool UpdateArchive(const UpdateOptions& o, std::string* error) {
-  const std::string temp = o.archive + kTempSuffix;
   const zip::PathInfo archive_info = zip::Stat(o.archive.c_str());
   if (archive_info.kind != zip::PathKind::kMissing &&
       archive_info.kind != zip::PathKind::kFile) {
@@ -186,14 +189,13 @@ bool UpdateArchive(const UpdateOptions& o, std::string* error) {
   }
 
   std::map<std::string, std::string> files;
-  if (!ListFiles(o, FromUtf8(o.archive), FromUtf8(temp), &files, error)) {
-    return false;
-  }
+  if (!ListFiles(o, FromUtf8(o.archive), &files, error)) return false;
   if (files.empty()) {
     return Fail(error, "nothing to do: no file matches in " + o.directory);
   }
 
-  bool ok = true;
+  // Removed again on every way out but the last rename.
+  zip::ReplacingFile temp;
   {
     // Scoped: Windows renames no file over an open one.
     zip::Directory old_dir;
@@ -205,17 +207,13 @@ bool UpdateArchive(const UpdateOptions& o, std::string* error) {
         return Fail(error, o.archive + ": " + message.c_str());
       }
     }
-    ok = WriteArchive(o, &old, old_dir, files, temp, error);
+    if (!temp.Create(o.archive.c_str())) {
+      return Fail(error, "cannot create " + o.archive + ": " + zip::LastErrorText());
+    }
+    if (!WriteArchive(o, &old, old_dir, files, &temp, error)) return false;
   }
-  if (!ok) {
-    zip::RemoveFile(temp.c_str());
-    return false;
-  }
-  std::error_code ec;
-  fs::rename(FromUtf8(temp), FromUtf8(o.archive), ec);
-  if (ec) {
-    zip::RemoveFile(temp.c_str());
-    return Fail(error, "cannot replace " + o.archive + ": " + ec.message());
+  if (!temp.MoveIntoPlace()) {
+    return Fail(error, "cannot replace " + o.archive + ": " + zip::LastErrorText());
   }
   return true;
 }

@@ -6,8 +6,10 @@
 // name order. Only regular files directly in the directory are taken, never
 // the archive itself.
 //
-// The new archive is written beside the old one and renamed over it only
-// once complete, so a failure leaves the old archive untouched.
+// The new archive is written beside the old one, as a new file under a fresh
+// name (zipfmt/replacing_file.h), and renamed over it only once complete, so
+// a failure leaves the old archive untouched and a link planted in the
+// directory is never written through.
 
 #ifndef ORVANEL_TOOLS_PKZIP_ARCHIVE_UPDATE_H_
 #define ORVANEL_TOOLS_PKZIP_ARCHIVE_UPDATE_H_

@@ -2,22 +2,19 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "zipfmt/byte_source.h"
 #include "zipfmt/file_util.h"
+#include "zipfmt/replacing_file.h"
 #include "zipfmt/zip_format.h"
 #include "zipfmt/zip_reader.h"
-
-namespace fs = std::filesystem;
 
 namespace orvanel::zip2exe {
 
 namespace {
 
-constexpr const char kTempSuffix[] = ".zip2exe-tmp";
 constexpr size_t kChunk = 256 * 1024;
 
 bool Fail(std::string* error, const std::string& what) {
@@ -27,9 +24,9 @@ bool Fail(std::string* error, const std::string& what) {
 
 class Output {
  public:
-  explicit Output(std::FILE* f) : f_(f) {}
+  explicit Output(zip::FreshFile* f) : f_(f) {}
   bool Write(const void* data, size_t n, std::string* error) {
-    if (n > 0 && std::fwrite(data, 1, n, f_) != n) {
+    if (!f_->Write(static_cast<const unsigned char*>(data), n)) {
       return Fail(error, std::string("cannot write: ") + zip::LastErrorText());
     }
     return true;
@@ -50,12 +47,12 @@ class Output {
   }
 
  private:
-  std::FILE* f_;
+  zip::FreshFile* f_;
 };
 
 bool WriteProgram(const unsigned char* program, size_t program_size,
                   zip::ByteSource* zip_source, const zip::Directory& dir,
-                  std::FILE* out, std::string* error) {
+                  zip::FreshFile* out, std::string* error) {
   // Moving a position of the archive to its place in the program.
   const auto moved = [&](uint64_t pos) {
     return static_cast<uint32_t>(pos - dir.archive_start() + program_size);
@@ -110,42 +107,29 @@ bool MakeSelfExtractor(const unsigned char* program, size_t program_size,
                                   "we write can hold");
   }
 
-  const std::string temp = exe_path + kTempSuffix;
-  std::FILE* out = zip::OpenFile(temp.c_str(), "wb");
-  if (out == nullptr) {
-    return Fail(error, "cannot create " + temp + ": " + zip::LastErrorText());
+  // Removed again on every way out but the last rename.
+  zip::ReplacingFile temp;
+  if (!temp.Create(exe_path.c_str())) {
+    return Fail(error, "cannot create " + exe_path + ": " + zip::LastErrorText());
   }
-  bool ok = WriteProgram(program, program_size, source.get(), dir, out, error);
-  if (std::fclose(out) != 0 && ok) {
-    ok = Fail(error, "cannot write " + temp + ": " + zip::LastErrorText());
+  const std::string temp_path = temp.fresh_path();
+  // Executable wherever it is readable, as a compiler's output would be.
+  if (!temp.file()->MakeExecutable()) {
+    return Fail(error, "cannot make " + temp_path + " executable: " +
+                           zip::LastErrorText());
+  }
+  bool ok = WriteProgram(program, program_size, source.get(), dir, temp.file(),
+                         error);
+  if (!temp.Finish() && ok) {
+    ok = Fail(error, "cannot write " + temp_path + ": " + zip::LastErrorText());
   }
   if (!ok) {
-    *error = temp + ": " + *error;
-    zip::RemoveFile(temp.c_str());
+    *error = temp_path + ": " + *error;
     return false;
   }
-  std::error_code ec;
-#ifndef _WIN32
-  // Executable wherever it is readable, as a compiler's output would be.
-  const fs::perms read_bits = fs::status(temp, ec).permissions();
-  fs::perms exec_bits = fs::perms::none;
-  if ((read_bits & fs::perms::owner_read) != fs::perms::none)
-    exec_bits |= fs::perms::owner_exec;
-  if ((read_bits & fs::perms::group_read) != fs::perms::none)
-    exec_bits |= fs::perms::group_exec;
-  if ((read_bits & fs::perms::others_read) != fs::perms::none)
-    exec_bits |= fs::perms::others_exec;
-  fs::permissions(temp, exec_bits, fs::perm_options::add, ec);
-  if (ec) {
-    zip::RemoveFile(temp.c_str());
-    return Fail(error, "cannot make " + temp + " executable: " + ec.message());
-  }
-#endif
   source.reset();
-  fs::rename(fs::u8path(temp), fs::u8path(exe_path), ec);
-  if (ec) {
-    zip::RemoveFile(temp.c_str());
-    return Fail(error, "cannot replace " + exe_path + ": " + ec.message());
+  if (!temp.MoveIntoPlace()) {
+    return Fail(error, "cannot replace " + exe_path + ": " + zip::LastErrorText());
   }
   return true;
 }

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #else
 #include <fcntl.h>
@@ -153,6 +155,26 @@ bool FreshFile::SetModificationTime(int64_t unix_seconds) {
   ft.dwLowDateTime = static_cast<DWORD>(t);
   ft.dwHighDateTime = static_cast<DWORD>(t >> 32);
   return SetFileTime(reinterpret_cast<HANDLE>(handle_), nullptr, &ft, &ft) != 0;
+}
+
+bool FreshFile::MakeExecutable() { return true; }
+
+std::FILE* FreshFile::OpenStream() {
+  HANDLE h = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(handle_),
+                       GetCurrentProcess(), &h, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS)) {
+    SetErrno(GetLastError());
+    return nullptr;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_BINARY);
+  if (fd == -1) {
+    CloseHandle(h);
+    return nullptr;
+  }
+  std::FILE* f = _fdopen(fd, "wb");
+  if (f == nullptr) _close(fd);
+  return f;
 }
 
 bool Dir::OpenNamed(const char* path) {
@@ -321,6 +343,23 @@ bool FreshFile::SetModificationTime(int64_t unix_seconds) {
   times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(unix_seconds);
   times[0].tv_nsec = times[1].tv_nsec = 0;
   return futimens(static_cast<int>(handle_), times) == 0;
+}
+
+bool FreshFile::MakeExecutable() {
+  const int fd = static_cast<int>(handle_);
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  const mode_t read_bits = st.st_mode & (S_IRUSR | S_IRGRP | S_IROTH);
+  // Each read bit sits two places above its execute bit.
+  return fchmod(fd, (st.st_mode & 07777) | (read_bits >> 2)) == 0;
+}
+
+std::FILE* FreshFile::OpenStream() {
+  const int fd = fcntl(static_cast<int>(handle_), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return nullptr;
+  std::FILE* f = fdopen(fd, "wb");
+  if (f == nullptr) close(fd);
+  return f;
 }
 
 bool Dir::OpenNamed(const char* path) {

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 namespace orvanel::zip {
 
@@ -39,6 +40,12 @@ class FreshFile {
   // whose bytes a crash could still lose.
   bool Sync();
   bool SetModificationTime(int64_t unix_seconds);
+  // Adds leave to execute wherever leave to read is given, as a compiler's
+  // output has it (nothing to do on Windows).
+  bool MakeExecutable();
+  // A stdio stream of its own on the same file, for writers that seek. The
+  // caller closes it, before Sync.
+  std::FILE* OpenStream();
   // False when the last writes failed.
   bool Close();
   bool is_open() const;
