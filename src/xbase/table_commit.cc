@@ -35,7 +35,9 @@ Status TableState::AddRecord() {
     return last_error_;
   }
   if (!Writing()) return last_error_;
-  pending_.assign(table_->record_length(), ' ');
+  // One byte more than the record: the end mark's room, so that the row
+  // goes to the file as it stands.
+  pending_.assign(table_->record_length() + 1, ' ');
   has_pending_ = true;
   has_current_ = false;
   return Status();
@@ -79,19 +81,20 @@ Status TableState::Commit() {
   if (!has_pending_) return InvalidParameter();
   if (!can_write_) return AccessDenied();
   changed_ = true;
-  IndexEntry entry;
-  bool included = RecordIncluded(rule_, pending_.data());
+  // A key is at most a field's width (254), formed here without a string.
+  char key[256];
+  const bool included = RecordIncluded(rule_, pending_.data());
   if (included) {
-    entry.key = RecordKey(rule_, table_->fields()[rule_.field], pending_.data());
-    entry.record = table_->record_count() + 1;
+    if (rule_.key_length > sizeof key) return InvalidParameter();
+    WriteRecordKey(rule_, table_->fields()[rule_.field], pending_.data(), key);
   }
   // The row first, its key next, the count last: a reader that finds the
   // count finds the row and its key. The row is the one write call of a
   // commit; the key and the count are stores into pages the files
   // already hold (File::Update), unless the index grows a page.
-  Status s = table_->AppendUncounted(pending_.data());
+  Status s = table_->AppendUncountedWithRoom(pending_.data());
   if (!s.ok()) return s;
-  if (included) s = index_->Insert(entry);
+  if (included) s = index_->Insert(key, rule_.key_length, table_->record_count() + 1);
   if (s.ok()) s = table_->CountAppended();
   if (!s.ok()) {
     // Take the row back so that data and index agree, and rebuild the index

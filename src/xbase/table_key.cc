@@ -70,9 +70,21 @@ bool RecordIncluded(const KeyRule& rule, const char* record) {
 
 std::string RecordKey(const KeyRule& rule, const FieldInfo& field,
                       const char* record) {
+  std::string key(rule.key_length, '\0');
+  WriteRecordKey(rule, field, record, &key[0]);
+  return key;
+}
+
+void WriteRecordKey(const KeyRule& rule, const FieldInfo& field, const char* record, char* out) {
   const char* text = record + field.offset;
-  if (rule.numeric) return NumericKey(NumericFieldValue(text, field.width));
-  return CharacterKey(text, field.width, rule.key_length);
+  if (rule.numeric) {
+    WriteNumericKey(NumericFieldValue(text, field.width), out);
+    return;
+  }
+  // The text cut to the key's length, then blanks to fill it.
+  const size_t n = field.width < rule.key_length ? field.width : rule.key_length;
+  std::memcpy(out, text, n);
+  std::memset(out + n, ' ', rule.key_length - n);
 }
 
 bool RecordKeyIs(const KeyRule& rule, const FieldInfo& field, const char* record,

@@ -52,6 +52,9 @@ bool ResolveKey(const TagDefinition& tag, const std::vector<FieldInfo>& fields,
 bool RecordIncluded(const KeyRule& rule, const char* record);
 std::string RecordKey(const KeyRule& rule, const FieldInfo& field,
                       const char* record);
+// RecordKey into out[0, rule.key_length), for a writer that forms a key
+// per commit.
+void WriteRecordKey(const KeyRule& rule, const FieldInfo& field, const char* record, char* out);
 // Whether the record's key is the key_size bytes at `key`: RecordKey
 // compared in place, without forming the key, for a reader that asks once
 // per row.

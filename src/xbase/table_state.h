@@ -196,7 +196,7 @@ class TableState {
   KeyRule rule_;
   bool can_write_ = false;  // the writer, with its index in step
 
-  std::vector<char> pending_;  // the record AddRecord started
+  std::vector<char> pending_;  // the record AddRecord started, and a byte of room
   bool has_pending_ = false;
 
   RecordCursor cursor_;

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/file.h"
 #include "support/test_support.h"
@@ -93,6 +94,31 @@ TEST_F(FileUpdate, ReadersSeeEachUpdateAtOnceAndTheSizeMovesOnlyPastTheEnd) {
       EXPECT_EQ("a", ReadByAnother(path, c.offset + c.length, 1));
     }
   }
+}
+
+// Patches of every small length, each where it lies, in one call; the
+// bytes between and around them stay. Past what the file holds nothing is
+// stored and the call says so.
+TEST_F(FileUpdate, PatchesStoreTheirOwnBytesOnlyAndNothingPastTheEnd) {
+  ASSERT_TRUE(Take("T.cdx"));
+  std::string expected(8192, 'a');
+  ASSERT_EQ(0u, writer->Write(0, expected.data(), expected.size()));
+  std::string source;
+  for (int i = 0; i < 40; ++i) source += static_cast<char>('A' + i);
+  std::vector<FilePatch> patches;
+  uint64_t at = 3;
+  for (size_t n = 0; n <= 40; ++n, at += n + 5) {
+    patches.push_back({at, reinterpret_cast<const uint8_t*>(source.data()), n});
+    expected.replace(at, n, source, 0, n);
+  }
+  if (!writer->StorePatches(patches.data(), patches.size())) {
+    GTEST_SKIP() << "this file system gives no mapping";
+  }
+  EXPECT_EQ(expected, ReadByAnother(path, 0, expected.size()));
+  const FilePatch past[] = {{100, patches[5].bytes, 5}, {8190, patches[5].bytes, 5}};
+  EXPECT_FALSE(writer->StorePatches(past, 2));
+  EXPECT_EQ(expected, ReadByAnother(path, 0, 8192));
+  EXPECT_EQ(8192u, SizeOf(writer.get()));
 }
 
 TEST_F(FileUpdate, AFileUpdatedThroughItsMappingCanBeShortenedAndGrowAgain) {

@@ -269,11 +269,13 @@ Status IndexFile::FindTag(IndexPager* pager, const char* tag_name, IndexLayout* 
 }
 
 Status IndexFile::Insert(const IndexEntry& entry) {
+  return Insert(entry.key.data(), entry.key.size(), entry.record);
+}
+
+Status IndexFile::Insert(const char* key, size_t key_size, uint32_t record) {
   if (!rep_->writable) return AccessDenied();
-  if (entry.key.size() != rep_->tag.key_length) {
-    return InvalidParameter();
-  }
-  return rep_->tree->Insert(entry.key.data(), entry.record);
+  if (key_size != rep_->tag.key_length) return InvalidParameter();
+  return rep_->tree->Insert(key, record);
 }
 
 Status IndexFile::ReadAll(std::vector<IndexEntry>* out) const {

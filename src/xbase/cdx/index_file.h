@@ -110,6 +110,8 @@ class IndexFile {
   // entry already there is left alone. 5 on an index opened for reading,
   // 87 for a key of the wrong length, 13 when the tree turns out damaged.
   Status Insert(const IndexEntry& entry);
+  // The same for the key_size bytes at `key`.
+  Status Insert(const char* key, size_t key_size, uint32_t record);
 
   // Every entry in key order (key, then record number), read defensively
   // from the file. 13 for a damaged tree: out of range or cyclic pointers,

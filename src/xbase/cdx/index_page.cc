@@ -21,6 +21,15 @@ uint64_t Mask(uint8_t bits) {
 }
 
 size_t TrailCount(const char* key, size_t key_length, uint8_t pad) {
+#if defined(__GNUC__)
+  if (key_length == 8) {
+    // Numeric keys, once for every entry packed: the pad bytes at the end
+    // are the zero bytes at the low end of the key, as a big-endian word,
+    // once the pad is taken out.
+    uint64_t rest = LoadBe64(key) ^ (0x0101010101010101ull * pad);
+    return rest == 0 ? 8 : static_cast<size_t>(__builtin_ctzll(rest)) / 8;
+  }
+#endif
   size_t n = 0;
   while (n < key_length &&
          static_cast<uint8_t>(key[key_length - 1 - n]) == pad) {
@@ -36,9 +45,34 @@ size_t TrailCount(const char* key, size_t key_length, uint8_t pad) {
 size_t DupCount(const char* prev, const char* key, size_t key_length,
                 size_t trail) {
   size_t limit = key_length - trail;
+#if defined(__GNUC__)
+  if (key_length == 8) {
+    uint64_t differ = LoadBe64(prev) ^ LoadBe64(key);
+    size_t same = differ == 0 ? 8 : static_cast<size_t>(__builtin_clzll(differ)) / 8;
+    return same < limit ? same : limit;
+  }
+#endif
   size_t n = 0;
   while (n < limit && prev[n] == key[n]) ++n;
   return n;
+}
+
+// The new bytes of one appended key, most often one to three: copied in
+// place without a library call for a length not known here.
+inline void CopyFew(uint8_t* to, const char* from, size_t n) {
+  if (n >= 4 && n <= 8) {
+    uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + n - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + n - 4, &tail, 4);
+  } else if (n > 0 && n < 4) {
+    to[0] = static_cast<uint8_t>(from[0]);
+    to[n / 2] = static_cast<uint8_t>(from[n / 2]);
+    to[n - 1] = static_cast<uint8_t>(from[n - 1]);
+  } else if (n > 8) {
+    std::memcpy(to, from, n);
+  }
 }
 
 uint32_t MaxRecord(const IndexNode& node, size_t begin, size_t end) {
@@ -195,11 +229,15 @@ bool AppendToLeafPage(uint8_t* page, const KeyForm& form, const char* prev,
   }
   const size_t entries_end = kLeafHeaderSize + count * key_bytes;
   const size_t data_start = entries_end + free_space;
-  std::memcpy(page + data_start - fresh, key + dup, fresh);
+  CopyFew(page + data_start - fresh, key + dup, fresh);
   uint64_t v = record | (static_cast<uint64_t>(dup) << rec_bits) |
                (static_cast<uint64_t>(trail) << (rec_bits + dup_bits));
-  for (size_t b = 0; b < key_bytes; ++b) {
-    page[entries_end + b] = static_cast<uint8_t>(v >> (8 * b));
+  uint8_t* e = page + entries_end;
+  if (key_bytes == 3) {  // every leaf of a table up to 65 535 rows, short keys
+    StoreLe16(e, static_cast<uint32_t>(v));
+    e[2] = static_cast<uint8_t>(v >> 16);
+  } else {
+    for (size_t b = 0; b < key_bytes; ++b) e[b] = static_cast<uint8_t>(v >> (8 * b));
   }
   StoreLe16(page + 2, static_cast<uint32_t>(count + 1));
   StoreLe16(page + 12, static_cast<uint32_t>(free_space - key_bytes - fresh));

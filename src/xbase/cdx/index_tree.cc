@@ -83,13 +83,20 @@ void IndexTree::SetLink(Cached* c, bool right, uint32_t to) {
 
 void IndexTree::SetBound(Cached* p, size_t i, const char* key, uint32_t record) {
   const size_t kl = form_.key_length;
-  std::memcpy(&p->node.keys[i * kl], key, kl);
-  p->node.records[i] = record;
-  if (p->page_valid) {
-    uint8_t* e = p->page.data() + kNodeHeaderSize + i * (kl + 8);
-    std::memcpy(e, key, kl);
-    StoreBe32(e + kl, record);
+  uint8_t* e = p->page_valid ? p->page.data() + kNodeHeaderSize + i * (kl + 8) : nullptr;
+  if (kl == 8) {
+    // Numeric keys, at every level of every append: one word each way
+    // rather than a library call for a length not known here.
+    uint64_t word;
+    std::memcpy(&word, key, 8);
+    std::memcpy(&p->node.keys[i * 8], &word, 8);
+    if (e != nullptr) std::memcpy(e, &word, 8);
+  } else {
+    std::memcpy(&p->node.keys[i * kl], key, kl);
+    if (e != nullptr) std::memcpy(e, key, kl);
   }
+  p->node.records[i] = record;
+  if (e != nullptr) StoreBe32(e + kl, record);
 }
 
 void IndexTree::SetChild(Cached* p, size_t i, uint32_t child) {
@@ -302,16 +309,17 @@ bool IndexTree::AppendAtRightEdge(const char* key, uint32_t record) {
   leaf->node.keys.append(key, kl);
   leaf->node.records.push_back(record);
   // Every page of the path is as in the file but for what this append
-  // changes: those bytes alone can go to the file, root first.
+  // changes: those bytes alone can go to the file, root first. They are
+  // counted as changed pages only if the patches cannot be stored.
   bool patch = write_through_ && dirty_.empty();
-  MarkChanged(leaf);
+  for (size_t d = 0; d < leaf_depth; ++d) patch = patch && hint_[d]->page_valid;
+  if (!patch) MarkChanged(leaf);
   FilePatch* out = patches_.data();
   // The greatest key of every subtree on the way down is now this one.
   for (size_t d = 0; d < leaf_depth; ++d) {
     Cached* p = hint_[d];
-    patch = patch && p->page_valid;
     SetBound(p, hint_slots_[d], key, record);
-    MarkChanged(p);
+    if (!patch) MarkChanged(p);
     const size_t at = kNodeHeaderSize + hint_slots_[d] * (kl + 8);
     *out++ = {uint64_t{p->offset} + at, p->page.data() + at, kl + 4};
   }
@@ -710,10 +718,9 @@ IndexTree::Cached* IndexTree::ClaimSlot(uint32_t slot,
 }
 
 Status IndexTree::WriteChanged() {
-  if (patched_ && pager_->StorePatches(patches_.data(), patch_count_)) {
-    for (Cached* c : dirty_) c->dirty = false;
-    dirty_.clear();
-    return Status();
+  if (patched_) {
+    if (pager_->StorePatches(patches_.data(), patch_count_)) return Status();
+    for (Cached* c : path_) MarkChanged(c);  // whole pages, then
   }
   const std::vector<Cached*>& dirty = DirtyPages();
   // The usual append changes pages the file holds, side by side at the

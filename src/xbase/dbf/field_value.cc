@@ -269,6 +269,16 @@ bool ReadWholeNumber32(const char* field, size_t width, bool* negative, uint32_t
 double NumericFieldValue(const char* field, size_t width) {
   size_t i = 0;
   while (i < width && field[i] == ' ') ++i;
+  {
+    // The usual field, once per commit: blanks, then up to 15 digits to
+    // its end (exact as a double), read in the same pass.
+    uint64_t v = 0;
+    size_t k = i;
+    for (; k < width && k - i < 15 && IsDigit(field[k]); ++k) {
+      v = v * 10 + static_cast<uint64_t>(field[k] - '0');
+    }
+    if (k == width && k > i) return static_cast<double>(v);
+  }
   size_t start = i;
   if (i < width && (field[i] == '-' || field[i] == '+')) ++i;
   bool point = false;

@@ -291,7 +291,9 @@ Status TableFile::WriteCount(uint32_t count) {
   unsigned char h[7];
   StampToday(h);
   PutLe32(h + 3, count);
-  Status s = FromSeam(file_->Update(1, h, sizeof(h)));
+  // Once per commit: straight into the mapping where the writer has one.
+  const FilePatch patch = {1, h, sizeof(h)};
+  Status s = file_->StorePatches(&patch, 1) ? Status() : FromSeam(file_->Update(1, h, sizeof(h)));
   if (s.ok()) header_count_ = count;
   return s;
 }
@@ -303,12 +305,15 @@ Status TableFile::WriteEnd(uint32_t count) {
 }
 
 Status TableFile::AppendUncounted(const char* record) {
+  std::memcpy(append_buf_.data(), record, record_length_);
+  return AppendUncountedWithRoom(append_buf_.data());
+}
+
+Status TableFile::AppendUncountedWithRoom(char* record) {
   if (!writable_) return AccessDenied();
   if (record_count_ == UINT32_MAX) return DiskFull();
-  std::memcpy(append_buf_.data(), record, record_length_);
-  append_buf_[record_length_] = kEndMark;
-  Status s =
-      FromSeam(file_->Write(RecordOffset(record_count_), append_buf_.data(), append_buf_.size()));
+  record[record_length_] = static_cast<char>(kEndMark);
+  Status s = FromSeam(file_->Write(RecordOffset(record_count_), record, record_length_ + 1));
   if (!s.ok()) (void)WriteEnd(record_count_);
   return s;
 }

@@ -107,6 +107,9 @@ class TableFile {
   // counts. On failure the file ends after the counted rows again (best
   // effort: a reader takes the count from the header).
   Status AppendUncounted(const char* record);
+  // The same for a record followed by one byte of room, which takes the
+  // end mark: the record is written where it is, without a copy.
+  Status AppendUncountedWithRoom(char* record);
   // The header's count and date brought up to the record AppendUncounted
   // wrote. A writer stores these few bytes through File::Update.
   Status CountAppended();
