@@ -184,18 +184,10 @@ void TableSizes(benchmark::internal::Benchmark* b) {
   b->Args({kDataPaths, 1000})->Args({kDataPaths, kFullDataPaths});
 }
 
-void WalkSizes(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"table", "rows"});
-  b->Args({kServices, 1000})->Args({kServices, kFullServices});
-  b->Args({kCategories, 1000})->Args({kCategories, kFullCategories});
-  b->Args({kBroadcasters, kFullBroadcasters});
-  b->Args({kDataPaths, 1000})->Args({kDataPaths, kFullDataPaths});
-}
-
 }  // namespace
 
 BENCHMARK(BM_Fill)->Apply(TableSizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenAndWalk)->Apply(WalkSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAndWalk)->Apply(TableSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Walk)
     ->ArgNames({"table", "rows"})
     ->Args({kServices, kFullServices})

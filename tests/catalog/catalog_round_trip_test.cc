@@ -8,30 +8,16 @@
 
 #include "catalog_test_helper.h"
 #include "orvanel/CXCatalog.h"
+#include "support/catalog_values.h"
 
 namespace orvanel_test {
 namespace {
-
-struct ServiceValues {
-  unsigned short id;
-  unsigned long address;
-  unsigned long free;
-  unsigned long channel;
-  unsigned long type;
-  std::vector<unsigned short> data_paths;
-};
 
 const ServiceValues kServices[] = {
     {0, 0, 0, 0, 0, {}},
     {65535, 0xFFFFFFFFul, 1, 99999, 99999, {65535, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
     {7, 0xC0A80001ul, 0, 12, 3, {3, 17}},
     {8, 0x01020304ul, 1, 1, 2, {5}},
-};
-
-struct CategoryValues {
-  unsigned short id, parent, service;
-  const char* name;
-  const char* info_file;
 };
 
 const CategoryValues kCategories[] = {
@@ -62,11 +48,11 @@ std::vector<unsigned short> Padded(std::vector<unsigned short> ids) {
 
 void Fill(CXCatalog* catalog) {
   for (const ServiceValues& v : kServices) {
-    CXCatalogSvc record = Service(v.id, v.address, v.free, v.channel, v.type, v.data_paths);
+    CXCatalogSvc record = Service(v);
     ASSERT_EQ(1u, catalog->Add(&record)) << v.id;
   }
   for (const CategoryValues& v : kCategories) {
-    CXCatalogCategory record = Category(v.id, v.parent, v.service, v.name, v.info_file);
+    CXCatalogCategory record = Category(v);
     ASSERT_EQ(1u, catalog->Add(&record)) << v.id;
   }
   for (const BroadcasterValues& v : kBroadcasters) {
@@ -119,23 +105,7 @@ TEST_F(CatalogRoundTrip, ServicesComeBackAndDecodeToTheirAddressAndFreeFlag) {
   EXPECT_EQ(std::size(kServices), row);
 }
 
-TEST_F(CatalogRoundTrip, CategoriesComeBack) {
-  CXCatalogCategory record;
-  size_t row = 0;
-  for (unsigned long r = receiver_.GetFirst(&record); r == 1; r = receiver_.GetNext(&record)) {
-    ASSERT_LT(row, std::size(kCategories));
-    const CategoryValues& v = kCategories[row++];
-    EXPECT_EQ(v.id, record.GetID());
-    EXPECT_EQ(v.parent, record.GetParentID());
-    EXPECT_EQ(v.service, record.GetSvcID());
-    char text[256];
-    ASSERT_EQ(1u, record.GetName(text, sizeof text));
-    EXPECT_STREQ(v.name, text);
-    ASSERT_EQ(1u, record.GetInfoFile(text, sizeof text));
-    EXPECT_STREQ(v.info_file, text);
-  }
-  EXPECT_EQ(std::size(kCategories), row);
-}
+TEST_F(CatalogRoundTrip, CategoriesComeBack) { ExpectCategories(&receiver_, kCategories); }
 
 TEST_F(CatalogRoundTrip, BroadcastersAndDataPathsComeBack) {
   CXBroadcaster broadcaster;

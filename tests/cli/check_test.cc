@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -61,7 +63,9 @@ TEST_P(CheckFinds, TheFaultAloneReadingOnly) {
     ++errors;
   }
   EXPECT_EQ(d.error ? 1u : 0u, errors) << run.out;
-  if (!d.error) EXPECT_EQ(2, std::count(run.out.begin(), run.out.end(), '\n')) << run.out;
+  if (!d.error) {
+    EXPECT_EQ(2, std::count(run.out.begin(), run.out.end(), '\n')) << run.out;
+  }
   EXPECT_EQ("", run.err);
   EXPECT_EQ(1, RunOrvanel({"check", "--strict", scratch / "db"}).status);
   EXPECT_EQ(before, Snapshot(scratch / "db"));
@@ -203,38 +207,40 @@ INSTANTIATE_TEST_SUITE_P(
 // Any of a writer's signals, a bare flock (shared, as an engine holds it
 // for as long as it has the table open, or exclusive) included, is seen
 // without taking anything.
-class CheckTableHeld : public ::testing::TestWithParam<long long> {};
+class CheckTableHeld : public ::testing::TestWithParam<long long> {
+ protected:
+  void SetUp() override {
+    CreateFrom(ExampleWith("", ""), scratch_ / "db", scratch_.path());
+    before_ = Snapshot(scratch_ / "db");
+    writer_ = std::make_unique<TableWriter>(scratch_ / "db/CAT_0012.dbf", GetParam(), 1);
+    ASSERT_TRUE(writer_->held());
+  }
+
+  ScratchDir scratch_;
+  std::map<std::string, std::string> before_;
+  std::unique_ptr<TableWriter> writer_;
+};
 
 TEST_P(CheckTableHeld, IsAWarningAndNothingIsTaken) {
-  ScratchDir scratch;
-  CreateFrom(ExampleWith("", ""), scratch / "db", scratch.path());
-  auto before = Snapshot(scratch / "db");
-  TableWriter writer(scratch / "db/CAT_0012.dbf", GetParam(), 1);
-  ASSERT_TRUE(writer.held());
-  Outcome run = RunOrvanel({"check", scratch / "db"});
+  Outcome run = RunOrvanel({"check", scratch_ / "db"});
   EXPECT_EQ(0, run.status) << run.err;
   EXPECT_EQ(
       "warning: CAT_0012: the category table is in use by another program right now; "
       "what follows may be its unfinished work\n0 errors, 1 warning\n",
       run.out);
-  EXPECT_EQ(before, Snapshot(scratch / "db"));
+  EXPECT_EQ(before_, Snapshot(scratch_ / "db"));
 }
 
 // dump reads all the same, and says so on standard error.
 TEST_P(CheckTableHeld, DumpSaysSoAndReads) {
-  ScratchDir scratch;
-  CreateFrom(ExampleWith("", ""), scratch / "db", scratch.path());
-  auto before = Snapshot(scratch / "db");
-  TableWriter writer(scratch / "db/CAT_0012.dbf", GetParam(), 1);
-  ASSERT_TRUE(writer.held());
-  Outcome run = RunOrvanel({"dump", scratch / "db"});
+  Outcome run = RunOrvanel({"dump", scratch_ / "db"});
   EXPECT_EQ(0, run.status) << run.err;
   EXPECT_EQ(
       "orvanel dump: warning: CAT_0012 is in use by another program right now; what follows "
       "may be its unfinished work\n",
       run.err);
   EXPECT_FALSE(run.out.empty());
-  EXPECT_EQ(before, Snapshot(scratch / "db"));
+  EXPECT_EQ(before_, Snapshot(scratch_ / "db"));
 }
 
 INSTANTIATE_TEST_SUITE_P(EachSignal, CheckTableHeld,

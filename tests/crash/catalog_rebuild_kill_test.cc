@@ -5,8 +5,6 @@
 
 #ifndef _WIN32
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,11 +14,11 @@
 #include <memory>
 #include <random>
 #include <string>
-#include <thread>
 
 #include "catalog/catalog_layout.h"
 #include "orvanel/CXCatalog.h"
 #include "support/catalog_records.h"
+#include "support/killed_child.h"
 #include "support/test_support.h"
 #include "xbase/cdx/index_file.h"
 #include "xbase/table_check.h"
@@ -28,8 +26,6 @@
 
 namespace orvanel_test {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 const int kBroadcasters = 40000;
 const size_t kBroadcasterTable = 2;  // in the order of catalog_layout.h
@@ -49,41 +45,19 @@ orvanel::TagDefinition LayoutTag() {
   catalog.SetCatalogPath(dir.c_str());
   catalog.SetDBPath(dir.c_str());
   if (catalog.OpenCatalog() != 1) _exit(2);
-  char mark = 'r';
-  if (write(fd, &mark, 1) != 1) _exit(4);
+  TellStarting(fd);
   CXBroadcaster b = Broadcaster(65000, "LAST");
   if (catalog.Add(&b) != 1) _exit(3);
-  mark = 'd';
-  if (write(fd, &mark, 1) != 1) _exit(4);
+  TellDone(fd);
   _exit(0);
 }
 
 // Runs one writer, killed `delay` after it is about to add (never when
 // negative); true when it was killed before it was done. *took: how long.
 bool RunWriter(const std::string& dir, Clock::duration delay, Clock::duration* took) {
-  int fds[2];
-  if (pipe(fds) != 0) return false;
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    AddOne(dir, fds[1]);
-  }
-  close(fds[1]);
-  char mark = 0;
-  const bool started = read(fds[0], &mark, 1) == 1 && mark == 'r';
-  const Clock::time_point start = Clock::now();
-  if (started && delay >= Clock::duration::zero()) {
-    std::this_thread::sleep_for(delay);
-    kill(pid, SIGKILL);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  const bool done = read(fds[0], &mark, 1) == 1 && mark == 'd';
-  *took = Clock::now() - start;
-  close(fds[0]);
-  EXPECT_TRUE(started);
-  EXPECT_TRUE(done || WIFSIGNALED(status)) << "writer failed: " << status;
-  return !done;
+  const KilledChild out = RunAndKill([&](int fd) { AddOne(dir, fd); }, delay, "writer");
+  *took = out.took;
+  return out.killed;
 }
 
 TEST(CatalogRebuildKill, TheNextWriterOrRepairEndsInTheCatalogsOwnTag) {
@@ -107,9 +81,7 @@ TEST(CatalogRebuildKill, TheNextWriterOrRepairEndsInTheCatalogsOwnTag) {
   Clock::duration whole{};
   std::remove((table + ".cdx").c_str());
   ASSERT_FALSE(RunWriter(dir.path(), Clock::duration(-1), &whole));
-  const auto window =
-      std::chrono::duration_cast<std::chrono::microseconds>(whole) * 5 / 4 +
-      std::chrono::microseconds(200);
+  const auto window = KillWindow(whole);
 
   std::mt19937 rng(35);
   int rounds = 0, killed = 0;

@@ -14,6 +14,7 @@
 #include "orvanel/Orvanel.h"
 #include "platform/env.h"
 #include "support/catalog_records.h"
+#include "support/catalog_values.h"
 #include "support/test_support.h"
 
 namespace {
@@ -21,32 +22,18 @@ namespace {
 using orvanel_test::Broadcaster;
 using orvanel_test::CatalogRoot;
 using orvanel_test::Category;
+using orvanel_test::CategoryValues;
 using orvanel_test::DataPath;
 using orvanel_test::Disk;
+using orvanel_test::ExpectCategories;
 using orvanel_test::ListDir;
 using orvanel_test::ReadFile;
 using orvanel_test::Service;
+using orvanel_test::ServiceValues;
 using orvanel_test::Sorted;
 using orvanel_test::TableFileNames;
 
 namespace fs = std::filesystem;
-
-struct ServiceValues {
-  unsigned short id;
-  unsigned long address;
-  unsigned long free;
-  unsigned long channel;
-  unsigned long type;
-  std::vector<unsigned short> data_paths;
-};
-
-struct CategoryValues {
-  unsigned short id;
-  unsigned short parent;
-  unsigned short service;
-  const char* name;
-  const char* info_file;
-};
 
 const ServiceValues kServices[] = {
     {5, 0x0A0B0C0Dul, 0, 12, 1, {3, 17}},
@@ -70,11 +57,11 @@ class FilledCatalog : public ::testing::Test {
     root_.Configure(&sender);
     ASSERT_NE(0u, sender.CreateCatalog());
     for (const ServiceValues& s : kServices) {
-      CXCatalogSvc record = Service(s.id, s.address, s.free, s.channel, s.type, s.data_paths);
+      CXCatalogSvc record = Service(s);
       ASSERT_EQ(1u, sender.Add(&record));
     }
     for (const CategoryValues& c : kCategories) {
-      CXCatalogCategory record = Category(c.id, c.parent, c.service, c.name, c.info_file);
+      CXCatalogCategory record = Category(c);
       ASSERT_EQ(1u, sender.Add(&record));
     }
     CXBroadcaster broadcaster = Broadcaster(7, "ORV");
@@ -133,23 +120,7 @@ TEST_F(FilledCatalog, TheReceiverWalksWhatTheSenderAdded) {
   }
   EXPECT_EQ(std::size(kServices), i);
 
-  CXCatalogCategory category;
-  i = 0;
-  for (unsigned long r = receiver.GetFirst(&category); r == 1;
-       r = receiver.GetNext(&category), ++i) {
-    ASSERT_LT(i, std::size(kCategories));
-    const CategoryValues& c = kCategories[i];
-    SCOPED_TRACE(c.id);
-    EXPECT_EQ(c.id, category.GetID());
-    EXPECT_EQ(c.parent, category.GetParentID());
-    EXPECT_EQ(c.service, category.GetSvcID());
-    char text[256];
-    ASSERT_EQ(1u, category.GetName(text, sizeof text));
-    EXPECT_STREQ(c.name, text);
-    ASSERT_EQ(1u, category.GetInfoFile(text, sizeof text));
-    EXPECT_STREQ(c.info_file, text);
-  }
-  EXPECT_EQ(std::size(kCategories), i);
+  ASSERT_NO_FATAL_FAILURE(ExpectCategories(&receiver, kCategories));
 
   CXBroadcaster broadcaster;
   ASSERT_EQ(1u, receiver.GetFirst(&broadcaster));

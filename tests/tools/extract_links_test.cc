@@ -18,28 +18,14 @@
 #include <unistd.h>
 #endif
 
-#include "sfx/extract.h"
+#include "extract_helper.h"
 #include "support/test_support.h"
 #include "test_zip_helper.h"
-#include "zipfmt/byte_source.h"
-#include "zipfmt/message.h"
 
 namespace fs = std::filesystem;
 
 namespace orvanel_test {
 namespace {
-
-struct Outcome {
-  bool ok;
-  std::string message;
-};
-
-Outcome Extract(const std::string& bytes, const std::string& target) {
-  orvanel::zip::ByteSource source(bytes.data(), bytes.size());
-  orvanel::zip::Message error;
-  const bool ok = orvanel::sfx::ExtractArchive(&source, target.c_str(), &error);
-  return {ok, error.c_str()};
-}
 
 // Links need privileges on Windows that Wine's prefix may not grant: the
 // case is then skipped, and says so.
@@ -90,7 +76,7 @@ TEST_P(PlantedLink, IsNeverWrittenThrough) {
   WriteFile((elsewhere / "victim").string(), "the victim's bytes");
   if (!GetParam().plant(target, elsewhere)) GTEST_SKIP() << "no links here";
   const std::vector<std::string> planted = ListDir(target.string());
-  const Outcome r = Extract(BuildTestZip(GetParam().entries).bytes, target.string());
+  const ExtractOutcome r = Extract(BuildTestZip(GetParam().entries).bytes, target.string());
   EXPECT_EQ(!GetParam().refused, r.ok) << r.message;
   if (GetParam().refused) {
     EXPECT_NE(r.message.find(GetParam().message), std::string::npos) << r.message;
@@ -156,7 +142,7 @@ TEST(ExtractLinks, TemporaryNamesPlantedAreLeftAndTheFileLands) {
   WriteFile((target / name).string(), "planted");
   // Names are numbered on per process: try a few so one of them clashes.
   for (int i = 0; i < 3; ++i) {
-    const Outcome r = Extract(BuildTestZip({{"x.txt", "x"}}).bytes, target.string());
+    const ExtractOutcome r = Extract(BuildTestZip({{"x.txt", "x"}}).bytes, target.string());
     ASSERT_TRUE(r.ok) << r.message;
   }
   EXPECT_EQ(ReadFile((target / name).string()), "planted");
@@ -169,7 +155,7 @@ TEST(ExtractLinks, TargetThatIsItselfALinkIsFollowed) {
   const fs::path real = scratch / "real", link = scratch / "link";
   fs::create_directories(real);
   if (!Symlink(real, link, true)) GTEST_SKIP() << "no links here";
-  const Outcome r = Extract(BuildTestZip({{"d/x.txt", "x"}}).bytes, link.string());
+  const ExtractOutcome r = Extract(BuildTestZip({{"d/x.txt", "x"}}).bytes, link.string());
   ASSERT_TRUE(r.ok) << r.message;
   EXPECT_EQ(ReadFile((real / "d/x.txt").string()), "x");
   EXPECT_TRUE(IsLink(link));
@@ -196,7 +182,7 @@ TEST(ExtractLinks, ReplacementFailingAtEachPositionLeavesEveryOldFile) {
     entries.push_back({"sub/fresh.txt", "no old file"});
     entries.push_back({"made/deeper/fresh.txt", "in directories made for it"});
     const std::vector<std::string> before = ListDir(target.string());
-    const Outcome r = Extract(BuildTestZip(entries).bytes, target.string());
+    const ExtractOutcome r = Extract(BuildTestZip(entries).bytes, target.string());
     EXPECT_FALSE(r.ok) << names[fail];
     EXPECT_NE(r.message.find("every file was left as it was"), std::string::npos) << r.message;
     EXPECT_EQ(ListDir(target.string()), before) << names[fail];
@@ -212,10 +198,10 @@ TEST(ExtractLinks, ReplacementFailingAtEachPositionLeavesEveryOldFile) {
 TEST(ExtractLinks, RefusedArchiveMakesNotEvenItsTarget) {
   ScratchDir scratch;
   const fs::path target = scratch / "a/b/target";
-  const Outcome r = Extract(BuildTestZip({{"x.txt", "x"}, {"../y", "y"}}).bytes, target.string());
+  const ExtractOutcome r = Extract(BuildTestZip({{"x.txt", "x"}, {"../y", "y"}}).bytes, target.string());
   EXPECT_FALSE(r.ok);
   EXPECT_TRUE(ListDir(scratch.path()).empty());
-  const Outcome ok = Extract(BuildTestZip({{"x.txt", "x"}}).bytes, target.string());
+  const ExtractOutcome ok = Extract(BuildTestZip({{"x.txt", "x"}}).bytes, target.string());
   ASSERT_TRUE(ok.ok) << ok.message;
   EXPECT_EQ(ReadFile((target / "x.txt").string()), "x");
 }
@@ -226,7 +212,7 @@ TEST(ExtractLinks, TargetThatCannotBeMadeLeavesEverythingAlone) {
   ScratchDir scratch;
   const fs::path target = scratch / "made/target";
   WriteFile(scratch / "made", "a file");
-  const Outcome r = Extract(BuildTestZip({{"x.txt", "x"}}).bytes, target.string());
+  const ExtractOutcome r = Extract(BuildTestZip({{"x.txt", "x"}}).bytes, target.string());
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(ListDir(scratch.path()), std::vector<std::string>{"made"});
   EXPECT_EQ(ReadFile(scratch / "made"), "a file");
@@ -247,7 +233,7 @@ TEST_P(RefusedListing, IsRefusedWholeAndWritesNothing) {
   ScratchDir scratch;
   TestZip zip = BuildTestZip(GetParam().entries);
   if (GetParam().change) GetParam().change(&zip);
-  const Outcome r = Extract(zip.bytes, scratch / "target");
+  const ExtractOutcome r = Extract(zip.bytes, scratch / "target");
   EXPECT_FALSE(r.ok);
   EXPECT_NE(r.message.find(GetParam().message), std::string::npos) << r.message;
   EXPECT_NE(r.message.find("nothing was extracted"), std::string::npos) << r.message;

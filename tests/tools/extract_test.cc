@@ -9,25 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "extract_helper.h"
 #include "support/test_support.h"
 #include "test_zip_helper.h"
-#include "zipfmt/byte_source.h"
-#include "zipfmt/message.h"
 
 namespace orvanel_test {
 namespace {
-
-struct Outcome {
-  bool ok;
-  std::string message;
-};
-
-Outcome Extract(const std::string& bytes, const std::string& target) {
-  orvanel::zip::ByteSource source(bytes.data(), bytes.size());
-  orvanel::zip::Message error;
-  const bool ok = orvanel::sfx::ExtractArchive(&source, target.c_str(), &error);
-  return {ok, error.c_str()};
-}
 
 std::vector<TestEntry> SampleEntries() {
   return {{"CAT_0012.dbf", std::string(5000, ' ') + "records", true},
@@ -40,7 +27,7 @@ std::vector<TestEntry> SampleEntries() {
 TEST(ExtractTest, WritesEveryEntryByteForByte) {
   ScratchDir dir;
   const TestZip zip = BuildTestZip(SampleEntries());
-  const Outcome r = Extract(zip.bytes, dir.path());
+  const ExtractOutcome r = Extract(zip.bytes, dir.path());
   ASSERT_TRUE(r.ok) << r.message;
   for (const TestEntry& e : SampleEntries()) {
     if (e.name.back() == '/') {
@@ -57,7 +44,7 @@ TEST(ExtractTest, WritesEveryEntryByteForByte) {
 TEST(ExtractTest, ReplacesFilesAlreadyThere) {
   ScratchDir dir;
   WriteFile(dir / "a.txt", "old contents that are longer than the new");
-  const Outcome r = Extract(BuildTestZip({{"a.txt", "new"}}).bytes, dir.path());
+  const ExtractOutcome r = Extract(BuildTestZip({{"a.txt", "new"}}).bytes, dir.path());
   ASSERT_TRUE(r.ok) << r.message;
   EXPECT_EQ(ReadFile(dir / "a.txt"), "new");
 }
@@ -68,14 +55,14 @@ TEST(ExtractTest, FindsArchiveBehindUnadjustedProgram) {
   ScratchDir dir;
   const std::string bytes =
       NoiseBytes(7777, 2) + BuildTestZip({{"x.txt", "x"}}).bytes;
-  const Outcome r = Extract(bytes, dir.path());
+  const ExtractOutcome r = Extract(bytes, dir.path());
   ASSERT_TRUE(r.ok) << r.message;
   EXPECT_EQ(ReadFile(dir / "x.txt"), "x");
 }
 
 TEST(ExtractTest, EmptyArchiveExtractsNothing) {
   ScratchDir dir;
-  const Outcome r = Extract(BuildTestZip({}).bytes, dir.path());
+  const ExtractOutcome r = Extract(BuildTestZip({}).bytes, dir.path());
   ASSERT_TRUE(r.ok) << r.message;
   EXPECT_TRUE(ListDir(dir.path()).empty());
 }
@@ -92,7 +79,7 @@ TEST(ExtractTest, RefusesEscapingNamesAndWritesNothing) {
     std::filesystem::create_directory(target);
     const TestZip zip =
         BuildTestZip({{"harmless.txt", "fine"}, {name, "escaped!"}});
-    const Outcome r = Extract(zip.bytes, target);
+    const ExtractOutcome r = Extract(zip.bytes, target);
     EXPECT_FALSE(r.ok) << name;
     EXPECT_NE(r.message.find("refusing entry \"" + std::string(name) + "\""),
               std::string::npos)
@@ -108,7 +95,7 @@ TEST(ExtractTest, RefusesEveryTruncationAndWritesNothing) {
   ScratchDir dir;
   const TestZip zip = BuildTestZip(SampleEntries());
   for (size_t len = 0; len < zip.bytes.size(); ++len) {
-    const Outcome r = Extract(zip.bytes.substr(0, len), dir.path());
+    const ExtractOutcome r = Extract(zip.bytes.substr(0, len), dir.path());
     ASSERT_FALSE(r.ok) << "truncated to " << len;
     EXPECT_FALSE(r.message.empty());
     ASSERT_TRUE(ListDir(dir.path()).empty()) << "truncated to " << len;
@@ -136,7 +123,7 @@ TEST_P(ExtractDamageTest, RefusesAndWritesNothing) {
   ScratchDir dir;
   TestZip zip = DamageSubject();
   GetParam().damage(&zip);
-  const Outcome r = Extract(zip.bytes, dir.path());
+  const ExtractOutcome r = Extract(zip.bytes, dir.path());
   EXPECT_FALSE(r.ok);
   EXPECT_NE(r.message.find(GetParam().message), std::string::npos)
       << r.message;
@@ -269,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ExtractTest, RefusesDirectoryEntryHoldingData) {
   ScratchDir dir;
-  const Outcome r = Extract(BuildTestZip({{"d/", "data", false}}).bytes,
+  const ExtractOutcome r = Extract(BuildTestZip({{"d/", "data", false}}).bytes,
                             dir.path());
   EXPECT_FALSE(r.ok);
   EXPECT_NE(r.message.find("directory entry \"d/\" holds data"),
@@ -281,7 +268,7 @@ TEST(ExtractTest, RefusesDirectoryEntryHoldingData) {
 TEST(ExtractTest, ReportsFileInTheWayOfADirectory) {
   ScratchDir dir;
   WriteFile(dir / "sub", "a file, not a directory");
-  const Outcome r =
+  const ExtractOutcome r =
       Extract(BuildTestZip({{"sub/x.txt", "x"}}).bytes, dir.path());
   EXPECT_FALSE(r.ok);
   EXPECT_NE(r.message.find("cannot make directory"), std::string::npos)

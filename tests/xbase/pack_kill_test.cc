@@ -7,17 +7,15 @@
 
 #ifndef _WIN32
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "support/killed_child.h"
 #include "support/test_support.h"
 #include "xbase/table_check_helper.h"
 #include "xbase/table_repair.h"
@@ -25,8 +23,6 @@
 
 namespace orvanel_test {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 const int kRows = 6000;
 
@@ -39,47 +35,16 @@ bool Deleted(int r) { return r % 3 == 1 || (r >= 2000 && r < 2600); }
   db.SetTableName(name.c_str());
   if (db.OpenTable() != 1) _exit(2);
   db.SetPackOn();
-  char mark = 'p';
-  if (write(fd, &mark, 1) != 1) _exit(4);
+  TellStarting(fd);
   if (db.CloseTable() != 1) _exit(3);
-  mark = 'd';
-  if (write(fd, &mark, 1) != 1) _exit(4);
+  TellDone(fd);
   _exit(0);
 }
 
-struct Outcome {
-  bool killed = false;   // the packer did not report the close as done
-  Clock::duration took{};  // from "about to close" to "done" or the kill
-};
-
 // Runs one packer, killing it `delay` after it is about to close (never
 // when delay is negative).
-Outcome RunPacker(const std::string& name, Clock::duration delay) {
-  Outcome out;
-  int fds[2];
-  if (pipe(fds) != 0) return out;
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    Packer(name, fds[1]);
-  }
-  close(fds[1]);
-  char mark = 0;
-  bool started = read(fds[0], &mark, 1) == 1 && mark == 'p';
-  Clock::time_point start = Clock::now();
-  if (started && delay >= Clock::duration::zero()) {
-    std::this_thread::sleep_for(delay);
-    kill(pid, SIGKILL);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  bool done = read(fds[0], &mark, 1) == 1 && mark == 'd';
-  out.took = Clock::now() - start;
-  close(fds[0]);
-  EXPECT_TRUE(started);
-  EXPECT_TRUE(done || WIFSIGNALED(status)) << "packer failed: " << status;
-  out.killed = !done;
-  return out;
+KilledChild RunPacker(const std::string& name, Clock::duration delay) {
+  return RunAndKill([&](int fd) { Packer(name, fd); }, delay, "packer");
 }
 
 TEST(PackKillTest, KilledPackersLeaveTheOldOrThePackedTable) {
@@ -116,12 +81,11 @@ TEST(PackKillTest, KilledPackersLeaveTheOldOrThePackedTable) {
   const std::vector<std::string> files_before = ListDir(dir.path());
 
   // How long a pack takes here, to spread the kills over it.
-  Outcome whole = RunPacker(name, Clock::duration(-1));
+  KilledChild whole = RunPacker(name, Clock::duration(-1));
   ASSERT_FALSE(whole.killed);
   const std::string packed = ReadFile(name + ".dbf");
   ASSERT_EQ(live, WalkTable(name, {"ID", "Address"}));
-  const auto window = std::chrono::duration_cast<std::chrono::microseconds>(whole.took) * 5 / 4 +
-                      std::chrono::microseconds(200);
+  const auto window = KillWindow(whole.took);
 
   std::mt19937 rng(4242);
   int rounds = 0, killed_old = 0, killed_packed = 0;
@@ -131,7 +95,7 @@ TEST(PackKillTest, KilledPackersLeaveTheOldOrThePackedTable) {
     WriteFile(name + ".dbf", ReadFile(original + ".dbf"));
     WriteFile(name + ".cdx", ReadFile(original + ".cdx"));
     auto delay = std::chrono::microseconds(rng() % window.count());
-    Outcome o = RunPacker(name, delay);
+    KilledChild o = RunPacker(name, delay);
 
     const std::string now = ReadFile(name + ".dbf");
     const bool old_table = now == ReadFile(original + ".dbf");

@@ -7,17 +7,15 @@
 
 #ifndef _WIN32
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "support/killed_child.h"
 #include "support/test_support.h"
 #include "xbase/cdx/index_file.h"
 #include "xbase/table_check.h"
@@ -28,8 +26,6 @@
 
 namespace orvanel_test {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 const int kRows = 40000;
 // Named unlike the first field, as the catalog's tags are: a rebuild that
@@ -43,45 +39,14 @@ const char kTag[] = "SVCIDIDX";
   db.SetTableName(name.c_str());
   orvanel::SetLayoutTag(&db, kTag, "ID", ".NOT. DELETED()");
   if (db.OpenTable() != 1) _exit(2);
-  char mark = 'r';
-  if (write(fd, &mark, 1) != 1) _exit(4);
+  TellStarting(fd);
   if (db.AddRecord() != 1) _exit(3);
-  mark = 'd';
-  if (write(fd, &mark, 1) != 1) _exit(4);
+  TellDone(fd);
   _exit(0);
 }
 
-struct Outcome {
-  bool killed = false;     // the writer did not report the rebuild as done
-  Clock::duration took{};  // from "about to write" to "done" or the kill
-};
-
-Outcome RunRebuilder(const std::string& name, Clock::duration delay) {
-  Outcome out;
-  int fds[2];
-  if (pipe(fds) != 0) return out;
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    Rebuilder(name, fds[1]);
-  }
-  close(fds[1]);
-  char mark = 0;
-  bool started = read(fds[0], &mark, 1) == 1 && mark == 'r';
-  Clock::time_point start = Clock::now();
-  if (started && delay >= Clock::duration::zero()) {
-    std::this_thread::sleep_for(delay);
-    kill(pid, SIGKILL);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  bool done = read(fds[0], &mark, 1) == 1 && mark == 'd';
-  out.took = Clock::now() - start;
-  close(fds[0]);
-  EXPECT_TRUE(started);
-  EXPECT_TRUE(done || WIFSIGNALED(status)) << "writer failed: " << status;
-  out.killed = !done;
-  return out;
+KilledChild RunRebuilder(const std::string& name, Clock::duration delay) {
+  return RunAndKill([&](int fd) { Rebuilder(name, fd); }, delay, "writer");
 }
 
 TEST(RebuildKillTest, KilledRebuildsEndInTheLayoutsTagAfterTheNextWriterOrRepair) {
@@ -105,10 +70,9 @@ TEST(RebuildKillTest, KilledRebuildsEndInTheLayoutsTagAfterTheNextWriterOrRepair
 
   // How long a rebuild takes here, to spread the kills over it.
   std::remove((name + ".cdx").c_str());
-  Outcome whole = RunRebuilder(name, Clock::duration(-1));
+  KilledChild whole = RunRebuilder(name, Clock::duration(-1));
   ASSERT_FALSE(whole.killed);
-  const auto window = std::chrono::duration_cast<std::chrono::microseconds>(whole.took) * 5 / 4 +
-                      std::chrono::microseconds(200);
+  const auto window = KillWindow(whole.took);
 
   std::mt19937 rng(1818);
   int rounds = 0, killed = 0;
@@ -117,7 +81,7 @@ TEST(RebuildKillTest, KilledRebuildsEndInTheLayoutsTagAfterTheNextWriterOrRepair
     SCOPED_TRACE("round " + std::to_string(rounds));
     WriteFile(name + ".dbf", dbf);
     std::remove((name + ".cdx").c_str());
-    Outcome o = RunRebuilder(name, std::chrono::microseconds(rng() % window.count()));
+    KilledChild o = RunRebuilder(name, std::chrono::microseconds(rng() % window.count()));
     killed += o.killed ? 1 : 0;
     // Every other round the library's next writer mends it, else a repair.
     if (rounds % 2 == 0) {

@@ -36,6 +36,8 @@ char* Join(const char* dir, const char* name, size_t n) {
 char* Copy(const char* s) { return Join(s, "", 0); }
 
 unsigned long ProcessNumber();
+// Closes a file handle or descriptor; false when the system says it failed.
+bool CloseNative(intptr_t handle);
 
 // Numbers differ between processes and between calls, so that two
 // extractions side by side rarely try the same name.
@@ -61,6 +63,10 @@ constexpr unsigned kAttempts = 1000;
 namespace {
 
 unsigned long ProcessNumber() { return GetCurrentProcessId(); }
+
+bool CloseNative(intptr_t handle) {
+  return CloseHandle(reinterpret_cast<HANDLE>(handle)) != 0;
+}
 
 wchar_t* Wide(const char* s) {
   const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s, -1,
@@ -101,6 +107,13 @@ void SetErrno(DWORD why) {
     case ERROR_DIRECTORY: errno = ENOTDIR; break;
     default: errno = EIO;
   }
+}
+
+// A call's result, with errno set from the system's error when it failed.
+bool Succeeded(BOOL done) {
+  if (done) return true;
+  SetErrno(GetLastError());
+  return false;
 }
 
 // A directory handle that shares no deletion: while it is open nobody can
@@ -163,15 +176,6 @@ std::FILE* FreshFile::OpenStream() {
   if (f == nullptr) _close(fd);
   return f;
 }
-
-bool FreshFile::Close() {
-  if (handle_ == -1) return true;
-  const bool ok = CloseHandle(reinterpret_cast<HANDLE>(handle_)) != 0;
-  handle_ = -1;
-  return ok;
-}
-
-bool FreshFile::is_open() const { return handle_ != -1; }
 
 bool Dir::OpenNamed(const char* path) {
   Close();
@@ -242,13 +246,6 @@ bool Dir::OpenSame(const Dir& other) {
   return true;
 }
 
-void Dir::Close() {
-  if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
-  handle_ = -1;
-  std::free(path_);
-  path_ = nullptr;
-}
-
 EntryKind Dir::KindOf(const char* name) const {
   WideIn w(path(), name);
   if (w.get() == nullptr) return EntryKind::kMissing;
@@ -291,43 +288,29 @@ bool Dir::CreateFresh(const char* tag, FreshFile* file,
 }
 
 bool Dir::Rename(const char* from, const char* to) const {
-  WideIn f(path(), from), t(path(), to);
-  if (f.get() == nullptr || t.get() == nullptr) return false;
-  if (MoveFileExW(f.get(), t.get(), MOVEFILE_REPLACE_EXISTING)) return true;
-  SetErrno(GetLastError());
-  return false;
+  return RenameFrom(*this, from, to);
 }
 
 bool Dir::RenameFrom(const Dir& source, const char* from, const char* to) const {
   WideIn f(source.path(), from), t(path(), to);
   if (f.get() == nullptr || t.get() == nullptr) return false;
-  if (MoveFileExW(f.get(), t.get(), MOVEFILE_REPLACE_EXISTING)) return true;
-  SetErrno(GetLastError());
-  return false;
+  return Succeeded(MoveFileExW(f.get(), t.get(), MOVEFILE_REPLACE_EXISTING));
 }
 
 bool Dir::Link(const char* from, const char* to) const {
   WideIn f(path(), from), t(path(), to);
   if (f.get() == nullptr || t.get() == nullptr) return false;
-  if (CreateHardLinkW(t.get(), f.get(), nullptr)) return true;
-  SetErrno(GetLastError());
-  return false;
+  return Succeeded(CreateHardLinkW(t.get(), f.get(), nullptr));
 }
 
 bool Dir::Remove(const char* name) const {
   WideIn w(path(), name);
-  if (w.get() == nullptr) return false;
-  if (DeleteFileW(w.get())) return true;
-  SetErrno(GetLastError());
-  return false;
+  return w.get() != nullptr && Succeeded(DeleteFileW(w.get()));
 }
 
 bool Dir::RemoveSubdirectory(const char* name) const {
   WideIn w(path(), name);
-  if (w.get() == nullptr) return false;
-  if (RemoveDirectoryW(w.get())) return true;
-  SetErrno(GetLastError());
-  return false;
+  return w.get() != nullptr && Succeeded(RemoveDirectoryW(w.get()));
 }
 
 #else  // POSIX
@@ -335,6 +318,8 @@ bool Dir::RemoveSubdirectory(const char* name) const {
 namespace {
 
 unsigned long ProcessNumber() { return static_cast<unsigned long>(getpid()); }
+
+bool CloseNative(intptr_t handle) { return close(static_cast<int>(handle)) == 0; }
 
 }  // namespace
 
@@ -376,15 +361,6 @@ std::FILE* FreshFile::OpenStream() {
   if (f == nullptr) close(fd);
   return f;
 }
-
-bool FreshFile::Close() {
-  if (handle_ == -1) return true;
-  const bool ok = close(static_cast<int>(handle_)) == 0;
-  handle_ = -1;
-  return ok;
-}
-
-bool FreshFile::is_open() const { return handle_ != -1; }
 
 bool Dir::OpenNamed(const char* path) {
   Close();
@@ -437,13 +413,6 @@ bool Dir::OpenSame(const Dir& other) {
   return true;
 }
 
-void Dir::Close() {
-  if (handle_ != -1) close(static_cast<int>(handle_));
-  handle_ = -1;
-  std::free(path_);
-  path_ = nullptr;
-}
-
 EntryKind Dir::KindOf(const char* name) const {
   struct stat st;
   if (fstatat(static_cast<int>(handle_), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -476,8 +445,7 @@ bool Dir::CreateFresh(const char* tag, FreshFile* file,
 }
 
 bool Dir::Rename(const char* from, const char* to) const {
-  const int fd = static_cast<int>(handle_);
-  return renameat(fd, from, fd, to) == 0;
+  return RenameFrom(*this, from, to);
 }
 
 bool Dir::RenameFrom(const Dir& source, const char* from, const char* to) const {
@@ -498,6 +466,22 @@ bool Dir::RemoveSubdirectory(const char* name) const {
 }
 
 #endif
+
+bool FreshFile::Close() {
+  if (handle_ == -1) return true;
+  const bool ok = CloseNative(handle_);
+  handle_ = -1;
+  return ok;
+}
+
+bool FreshFile::is_open() const { return handle_ != -1; }
+
+void Dir::Close() {
+  if (handle_ != -1) CloseNative(handle_);
+  handle_ = -1;
+  std::free(path_);
+  path_ = nullptr;
+}
 
 void Dir::TakeFrom(Dir* other) {
   Close();

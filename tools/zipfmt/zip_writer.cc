@@ -51,21 +51,25 @@ bool ArchiveWriter::Write(const void* data, size_t n, std::string* error) {
   return true;
 }
 
+void ArchiveWriter::PutSharedFields(const Record& r, std::string* out) {
+  Put16(out, r.version_needed);
+  Put16(out, r.flags);
+  Put16(out, r.method);
+  Put16(out, r.file.dos_time);
+  Put16(out, r.file.dos_date);
+  Put32(out, r.crc32);
+  Put32(out, r.compressed_size);
+  Put32(out, r.uncompressed_size);
+  Put16(out, static_cast<uint16_t>(r.file.name.size()));
+}
+
 bool ArchiveWriter::WriteLocalHeader(const Record& r, std::string* error) {
   if (r.file.name.size() > 0xFFFF) {
     return Fail(error, "file name too long: " + r.file.name);
   }
   std::string h;
   Put32(&h, kLocalHeaderSignature);
-  Put16(&h, r.version_needed);
-  Put16(&h, r.flags);
-  Put16(&h, r.method);
-  Put16(&h, r.file.dos_time);
-  Put16(&h, r.file.dos_date);
-  Put32(&h, r.crc32);
-  Put32(&h, r.compressed_size);
-  Put32(&h, r.uncompressed_size);
-  Put16(&h, static_cast<uint16_t>(r.file.name.size()));
+  PutSharedFields(r, &h);
   Put16(&h, 0);  // no extra field
   h += r.file.name;
   return Write(h.data(), h.size(), error);
@@ -261,15 +265,7 @@ bool ArchiveWriter::Finish(const std::string& comment, std::string* error) {
   for (const Record& r : written_) {
     Put32(&cd, kCentralHeaderSignature);
     Put16(&cd, r.file.version_made_by);
-    Put16(&cd, r.version_needed);
-    Put16(&cd, r.flags);
-    Put16(&cd, r.method);
-    Put16(&cd, r.file.dos_time);
-    Put16(&cd, r.file.dos_date);
-    Put32(&cd, r.crc32);
-    Put32(&cd, r.compressed_size);
-    Put32(&cd, r.uncompressed_size);
-    Put16(&cd, static_cast<uint16_t>(r.file.name.size()));
+    PutSharedFields(r, &cd);
     Put16(&cd, 0);  // extra field
     Put16(&cd, 0);  // file comment
     Put16(&cd, 0);  // disk number

@@ -81,6 +81,9 @@ class ArchiveWriter {
     uint64_t local_header_offset = 0;
   };
 
+  // The fields from "version needed" to the name's length, which the local
+  // and the central header hold alike.
+  static void PutSharedFields(const Record& r, std::string* out);
   bool WriteLocalHeader(const Record& r, std::string* error);
   bool PatchLocalHeader(const Record& r, std::string* error);
   bool Write(const void* data, size_t n, std::string* error);
