@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/small_copy.h"
 
 namespace orvanel {
 
@@ -28,33 +29,6 @@ Status File::UpdatePieces(uint64_t offset, const uint8_t* const* pieces, size_t 
   return Write(offset, joined.data(), joined.size());
 }
 
-namespace {
-
-// A patch is a few bytes (a count, an entry, a key): copied in at most two
-// overlapping words, without a library call for a length not known here.
-inline void CopySmall(char* to, const uint8_t* from, size_t n) {
-  if (n >= 8 && n <= 16) {
-    uint64_t head, tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + n - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + n - 8, &tail, 8);
-  } else if (n >= 4 && n < 8) {
-    uint32_t head, tail;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + n - 4, 4);
-    std::memcpy(to, &head, 4);
-    std::memcpy(to + n - 4, &tail, 4);
-  } else if (n > 0 && n < 4) {
-    to[0] = static_cast<char>(from[0]);
-    to[n / 2] = static_cast<char>(from[n / 2]);
-    to[n - 1] = static_cast<char>(from[n - 1]);
-  } else if (n > 16) {
-    std::memcpy(to, from, n);
-  }
-}
-
-}  // namespace
 
 bool File::StorePatches(const FilePatch* patches, size_t count) {
   if (count == 0) return true;
@@ -66,7 +40,7 @@ bool File::StorePatches(const FilePatch* patches, size_t count) {
   char* to = MappedAt(begin, static_cast<size_t>(end - begin));
   if (to == nullptr) return false;
   for (size_t k = 0; k < count; ++k) {
-    CopySmall(to + (patches[k].offset - begin), patches[k].bytes, patches[k].n);
+    CopyFewBytes(to + (patches[k].offset - begin), patches[k].bytes, patches[k].n);
   }
   return true;
 }

@@ -129,13 +129,11 @@ Status TableState::JudgeIndex(TableLock* lock, bool index_existed, Found* found)
 Status TableState::Mend(Found* found) {
   TableFile& table = *found->table;
   const uint32_t past_rows = found->past_rows;
-  uint64_t past = found->past;
   if (past_rows != 0) {
     Status s = table.CountIn(past_rows);
     if (!s.ok()) return s;
     repairs_.push_back("counted in " + PastRowsWords(past_rows) +
                        ", and gave the index their keys");
-    past -= static_cast<uint64_t>(past_rows) * table.record_length();
   }
   TableFile::Mended mended;
   Status s = table.Tidy(&mended);

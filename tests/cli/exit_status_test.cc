@@ -103,7 +103,9 @@ TEST(ExitStatus, EveryCommandFollowsTheOneRule) {
     Outcome run = RunOrvanel(args);
     EXPECT_EQ(c.status, run.status) << run.err;
     // A failure says why: on standard error, or as check's findings.
-    if (run.status != 0) EXPECT_NE("", run.err + run.out);
+    if (run.status != 0) {
+      EXPECT_NE("", run.err + run.out);
+    }
   }
 }
 

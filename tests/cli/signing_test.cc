@@ -413,7 +413,9 @@ TEST_P(SignedKeyRefusal, PackageRefusesBeforeMakingAnything) {
   EXPECT_TRUE(FailsWith(run, 1, GetParam().message));
   // The message names the file, never what it holds.
   for (const std::string& line : Lines(key)) {
-    if (line.size() > 40) EXPECT_EQ(std::string::npos, run.err.find(line.substr(20, 20)));
+    if (line.size() > 40) {
+      EXPECT_EQ(std::string::npos, run.err.find(line.substr(20, 20)));
+    }
   }
   ExpectNothingMade();
 }

@@ -202,7 +202,7 @@ TEST(CompressCatalog, PathsAsTheCallerMayGiveThem) {
 }
 
 TEST(CompressCatalog, ACatalogPathThatIsTheOutputDirectoryGetsTheOneProgram) {
-  for (const std::string spelled :
+  for (const std::string& spelled :
        {std::string("\\Catalog"), std::string("\\Catalog\\"), std::string("\\.\\Catalog")}) {
     SCOPED_TRACE(spelled);
     CatalogRoot root;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/small_copy.h"
+
 namespace orvanel {
 
 namespace {
@@ -55,24 +57,6 @@ size_t DupCount(const char* prev, const char* key, size_t key_length,
   size_t n = 0;
   while (n < limit && prev[n] == key[n]) ++n;
   return n;
-}
-
-// The new bytes of one appended key, most often one to three: copied in
-// place without a library call for a length not known here.
-inline void CopyFew(uint8_t* to, const char* from, size_t n) {
-  if (n >= 4 && n <= 8) {
-    uint32_t head, tail;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + n - 4, 4);
-    std::memcpy(to, &head, 4);
-    std::memcpy(to + n - 4, &tail, 4);
-  } else if (n > 0 && n < 4) {
-    to[0] = static_cast<uint8_t>(from[0]);
-    to[n / 2] = static_cast<uint8_t>(from[n / 2]);
-    to[n - 1] = static_cast<uint8_t>(from[n - 1]);
-  } else if (n > 8) {
-    std::memcpy(to, from, n);
-  }
 }
 
 uint32_t MaxRecord(const IndexNode& node, size_t begin, size_t end) {
@@ -229,7 +213,7 @@ bool AppendToLeafPage(uint8_t* page, const KeyForm& form, const char* prev,
   }
   const size_t entries_end = kLeafHeaderSize + count * key_bytes;
   const size_t data_start = entries_end + free_space;
-  CopyFew(page + data_start - fresh, key + dup, fresh);
+  CopyFewBytes(page + data_start - fresh, key + dup, fresh);
   uint64_t v = record | (static_cast<uint64_t>(dup) << rec_bits) |
                (static_cast<uint64_t>(trail) << (rec_bits + dup_bits));
   uint8_t* e = page + entries_end;
