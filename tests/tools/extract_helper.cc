@@ -1,5 +1,11 @@
 #include "extract_helper.h"
 
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "sfx/extract.h"
 #include "zipfmt/byte_source.h"
 #include "zipfmt/message.h"
@@ -11,6 +17,20 @@ ExtractOutcome Extract(const std::string& bytes, const std::string& target) {
   orvanel::zip::Message error;
   const bool ok = orvanel::sfx::ExtractArchive(&source, target.c_str(), &error);
   return {ok, error.c_str()};
+}
+
+std::vector<std::string> FirstFreshNames(const std::string& for_name) {
+#ifdef _WIN32
+  const int pid = _getpid();
+#else
+  const int pid = getpid();
+#endif
+  std::vector<std::string> names;
+  for (int i = 0; i < 64; ++i) {
+    names.push_back(".orvanel-new-" + std::to_string(pid) + "-" + std::to_string(i) + "~" +
+                    for_name);
+  }
+  return names;
 }
 
 }  // namespace orvanel_test

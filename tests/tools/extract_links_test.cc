@@ -12,12 +12,6 @@
 #include <system_error>
 #include <vector>
 
-#ifdef _WIN32
-#include <process.h>
-#else
-#include <unistd.h>
-#endif
-
 #include "extract_helper.h"
 #include "support/test_support.h"
 #include "test_zip_helper.h"
@@ -55,14 +49,6 @@ struct Planted {
 };
 
 void PrintTo(const Planted& c, std::ostream* os) { *os << c.name; }
-
-int ProcessId() {
-#ifdef _WIN32
-  return _getpid();
-#else
-  return getpid();
-#endif
-}
 
 class PlantedLink : public ::testing::TestWithParam<Planted> {};
 
@@ -108,9 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         Planted{"TemporaryNames",
                 [](const fs::path& t, const fs::path& e) {
                   // Every fresh name this process could try first.
-                  for (int i = 0; i < 64; ++i) {
-                    const std::string name = ".orvanel-new-" + std::to_string(ProcessId()) +
-                                             "-" + std::to_string(i) + "~BRDC0012.cdx";
+                  for (const std::string& name : FirstFreshNames("BRDC0012.cdx")) {
                     if (!Symlink(e / "victim", t / name, false)) return false;
                   }
                   return true;
@@ -138,7 +122,7 @@ TEST(ExtractLinks, TemporaryNamesPlantedAreLeftAndTheFileLands) {
   ScratchDir scratch;
   const fs::path target = scratch / "target";
   fs::create_directories(target);
-  const std::string name = ".orvanel-new-" + std::to_string(ProcessId()) + "-0~x.txt";
+  const std::string name = FirstFreshNames("x.txt")[0];
   WriteFile((target / name).string(), "planted");
   // Names are numbered on per process: try a few so one of them clashes.
   for (int i = 0; i < 3; ++i) {

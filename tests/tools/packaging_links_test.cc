@@ -14,12 +14,7 @@
 #include <tuple>
 #include <vector>
 
-#ifdef _WIN32
-#include <process.h>
-#else
-#include <unistd.h>
-#endif
-
+#include "extract_helper.h"
 #include "pkzip/archive_update.h"
 #include "support/test_support.h"
 #include "test_zip_helper.h"
@@ -31,14 +26,6 @@ namespace fs = std::filesystem;
 
 namespace orvanel_test {
 namespace {
-
-int ProcessId() {
-#ifdef _WIN32
-  return _getpid();
-#else
-  return getpid();
-#endif
-}
 
 const std::string& VictimBytes() {
   // An archive, so that a tool reading through a link at its output's name
@@ -107,14 +94,7 @@ bool PlantAt(PlantKind kind, const fs::path& to, const fs::path& at) {
 
 // The names a run tries first for its new file: the first 64 of this
 // process, every one taken, so the run must go on to others.
-std::vector<std::string> FreshNames(const Tool& tool) {
-  std::vector<std::string> names;
-  for (int i = 0; i < 64; ++i) {
-    names.push_back(".orvanel-new-" + std::to_string(ProcessId()) + "-" + std::to_string(i) +
-                    "~" + tool.output);
-  }
-  return names;
-}
+std::vector<std::string> FreshNames(const Tool& tool) { return FirstFreshNames(tool.output); }
 
 struct Planted {
   const char* name;
