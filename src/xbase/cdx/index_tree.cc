@@ -260,22 +260,30 @@ std::vector<IndexTree::Range> IndexTree::Partition(const IndexNode& node,
 }
 
 Status IndexTree::Insert(const char* key, uint32_t record) {
-  patched_ = false;
-  if (!AppendAtRightEdge(key, record)) {
-    Status err = Descend(key, record);
-    if (!err.ok()) return err;
-    size_t pos = 0;
-    bool appended = false, full = false;
-    if (!InsertIntoLeaf(key, record, &pos, &appended, &full)) return Status();  // already there
-    err = Rebalance(pos, appended, full);
-    if (!err.ok()) return err;
+  bool stored = false;
+  if (edge_generation_ == generation_ && AppendAtRightEdge(key, record, &stored)) {
+    // The path and the edge stay as they were for the next key.
+    if (stored) return Status();
+    if (!write_through_) {
+      Trim();
+      return Status();
+    }
+    return WriteChanged();
   }
+  edge_generation_ = kNoGeneration;
+  Status err = Descend(key, record);
+  if (!err.ok()) return err;
+  size_t pos = 0;
+  bool appended = false, full = false;
+  if (!InsertIntoLeaf(key, record, &pos, &appended, &full)) return Status();  // already there
+  err = Rebalance(pos, appended, full);
+  if (!err.ok()) return err;
   if (!write_through_) {
     Trim();
     RememberPath();
     return Status();
   }
-  Status err = WriteChanged();
+  err = WriteChanged();
   if (err.ok()) RememberPath();
   return err;
 }
@@ -284,54 +292,99 @@ void IndexTree::RememberPath() {
   hint_.swap(path_);  // path_ is cleared at the next descent
   hint_slots_.swap(slots_);
   hint_generation_ = generation_;
+  ArmEdge();
 }
 
 // Keys mostly arrive in ascending order: the new entry then goes after the
-// last of the rightmost leaf, the page of the last insert, and only the
-// bounds above it grow. When its page takes the entry as it stands, that
-// is the whole insert, with no descent and no page packed again.
-bool IndexTree::AppendAtRightEdge(const char* key, uint32_t record) {
-  if (hint_generation_ != generation_ || hint_.empty()) return false;
+// last of the rightmost leaf, and only the bounds above it grow. Where
+// each of those lies is worked out once, when an insert that reached the
+// file leaves its path at the right edge; the appends after it then touch
+// only those bytes.
+void IndexTree::ArmEdge() {
+  edge_generation_ = kNoGeneration;
+  if (hint_.empty() || hint_slots_.size() + 1 != hint_.size()) return;
   const size_t kl = form_.key_length;
-  const size_t leaf_depth = hint_.size() - 1;
+  const size_t levels = hint_.size() - 1;
   Cached* leaf = hint_.back();
   const IndexNode& n = leaf->node;
-  if (!n.is_leaf() || n.right != kNoPage || n.size() == 0 || !leaf->page_valid) return false;
-  for (size_t d = 0; d < leaf_depth; ++d) {
-    if (hint_slots_[d] + 1 != hint_[d]->node.size()) return false;  // not the right edge
-  }
-  const size_t last = n.size() - 1;
-  if (CompareEntry(KeyAt(n, last, kl), n.records[last], key, record, kl) >= 0) return false;
-  PageSpan spans[3];
-  if (!AppendToLeafPage(leaf->page.data(), form_, KeyAt(n, last, kl), key, record, spans)) {
-    return false;
-  }
-  leaf->node.keys.append(key, kl);
-  leaf->node.records.push_back(record);
-  // Every page of the path is as in the file but for what this append
-  // changes: those bytes alone can go to the file, root first. They are
-  // counted as changed pages only if the patches cannot be stored.
-  bool patch = write_through_ && dirty_.empty();
-  for (size_t d = 0; d < leaf_depth; ++d) patch = patch && hint_[d]->page_valid;
-  if (!patch) MarkChanged(leaf);
-  FilePatch* out = patches_.data();
-  // The greatest key of every subtree on the way down is now this one.
-  for (size_t d = 0; d < leaf_depth; ++d) {
+  if (!n.is_leaf() || n.right != kNoPage || n.size() == 0 || !leaf->page_valid) return;
+  uint64_t begin = uint64_t{leaf->offset} + 2, end = begin + 12;
+  for (size_t d = 0; d < levels; ++d) {
     Cached* p = hint_[d];
-    SetBound(p, hint_slots_[d], key, record);
-    if (!patch) MarkChanged(p);
-    const size_t at = kNodeHeaderSize + hint_slots_[d] * (kl + 8);
-    *out++ = {uint64_t{p->offset} + at, p->page.data() + at, kl + 4};
+    const size_t i = hint_slots_[d];
+    if (i + 1 != p->node.size()) return;  // not the right edge
+    const size_t at = kNodeHeaderSize + i * (kl + 8);
+    edge_bounds_[d] = {p->page.data() + at, &p->node.keys[i * kl], &p->node.records[i]};
+    patches_[d] = {uint64_t{p->offset} + at, p->page.data() + at, kl + 4};
+    begin = std::min(begin, patches_[d].offset);
+    end = std::max(end, patches_[d].offset + patches_[d].n);
   }
-  for (const PageSpan& span : spans) {
-    *out++ = {uint64_t{leaf->offset} + span.begin, leaf->page.data() + span.begin,
-              size_t{span.end} - span.begin};
+  // The leaf's count and free space, with the unchanged links between them.
+  patches_[levels] = {uint64_t{leaf->offset} + 2, leaf->page.data() + 2, 12};
+  edge_leaf_ = leaf;
+  edge_levels_ = levels;
+  edge_begin_ = begin;
+  edge_end_ = end;
+  edge_pages_valid_ = EdgePagesValid();
+  edge_generation_ = generation_;
+}
+
+bool IndexTree::EdgePagesValid() {
+  for (size_t d = 0; d < edge_levels_; ++d) {
+    if (!hint_[d]->page_valid) return false;
   }
-  patch_count_ = static_cast<size_t>(out - patches_.data());
-  patched_ = patch;
-  for (Cached* c : hint_) c->stamp = ++stamp_;
-  path_.swap(hint_);  // the path stays the same for the next key
-  slots_.swap(hint_slots_);
+  return true;
+}
+
+// The append itself, on the edge ArmEdge found: false, with nothing
+// changed, when the entry does not go after the last or the leaf's page
+// does not take it as it stands. Every page of the edge is as in the file
+// but for what this append changes: *stored says that those bytes alone
+// went to the file, root first; otherwise the pages count as changed.
+bool IndexTree::AppendAtRightEdge(const char* key, uint32_t record, bool* stored) {
+  const size_t kl = form_.key_length;
+  Cached* leaf = edge_leaf_;
+  IndexNode& n = leaf->node;
+  const char* last = KeyAt(n, n.size() - 1, kl);
+  if (CompareEntry(last, n.records.back(), key, record, kl) >= 0) return false;
+  PageSpan spans[3];
+  if (!AppendToLeafPage(leaf->page.data(), form_, last, key, record, spans)) return false;
+  n.keys.append(key, kl);
+  n.records.push_back(record);
+  // The greatest key of every subtree on the way down is now this one.
+  const size_t levels = edge_levels_;
+  for (size_t d = 0; d < levels; ++d) {
+    const EdgeBound& b = edge_bounds_[d];
+    if (kl == 8) {
+      // Numeric keys, at every level of every append: one word each way
+      // rather than a library call for a length not known here.
+      uint64_t word;
+      std::memcpy(&word, key, 8);
+      std::memcpy(b.key, &word, 8);
+      std::memcpy(b.entry, &word, 8);
+    } else {
+      std::memcpy(b.key, key, kl);
+      std::memcpy(b.entry, key, kl);
+    }
+    *b.record = record;
+    StoreBe32(b.entry + kl, record);
+  }
+  for (size_t d = 0; d <= levels; ++d) hint_[d]->stamp = ++stamp_;
+  const bool patch =
+      write_through_ && dirty_.empty() && (edge_pages_valid_ || (edge_pages_valid_ = EdgePagesValid()));
+  if (patch) {
+    uint8_t* page = leaf->page.data();
+    const uint64_t at = leaf->offset;
+    patches_[levels + 1] = {at + spans[1].begin, page + spans[1].begin,
+                            size_t{spans[1].end} - spans[1].begin};
+    patches_[levels + 2] = {at + spans[2].begin, page + spans[2].begin,
+                            size_t{spans[2].end} - spans[2].begin};
+    *stored = pager_->StorePatches(edge_begin_, std::max(edge_end_, at + spans[2].end),
+                                   patches_.data(), levels + 3);
+  }
+  if (!*stored) {
+    for (size_t d = 0; d <= levels; ++d) MarkChanged(hint_[d]);
+  }
   return true;
 }
 
@@ -718,10 +771,6 @@ IndexTree::Cached* IndexTree::ClaimSlot(uint32_t slot,
 }
 
 Status IndexTree::WriteChanged() {
-  if (patched_) {
-    if (pager_->StorePatches(patches_.data(), patch_count_)) return Status();
-    for (Cached* c : path_) MarkChanged(c);  // whole pages, then
-  }
   const std::vector<Cached*>& dirty = DirtyPages();
   // The usual append changes pages the file holds, side by side at the
   // right edge after the root: one call writes them, in file order.
