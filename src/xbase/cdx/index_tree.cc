@@ -140,6 +140,7 @@ void IndexTree::Unlist(Cached* c) {
 }
 
 void IndexTree::Forget(uint32_t offset) {
+  StampEdge();
   auto it = cache_.find(offset);
   if (it == cache_.end()) return;
   if (it->second->dirty) Unlist(it->second.get());
@@ -148,6 +149,7 @@ void IndexTree::Forget(uint32_t offset) {
 }
 
 void IndexTree::ForgetAll() {
+  edge_touched_ = false;
   cache_.clear();
   dirty_.clear();
   ++generation_;
@@ -194,7 +196,7 @@ void IndexTree::InitEmptyRoot() {
 }
 
 IndexTree::Cached* IndexTree::NewPage(uint32_t offset) {
-  Forget(offset);
+  Forget(offset);  // stamps the edge's pages first
   auto c = std::make_unique<Cached>();
   c->offset = offset;
   c->fresh = true;
@@ -206,6 +208,7 @@ IndexTree::Cached* IndexTree::NewPage(uint32_t offset) {
 }
 
 Status IndexTree::Load(uint32_t offset, Cached** out) {
+  StampEdge();
   auto it = cache_.find(offset);
   if (it != cache_.end()) {
     it->second->stamp = ++stamp_;
@@ -270,6 +273,7 @@ Status IndexTree::Insert(const char* key, uint32_t record) {
     }
     return WriteChanged();
   }
+  StampEdge();
   edge_generation_ = kNoGeneration;
   Status err = Descend(key, record);
   if (!err.ok()) return err;
@@ -329,6 +333,16 @@ void IndexTree::ArmEdge() {
   edge_generation_ = generation_;
 }
 
+// The pages of the edge count as used by the appends since they were last
+// stamped; the stamps are given only before another page gets one or the
+// stamps are compared, which keeps the order they would have had.
+void IndexTree::StampEdge() {
+  if (!edge_touched_) return;
+  edge_touched_ = false;
+  if (edge_generation_ != generation_) return;
+  for (size_t d = 0; d <= edge_levels_; ++d) hint_[d]->stamp = ++stamp_;
+}
+
 bool IndexTree::EdgePagesValid() {
   for (size_t d = 0; d < edge_levels_; ++d) {
     if (!hint_[d]->page_valid) return false;
@@ -369,7 +383,7 @@ bool IndexTree::AppendAtRightEdge(const char* key, uint32_t record, bool* stored
     *b.record = record;
     StoreBe32(b.entry + kl, record);
   }
-  for (size_t d = 0; d <= levels; ++d) hint_[d]->stamp = ++stamp_;
+  edge_touched_ = true;
   const bool patch =
       write_through_ && dirty_.empty() && (edge_pages_valid_ || (edge_pages_valid_ = EdgePagesValid()));
   if (patch) {
@@ -889,6 +903,7 @@ Status IndexTree::Evict(Cached* c) {
 }
 
 void IndexTree::Trim() {
+  StampEdge();
   while (cache_.size() > kCacheLimit) {
     Cached* oldest = nullptr;
     for (auto& kv : cache_) {

@@ -109,6 +109,7 @@ class IndexTree {
   void ArmEdge();
   // Whether every interior page of the edge is valid.
   bool EdgePagesValid();
+  void StampEdge();
 
   Status Load(uint32_t offset, Cached** out);
   Cached* NewPage(uint32_t offset);
@@ -194,6 +195,8 @@ class IndexTree {
   size_t edge_levels_ = 0;
   std::array<EdgeBound, kDepthLimit> edge_bounds_;
   bool edge_pages_valid_ = false;
+  // Appends used the edge's pages since StampEdge last stamped them.
+  bool edge_touched_ = false;
   // What an append at the edge changes in the file: one bound for each
   // interior level, then the leaf's header, its new packed entry and its
   // new key bytes. All but the last two are the same for every append;
