@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "xbase/cdx/index_pager.h"
+#include "xbase/cdx/leaf_tail.h"
 #include "xbase/file_status.h"
 
 namespace orvanel {
@@ -140,7 +141,7 @@ void IndexTree::Unlist(Cached* c) {
 }
 
 void IndexTree::Forget(uint32_t offset) {
-  StampEdge();
+  SettleEdge();
   auto it = cache_.find(offset);
   if (it == cache_.end()) return;
   if (it->second->dirty) Unlist(it->second.get());
@@ -150,6 +151,7 @@ void IndexTree::Forget(uint32_t offset) {
 
 void IndexTree::ForgetAll() {
   edge_touched_ = false;
+  edge_pending_ = 0;
   cache_.clear();
   dirty_.clear();
   ++generation_;
@@ -196,7 +198,7 @@ void IndexTree::InitEmptyRoot() {
 }
 
 IndexTree::Cached* IndexTree::NewPage(uint32_t offset) {
-  Forget(offset);  // stamps the edge's pages first
+  Forget(offset);  // settles the edge first
   auto c = std::make_unique<Cached>();
   c->offset = offset;
   c->fresh = true;
@@ -208,7 +210,7 @@ IndexTree::Cached* IndexTree::NewPage(uint32_t offset) {
 }
 
 Status IndexTree::Load(uint32_t offset, Cached** out) {
-  StampEdge();
+  SettleEdge();
   auto it = cache_.find(offset);
   if (it != cache_.end()) {
     it->second->stamp = ++stamp_;
@@ -273,7 +275,7 @@ Status IndexTree::Insert(const char* key, uint32_t record) {
     }
     return WriteChanged();
   }
-  StampEdge();
+  SettleEdge();
   edge_generation_ = kNoGeneration;
   Status err = Descend(key, record);
   if (!err.ok()) return err;
@@ -305,6 +307,7 @@ void IndexTree::RememberPath() {
 // file leaves its path at the right edge; the appends after it then touch
 // only those bytes.
 void IndexTree::ArmEdge() {
+  SettleEdge();
   edge_generation_ = kNoGeneration;
   if (hint_.empty() || hint_slots_.size() + 1 != hint_.size()) return;
   const size_t kl = form_.key_length;
@@ -316,7 +319,10 @@ void IndexTree::ArmEdge() {
   for (size_t d = 0; d < levels; ++d) {
     Cached* p = hint_[d];
     const size_t i = hint_slots_[d];
-    if (i + 1 != p->node.size()) return;  // not the right edge
+    // The last child at every level, each the page below: a split since
+    // the descent may have left the path with a level missing, or a page
+    // on it that is no longer the rightmost.
+    if (i + 1 != p->node.size() || p->node.children[i] != hint_[d + 1]->offset) return;
     const size_t at = kNodeHeaderSize + i * (kl + 8);
     edge_bounds_[d] = {p->page.data() + at, &p->node.keys[i * kl], &p->node.records[i]};
     patches_[d] = {uint64_t{p->offset} + at, p->page.data() + at, kl + 4};
@@ -326,6 +332,10 @@ void IndexTree::ArmEdge() {
   // The leaf's count and free space, with the unchanged links between them.
   patches_[levels] = {uint64_t{leaf->offset} + 2, leaf->page.data() + 2, 12};
   edge_leaf_ = leaf;
+  edge_tail_ = LeafTail::Read(leaf->page.data());
+  edge_last_key_ = KeyAt(n, n.size() - 1, kl);
+  edge_last_record_ = n.records.back();
+  if (edge_keys_.size() < kEdgeKeys * kl) edge_keys_.resize(kEdgeKeys * kl);
   edge_levels_ = levels;
   edge_begin_ = begin;
   edge_end_ = end;
@@ -333,14 +343,25 @@ void IndexTree::ArmEdge() {
   edge_generation_ = generation_;
 }
 
-// The pages of the edge count as used by the appends since they were last
-// stamped; the stamps are given only before another page gets one or the
-// stamps are compared, which keeps the order they would have had.
-void IndexTree::StampEdge() {
+// The appends since the edge was armed wait in edge_keys_, a batch at a
+// time, to join the leaf's decoded node (its page has them already), and
+// the edge's pages count as used by them. Both are settled before the
+// nodes are read or another page gets a stamp or the stamps are compared,
+// which keeps the order they would have had.
+void IndexTree::SettleEdge() {
+  FlushEdgeKeys();
   if (!edge_touched_) return;
   edge_touched_ = false;
   if (edge_generation_ != generation_) return;
   for (size_t d = 0; d <= edge_levels_; ++d) hint_[d]->stamp = ++stamp_;
+}
+
+void IndexTree::FlushEdgeKeys() {
+  if (edge_pending_ == 0) return;
+  IndexNode& n = edge_leaf_->node;
+  n.keys.append(edge_keys_.data(), edge_pending_ * form_.key_length);
+  n.records.insert(n.records.end(), edge_records_.begin(), edge_records_.begin() + edge_pending_);
+  edge_pending_ = 0;
 }
 
 bool IndexTree::EdgePagesValid() {
@@ -357,38 +378,46 @@ bool IndexTree::EdgePagesValid() {
 // went to the file, root first; otherwise the pages count as changed.
 bool IndexTree::AppendAtRightEdge(const char* key, uint32_t record, bool* stored) {
   const size_t kl = form_.key_length;
-  Cached* leaf = edge_leaf_;
-  IndexNode& n = leaf->node;
-  const char* last = KeyAt(n, n.size() - 1, kl);
-  if (CompareEntry(last, n.records.back(), key, record, kl) >= 0) return false;
+  const char* last = edge_last_key_;
+  if (CompareEntry(last, edge_last_record_, key, record, kl) >= 0) return false;
   PageSpan spans[3];
-  if (!AppendToLeafPage(leaf->page.data(), form_, last, key, record, spans)) return false;
-  n.keys.append(key, kl);
-  n.records.push_back(record);
+  if (!edge_tail_.Append(form_, last, key, record, spans)) return false;
+  if (edge_pending_ == kEdgeKeys) FlushEdgeKeys();
+  char* slot = &edge_keys_[edge_pending_ * kl];
+  edge_records_[edge_pending_++] = record;
+  edge_last_key_ = slot;
+  edge_last_record_ = record;
   // The greatest key of every subtree on the way down is now this one.
   const size_t levels = edge_levels_;
-  for (size_t d = 0; d < levels; ++d) {
-    const EdgeBound& b = edge_bounds_[d];
-    if (kl == 8) {
-      // Numeric keys, at every level of every append: one word each way
-      // rather than a library call for a length not known here.
-      uint64_t word;
-      std::memcpy(&word, key, 8);
+  if (kl == 8) {
+    // Numeric keys, at every level of every append: one word each way
+    // rather than a library call for a length not known here.
+    uint64_t word;
+    std::memcpy(&word, key, 8);
+    std::memcpy(slot, &word, 8);
+    for (size_t d = 0; d < levels; ++d) {
+      const EdgeBound& b = edge_bounds_[d];
       std::memcpy(b.key, &word, 8);
       std::memcpy(b.entry, &word, 8);
-    } else {
+      *b.record = record;
+      StoreBe32(b.entry + 8, record);
+    }
+  } else {
+    std::memcpy(slot, key, kl);
+    for (size_t d = 0; d < levels; ++d) {
+      const EdgeBound& b = edge_bounds_[d];
       std::memcpy(b.key, key, kl);
       std::memcpy(b.entry, key, kl);
+      *b.record = record;
+      StoreBe32(b.entry + kl, record);
     }
-    *b.record = record;
-    StoreBe32(b.entry + kl, record);
   }
   edge_touched_ = true;
-  const bool patch =
-      write_through_ && dirty_.empty() && (edge_pages_valid_ || (edge_pages_valid_ = EdgePagesValid()));
+  const bool patch = write_through_ && dirty_.empty() &&
+                     (edge_pages_valid_ || (edge_pages_valid_ = EdgePagesValid()));
   if (patch) {
-    uint8_t* page = leaf->page.data();
-    const uint64_t at = leaf->offset;
+    uint8_t* page = edge_tail_.page;
+    const uint64_t at = edge_leaf_->offset;
     patches_[levels + 1] = {at + spans[1].begin, page + spans[1].begin,
                             size_t{spans[1].end} - spans[1].begin};
     patches_[levels + 2] = {at + spans[2].begin, page + spans[2].begin,
@@ -880,6 +909,7 @@ Status IndexTree::WriteRun() {
 }
 
 Status IndexTree::Flush() {
+  SettleEdge();
   order_ = DirtyPages();
   return WritePagesInOrder(order_);
 }
@@ -903,8 +933,8 @@ Status IndexTree::Evict(Cached* c) {
 }
 
 void IndexTree::Trim() {
-  StampEdge();
   while (cache_.size() > kCacheLimit) {
+    SettleEdge();
     Cached* oldest = nullptr;
     for (auto& kv : cache_) {
       if (oldest == nullptr || kv.second->stamp < oldest->stamp) {
@@ -924,6 +954,7 @@ const IndexNode* IndexTree::CachedNode(uint32_t offset) const {
 }
 
 bool IndexTree::Find(const char* key, uint32_t record) {
+  SettleEdge();
   const size_t kl = form_.key_length;
   uint32_t offset = root_;
   bool found = false;

@@ -30,6 +30,7 @@
 #include "platform/file.h"
 #include "xbase/cdx/index_file.h"
 #include "xbase/cdx/index_page.h"
+#include "xbase/cdx/leaf_tail.h"
 
 #include "platform/status.h"
 
@@ -109,7 +110,8 @@ class IndexTree {
   void ArmEdge();
   // Whether every interior page of the edge is valid.
   bool EdgePagesValid();
-  void StampEdge();
+  void SettleEdge();
+  void FlushEdgeKeys();
 
   Status Load(uint32_t offset, Cached** out);
   Cached* NewPage(uint32_t offset);
@@ -195,8 +197,18 @@ class IndexTree {
   size_t edge_levels_ = 0;
   std::array<EdgeBound, kDepthLimit> edge_bounds_;
   bool edge_pages_valid_ = false;
-  // Appends used the edge's pages since StampEdge last stamped them.
+  // Appends used the edge's pages since SettleEdge last stamped them.
   bool edge_touched_ = false;
+  // The leaf's page as appends see it, and its last entry.
+  LeafTail edge_tail_;
+  const char* edge_last_key_ = nullptr;
+  uint32_t edge_last_record_ = 0;
+  // The entries appended to the leaf's page that its decoded node does not
+  // hold yet, kEdgeKeys at most: their keys back to back, their records.
+  static constexpr size_t kEdgeKeys = 32;
+  std::string edge_keys_;
+  std::array<uint32_t, kEdgeKeys> edge_records_;
+  size_t edge_pending_ = 0;
   // What an append at the edge changes in the file: one bound for each
   // interior level, then the leaf's header, its new packed entry and its
   // new key bytes. All but the last two are the same for every append;
