@@ -50,34 +50,15 @@ TEST_P(CatalogAddFault, AFailedWriteFailsThatAddAndLosesNoRowAddedBefore) {
       catalog.SetDBPath(dir.c_str());
       ASSERT_NE(catalog.CreateCatalog(), 0u);
       env.FailWrites(env.writes() + nth, fault.code, fault.sticky);
-      for (unsigned n = 1; n <= 4; ++n) {
-        for (int k = 0; k < kRowKinds; ++k) {
-          RowKind kind = static_cast<RowKind>(k);
-          if (AddRow(&catalog, kind, n) == 1) {
-            committed[kind].push_back(n);
-          } else if (kind == kService) {
-            EXPECT_EQ(catalog.GetLastError(nullptr, 0), CXCatalog::CAT_UNABLE_TO_ADD_OBJECT);
-          }
-        }
-      }
+      for (unsigned n = 1; n <= 4; ++n) AddRound(&catalog, n, &committed);
       ASSERT_GT(env.failed_writes(), 0u) << "four rounds wrote fewer times";
     }
     if (!fault.sticky) {
       ExpectHolds(dir, committed);
     }
-    {
-      // A writer after the fault settles what a disk that stayed full kept
-      // it from settling, and takes rows.
-      CXCatalog catalog;
-      catalog.SetCatalogPath(dir.c_str());
-      catalog.SetDBPath(dir.c_str());
-      ASSERT_EQ(catalog.OpenCatalog(), 1u);
-      for (int k = 0; k < kRowKinds; ++k) {
-        RowKind kind = static_cast<RowKind>(k);
-        ASSERT_EQ(AddRow(&catalog, kind, 100), 1u) << kRowTables[k];
-        committed[kind].push_back(100);
-      }
-    }
+    // A writer after the fault settles what a disk that stayed full kept it
+    // from settling, and takes rows.
+    ASSERT_NO_FATAL_FAILURE(ReopenAndAddRound(dir, 100, &committed));
     ExpectHolds(dir, committed);
   }
 }

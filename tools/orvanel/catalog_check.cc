@@ -12,6 +12,7 @@
 #include "catalog/data_path_list.h"
 #include "catalog_model.h"
 #include "catalog_references.h"
+#include "catalog_servers.h"
 #include "failure.h"
 #include "lookup_file_check.h"
 #include "orvanel/Orvanel.h"
@@ -426,24 +427,10 @@ std::string OpenFailureInWords(unsigned long result) {
 }
 
 uint16_t FindCatalogServer(const fs::path& dir) {
-  RequireDirectory(dir);
-  std::error_code error;
-  // The prefix as written, then the server identifier in hexadecimal.
-  std::vector<std::string> names;
-  const std::string prefix = CXCatalog::m_cszCatalogCategoryDBName;
-  for (const auto& entry : fs::directory_iterator(dir, error)) {
-    const std::string name = entry.path().filename().string();
-    unsigned server = 0;
-    if (name.rfind(prefix, 0) == 0 &&
-        std::sscanf(name.substr(prefix.size(), 4).c_str(), "%x", &server) == 1) {
-      names.push_back(name);
-    }
-  }
-  if (names.empty()) Failed(PathText(dir) + ": no catalog here (no CAT_ table file)");
-  std::sort(names.begin(), names.end());
-  unsigned server = 0;
-  std::sscanf(names.front().substr(prefix.size(), 4).c_str(), "%x", &server);
-  return static_cast<uint16_t>(server & 0xFFFFu);
+  // The first in name order is the one OpenCatalog finds.
+  const std::vector<uint16_t> servers = CatalogServers(dir);
+  if (servers.empty()) Failed(PathText(dir) + ": no catalog here (no CAT_ table file)");
+  return servers.front();
 }
 
 orvanel::TagDefinition CatalogTag(size_t which) {
