@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 
 #include "crash/catalog_rows_helper.h"
@@ -18,22 +17,12 @@
 namespace orvanel_test {
 namespace {
 
-struct AddFault {
-  const char* name;
-  unsigned long code;
-  bool sticky;
-};
-
-void PrintTo(const AddFault& fault, std::ostream* os) { *os << fault.name; }
-
-std::string NameOf(const ::testing::TestParamInfo<AddFault>& info) { return info.param.name; }
-
-class CatalogAddFault : public ::testing::TestWithParam<AddFault> {};
+class CatalogAddFault : public ::testing::TestWithParam<WriteFault> {};
 
 // Each round adds one row of every kind: a service writes its table and
 // the lookup file, so the n-th write falls on each step of each kind.
 TEST_P(CatalogAddFault, AFailedWriteFailsThatAddAndLosesNoRowAddedBefore) {
-  const AddFault fault = GetParam();
+  const WriteFault fault = GetParam();
   for (size_t nth = 1; nth <= 30; ++nth) {
     SCOPED_TRACE("write " + std::to_string(nth));
     ScratchDir scratch;
@@ -63,12 +52,8 @@ TEST_P(CatalogAddFault, AFailedWriteFailsThatAddAndLosesNoRowAddedBefore) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, CatalogAddFault,
-                         ::testing::Values(AddFault{"DiskFullFromThen", 112, true},
-                                           AddFault{"DiskFullOnce", 112, false},
-                                           AddFault{"DeviceErrorFromThen", 1117, true},
-                                           AddFault{"DeviceErrorOnce", 1117, false}),
-                         NameOf);
+INSTANTIATE_TEST_SUITE_P(Faults, CatalogAddFault, ::testing::ValuesIn(kWriteFaults),
+                         WriteFaultName);
 
 }  // namespace
 }  // namespace orvanel_test
