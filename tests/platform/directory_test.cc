@@ -34,8 +34,7 @@ std::string Join(const std::string& directory, const std::string& name) {
 // Renames `from` to `to`, both in `dir`, through the seam; the result's
 // code.
 unsigned long Rename(const ScratchDir& dir, const std::string& from, const std::string& to) {
-  return platform->RenameFile(Join(dir.path(), from).c_str(), Join(dir.path(), to).c_str())
-      .code();
+  return platform->RenameFile(Join(dir.path(), from).c_str(), Join(dir.path(), to).c_str()).code();
 }
 
 // Bytes that a text-mode copy or a short buffer would damage.
