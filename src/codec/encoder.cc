@@ -7,6 +7,7 @@
 // they are random, so such branches would be mispredicted half the time.
 
 #include <cstdint>
+#include <cstring>
 
 #include "codec/protocol_address_codec.h"
 #include "codec/random.h"
@@ -38,33 +39,34 @@ inline uint64_t PlainBytes(uint32_t value) {
   return (x & (0x0C * kLowBits)) << 3 | (x & (0x03 * kLowBits)) | kNumbers;
 }
 
-// Slots are filled from the last: slot n takes the byte of a nibble chosen
-// among the n not yet placed. Those lie four bits each, in order, in
-// `remaining`: entry i is taken out with two masks, without moving the
-// entries after it one by one.
-inline uint64_t Slots(uint64_t scrambled, const unsigned char (&pick)[8]) {
-  uint32_t remaining = 0x76543210u;
+// Slots are filled from the last: slot n takes the byte chosen among the n
+// not yet placed. Those lie in `left`, a byte each, in order: entry i is
+// taken out with two masks, without moving the entries after it one by
+// one; and each slot's byte is shifted in behind the slots before it.
+inline uint64_t Slots(uint64_t left, const unsigned char (&pick)[8]) {
   uint64_t slots = 0;
 #pragma GCC unroll 8
   for (unsigned j = 0; j < 8; ++j) {
-    const unsigned i = pick[j];  // i < 8 - j: the shifts stay below 32
-    const unsigned k = (remaining >> (4 * i)) & 0xFu;
-    slots |= (scrambled >> (8 * k) & 0xFF) << (8 * (7 - j));
-    const uint32_t below = (1u << (4 * i)) - 1;
-    remaining = (remaining & below) | ((remaining >> 4) & ~below);
+    const unsigned shift = 8u * pick[j];  // pick[j] < 8 - j: below 64
+    const uint64_t below = (uint64_t{1} << shift) - 1;
+    slots = slots << 8 | (left >> shift & 0xFF);
+    left = (left & below) | ((left >> 8) & ~below);
   }
   return slots;
 }
 
 // Two characters a byte, low byte first: (byte & 0xF0) | 0x01, then
-// (byte & 0x0F) + 1. Written a byte at a time, which compilers merge into
-// one store on a little-endian target.
+// (byte & 0x0F) + 1.
 inline void WriteCharacters(uint32_t four, char* out) {
   const uint64_t lanes = SpreadBytes(four);
   const uint64_t kOnes = 0x0001000100010001ull;
   const uint64_t chars = (lanes & (0xF0 * kOnes)) | kOnes |
                          ((lanes & (0x0F * kOnes)) + kOnes) << 8;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::memcpy(out, &chars, sizeof chars);
+#else
   for (unsigned i = 0; i < 8; ++i) out[i] = static_cast<char>(chars >> (8 * i));
+#endif
 }
 
 inline void Encode(uint32_t value, bool free, const Choices& c, char* destination) {
@@ -119,7 +121,7 @@ void EncodeProtocolAddressToCatalog(unsigned long address, unsigned long free,
   const uint64_t picks = bytes.NextEight();
 #pragma GCC unroll 8
   for (unsigned j = 0; j < 8; ++j)
-    c.pick[j] = static_cast<unsigned char>((picks >> (8 * j) & 0xFF) % (8 - j));
+    c.pick[j] = static_cast<unsigned char>(static_cast<unsigned>(picks >> (8 * j) & 0xFF) % (8 - j));
   Encode(static_cast<uint32_t>(address), free != 0, c, destination);
 }
 
