@@ -11,6 +11,7 @@
 
 #include "codec/protocol_address_codec.h"
 #include "codec/random.h"
+#include "codec/slot_order.h"
 
 namespace orvanel {
 namespace {
@@ -39,22 +40,6 @@ inline uint64_t PlainBytes(uint32_t value) {
   return (x & (0x0C * kLowBits)) << 3 | (x & (0x03 * kLowBits)) | kNumbers;
 }
 
-// Slots are filled from the last: slot n takes the byte chosen among the n
-// not yet placed. Those lie in `left`, a byte each, in order: entry i is
-// taken out with two masks, without moving the entries after it one by
-// one; and each slot's byte is shifted in behind the slots before it.
-inline uint64_t Slots(uint64_t left, const unsigned char (&pick)[8]) {
-  uint64_t slots = 0;
-#pragma GCC unroll 8
-  for (unsigned j = 0; j < 8; ++j) {
-    const unsigned shift = 8u * pick[j];  // pick[j] < 8 - j: below 64
-    const uint64_t below = (uint64_t{1} << shift) - 1;
-    slots = slots << 8 | (left >> shift & 0xFF);
-    left = (left & below) | ((left >> 8) & ~below);
-  }
-  return slots;
-}
-
 // Two characters a byte, low byte first: (byte & 0xF0) | 0x01, then
 // (byte & 0x0F) + 1.
 inline void WriteCharacters(uint32_t four, char* out) {
@@ -73,7 +58,7 @@ inline void Encode(uint32_t value, bool free, const Choices& c, char* destinatio
   // A plain byte has bit 7 clear, so inverting bits 6-0 and setting bit 7
   // is flipping all eight.
   const uint64_t scrambled = PlainBytes(value) ^ (c.inverted * 0xFF);
-  uint64_t slots = Slots(scrambled, c.pick);
+  uint64_t slots = SlotsInOrder(scrambled, c.pick);
 
   // The flag slot s + 3 (byte s + 2), s from the inversion bits of slots 1
   // and 2: flipped whole when its inversion bit is not the flag, which
