@@ -12,7 +12,6 @@
 #include "catalog/data_path_list.h"
 #include "catalog_model.h"
 #include "catalog_references.h"
-#include "catalog_servers.h"
 #include "failure.h"
 #include "lookup_file_check.h"
 #include "orvanel/Orvanel.h"
@@ -426,13 +425,6 @@ std::string OpenFailureInWords(unsigned long result) {
   }
 }
 
-uint16_t FindCatalogServer(const fs::path& dir) {
-  // The first in name order is the one OpenCatalog finds.
-  const std::vector<uint16_t> servers = CatalogServers(dir);
-  if (servers.empty()) Failed(PathText(dir) + ": no catalog here (no CAT_ table file)");
-  return servers.front();
-}
-
 orvanel::TagDefinition CatalogTag(size_t which) {
   orvanel::TagDefinition tag;
   tag.name = orvanel::CatalogTableLayout(which).tag;
@@ -445,10 +437,6 @@ std::string CatalogTableName(size_t which, uint16_t server) {
   char sid[8];
   std::snprintf(sid, sizeof sid, "%04x", server);
   return orvanel::CatalogTableLayout(which).prefix + std::string(sid);
-}
-
-CatalogCheck CheckCatalog(const fs::path& dir) {
-  return Checker(dir, FindCatalogServer(dir)).Run();
 }
 
 CatalogCheck CheckCatalog(const fs::path& dir, uint16_t server) {
