@@ -93,16 +93,16 @@ class File {
   // costs its own bytes. False, with nothing stored, when it does not; the
   // caller then writes the whole pages through Update.
   bool StorePatches(const FilePatch* patches, size_t count);
-  // The same for patches the caller knows to lie within [begin, end).
-  bool StorePatches(uint64_t begin, uint64_t end, const FilePatch* patches, size_t count);
   virtual Status Size(uint64_t* size) = 0;
   virtual Status Truncate(uint64_t size) = 0;
   // Forces what was written to the device.
   virtual Status Sync() = 0;
 
   // Where n bytes at offset can be stored through the writer's mapping
-  // (mapping as needed), or null where they must be written. Only Update
-  // and wrappers that forward it call it.
+  // (mapping as needed), or null where they must be written. Only Update,
+  // StorePatches, wrappers that forward it, and the index's stores of the
+  // few bytes an append changes call it; the place is good until the next
+  // call or a Truncate.
   virtual char* MappedAt(uint64_t offset, size_t n) { return nullptr; }
 
  protected:

@@ -55,15 +55,11 @@ class IndexPager {
   // WritePages of `count` adjacent pages from `offset` on, the way an
   // append usually writes.
   Status WriteRun(uint32_t offset, const uint8_t* const* pages, size_t count);
-  // Stores only the changed bytes of pages the file holds, where the
-  // writer's mapping covers them (File::StorePatches); false otherwise,
-  // with nothing stored.
-  bool StorePatches(const FilePatch* patches, size_t count) {
-    return file_->StorePatches(patches, count);
-  }
-  // The same for patches that all lie within [begin, end).
-  bool StorePatches(uint64_t begin, uint64_t end, const FilePatch* patches, size_t count) {
-    return file_->StorePatches(begin, end, patches, count);
+  // Where the bytes [begin, end) of pages the file holds can be stored in
+  // place, changed bytes alone, through the writer's mapping
+  // (File::MappedAt); null where they must go as whole pages instead.
+  uint8_t* MappedAt(uint64_t begin, uint64_t end) {
+    return reinterpret_cast<uint8_t*>(file_->MappedAt(begin, static_cast<size_t>(end - begin)));
   }
 
  private:

@@ -7,6 +7,7 @@
 
 #include "xbase/cdx/index_pager.h"
 #include "xbase/cdx/leaf_tail.h"
+#include "platform/small_copy.h"
 #include "xbase/file_status.h"
 
 namespace orvanel {
@@ -315,7 +316,7 @@ void IndexTree::ArmEdge() {
   Cached* leaf = hint_.back();
   const IndexNode& n = leaf->node;
   if (!n.is_leaf() || n.right != kNoPage || n.size() == 0 || !leaf->page_valid) return;
-  uint64_t begin = uint64_t{leaf->offset} + 2, end = begin + 12;
+  uint64_t begin = leaf->offset, end = begin + 14;
   for (size_t d = 0; d < levels; ++d) {
     Cached* p = hint_[d];
     const size_t i = hint_slots_[d];
@@ -324,13 +325,11 @@ void IndexTree::ArmEdge() {
     // on it that is no longer the rightmost.
     if (i + 1 != p->node.size() || p->node.children[i] != hint_[d + 1]->offset) return;
     const size_t at = kNodeHeaderSize + i * (kl + 8);
-    edge_bounds_[d] = {p->page.data() + at, &p->node.keys[i * kl], &p->node.records[i]};
-    patches_[d] = {uint64_t{p->offset} + at, p->page.data() + at, kl + 4};
-    begin = std::min(begin, patches_[d].offset);
-    end = std::max(end, patches_[d].offset + patches_[d].n);
+    edge_bounds_[d] = {p->page.data() + at, &p->node.keys[i * kl], &p->node.records[i],
+                       uint64_t{p->offset} + at};
+    begin = std::min(begin, edge_bounds_[d].offset);
+    end = std::max(end, edge_bounds_[d].offset + kl + 4);
   }
-  // The leaf's count and free space, with the unchanged links between them.
-  patches_[levels] = {uint64_t{leaf->offset} + 2, leaf->page.data() + 2, 12};
   edge_leaf_ = leaf;
   edge_tail_ = LeafTail::Read(leaf->page.data());
   edge_last_key_ = KeyAt(n, n.size() - 1, kl);
@@ -368,6 +367,52 @@ bool IndexTree::EdgePagesValid() {
   for (size_t d = 0; d < edge_levels_; ++d) {
     if (!hint_[d]->page_valid) return false;
   }
+  return true;
+}
+
+namespace {
+
+// Twelve bytes, as one word of eight and one of four.
+inline void StoreWords(uint8_t* to, const uint8_t* from) {
+  uint64_t head;
+  uint32_t tail;
+  std::memcpy(&head, from, 8);
+  std::memcpy(&tail, from + 8, 4);
+  std::memcpy(to, &head, 8);
+  std::memcpy(to + 8, &tail, 4);
+}
+
+}  // namespace
+
+// Stores what an append at the edge changed straight into the writer's
+// mapping of the file, root first: the bound at each level, then the
+// leaf's count and free space (with the unchanged links between them), its
+// new packed entry and its new key bytes. False, with nothing stored, where
+// the mapping does not cover them.
+bool IndexTree::StoreEdge(const PageSpan* spans) {
+  const uint64_t begin = edge_begin_;
+  const uint64_t leaf = edge_leaf_->offset;
+  uint8_t* to = pager_->MappedAt(begin, std::max(edge_end_, leaf + spans[2].end));
+  if (to == nullptr) return false;
+  const size_t kl = form_.key_length;
+  const EdgeBound* b = edge_bounds_.data();
+  const EdgeBound* const end = b + edge_levels_;
+  if (kl == 8) {
+    // Numeric keys: a key and a record number, in two words of known size.
+    for (; b != end; ++b) StoreWords(to + (b->offset - begin), b->entry);
+  } else {
+    for (; b != end; ++b) CopyFewBytes(to + (b->offset - begin), b->entry, kl + 4);
+  }
+  const uint8_t* page = edge_tail_.page;
+  uint8_t* at = to + (leaf - begin);
+  StoreWords(at + 2, page + 2);
+  const size_t entry = spans[1].begin;
+  if (edge_tail_.key_bytes == 3) {
+    std::memcpy(at + entry, page + entry, 3);
+  } else {
+    CopyFewBytes(at + entry, page + entry, edge_tail_.key_bytes);
+  }
+  CopyFewBytes(at + spans[2].begin, page + spans[2].begin, size_t{spans[2].end} - spans[2].begin);
   return true;
 }
 
@@ -415,16 +460,7 @@ bool IndexTree::AppendAtRightEdge(const char* key, uint32_t record, bool* stored
   edge_touched_ = true;
   const bool patch = write_through_ && dirty_.empty() &&
                      (edge_pages_valid_ || (edge_pages_valid_ = EdgePagesValid()));
-  if (patch) {
-    uint8_t* page = edge_tail_.page;
-    const uint64_t at = edge_leaf_->offset;
-    patches_[levels + 1] = {at + spans[1].begin, page + spans[1].begin,
-                            size_t{spans[1].end} - spans[1].begin};
-    patches_[levels + 2] = {at + spans[2].begin, page + spans[2].begin,
-                            size_t{spans[2].end} - spans[2].begin};
-    *stored = pager_->StorePatches(edge_begin_, std::max(edge_end_, at + spans[2].end),
-                                   patches_.data(), levels + 3);
-  }
+  if (patch) *stored = StoreEdge(spans);
   if (!*stored) {
     for (size_t d = 0; d <= levels; ++d) MarkChanged(hint_[d]);
   }

@@ -108,6 +108,7 @@ class IndexTree {
   // Makes that path the edge the next ascending key appends at, when it
   // runs along the right edge of the tree to a leaf whose page is valid.
   void ArmEdge();
+  bool StoreEdge(const PageSpan* spans);
   // Whether every interior page of the edge is valid.
   bool EdgePagesValid();
   void SettleEdge();
@@ -191,6 +192,7 @@ class IndexTree {
     uint8_t* entry;
     char* key;
     uint32_t* record;
+    uint64_t offset;  // the entry's in the file
   };
   uint64_t edge_generation_ = kNoGeneration;
   Cached* edge_leaf_ = nullptr;
@@ -209,11 +211,8 @@ class IndexTree {
   std::string edge_keys_;
   std::array<uint32_t, kEdgeKeys> edge_records_;
   size_t edge_pending_ = 0;
-  // What an append at the edge changes in the file: one bound for each
-  // interior level, then the leaf's header, its new packed entry and its
-  // new key bytes. All but the last two are the same for every append;
-  // all lie within [edge_begin_, edge_end_) but for the key bytes.
-  std::array<FilePatch, kDepthLimit + 3> patches_;
+  // The bytes of the file an append at the edge changes lie within
+  // [edge_begin_, edge_end_), but for the leaf's new key bytes.
   uint64_t edge_begin_ = 0;
   uint64_t edge_end_ = 0;
   std::vector<std::pair<uint32_t, const uint8_t*>> writes_;

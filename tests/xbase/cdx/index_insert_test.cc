@@ -305,7 +305,9 @@ TEST(IndexInsert, ReadsBetweenAppendsSeeEveryKeyAndChangeNothing) {
       } else {
         ASSERT_TRUE(index->Contains(entries[i]));
         ASSERT_TRUE(index->Contains(entries[i / 2]));
-        if (i + 1 < entries.size()) ASSERT_FALSE(index->Contains(entries[i + 1]));
+        if (i + 1 < entries.size()) {
+          ASSERT_FALSE(index->Contains(entries[i + 1]));
+        }
       }
     }
     EXPECT_TRUE(IndexHolds(*index, entries));
