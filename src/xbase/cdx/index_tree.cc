@@ -299,7 +299,35 @@ void IndexTree::RememberPath() {
   hint_.swap(path_);  // path_ is cleared at the next descent
   hint_slots_.swap(slots_);
   hint_generation_ = generation_;
+  if (ArmEdge() || hint_.empty() || hint_.back()->node.right != kNoPage) return;
+  // An insert into the rightmost leaf that split: the path it took may no
+  // longer run along the edge, which is all in the cache now.
+  if (!CachedRightEdge()) return;
+  hint_.swap(path_);
+  hint_slots_.swap(slots_);
   ArmEdge();
+}
+
+bool IndexTree::CachedRightEdge() {
+  path_.clear();
+  slots_.clear();
+  uint32_t offset = root_;
+  for (size_t depth = 0; depth < max_depth(); ++depth) {
+    auto it = cache_.find(offset);
+    if (it == cache_.end()) return false;
+    Cached* c = it->second.get();
+    if (std::find(path_.begin(), path_.end(), c) != path_.end()) return false;
+    path_.push_back(c);
+    const IndexNode& n = c->node;
+    if (n.is_leaf()) {
+      for (size_t d = 0; d < path_.size(); ++d) path_[d]->height = path_.size() - 1 - d;
+      return true;
+    }
+    if (n.size() == 0) return false;
+    slots_.push_back(n.size() - 1);
+    offset = n.children.back();
+  }
+  return false;
 }
 
 // Keys mostly arrive in ascending order: the new entry then goes after the
@@ -307,15 +335,15 @@ void IndexTree::RememberPath() {
 // each of those lies is worked out once, when an insert that reached the
 // file leaves its path at the right edge; the appends after it then touch
 // only those bytes.
-void IndexTree::ArmEdge() {
+bool IndexTree::ArmEdge() {
   SettleEdge();
   edge_generation_ = kNoGeneration;
-  if (hint_.empty() || hint_slots_.size() + 1 != hint_.size()) return;
+  if (hint_.empty() || hint_slots_.size() + 1 != hint_.size()) return false;
   const size_t kl = form_.key_length;
   const size_t levels = hint_.size() - 1;
   Cached* leaf = hint_.back();
   const IndexNode& n = leaf->node;
-  if (!n.is_leaf() || n.right != kNoPage || n.size() == 0 || !leaf->page_valid) return;
+  if (!n.is_leaf() || n.right != kNoPage || n.size() == 0 || !leaf->page_valid) return false;
   uint64_t begin = leaf->offset, end = begin + 14;
   for (size_t d = 0; d < levels; ++d) {
     Cached* p = hint_[d];
@@ -323,7 +351,7 @@ void IndexTree::ArmEdge() {
     // The last child at every level, each the page below: a split since
     // the descent may have left the path with a level missing, or a page
     // on it that is no longer the rightmost.
-    if (i + 1 != p->node.size() || p->node.children[i] != hint_[d + 1]->offset) return;
+    if (i + 1 != p->node.size() || p->node.children[i] != hint_[d + 1]->offset) return false;
     const size_t at = kNodeHeaderSize + i * (kl + 8);
     edge_bounds_[d] = {p->page.data() + at, &p->node.keys[i * kl], &p->node.records[i],
                        uint64_t{p->offset} + at};
@@ -332,6 +360,14 @@ void IndexTree::ArmEdge() {
   }
   edge_leaf_ = leaf;
   edge_tail_ = LeafTail::Read(leaf->page.data());
+  // Room in the decoded node for as many entries as the page can take (each
+  // takes at least its packed bytes), so that the batches of keys join it
+  // without growing it again and again.
+  if (edge_tail_.key_bytes > 0) {
+    const size_t most = n.size() + edge_tail_.free_space / edge_tail_.key_bytes;
+    leaf->node.keys.reserve(most * kl);
+    leaf->node.records.reserve(most);
+  }
   edge_last_key_ = KeyAt(n, n.size() - 1, kl);
   edge_last_record_ = n.records.back();
   if (edge_keys_.size() < kEdgeKeys * kl) edge_keys_.resize(kEdgeKeys * kl);
@@ -340,6 +376,7 @@ void IndexTree::ArmEdge() {
   edge_end_ = end;
   edge_pages_valid_ = EdgePagesValid();
   edge_generation_ = generation_;
+  return true;
 }
 
 // The appends since the edge was armed wait in edge_keys_, a batch at a

@@ -107,7 +107,10 @@ class IndexTree {
   void RememberPath();
   // Makes that path the edge the next ascending key appends at, when it
   // runs along the right edge of the tree to a leaf whose page is valid.
-  void ArmEdge();
+  bool ArmEdge();
+  // Fills path_ and slots_ with the right edge of the tree, from the root
+  // along the last child of every level, when the cache holds all of it.
+  bool CachedRightEdge();
   bool StoreEdge(const PageSpan* spans);
   // Whether every interior page of the edge is valid.
   bool EdgePagesValid();
