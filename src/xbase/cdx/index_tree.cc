@@ -344,7 +344,7 @@ bool IndexTree::ArmEdge() {
   Cached* leaf = hint_.back();
   const IndexNode& n = leaf->node;
   if (!n.is_leaf() || n.right != kNoPage || n.size() == 0 || !leaf->page_valid) return false;
-  uint64_t begin = leaf->offset, end = begin + 14;
+  uint64_t begin = leaf->offset, end = begin + 16;
   for (size_t d = 0; d < levels; ++d) {
     Cached* p = hint_[d];
     const size_t i = hint_slots_[d];
@@ -422,10 +422,10 @@ inline void StoreWords(uint8_t* to, const uint8_t* from) {
 }  // namespace
 
 // Stores what an append at the edge changed straight into the writer's
-// mapping of the file, root first: the bound at each level, then the
-// leaf's count and free space (with the unchanged links between them), its
-// new packed entry and its new key bytes. False, with nothing stored, where
-// the mapping does not cover them.
+// mapping of the file, root first: the bound at each level (a bound may
+// exceed the keys below it, never fall short of them), then the leaf's new
+// key bytes and packed entry, then its count and free space. False, with
+// nothing stored, where the mapping does not cover them.
 bool IndexTree::StoreEdge(const PageSpan* spans) {
   const uint64_t begin = edge_begin_;
   const uint64_t leaf = edge_leaf_->offset;
@@ -442,14 +442,19 @@ bool IndexTree::StoreEdge(const PageSpan* spans) {
   }
   const uint8_t* page = edge_tail_.page;
   uint8_t* at = to + (leaf - begin);
-  StoreWords(at + 2, page + 2);
+  CopyFewBytes(at + spans[2].begin, page + spans[2].begin, size_t{spans[2].end} - spans[2].begin);
   const size_t entry = spans[1].begin;
   if (edge_tail_.key_bytes == 3) {
     std::memcpy(at + entry, page + entry, 3);
   } else {
     CopyFewBytes(at + entry, page + entry, edge_tail_.key_bytes);
   }
-  CopyFewBytes(at + spans[2].begin, page + spans[2].begin, size_t{spans[2].end} - spans[2].begin);
+  // The count and the free space last, in one store of the header's first
+  // sixteen bytes (the rest of them unchanged): until then a reader of the
+  // file sees the leaf as it was, its new bytes in the free space.
+  uint8_t head[16];
+  std::memcpy(head, page, sizeof head);
+  std::memcpy(at, head, sizeof head);
   return true;
 }
 
@@ -603,7 +608,7 @@ Status IndexTree::Rebalance(size_t pos, bool appended, bool full) {
       --depth;
       continue;
     }
-    std::vector<Cached*> parts;
+    std::vector<Cached*>& parts = parts_;
     Status err = Split(depth, at, inserted, full && leaf, &parts);
     if (!err.ok()) return err;
     if (depth == 0) {
@@ -698,8 +703,11 @@ void IndexTree::FillParts(Cached* c, const std::vector<Range>& pieces,
   const size_t kl = form_.key_length;
   const IndexNode& n = c->node;
   const uint16_t attributes = static_cast<uint16_t>(n.attributes & ~kNodeRoot);
-  // Copied out first: c's own page may be one of the parts.
-  std::vector<IndexNode> contents(pieces.size());
+  // Copied out first: c's own page may be one of the parts. The nodes the
+  // parts held before go to contents in exchange, and their storage serves
+  // the next split.
+  std::vector<IndexNode>& contents = split_nodes_;
+  if (contents.size() < pieces.size()) contents.resize(pieces.size());
   for (size_t k = 0; k < pieces.size(); ++k) {
     CopyRange(n, pieces[k].begin, pieces[k].end, kl, &contents[k]);
   }
@@ -781,7 +789,7 @@ void IndexTree::PartBounds(const std::vector<Cached*>& parts, IndexNode* out) co
 // The parent's entry for path_[depth] gives way to one for each part.
 void IndexTree::ReplaceInParent(size_t depth, const std::vector<Cached*>& parts) {
   const size_t kl = form_.key_length;
-  IndexNode bounds;
+  IndexNode& bounds = bounds_;
   PartBounds(parts, &bounds);
   Cached* p = path_[depth - 1];
   const size_t i = slots_[depth - 1];

@@ -175,6 +175,10 @@ class IndexTree {
   std::vector<Cached*> path_;
   std::vector<size_t> slots_;
   std::vector<Cached*> fresh_, changed_, links_, order_;
+  // The same for a split: its parts, their entries and their bounds.
+  std::vector<Cached*> parts_;
+  std::vector<IndexNode> split_nodes_;
+  IndexNode bounds_;
   // The cached pages that differ from the file, each once, so that a
   // write need not scan the cache. A page leaves the cache only through
   // Forget or ForgetAll, which keep this list and generation_ right.
