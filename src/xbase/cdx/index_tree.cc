@@ -363,8 +363,9 @@ bool IndexTree::ArmEdge() {
   // Room in the decoded node for as many entries as the page can take (each
   // takes at least its packed bytes), so that the batches of keys join it
   // without growing it again and again.
-  if (edge_tail_.key_bytes > 0) {
-    const size_t most = n.size() + edge_tail_.free_space / edge_tail_.key_bytes;
+  if (edge_tail_.key_bytes > 0 && edge_tail_.data_start >= edge_tail_.entries_end) {
+    const size_t most =
+        n.size() + (edge_tail_.data_start - edge_tail_.entries_end) / edge_tail_.key_bytes;
     leaf->node.keys.reserve(most * kl);
     leaf->node.records.reserve(most);
   }
@@ -426,10 +427,11 @@ inline void StoreWords(uint8_t* to, const uint8_t* from) {
 // exceed the keys below it, never fall short of them), then the leaf's new
 // key bytes and packed entry, then its count and free space. False, with
 // nothing stored, where the mapping does not cover them.
-bool IndexTree::StoreEdge(const PageSpan* spans) {
+bool IndexTree::StoreEdge() {
   const uint64_t begin = edge_begin_;
   const uint64_t leaf = edge_leaf_->offset;
-  uint8_t* to = pager_->MappedAt(begin, std::max(edge_end_, leaf + spans[2].end));
+  const LeafTail& tail = edge_tail_;
+  uint8_t* to = pager_->MappedAt(begin, std::max(edge_end_, leaf + tail.data_start + tail.fresh));
   if (to == nullptr) return false;
   const size_t kl = form_.key_length;
   const EdgeBound* b = edge_bounds_.data();
@@ -440,14 +442,14 @@ bool IndexTree::StoreEdge(const PageSpan* spans) {
   } else {
     for (; b != end; ++b) CopyFewBytes(to + (b->offset - begin), b->entry, kl + 4);
   }
-  const uint8_t* page = edge_tail_.page;
+  const uint8_t* page = tail.page;
   uint8_t* at = to + (leaf - begin);
-  CopyFewBytes(at + spans[2].begin, page + spans[2].begin, size_t{spans[2].end} - spans[2].begin);
-  const size_t entry = spans[1].begin;
-  if (edge_tail_.key_bytes == 3) {
+  CopyFewBytes(at + tail.data_start, page + tail.data_start, tail.fresh);
+  const size_t entry = tail.entries_end - tail.key_bytes;
+  if (tail.key_bytes == 3) {
     std::memcpy(at + entry, page + entry, 3);
   } else {
-    CopyFewBytes(at + entry, page + entry, edge_tail_.key_bytes);
+    CopyFewBytes(at + entry, page + entry, tail.key_bytes);
   }
   // The count and the free space last, in one store of the header's first
   // sixteen bytes (the rest of them unchanged): until then a reader of the
@@ -467,8 +469,7 @@ bool IndexTree::AppendAtRightEdge(const char* key, uint32_t record, bool* stored
   const size_t kl = form_.key_length;
   const char* last = edge_last_key_;
   if (CompareEntry(last, edge_last_record_, key, record, kl) >= 0) return false;
-  PageSpan spans[3];
-  if (!edge_tail_.Append(form_, last, key, record, spans)) return false;
+  if (!edge_tail_.Append(form_, last, key, record, nullptr)) return false;
   if (edge_pending_ == kEdgeKeys) FlushEdgeKeys();
   char* slot = &edge_keys_[edge_pending_ * kl];
   edge_records_[edge_pending_++] = record;
@@ -502,7 +503,7 @@ bool IndexTree::AppendAtRightEdge(const char* key, uint32_t record, bool* stored
   edge_touched_ = true;
   const bool patch = write_through_ && dirty_.empty() &&
                      (edge_pages_valid_ || (edge_pages_valid_ = EdgePagesValid()));
-  if (patch) *stored = StoreEdge(spans);
+  if (patch) *stored = StoreEdge();
   if (!*stored) {
     for (size_t d = 0; d <= levels; ++d) MarkChanged(hint_[d]);
   }

@@ -111,7 +111,7 @@ class IndexTree {
   // Fills path_ and slots_ with the right edge of the tree, from the root
   // along the last child of every level, when the cache holds all of it.
   bool CachedRightEdge();
-  bool StoreEdge(const PageSpan* spans);
+  bool StoreEdge();
   // Whether every interior page of the edge is valid.
   bool EdgePagesValid();
   void SettleEdge();

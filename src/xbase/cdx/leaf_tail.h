@@ -54,37 +54,41 @@ inline size_t DupCount(const char* prev, const char* key, size_t key_length, siz
 
 struct LeafTail {
   uint8_t* page = nullptr;
-  size_t count = 0;       // entries
-  size_t free_space = 0;  // bytes between the entries and the key bytes
+  size_t count = 0;        // entries
+  size_t entries_end = 0;  // where the packed entries end
+  size_t data_start = 0;   // where the key bytes begin; the free space between
+  size_t fresh = 0;        // key bytes the last append added, at data_start
   uint32_t rec_mask = 0;
   uint8_t rec_bits = 0;
-  uint8_t dup_bits = 0;
+  uint8_t trail_shift = 0;  // of the trailing count in a packed entry
   uint8_t dup_max = 0;
   uint8_t trail_max = 0;
-  size_t key_bytes = 0;   // bytes of one packed entry
+  size_t key_bytes = 0;    // bytes of one packed entry
 
   // The tail of `page`, an encoded leaf.
   static LeafTail Read(uint8_t* page) {
     LeafTail t;
     t.page = page;
     t.count = LoadLe16(page + 2);
-    t.free_space = LoadLe16(page + 12);
     t.rec_mask = LoadLe32(page + 14);
     t.dup_max = page[18];
     t.trail_max = page[19];
     t.rec_bits = page[20];
-    t.dup_bits = page[21];
+    t.trail_shift = static_cast<uint8_t>(page[20] + page[21]);
     t.key_bytes = page[23];
+    t.entries_end = kLeafHeaderSize + t.count * t.key_bytes;
+    t.data_start = t.entries_end + LoadLe16(page + 12);
     return t;
   }
 
   // Appends (key, record) after the last entry, whose key is `prev` (null
   // when there is none). False, with the page untouched, when it does not
   // fit the widths or the space left; *no_room, when asked for, then says
-  // that it fits the widths but not the space. When `changed` is not null
-  // it receives the three spans of the page rewritten: the header's count
-  // to free space (with the links between), the packed entry and the key
-  // bytes.
+  // that it fits the widths but not the space. The new packed entry ends at
+  // entries_end, the new key bytes start at data_start. When `changed` is
+  // not null it receives the three spans of the page rewritten: the
+  // header's count to free space (with the links between), the packed
+  // entry and the key bytes.
   bool Append(const KeyForm& form, const char* prev, const char* key, uint32_t record,
               PageSpan* changed, bool* no_room = nullptr) {
     const size_t kl = form.key_length;
@@ -92,17 +96,18 @@ struct LeafTail {
     const size_t trail = TrailCount(key, kl, form.pad);
     const size_t dup = count == 0 || prev == nullptr ? 0 : DupCount(prev, key, kl, trail);
     if (dup > dup_max || trail > trail_max) return false;
-    const size_t fresh = kl - dup - trail;
-    if (key_bytes + fresh > free_space) {
+    const size_t n = kl - dup - trail;
+    if (entries_end + key_bytes + n > data_start) {
       if (no_room != nullptr) *no_room = true;
       return false;
     }
-    const size_t entries_end = kLeafHeaderSize + count * key_bytes;
-    const size_t data_start = entries_end + free_space;
-    CopyFewBytes(page + data_start - fresh, key + dup, fresh);
-    const uint64_t v = record | (static_cast<uint64_t>(dup) << rec_bits) |
-                       (static_cast<uint64_t>(trail) << (rec_bits + dup_bits));
     uint8_t* e = page + entries_end;
+    entries_end += key_bytes;
+    data_start -= n;
+    fresh = n;
+    CopyFewBytes(page + data_start, key + dup, n);
+    const uint64_t v = record | (static_cast<uint64_t>(dup) << rec_bits) |
+                       (static_cast<uint64_t>(trail) << trail_shift);
     if (key_bytes == 3) {  // every leaf of a table up to 65 535 rows, short keys
       StoreLe16(e, static_cast<uint32_t>(v));
       e[2] = static_cast<uint8_t>(v >> 16);
@@ -110,14 +115,13 @@ struct LeafTail {
       for (size_t b = 0; b < key_bytes; ++b) e[b] = static_cast<uint8_t>(v >> (8 * b));
     }
     ++count;
-    free_space -= key_bytes + fresh;
     StoreLe16(page + 2, static_cast<uint32_t>(count));
-    StoreLe16(page + 12, static_cast<uint32_t>(free_space));
+    StoreLe16(page + 12, static_cast<uint32_t>(data_start - entries_end));
     if (changed != nullptr) {
       changed[0] = {2, 14};
-      changed[1] = {static_cast<uint16_t>(entries_end),
-                    static_cast<uint16_t>(entries_end + key_bytes)};
-      changed[2] = {static_cast<uint16_t>(data_start - fresh), static_cast<uint16_t>(data_start)};
+      changed[1] = {static_cast<uint16_t>(entries_end - key_bytes),
+                    static_cast<uint16_t>(entries_end)};
+      changed[2] = {static_cast<uint16_t>(data_start), static_cast<uint16_t>(data_start + n)};
     }
     return true;
   }
