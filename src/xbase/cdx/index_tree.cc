@@ -800,7 +800,23 @@ void IndexTree::ReplaceInParent(size_t depth, const std::vector<Cached*>& parts)
   pn.records.insert(pn.records.begin() + i, bounds.records.begin(), bounds.records.end());
   pn.children.erase(pn.children.begin() + i);
   pn.children.insert(pn.children.begin() + i, bounds.children.begin(), bounds.children.end());
-  p->page_valid = false;
+  // A page that is what packing its node gives takes the change as it
+  // stands: the entries after the one replaced move up and the parts'
+  // entries go in, which is what packing it again would give.
+  if (p->page_valid && p->page_packed && pn.size() <= InteriorCapacity(form_.key_length)) {
+    const size_t width = kl + 8;
+    const size_t added = parts.size() - 1;
+    uint8_t* at = p->page.data() + kNodeHeaderSize + i * width;
+    std::memmove(at + (added + 1) * width, at + width, (pn.size() - added - i - 1) * width);
+    for (size_t k = 0; k < parts.size(); ++k, at += width) {
+      std::memcpy(at, KeyAt(pn, i + k, kl), kl);
+      StoreBe32(at + kl, pn.records[i + k]);
+      StoreBe32(at + kl + 4, pn.children[i + k]);
+    }
+    StoreLe16(p->page.data() + 2, static_cast<uint32_t>(pn.size()));
+  } else {
+    p->page_valid = false;
+  }
   MarkChanged(p);
 }
 
