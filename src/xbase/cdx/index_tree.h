@@ -14,6 +14,13 @@
 // process dies between two writes: new pages first, then the changed pages
 // from the root down (each then points only at pages already written), then
 // the neighbours whose sibling link changed.
+//
+// Keys mostly arrive in ascending order. The path to the rightmost leaf is
+// kept as the edge: such a key goes after that leaf's last entry and into
+// the bounds above it, in their decoded nodes and pages alike, and only the
+// bytes it changed go to the file, through the writer's mapping. The
+// leaf's decoded node takes those keys a batch at a time; every other use
+// of the cache settles it first.
 
 #ifndef ORVANEL_XBASE_CDX_INDEX_TREE_H_
 #define ORVANEL_XBASE_CDX_INDEX_TREE_H_
@@ -111,9 +118,13 @@ class IndexTree {
   // Fills path_ and slots_ with the right edge of the tree, from the root
   // along the last child of every level, when the cache holds all of it.
   bool CachedRightEdge();
+  // Stores the bytes an append at the edge changed into the writer's
+  // mapping; false, with nothing stored, where it does not cover them.
   bool StoreEdge();
   // Whether every interior page of the edge is valid.
   bool EdgePagesValid();
+  // Gives the leaf's node the keys waiting for it and the edge's pages
+  // their stamps; called before the cache is used any other way.
   void SettleEdge();
   void FlushEdgeKeys();
 
