@@ -1,6 +1,8 @@
 // How a writer adds rows: the record AddRecord starts, the fields written
 // into it, and the commit that puts it into both files; and Zap.
 
+#include <cstring>
+
 #include "platform/system_error.h"
 #include "xbase/file_status.h"
 #include "xbase/dbf/field_value.h"
@@ -37,56 +39,117 @@ Status TableState::AddRecord() {
   if (!Writing()) return last_error_;
   // One byte more than the record: the end mark's room, so that the row
   // goes to the file as it stands.
-  pending_.assign(table_->record_length() + 1, ' ');
+  const size_t length = table_->record_length();
+  const size_t fields = table_->fields().size();
+  if (fields < 64) {
+    // The fields cover the record after its deletion flag (TableFile lays
+    // them end to end), and each is written or blanked before the record
+    // is read or committed: blanking it all first would write most bytes
+    // twice.
+    pending_.resize(length + 1);
+    pending_[0] = ' ';
+    unwritten_ = (uint64_t{1} << fields) - 1;
+  } else {
+    pending_.assign(length + 1, ' ');
+    unwritten_ = 0;
+  }
+  has_key_number_ = false;
   has_pending_ = true;
   has_current_ = false;
   return Status();
 }
 
-bool TableState::WriteText(const char* field, const char* text) {
-  if (!has_pending_ || text == nullptr) return false;
-  return WriteText(Field(field), text);
+inline void TableState::Written(size_t i) {
+  if (i < 64) unwritten_ &= ~(uint64_t{1} << i);
+  if (i == rule_.field) has_key_number_ = false;
 }
 
-inline bool TableState::WriteText(const FieldInfo* f, const char* text) {
-  if (!has_pending_ || text == nullptr || f == nullptr) return false;
-  char* out = pending_.data() + f->offset;
-  if (IsNumeric(*f)) return FormatNumberText(text, f->width, f->decimals, out);
-  FormatCharacter(text, f->width, out);
+inline void TableState::WrittenNumber(size_t i, const FieldInfo& f, bool negative,
+                                      uint64_t magnitude) {
+  if (i < 64) unwritten_ &= ~(uint64_t{1} << i);
+  if (i != rule_.field) return;
+  // The double nearest the number, as reading its text gives it: the
+  // text is exact, and both round to the nearest. Never -0.
+  has_key_number_ = IsNumeric(f);
+  const double value = static_cast<double>(magnitude);
+  key_number_ = negative && magnitude != 0 ? -value : value;
+}
+
+void TableState::BlankUnwritten() {
+  const std::vector<FieldInfo>& fields = table_->fields();
+  for (size_t i = 0; i < fields.size() && i < 64; ++i) {
+    if ((unwritten_ >> i & 1) != 0) std::memset(pending_.data() + fields[i].offset, ' ', fields[i].width);
+  }
+  unwritten_ = 0;
+}
+
+size_t TableState::FieldIndex(const FieldInfo* f) const {
+  return static_cast<size_t>(f - table_->fields().data());
+}
+
+bool TableState::WriteText(const char* field, const char* text) {
+  if (!has_pending_ || text == nullptr) return false;
+  const FieldInfo* f = Field(field);
+  return f != nullptr && WriteText(FieldIndex(f), *f, text);
+}
+
+inline bool TableState::WriteText(size_t i, const FieldInfo& f, const char* text) {
+  if (!has_pending_ || text == nullptr) return false;
+  char* out = pending_.data() + f.offset;
+  if (IsNumeric(f)) {
+    if (!FormatNumberText(text, f.width, f.decimals, out)) return false;
+  } else {
+    FormatCharacter(text, f.width, out);
+  }
+  Written(i);
   return true;
 }
 
 bool TableState::WriteNumber(const char* field, bool negative, uint64_t magnitude) {
   if (!has_pending_) return false;
-  return WriteNumber(Field(field), negative, magnitude);
+  const FieldInfo* f = Field(field);
+  return f != nullptr && WriteNumber(FieldIndex(f), *f, negative, magnitude);
 }
 
-inline bool TableState::WriteNumber(const FieldInfo* f, bool negative, uint64_t magnitude) {
-  if (!has_pending_ || f == nullptr) return false;
-  char* out = pending_.data() + f->offset;
-  if (IsNumeric(*f)) return FormatWholeNumber(negative, magnitude, f->width, f->decimals, out);
-  if (f->type == 'C') return FormatNumberAsCharacter(negative, magnitude, f->width, out);
-  return false;
+inline bool TableState::WriteNumber(size_t i, const FieldInfo& f, bool negative,
+                                    uint64_t magnitude) {
+  if (!has_pending_) return false;
+  char* out = pending_.data() + f.offset;
+  bool stored = false;
+  if (IsNumeric(f)) {
+    stored = FormatWholeNumber(negative, magnitude, f.width, f.decimals, out);
+  } else if (f.type == 'C') {
+    stored = FormatNumberAsCharacter(negative, magnitude, f.width, out);
+  }
+  if (stored) WrittenNumber(i, f, negative, magnitude);
+  return stored;
 }
 
 bool TableState::WriteTextAt(int position, const char* text) {
-  return WriteText(FieldAt(position), text);
+  const FieldInfo* f = FieldAt(position);
+  return f != nullptr && WriteText(static_cast<unsigned>(position), *f, text);
 }
 
 bool TableState::WriteNumberAt(int position, bool negative, uint64_t magnitude) {
-  return WriteNumber(FieldAt(position), negative, magnitude);
+  const FieldInfo* f = FieldAt(position);
+  return f != nullptr && WriteNumber(static_cast<unsigned>(position), *f, negative, magnitude);
 }
 
 Status TableState::Commit() {
   if (!has_pending_) return InvalidParameter();
   if (!can_write_) return AccessDenied();
   changed_ = true;
+  if (unwritten_ != 0) BlankUnwritten();
   // A key is at most a field's width (254), formed here without a string.
   char key[256];
   const bool included = RecordIncluded(rule_, pending_.data());
   if (included) {
     if (rule_.key_length > sizeof key) return InvalidParameter();
-    WriteRecordKey(rule_, table_->fields()[rule_.field], pending_.data(), key);
+    if (has_key_number_ && rule_.numeric) {
+      WriteNumericKey(key_number_, key);
+    } else {
+      WriteRecordKey(rule_, table_->fields()[rule_.field], pending_.data(), key);
+    }
   }
   // The row first, its key next, the count last: a reader that finds the
   // count finds the row and its key. The row is the one write call of a

@@ -115,16 +115,33 @@ class TableState {
   const FieldInfo* Field(const char* name);
   // The same, the long way: by comparing names without regard to case.
   const FieldInfo* FindField(const char* name);
-  // The field at `position` of the open table, or null.
-  const FieldInfo* FieldAt(int position) const;
+  // The field at `position` of the open table, or null. Inline: every
+  // field of a row is written and read through here.
+  const FieldInfo* FieldAt(int position) const {
+    if (table_ == nullptr) return nullptr;
+    const std::vector<FieldInfo>& fields = table_->fields();
+    if (static_cast<unsigned>(position) >= fields.size()) return nullptr;
+    return &fields[static_cast<unsigned>(position)];
+  }
   // ReadField of field f (null: no such field).
   bool ReadText(const FieldInfo* f, char* buffer, unsigned size);
   Status ReadNumber(const FieldInfo* f, unsigned long* value);
-  // WriteField to field f (null: no such field).
-  bool WriteText(const FieldInfo* f, const char* text);
-  bool WriteNumber(const FieldInfo* f, bool negative, uint64_t magnitude);
+  // The place of field f among the open table's fields.
+  size_t FieldIndex(const FieldInfo* f) const;
+  // WriteField to field f, the i-th of the table.
+  bool WriteText(size_t i, const FieldInfo& f, const char* text);
+  bool WriteNumber(size_t i, const FieldInfo& f, bool negative, uint64_t magnitude);
   // The record ReadField reads: the one being added, else the walk's.
   const char* CurrentRecord();
+  // Field i of the record being added holds what was just written to it;
+  // when it is the key field and a number field, WrittenNumber keeps the
+  // number for the commit's key.
+  void Written(size_t i);
+  void WrittenNumber(size_t i, const FieldInfo& f, bool negative, uint64_t magnitude);
+  // Blanks the fields of the record being added that nothing was written
+  // to (unwritten_), so that it is the blank record with the fields that
+  // were written.
+  void BlankUnwritten();
   // The walk moves to the first live record from `r` on.
   bool SeekLive(uint32_t r);
   // Replaces the index with one built from the data file, in the held
@@ -148,8 +165,12 @@ class TableState {
   // blank or "*", and number fields that read as numbers.
   static bool RowsReadable(const TableFile& table, uint32_t rows);
   // The writer role for a write that needs it: true when held; else the
-  // failure is recorded in last_error_.
-  bool Writing();
+  // failure is recorded in last_error_. Inline: every row asks, and once
+  // taken the role is held until the table is closed.
+  bool Writing() {
+    last_error_ = lock_ != nullptr && can_write_ ? Status() : BecomeWriter();
+    return last_error_.ok();
+  }
   // Removes the rows marked deleted, closing the table: the live rows go to
   // a new data file and their index to a new index file, both beside the
   // table and forced to the device, and each then replaces its original in
@@ -198,6 +219,15 @@ class TableState {
 
   std::vector<char> pending_;  // the record AddRecord started, and a byte of room
   bool has_pending_ = false;
+  // The record being added is not blanked as a whole when its fields
+  // cover it: each field is written or blanked once. A bit per field (the
+  // first 64) that is neither yet; 0 when AddRecord blanked the record.
+  uint64_t unwritten_ = 0;
+  // The key field's value when it was last written as a number, so that
+  // the commit keys the record without reading the number back from its
+  // text.
+  bool has_key_number_ = false;
+  double key_number_ = 0;
 
   RecordCursor cursor_;
   uint32_t current_ = 0;

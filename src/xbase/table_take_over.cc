@@ -28,11 +28,6 @@ struct TableState::Found {
   bool mended_table = false;
 };
 
-bool TableState::Writing() {
-  last_error_ = BecomeWriter();
-  return last_error_.ok();
-}
-
 Status TableState::BecomeWriter() {
   if (lock_ != nullptr) return can_write_ ? Status() : AccessDenied();
   if (table_ == nullptr) return InvalidParameter();

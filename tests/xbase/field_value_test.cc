@@ -42,6 +42,17 @@ TEST(FieldValueTest, WholeNumbersAreRightAlignedOrRefused) {
       {true, 1234567, 8, 0, "-1234567"},
       {true, 1, 1, 0, nullptr},
       {false, 0, 0, 0, nullptr},
+      // Every width of the blank fill, around the sizes it is done in.
+      {false, 4, 2, 0, " 4"},
+      {true, 4, 3, 0, " -4"},
+      {false, 42, 4, 0, "  42"},
+      {false, 42, 7, 0, "     42"},
+      {true, 1203, 8, 0, "   -1203"},
+      {false, 1203, 9, 0, "     1203"},
+      {false, 987654321, 16, 0, "       987654321"},
+      {false, 987654321, 17, 0, "        987654321"},
+      {true, 100, 20, 0, "                -100"},
+      {false, 5, 40, 0, "                                       5"},
   };
   for (const WholeCase& c : cases) {
     std::string out(c.width, '#');

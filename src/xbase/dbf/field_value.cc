@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "xbase/dbf/decimal_digits.h"
+
 namespace orvanel {
 
 namespace {
@@ -78,12 +80,6 @@ constexpr uint64_t kPowerOfTen[kPowersOfTen] = {
     10000000000000ull, 100000000000000ull, 1000000000000000ull, 10000000000000000ull,
     100000000000000000ull, 1000000000000000000ull, 10000000000000000000ull};
 
-// "00" to "99", each pair of digits at twice its value.
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
 // Decimal digits of `value`, most significant first; returns the count.
 size_t DigitsOf(uint64_t value, char* buf) {
   char tmp[20];
@@ -96,36 +92,69 @@ size_t DigitsOf(uint64_t value, char* buf) {
   return n;
 }
 
+// Blanks over out[0, width): a field of a few bytes with two stores that
+// may overlap, without a call. Number fields are at most 20 wide in the
+// tables we make; a wider one goes the general way.
+inline void Blank(size_t width, char* out) {
+  const uint64_t kBlanks8 = 0x2020202020202020ull;
+  const uint32_t kBlanks4 = 0x20202020u;
+  if (width >= 4 && width < 8) {
+    std::memcpy(out, &kBlanks4, 4);
+    std::memcpy(out + width - 4, &kBlanks4, 4);
+  } else if (width >= 8 && width <= 16) {
+    std::memcpy(out, &kBlanks8, 8);
+    std::memcpy(out + width - 8, &kBlanks8, 8);
+  } else if (width < 4) {
+    for (size_t i = 0; i < width; ++i) out[i] = ' ';
+  } else {
+    std::memset(out, ' ', width);
+  }
+}
+
+// The digits of `v` ending just before `end`, two at a time; returns where
+// they begin. In the narrowest type that holds the number: 32-bit
+// divisions by a constant cost less than 64-bit ones.
+template <typename Unsigned>
+inline char* PutDigits(Unsigned v, char* end) {
+  char* p = end;
+  for (; v >= 100; v /= 100) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * (v % 100), 2);
+  }
+  if (v >= 10) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * v, 2);
+  } else {
+    *--p = static_cast<char>('0' + v);
+  }
+  return p;
+}
+
+// FormatWholeNumber with decimals, out of the usual case's way.
+bool FormatWithDecimals(bool negative, uint64_t magnitude, size_t width, size_t decimals,
+                        char* out) {
+  char digits[20];
+  size_t n = DigitsOf(magnitude, digits);
+  return ComposeDecimal(negative, digits, n, nullptr, 0, width, decimals, out);
+}
+
 }  // namespace
 
 bool FormatWholeNumber(bool negative, uint64_t magnitude, size_t width,
                        size_t decimals, char* out) {
-  if (decimals == 0) {
-    // The usual case, several times in every row: the digits straight into
-    // their place, two at a time, once the number is known to fit.
-    const bool minus = negative && magnitude != 0;  // no "-0"
-    if (width <= (minus ? 1u : 0u)) return false;
-    const size_t room = width - (minus ? 1 : 0);
-    if (room < kPowersOfTen && magnitude >= kPowerOfTen[room]) return false;
-    char* p = out + width;
-    uint64_t v = magnitude;
-    for (; v >= 100; v /= 100) {
-      p -= 2;
-      std::memcpy(p, kDigitPairs + 2 * (v % 100), 2);
-    }
-    if (v >= 10) {
-      p -= 2;
-      std::memcpy(p, kDigitPairs + 2 * v, 2);
-    } else {
-      *--p = static_cast<char>('0' + v);
-    }
-    if (minus) *--p = '-';
-    while (p > out) *--p = ' ';
-    return true;
-  }
-  char digits[20];
-  size_t n = DigitsOf(magnitude, digits);
-  return ComposeDecimal(negative, digits, n, nullptr, 0, width, decimals, out);
+  if (decimals != 0) return FormatWithDecimals(negative, magnitude, width, decimals, out);
+  // The usual case, several times in every row: blanks, then the digits
+  // straight into their place from the right, once the number is known to
+  // fit.
+  const bool minus = negative && magnitude != 0;  // no "-0"
+  if (width <= (minus ? 1u : 0u)) return false;
+  const size_t room = width - (minus ? 1 : 0);
+  if (room < kPowersOfTen && magnitude >= kPowerOfTen[room]) return false;
+  Blank(width, out);
+  char* p = magnitude <= UINT32_MAX ? PutDigits(static_cast<uint32_t>(magnitude), out + width)
+                                    : PutDigits(magnitude, out + width);
+  if (minus) p[-1] = '-';
+  return true;
 }
 
 bool FormatNumberText(const char* text, size_t width, size_t decimals,
@@ -172,7 +201,23 @@ void FormatCharacter(const char* text, size_t width, char* out) {
   const void* nul = std::memchr(text, '\0', width);
   size_t n = nul == nullptr ? width
                             : static_cast<size_t>(static_cast<const char*>(nul) - text);
-  std::memcpy(out, text, n);
+  // Two or every row's texts are short: copied in two stores that may
+  // overlap, both within the text, instead of a call.
+  if (n >= 8 && n <= 16) {
+    uint64_t head, tail;
+    std::memcpy(&head, text, 8);
+    std::memcpy(&tail, text + n - 8, 8);
+    std::memcpy(out, &head, 8);
+    std::memcpy(out + n - 8, &tail, 8);
+  } else if (n >= 4 && n < 8) {
+    uint32_t head, tail;
+    std::memcpy(&head, text, 4);
+    std::memcpy(&tail, text + n - 4, 4);
+    std::memcpy(out, &head, 4);
+    std::memcpy(out + n - 4, &tail, 4);
+  } else {
+    std::memcpy(out, text, n);
+  }
   std::memset(out + n, ' ', width - n);
 }
 

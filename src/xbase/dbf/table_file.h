@@ -171,8 +171,8 @@ class TableFile {
   size_t record_length_ = 0;
   std::vector<FieldInfo> fields_;
   std::vector<char> append_buf_;  // one record and the end mark
-  unsigned char date_[3] = {};    // today's date, as of date_minute_
-  int64_t date_minute_ = 0;
+  unsigned char date_[3] = {};    // today's date, as of the minute from date_minute_
+  int64_t date_minute_ = 0;       // the time at that minute's start
   bool has_date_ = false;
 };
 
