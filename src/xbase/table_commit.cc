@@ -90,16 +90,19 @@ size_t TableState::FieldIndex(const FieldInfo* f) const {
 bool TableState::WriteText(const char* field, const char* text) {
   if (!has_pending_ || text == nullptr) return false;
   const FieldInfo* f = Field(field);
-  return f != nullptr && WriteText(FieldIndex(f), *f, text);
+  return f != nullptr && WriteText(FieldIndex(f), *f, text, kUnknownLength);
 }
 
-inline bool TableState::WriteText(size_t i, const FieldInfo& f, const char* text) {
+inline bool TableState::WriteText(size_t i, const FieldInfo& f, const char* text,
+                                  size_t length) {
   if (!has_pending_ || text == nullptr) return false;
   char* out = pending_.data() + f.offset;
   if (IsNumeric(f)) {
     if (!FormatNumberText(text, f.width, f.decimals, out)) return false;
-  } else {
+  } else if (length == kUnknownLength) {
     FormatCharacter(text, f.width, out);
+  } else {
+    FormatCharacter(text, length, f.width, out);
   }
   Written(i);
   return true;
@@ -127,7 +130,12 @@ inline bool TableState::WriteNumber(size_t i, const FieldInfo& f, bool negative,
 
 bool TableState::WriteTextAt(int position, const char* text) {
   const FieldInfo* f = FieldAt(position);
-  return f != nullptr && WriteText(static_cast<unsigned>(position), *f, text);
+  return f != nullptr && WriteText(static_cast<unsigned>(position), *f, text, kUnknownLength);
+}
+
+bool TableState::WriteTextAt(int position, const char* text, size_t length) {
+  const FieldInfo* f = FieldAt(position);
+  return f != nullptr && WriteText(static_cast<unsigned>(position), *f, text, length);
 }
 
 bool TableState::WriteNumberAt(int position, bool negative, uint64_t magnitude) {

@@ -98,6 +98,8 @@ class TableState {
   bool ReadTextAt(int position, char* buffer, unsigned size);
   Status ReadNumberAt(int position, unsigned long* value);
   bool WriteTextAt(int position, const char* text);
+  // The same for a text of `length` bytes, its NUL not looked for.
+  bool WriteTextAt(int position, const char* text, size_t length);
   bool WriteNumberAt(int position, bool negative, uint64_t magnitude);
 
  private:
@@ -128,8 +130,10 @@ class TableState {
   Status ReadNumber(const FieldInfo* f, unsigned long* value);
   // The place of field f among the open table's fields.
   size_t FieldIndex(const FieldInfo* f) const;
-  // WriteField to field f, the i-th of the table.
-  bool WriteText(size_t i, const FieldInfo& f, const char* text);
+  // WriteField to field f, the i-th of the table; `length` is the text's
+  // length, or kUnknownLength to find its NUL.
+  static constexpr size_t kUnknownLength = SIZE_MAX;
+  bool WriteText(size_t i, const FieldInfo& f, const char* text, size_t length);
   bool WriteNumber(size_t i, const FieldInfo& f, bool negative, uint64_t magnitude);
   // The record ReadField reads: the one being added, else the walk's.
   const char* CurrentRecord();

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace orvanel {
 namespace {
@@ -134,6 +136,24 @@ TEST(FieldValueTest, CharacterFieldsAreCutAndPadded) {
   EXPECT_EQ("abcde", std::string(out, 5));
   FormatCharacter("", 5, out);
   EXPECT_EQ("     ", std::string(out, 5));
+
+  // A text whose length is given: every length around the sizes it is
+  // copied in, shorter and longer than the field, with no NUL after it.
+  const std::string source = "abcdefghijklmnopqrst";
+  for (size_t width : {5u, 12u, 30u}) {
+    for (size_t length = 0; length <= source.size(); ++length) {
+      SCOPED_TRACE(std::to_string(length) + " bytes in " + std::to_string(width));
+      std::string expected = source.substr(0, std::min(length, width));
+      expected.resize(width, ' ');
+      std::string field(width + 1, '#');
+      std::vector<char> text(source.begin(), source.begin() + length);  // no NUL
+      FormatCharacter(text.data(), length, width, &field[0]);
+      EXPECT_EQ(expected + "#", field);
+      std::string by_nul(width + 1, '#');
+      FormatCharacter(source.substr(0, length).c_str(), width, &by_nul[0]);
+      EXPECT_EQ(expected + "#", by_nul);
+    }
+  }
 
   EXPECT_TRUE(FormatNumberAsCharacter(true, 12, 5, out));
   EXPECT_EQ("-12  ", std::string(out, 5));

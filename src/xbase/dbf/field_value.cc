@@ -71,15 +71,6 @@ bool ComposeDecimal(bool negative, const char* int_digits, size_t int_len,
   return true;
 }
 
-// 10^0 to 10^19: a number of n digits is below 10^n. Every 64-bit number
-// has fewer than 21.
-constexpr size_t kPowersOfTen = 20;
-constexpr uint64_t kPowerOfTen[kPowersOfTen] = {
-    1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull,
-    100000000ull, 1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull,
-    10000000000000ull, 100000000000000ull, 1000000000000000ull, 10000000000000000ull,
-    100000000000000000ull, 1000000000000000000ull, 10000000000000000000ull};
-
 // Decimal digits of `value`, most significant first; returns the count.
 size_t DigitsOf(uint64_t value, char* buf) {
   char tmp[20];
@@ -92,69 +83,13 @@ size_t DigitsOf(uint64_t value, char* buf) {
   return n;
 }
 
-// Blanks over out[0, width): a field of a few bytes with two stores that
-// may overlap, without a call. Number fields are at most 20 wide in the
-// tables we make; a wider one goes the general way.
-inline void Blank(size_t width, char* out) {
-  const uint64_t kBlanks8 = 0x2020202020202020ull;
-  const uint32_t kBlanks4 = 0x20202020u;
-  if (width >= 4 && width < 8) {
-    std::memcpy(out, &kBlanks4, 4);
-    std::memcpy(out + width - 4, &kBlanks4, 4);
-  } else if (width >= 8 && width <= 16) {
-    std::memcpy(out, &kBlanks8, 8);
-    std::memcpy(out + width - 8, &kBlanks8, 8);
-  } else if (width < 4) {
-    for (size_t i = 0; i < width; ++i) out[i] = ' ';
-  } else {
-    std::memset(out, ' ', width);
-  }
-}
+}  // namespace
 
-// The digits of `v` ending just before `end`, two at a time; returns where
-// they begin. In the narrowest type that holds the number: 32-bit
-// divisions by a constant cost less than 64-bit ones.
-template <typename Unsigned>
-inline char* PutDigits(Unsigned v, char* end) {
-  char* p = end;
-  for (; v >= 100; v /= 100) {
-    p -= 2;
-    std::memcpy(p, kDigitPairs + 2 * (v % 100), 2);
-  }
-  if (v >= 10) {
-    p -= 2;
-    std::memcpy(p, kDigitPairs + 2 * v, 2);
-  } else {
-    *--p = static_cast<char>('0' + v);
-  }
-  return p;
-}
-
-// FormatWholeNumber with decimals, out of the usual case's way.
-bool FormatWithDecimals(bool negative, uint64_t magnitude, size_t width, size_t decimals,
-                        char* out) {
+bool FormatWholeNumberWithDecimals(bool negative, uint64_t magnitude, size_t width,
+                                   size_t decimals, char* out) {
   char digits[20];
   size_t n = DigitsOf(magnitude, digits);
   return ComposeDecimal(negative, digits, n, nullptr, 0, width, decimals, out);
-}
-
-}  // namespace
-
-bool FormatWholeNumber(bool negative, uint64_t magnitude, size_t width,
-                       size_t decimals, char* out) {
-  if (decimals != 0) return FormatWithDecimals(negative, magnitude, width, decimals, out);
-  // The usual case, several times in every row: blanks, then the digits
-  // straight into their place from the right, once the number is known to
-  // fit.
-  const bool minus = negative && magnitude != 0;  // no "-0"
-  if (width <= (minus ? 1u : 0u)) return false;
-  const size_t room = width - (minus ? 1 : 0);
-  if (room < kPowersOfTen && magnitude >= kPowerOfTen[room]) return false;
-  Blank(width, out);
-  char* p = magnitude <= UINT32_MAX ? PutDigits(static_cast<uint32_t>(magnitude), out + width)
-                                    : PutDigits(magnitude, out + width);
-  if (minus) p[-1] = '-';
-  return true;
 }
 
 bool FormatNumberText(const char* text, size_t width, size_t decimals,
@@ -199,9 +134,13 @@ bool FormatNumberAsCharacter(bool negative, uint64_t magnitude, size_t width,
 void FormatCharacter(const char* text, size_t width, char* out) {
   // memchr stops at the first NUL, so it never reads past a short text.
   const void* nul = std::memchr(text, '\0', width);
-  size_t n = nul == nullptr ? width
-                            : static_cast<size_t>(static_cast<const char*>(nul) - text);
-  // Two or every row's texts are short: copied in two stores that may
+  FormatCharacter(text, nul == nullptr ? width : static_cast<size_t>(static_cast<const char*>(nul) - text),
+                  width, out);
+}
+
+void FormatCharacter(const char* text, size_t length, size_t width, char* out) {
+  const size_t n = length < width ? length : width;
+  // Two of every row's texts are short: copied in two stores that may
   // overlap, both within the text, instead of a call.
   if (n >= 8 && n <= 16) {
     uint64_t head, tail;
@@ -218,7 +157,7 @@ void FormatCharacter(const char* text, size_t width, char* out) {
   } else {
     std::memcpy(out, text, n);
   }
-  std::memset(out + n, ' ', width - n);
+  if (n < width) std::memset(out + n, ' ', width - n);
 }
 
 void TrimField(const char* field, size_t width, bool numeric, size_t* begin,
