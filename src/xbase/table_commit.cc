@@ -117,6 +117,21 @@ bool TableState::WriteNumber(const char* field, bool negative, uint64_t magnitud
 inline bool TableState::WriteNumber(size_t i, const FieldInfo& f, bool negative,
                                     uint64_t magnitude) {
   if (!has_pending_) return false;
+  // The usual field, several in every row, without a call; any other
+  // goes the general way.
+  if (!IsNumeric(f) || f.decimals != 0 || f.width > kShortNumberWidth || magnitude > UINT32_MAX) {
+    return WriteOtherNumber(i, f, negative, magnitude);
+  }
+  if (!FormatShortWholeNumber(negative, static_cast<uint32_t>(magnitude), f.width,
+                              pending_.data() + f.offset)) {
+    return false;
+  }
+  WrittenNumber(i, f, negative, magnitude);
+  return true;
+}
+
+bool TableState::WriteOtherNumber(size_t i, const FieldInfo& f, bool negative,
+                                  uint64_t magnitude) {
   char* out = pending_.data() + f.offset;
   bool stored = false;
   if (IsNumeric(f)) {

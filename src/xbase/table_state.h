@@ -135,6 +135,9 @@ class TableState {
   static constexpr size_t kUnknownLength = SIZE_MAX;
   bool WriteText(size_t i, const FieldInfo& f, const char* text, size_t length);
   bool WriteNumber(size_t i, const FieldInfo& f, bool negative, uint64_t magnitude);
+  // WriteNumber to any field but a whole number's of up to
+  // kShortNumberWidth.
+  bool WriteOtherNumber(size_t i, const FieldInfo& f, bool negative, uint64_t magnitude);
   // The record ReadField reads: the one being added, else the walk's.
   const char* CurrentRecord();
   // Field i of the record being added holds what was just written to it;

@@ -45,19 +45,32 @@ inline char* PutDigits(Unsigned v, char* end) {
   return p;
 }
 
-// Blanks over out[0, width): a field of up to 16 bytes with two stores
-// that may overlap; a wider one with memset.
-inline void PutBlanks(size_t width, char* out) {
-  const uint64_t kBlanks8 = 0x2020202020202020ull;
-  const uint32_t kBlanks4 = 0x20202020u;
+// Blanks over out[0, width), width <= 32: two stores that may overlap,
+// without a call.
+inline void PutShortBlanks(size_t width, char* out) {
+  static constexpr char kBlanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
   if (width >= 4 && width < 8) {
-    std::memcpy(out, &kBlanks4, 4);
-    std::memcpy(out + width - 4, &kBlanks4, 4);
-  } else if (width >= 8 && width <= 16) {
-    std::memcpy(out, &kBlanks8, 8);
-    std::memcpy(out + width - 8, &kBlanks8, 8);
-  } else if (width < 4) {
-    for (size_t i = 0; i < width; ++i) out[i] = ' ';
+    std::memcpy(out, kBlanks, 4);
+    std::memcpy(out + width - 4, kBlanks, 4);
+  } else if (width >= 8 && width < 16) {
+    std::memcpy(out, kBlanks, 8);
+    std::memcpy(out + width - 8, kBlanks, 8);
+  } else if (width >= 16) {
+    std::memcpy(out, kBlanks, 16);
+    std::memcpy(out + width - 16, kBlanks, 16);
+  } else if (width >= 2) {
+    std::memcpy(out, kBlanks, 2);
+    std::memcpy(out + width - 2, kBlanks, 2);
+  } else if (width == 1) {
+    *out = ' ';
+  }
+}
+
+// Blanks over out[0, width), of any width.
+inline void PutBlanks(size_t width, char* out) {
+  if (width <= 32) {
+    PutShortBlanks(width, out);
   } else {
     std::memset(out, ' ', width);
   }

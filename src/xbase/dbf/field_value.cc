@@ -83,10 +83,33 @@ size_t DigitsOf(uint64_t value, char* buf) {
   return n;
 }
 
+// Copies n bytes, K <= n <= 2K, as the first K and the last K.
+template <size_t K>
+inline void CopyOverlapping(const char* from, size_t n, char* to) {
+  char head[K], tail[K];
+  std::memcpy(head, from, K);
+  std::memcpy(tail, from + n - K, K);
+  std::memcpy(to, head, K);
+  std::memcpy(to + n - K, tail, K);
+}
+
 }  // namespace
 
-bool FormatWholeNumberWithDecimals(bool negative, uint64_t magnitude, size_t width,
-                                   size_t decimals, char* out) {
+bool FormatWholeNumber(bool negative, uint64_t magnitude, size_t width,
+                       size_t decimals, char* out) {
+  if (decimals == 0) {
+    if (magnitude <= UINT32_MAX && width <= kShortNumberWidth) {
+      return FormatShortWholeNumber(negative, static_cast<uint32_t>(magnitude), width, out);
+    }
+    const bool minus = negative && magnitude != 0;  // no "-0"
+    if (width <= (minus ? 1u : 0u)) return false;
+    const size_t room = width - (minus ? 1 : 0);
+    if (room < kPowersOfTen && magnitude >= kPowerOfTen[room]) return false;
+    PutBlanks(width, out);
+    char* p = PutDigits(magnitude, out + width);
+    if (minus) p[-1] = '-';
+    return true;
+  }
   char digits[20];
   size_t n = DigitsOf(magnitude, digits);
   return ComposeDecimal(negative, digits, n, nullptr, 0, width, decimals, out);
@@ -140,24 +163,18 @@ void FormatCharacter(const char* text, size_t width, char* out) {
 
 void FormatCharacter(const char* text, size_t length, size_t width, char* out) {
   const size_t n = length < width ? length : width;
-  // Two of every row's texts are short: copied in two stores that may
-  // overlap, both within the text, instead of a call.
-  if (n >= 8 && n <= 16) {
-    uint64_t head, tail;
-    std::memcpy(&head, text, 8);
-    std::memcpy(&tail, text + n - 8, 8);
-    std::memcpy(out, &head, 8);
-    std::memcpy(out + n - 8, &tail, 8);
+  // Every row's texts are short: copied in two loads and two stores that
+  // may overlap, all within the text and the field, instead of a call.
+  if (n >= 16 && n <= 32) {
+    CopyOverlapping<16>(text, n, out);
+  } else if (n >= 8 && n < 16) {
+    CopyOverlapping<8>(text, n, out);
   } else if (n >= 4 && n < 8) {
-    uint32_t head, tail;
-    std::memcpy(&head, text, 4);
-    std::memcpy(&tail, text + n - 4, 4);
-    std::memcpy(out, &head, 4);
-    std::memcpy(out + n - 4, &tail, 4);
+    CopyOverlapping<4>(text, n, out);
   } else {
     std::memcpy(out, text, n);
   }
-  if (n < width) std::memset(out + n, ' ', width - n);
+  PutBlanks(width - n, out + n);
 }
 
 void TrimField(const char* field, size_t width, bool numeric, size_t* begin,

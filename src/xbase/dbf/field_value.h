@@ -19,13 +19,15 @@ namespace orvanel {
 
 // Writes the whole number (-magnitude if `negative`) into out[0, width) as
 // an N field with `decimals` decimals: right-aligned, leading blanks.
-// False, out untouched, when the text does not fit. Inline (below): every
-// row writes a few.
-inline bool FormatWholeNumber(bool negative, uint64_t magnitude, size_t width,
-                              size_t decimals, char* out);
-// The same with decimals > 0, which rows seldom have.
-bool FormatWholeNumberWithDecimals(bool negative, uint64_t magnitude, size_t width,
-                                   size_t decimals, char* out);
+// False, out untouched, when the text does not fit.
+bool FormatWholeNumber(bool negative, uint64_t magnitude, size_t width,
+                       size_t decimals, char* out);
+
+// FormatWholeNumber without decimals, of a 32-bit magnitude, into a field
+// of at most kShortNumberWidth: inline (below) and without a call, as
+// every row writes a few.
+const size_t kShortNumberWidth = 32;
+inline bool FormatShortWholeNumber(bool negative, uint32_t magnitude, size_t width, char* out);
 
 // Writes a number given as text ([blanks][+|-]digits[.digits][blanks])
 // into an N field, rounded half away from zero to `decimals`. A text of
@@ -72,20 +74,16 @@ bool ReadWholeNumber32(const char* field, size_t width, bool* negative, uint32_t
 // at the first other byte. Nothing readable (blank, "*****") gives 0.
 double NumericFieldValue(const char* field, size_t width);
 
-inline bool FormatWholeNumber(bool negative, uint64_t magnitude, size_t width,
-                              size_t decimals, char* out) {
-  if (decimals != 0) {
-    return FormatWholeNumberWithDecimals(negative, magnitude, width, decimals, out);
-  }
+inline bool FormatShortWholeNumber(bool negative, uint32_t magnitude, size_t width,
+                                   char* out) {
   // Blanks, then the digits straight into their place from the right, once
   // the number is known to fit.
   const bool minus = negative && magnitude != 0;  // no "-0"
   if (width <= (minus ? 1u : 0u)) return false;
   const size_t room = width - (minus ? 1 : 0);
   if (room < kPowersOfTen && magnitude >= kPowerOfTen[room]) return false;
-  PutBlanks(width, out);
-  char* p = magnitude <= UINT32_MAX ? PutDigits(static_cast<uint32_t>(magnitude), out + width)
-                                    : PutDigits(magnitude, out + width);
+  PutShortBlanks(width, out);
+  char* p = PutDigits(magnitude, out + width);
   if (minus) p[-1] = '-';
   return true;
 }

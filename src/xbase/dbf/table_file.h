@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -156,6 +157,8 @@ class TableFile {
   Status WriteCount(uint32_t count);
   // Today's date as the header keeps it (years since 1900, month, day).
   void StampToday(unsigned char* out);
+  // StampToday's lookup, at time `now`.
+  void LookUpToday(std::time_t now);
   // Cuts the file after `count` records and writes the end mark.
   Status WriteEnd(uint32_t count);
 
