@@ -171,7 +171,7 @@ void FormatCharacter(const char* text, size_t length, size_t width, char* out) {
     CopyOverlapping<8>(text, n, out);
   } else if (n >= 4 && n < 8) {
     CopyOverlapping<4>(text, n, out);
-  } else {
+  } else if (n != 0) {  // an empty text may come without bytes at all
     std::memcpy(out, text, n);
   }
   PutBlanks(width - n, out + n);
