@@ -29,6 +29,6 @@ void SeedCodecRandomOnce() {
   SeedCodecRandom(static_cast<uint64_t>(std::time(nullptr)));
 }
 
-unsigned CodecRandomDraw(unsigned n) { return CodecRandomDraws()(n); }
+unsigned CodecRandomDraw(unsigned n) { return (CodecRandomBytes().NextFour() & 0xFF) % n; }
 
 }  // namespace orvanel

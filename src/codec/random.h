@@ -2,8 +2,11 @@
 // library. It is not the C runtime's rand(), so encoding never reseeds or
 // advances the host program's own random sequence.
 //
-// A PCG32 generator (permuted congruential, 64-bit state, 32-bit output):
-// small, fast, and without bias worth noticing for draws of 1 to 8.
+// A PCG32 generator (permuted congruential, 64-bit state, 32-bit output)
+// whose values are bytes, four to an output, low byte first; a draw is a
+// byte modulo n, without bias worth noticing for n from 1 to 8. Each use
+// starts at a fresh output: a draw alone takes the low byte of one, an
+// encoding the sixteen bytes of four.
 
 #ifndef ORVANEL_CODEC_RANDOM_H_
 #define ORVANEL_CODEC_RANDOM_H_
@@ -19,7 +22,7 @@ namespace orvanel {
 void SeedCodecRandomOnce();
 
 // The next value of the generator modulo n: a number from 0 to n - 1.
-// n must not be 0.
+// n must not be 0. Takes one output.
 unsigned CodecRandomDraw(unsigned n);
 
 // For tests: seeds the generator with `seed` and counts it as seeded, so
@@ -50,23 +53,30 @@ inline uint32_t Output(uint64_t state) {
 
 }  // namespace codec_random
 
-// The draws of one encoding, CodecRandomDraw's sequence continued: the
-// state is read once and written back when the object goes, so that the
-// draws inline and a draw by a constant n costs a few cycles.
-class CodecRandomDraws {
+// The bytes of one use of the generator, its sequence continued: the state
+// is read once and written back when the object goes, so that an
+// encoding's draws inline to a few instructions.
+class CodecRandomBytes {
  public:
-  CodecRandomDraws()
+  CodecRandomBytes()
       : state_(codec_random::g_state.load(std::memory_order_relaxed)) {}
-  ~CodecRandomDraws() {
+  ~CodecRandomBytes() {
     codec_random::g_state.store(state_, std::memory_order_relaxed);
   }
-  CodecRandomDraws(const CodecRandomDraws&) = delete;
-  CodecRandomDraws& operator=(const CodecRandomDraws&) = delete;
+  CodecRandomBytes(const CodecRandomBytes&) = delete;
+  CodecRandomBytes& operator=(const CodecRandomBytes&) = delete;
 
-  unsigned operator()(unsigned n) {
-    uint64_t state = state_;
+  // The next four values, in the low bytes first.
+  uint32_t NextFour() {
+    const uint64_t state = state_;
     state_ = codec_random::Step(state);
-    return codec_random::Output(state) % n;
+    return codec_random::Output(state);
+  }
+
+  // The next eight values, in the low bytes first.
+  uint64_t NextEight() {
+    const uint64_t first = NextFour();
+    return first | static_cast<uint64_t>(NextFour()) << 32;
   }
 
  private:

@@ -23,13 +23,6 @@ std::string Roff(const std::string& text) {
   return out;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // The commands of the general help: the first word of each line between
 // "Commands:" and the next blank line.
 std::vector<std::string> Commands() {

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,13 +47,6 @@ class Repair : public ::testing::Test {
   ScratchDir scratch_;
   std::map<std::string, std::string> sound_;
 };
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 // Each line repair printed ("TABLE: what it did") names, in the same words
 // and counts, a finding check printed for that table ("error: TABLE: the

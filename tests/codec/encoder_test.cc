@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -74,6 +76,72 @@ TEST(Encoder, ScriptedChoicesGiveKnownTexts) {
     // Exactly 18 characters: no terminator, nothing behind.
     EXPECT_EQ('x', out[18]);
     EXPECT_EQ('x', out[19]);
+  }
+}
+
+// The encoding written out step by step, one byte at a time, as the
+// format describes it: what the encoder's word-at-a-time form must match
+// for every choice.
+Text EncodeStepByStep(uint32_t value, bool free, const std::vector<unsigned>& answers) {
+  unsigned char scrambled[8];
+  for (unsigned k = 0; k < 8; ++k) {
+    unsigned nibble = (value >> (4 * k)) & 0xF;
+    unsigned char plain = static_cast<unsigned char>(32 * (nibble / 4) + 4 * k + nibble % 4);
+    scrambled[k] = answers[k] == 1 ? static_cast<unsigned char>(0x80 | (plain ^ 0x7F)) : plain;
+  }
+  std::vector<unsigned> left = {0, 1, 2, 3, 4, 5, 6, 7};
+  std::array<unsigned char, 8> slots{};
+  for (unsigned n = 8; n >= 1; --n) {
+    unsigned i = answers[8 + (8 - n)];
+    slots[n - 1] = scrambled[left[i]];
+    left.erase(left.begin() + i);
+  }
+  unsigned s = 2 * (slots[0] >> 7) + (slots[1] >> 7);
+  unsigned char& flagged = slots[s + 2];
+  if ((flagged >> 7) != (free ? 1u : 0u)) flagged ^= 0xFF;
+  return orvanel_test::TextOf(slots);
+}
+
+TEST(Encoder, MatchesTheStepByStepEncodingForRandomChoices) {
+  std::mt19937 random(2026);
+  for (int round = 0; round < 20000; ++round) {
+    std::vector<unsigned> answers;
+    for (int k = 0; k < 8; ++k) answers.push_back(random() % 2);
+    for (unsigned n = 8; n >= 1; --n) answers.push_back(random() % n);
+    const uint32_t value = static_cast<uint32_t>(random());
+    const bool free = random() % 2 == 1;
+    Script script{answers, {}};
+    Text text{};
+    orvanel::EncodeProtocolAddressWithDraws(value, free, reinterpret_cast<char*>(text.data()),
+                                            &Script::Draw, &script);
+    ASSERT_EQ(Hex(EncodeStepByStep(value, free, answers).data(), 18), Hex(text.data(), 18))
+        << std::hex << value << " free " << free << " round " << std::dec << round;
+  }
+}
+
+// The library's own choices reach every outcome: each nibble in each slot,
+// each slot plain and inverted (slots 3 to 6 carry the flag, so only the
+// others are free to be either).
+TEST(Encoder, GeneratorChoicesReachEverySlotAndInversion) {
+  orvanel::SeedCodecRandom(424242);
+  int placed[8][8] = {};
+  int inverted[8] = {};
+  const int kRounds = 8000;
+  for (int round = 0; round < kRounds; ++round) {
+    Bytes bytes = BytesOf(Encode(0x76543210, 0));
+    for (int slot = 0; slot < 8; ++slot) {
+      unsigned char plain = bytes[slot] & 0x80 ? bytes[slot] ^ 0x7F : bytes[slot];
+      ++placed[slot][(plain >> 2) & 7];
+      inverted[slot] += bytes[slot] >> 7;
+    }
+  }
+  for (int slot = 0; slot < 8; ++slot) {
+    for (int number = 0; number < 8; ++number)
+      EXPECT_GT(placed[slot][number], kRounds / 8 / 2) << "slot " << slot + 1 << " nibble " << number;
+    if (slot < 2 || slot > 5) {
+      EXPECT_GT(inverted[slot], kRounds / 4) << "slot " << slot + 1;
+      EXPECT_LT(inverted[slot], kRounds * 3 / 4) << "slot " << slot + 1;
+    }
   }
 }
 

@@ -32,19 +32,7 @@ namespace fs = std::filesystem;
 bool FillUntilFull(CXCatalog* catalog, unsigned first, Committed* committed) {
   int failing_rounds = 0;
   for (unsigned n = first; n < first + 20000; ++n) {
-    int failed = 0;
-    for (int k = 0; k < kRowKinds; ++k) {
-      RowKind kind = static_cast<RowKind>(k);
-      if (AddRow(catalog, kind, n) == 1) {
-        (*committed)[kind].push_back(n);
-      } else {
-        ++failed;
-        if (kind == kService) {
-          EXPECT_EQ(catalog->GetLastError(nullptr, 0), CXCatalog::CAT_UNABLE_TO_ADD_OBJECT);
-        }
-      }
-    }
-    if (failed == kRowKinds && ++failing_rounds == 3) return true;
+    if (AddRound(catalog, n, committed) == kRowKinds && ++failing_rounds == 3) return true;
   }
   return false;
 }
@@ -72,17 +60,7 @@ TEST_P(CatalogDiskFull, AddFailsClearlyKeepsCommittedRowsAndRecovers) {
 
   // With room again, the catalog that was full takes rows.
   ASSERT_TRUE(disk->Resize(8 << 20));
-  {
-    CXCatalog catalog;
-    catalog.SetCatalogPath(dir.c_str());
-    catalog.SetDBPath(dir.c_str());
-    ASSERT_EQ(catalog.OpenCatalog(), 1u);
-    for (int k = 0; k < kRowKinds; ++k) {
-      RowKind kind = static_cast<RowKind>(k);
-      ASSERT_EQ(AddRow(&catalog, kind, 30000), 1u) << kRowTables[k];
-      committed[kind].push_back(30000);
-    }
-  }
+  ASSERT_NO_FATAL_FAILURE(ReopenAndAddRound(dir, 30000, &committed));
   ExpectHolds(dir, committed);
 }
 
@@ -168,16 +146,7 @@ TEST(CatalogReadOnlyDisk, OpensAndWalksRefusesChangesAndLosesNothing) {
   EXPECT_EQ(ListDir(scratch / "Catalog"), std::vector<std::string>());
 
   ASSERT_TRUE(disk->SetReadOnly(false));
-  {
-    CXCatalog catalog;
-    catalog.SetCatalogPath(db.c_str());
-    catalog.SetDBPath(db.c_str());
-    ASSERT_EQ(catalog.OpenCatalog(), 1u);
-    for (int k = 0; k < kRowKinds; ++k) {
-      ASSERT_EQ(AddRow(&catalog, static_cast<RowKind>(k), 41), 1u) << kRowTables[k];
-      committed[static_cast<RowKind>(k)].push_back(41);
-    }
-  }
+  ASSERT_NO_FATAL_FAILURE(ReopenAndAddRound(db, 41, &committed));
   ExpectHolds(db, committed);
 }
 

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 
 #include "crash/catalog_rows_helper.h"
@@ -18,22 +17,12 @@
 namespace orvanel_test {
 namespace {
 
-struct AddFault {
-  const char* name;
-  unsigned long code;
-  bool sticky;
-};
-
-void PrintTo(const AddFault& fault, std::ostream* os) { *os << fault.name; }
-
-std::string NameOf(const ::testing::TestParamInfo<AddFault>& info) { return info.param.name; }
-
-class CatalogAddFault : public ::testing::TestWithParam<AddFault> {};
+class CatalogAddFault : public ::testing::TestWithParam<WriteFault> {};
 
 // Each round adds one row of every kind: a service writes its table and
 // the lookup file, so the n-th write falls on each step of each kind.
 TEST_P(CatalogAddFault, AFailedWriteFailsThatAddAndLosesNoRowAddedBefore) {
-  const AddFault fault = GetParam();
+  const WriteFault fault = GetParam();
   for (size_t nth = 1; nth <= 30; ++nth) {
     SCOPED_TRACE("write " + std::to_string(nth));
     ScratchDir scratch;
@@ -50,44 +39,21 @@ TEST_P(CatalogAddFault, AFailedWriteFailsThatAddAndLosesNoRowAddedBefore) {
       catalog.SetDBPath(dir.c_str());
       ASSERT_NE(catalog.CreateCatalog(), 0u);
       env.FailWrites(env.writes() + nth, fault.code, fault.sticky);
-      for (unsigned n = 1; n <= 4; ++n) {
-        for (int k = 0; k < kRowKinds; ++k) {
-          RowKind kind = static_cast<RowKind>(k);
-          if (AddRow(&catalog, kind, n) == 1) {
-            committed[kind].push_back(n);
-          } else if (kind == kService) {
-            EXPECT_EQ(catalog.GetLastError(nullptr, 0), CXCatalog::CAT_UNABLE_TO_ADD_OBJECT);
-          }
-        }
-      }
+      for (unsigned n = 1; n <= 4; ++n) AddRound(&catalog, n, &committed);
       ASSERT_GT(env.failed_writes(), 0u) << "four rounds wrote fewer times";
     }
     if (!fault.sticky) {
       ExpectHolds(dir, committed);
     }
-    {
-      // A writer after the fault settles what a disk that stayed full kept
-      // it from settling, and takes rows.
-      CXCatalog catalog;
-      catalog.SetCatalogPath(dir.c_str());
-      catalog.SetDBPath(dir.c_str());
-      ASSERT_EQ(catalog.OpenCatalog(), 1u);
-      for (int k = 0; k < kRowKinds; ++k) {
-        RowKind kind = static_cast<RowKind>(k);
-        ASSERT_EQ(AddRow(&catalog, kind, 100), 1u) << kRowTables[k];
-        committed[kind].push_back(100);
-      }
-    }
+    // A writer after the fault settles what a disk that stayed full kept it
+    // from settling, and takes rows.
+    ASSERT_NO_FATAL_FAILURE(ReopenAndAddRound(dir, 100, &committed));
     ExpectHolds(dir, committed);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, CatalogAddFault,
-                         ::testing::Values(AddFault{"DiskFullFromThen", 112, true},
-                                           AddFault{"DiskFullOnce", 112, false},
-                                           AddFault{"DeviceErrorFromThen", 1117, true},
-                                           AddFault{"DeviceErrorOnce", 1117, false}),
-                         NameOf);
+INSTANTIATE_TEST_SUITE_P(Faults, CatalogAddFault, ::testing::ValuesIn(kWriteFaults),
+                         WriteFaultName);
 
 }  // namespace
 }  // namespace orvanel_test

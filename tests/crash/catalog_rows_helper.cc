@@ -113,6 +113,34 @@ std::vector<unsigned> ReadRows(CXCatalog* catalog, RowKind kind) {
   return found;
 }
 
+int AddRound(CXCatalog* catalog, unsigned n, Committed* committed) {
+  int refused = 0;
+  for (int k = 0; k < kRowKinds; ++k) {
+    RowKind kind = static_cast<RowKind>(k);
+    if (AddRow(catalog, kind, n) == 1) {
+      (*committed)[kind].push_back(n);
+    } else {
+      ++refused;
+      if (kind == kService) {
+        EXPECT_EQ(catalog->GetLastError(nullptr, 0), CXCatalog::CAT_UNABLE_TO_ADD_OBJECT);
+      }
+    }
+  }
+  return refused;
+}
+
+void ReopenAndAddRound(const std::string& dir, unsigned n, Committed* committed) {
+  CXCatalog catalog;
+  catalog.SetCatalogPath(dir.c_str());
+  catalog.SetDBPath(dir.c_str());
+  ASSERT_EQ(catalog.OpenCatalog(), 1u);
+  for (int k = 0; k < kRowKinds; ++k) {
+    RowKind kind = static_cast<RowKind>(k);
+    ASSERT_EQ(AddRow(&catalog, kind, n), 1u) << kRowTables[k];
+    (*committed)[kind].push_back(n);
+  }
+}
+
 void ExpectHolds(const std::string& dir, const Committed& committed) {
   CXCatalog catalog;
   catalog.SetCatalogPath(dir.c_str());

@@ -28,6 +28,16 @@ std::vector<unsigned> ReadRows(CXCatalog* catalog, RowKind kind);
 // The n committed of each kind.
 using Committed = std::map<RowKind, std::vector<unsigned>>;
 
+// Adds row n of every kind in turn and notes in *committed those that were
+// taken; returns how many were refused. A refused service must say that
+// the object could not be added.
+int AddRound(CXCatalog* catalog, unsigned n, Committed* committed);
+
+// Opens the catalog in `dir` again as a writer and adds row n of every
+// kind, each of which must be taken, noting them in *committed: how a test
+// shows that the catalog takes rows once a fault has passed.
+void ReopenAndAddRound(const std::string& dir, unsigned n, Committed* committed);
+
 // Opens the catalog in `dir` as a receiver does and checks that each table
 // holds exactly the committed rows, and that each index agrees with its
 // data file.

@@ -61,4 +61,17 @@ Status FaultEnv::RenameFile(const char* from, const char* to) {
   return EnvWrapper::RenameFile(from, to);
 }
 
+const WriteFault kWriteFaults[4] = {
+    {"DiskFullFromThen", 112, true},
+    {"DiskFullOnce", 112, false},
+    {"DeviceErrorFromThen", 1117, true},
+    {"DeviceErrorOnce", 1117, false},
+};
+
+void PrintTo(const WriteFault& fault, std::ostream* os) { *os << fault.name; }
+
+std::string WriteFaultName(const ::testing::TestParamInfo<WriteFault>& info) {
+  return info.param.name;
+}
+
 }  // namespace orvanel_test

@@ -11,8 +11,11 @@
 #ifndef ORVANEL_TESTS_CRASH_FAULT_ENV_HELPER_H_
 #define ORVANEL_TESTS_CRASH_FAULT_ENV_HELPER_H_
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "platform/env.h"
@@ -72,6 +75,21 @@ class FaultEnv : public orvanel::EnvWrapper {
   unsigned long rename_code_ = 0;
   size_t short_read_at_ = 0;
 };
+
+// A fault for FailWrites, for the tests that run once with each.
+struct WriteFault {
+  const char* name;
+  unsigned long code;  // 112: the disk is full; 1117: the device failed
+  bool sticky;         // every later write fails too (a disk stays full)
+};
+
+// A disk that fills and a device that fails, each for one write and from
+// then on.
+extern const WriteFault kWriteFaults[4];
+
+// A test instance is named after its fault.
+void PrintTo(const WriteFault& fault, std::ostream* os);
+std::string WriteFaultName(const ::testing::TestParamInfo<WriteFault>& info);
 
 }  // namespace orvanel_test
 

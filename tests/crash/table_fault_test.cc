@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -67,16 +66,6 @@ void ExpectIntactAndWritable(const std::string& name, int rows, bool index_sound
   EXPECT_TRUE(HoldsRows(name, rows + 5));
 }
 
-struct WriteFault {
-  const char* name;
-  unsigned long code;  // 112: the disk is full; 1117: the device failed
-  bool sticky;         // every later write fails too (a disk stays full)
-};
-
-void PrintTo(const WriteFault& fault, std::ostream* os) { *os << fault.name; }
-
-std::string NameOf(const ::testing::TestParamInfo<WriteFault>& info) { return info.param.name; }
-
 class TableWriteFault : public ::testing::TestWithParam<WriteFault> {};
 
 // A commit writes a handful of times (data row, header, index pages): the
@@ -101,12 +90,8 @@ TEST_P(TableWriteFault, AFailedWriteFailsTheCommitAndLosesNoCommittedRow) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, TableWriteFault,
-                         ::testing::Values(WriteFault{"DiskFullFromThen", 112, true},
-                                           WriteFault{"DiskFullOnce", 112, false},
-                                           WriteFault{"DeviceErrorFromThen", 1117, true},
-                                           WriteFault{"DeviceErrorOnce", 1117, false}),
-                         NameOf);
+INSTANTIATE_TEST_SUITE_P(Faults, TableWriteFault, ::testing::ValuesIn(kWriteFaults),
+                         WriteFaultName);
 
 // A writer stores small changes to index pages the file holds through its
 // mapping, only the bytes that changed; without the mapping whole pages

@@ -24,6 +24,7 @@ using orvanel_test::Disk;
 using orvanel_test::FileExists;
 using orvanel_test::FixturesDir;
 using orvanel_test::InDirectory;
+using orvanel_test::Lines;
 using orvanel_test::LittleEndian;
 using orvanel_test::ListDir;
 using orvanel_test::ReadFile;
@@ -57,20 +58,6 @@ std::vector<std::string> ZipNames(const std::string& bytes) {
   std::sort(names.begin(), names.end());
   return names;
 }
-
-#ifndef _WIN32
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-#endif
 
 class EndToEnd : public ::testing::Test {
  protected:

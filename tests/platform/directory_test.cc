@@ -31,6 +31,12 @@ std::string Join(const std::string& directory, const std::string& name) {
   return directory + "\\" + name;
 }
 
+// Renames `from` to `to`, both in `dir`, through the seam; the result's
+// code.
+unsigned long Rename(const ScratchDir& dir, const std::string& from, const std::string& to) {
+  return platform->RenameFile(Join(dir.path(), from).c_str(), Join(dir.path(), to).c_str()).code();
+}
+
 // Bytes that a text-mode copy or a short buffer would damage.
 std::string AwkwardBytes(size_t size) {
   std::string bytes(size, '\0');
@@ -147,16 +153,10 @@ TEST(RenameFile, ReplacesTheTargetInOneStep) {
   ScratchDir dir;
   WriteFile(dir / "new.partial", "new program");
   WriteFile(dir / "program", "old program");
-  EXPECT_EQ(0u, platform
-                    ->RenameFile(Join(dir.path(), "new.partial").c_str(),
-                                 Join(dir.path(), "program").c_str())
-                    .code());
+  EXPECT_EQ(0u, Rename(dir, "new.partial", "program"));
   EXPECT_EQ("new program", ReadFile(dir / "program"));
   EXPECT_FALSE(FileExists(dir / "new.partial"));
-  EXPECT_EQ(2u, platform
-                    ->RenameFile(Join(dir.path(), "new.partial").c_str(),
-                                 Join(dir.path(), "program").c_str())
-                    .code());
+  EXPECT_EQ(2u, Rename(dir, "new.partial", "program"));
   EXPECT_EQ("new program", ReadFile(dir / "program"));
 }
 
@@ -166,10 +166,7 @@ TEST(RenameFile, ReplacesATargetSpelledInAnotherCase) {
   ScratchDir dir;
   WriteFile(dir / "table.dbf.tmp", "packed");
   WriteFile(dir / "TABLE.DBF", "old");
-  EXPECT_EQ(0u, platform
-                    ->RenameFile(Join(dir.path(), "table.dbf.tmp").c_str(),
-                                 Join(dir.path(), "table.dbf").c_str())
-                    .code());
+  EXPECT_EQ(0u, Rename(dir, "table.dbf.tmp", "table.dbf"));
   std::vector<std::string> names = orvanel_test::ListDir(dir.path());
   ASSERT_EQ(1u, names.size());
   EXPECT_EQ("packed", ReadFile(dir / names[0]));

@@ -39,13 +39,6 @@ std::map<unsigned long, unsigned long> ReadReport(const std::string& text) {
   return results;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 TEST(ConcurrentWriters, EveryAcceptedAddIsThereOnceAndEveryRefusedOneLeftNothing) {
   const unsigned kPerWriter = 1500;
   // All in one open catalog each, and in batches (open, add, close, again);

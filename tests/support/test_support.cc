@@ -129,6 +129,13 @@ std::vector<std::string> Sorted(std::vector<std::string> names) {
   return names;
 }
 
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 std::vector<std::string> TableFileNames(const std::string& sid) {
   std::vector<std::string> names;
   for (const char* prefix : {"CAT_", "SVC_", "BRDC", "DPAT"}) {

@@ -70,6 +70,10 @@ uint32_t LittleEndian(const std::string& bytes, size_t at, int width);
 // The names in order.
 std::vector<std::string> Sorted(std::vector<std::string> names);
 
+// The lines of a text, without their line ends; a last line without one
+// counts too.
+std::vector<std::string> Lines(const std::string& text);
+
 // The eight files of a catalog's tables for the server identifier text
 // `sid`, in the order packaging copies them: category, service,
 // broadcaster and data path table, each with its data file first.

@@ -66,9 +66,7 @@ TEST(CrashTest, KilledWritersLoseNoCommittedRow) {
   const std::string name = dir / "SVC";
   {
     CXDataBaseL db;
-    ASSERT_TRUE(CreateTable(&db, name,
-                            {"ID:N:5", "DataChan:N:5", "Address:C:30", "Type:N:5",
-                             "DataPathID:C:254"}));
+    ASSERT_TRUE(CreateTable(&db, name, kServiceFields));
   }
   std::mt19937 rng(777);
   std::map<int, int> reported;  // round -> rows it reported (seq 0..n-1)

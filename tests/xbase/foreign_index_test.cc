@@ -143,12 +143,30 @@ const Case kCases[] = {
      [](const std::string&) { return IndexOf("ID", "ID > 5", 8); }, false, 1},
 };
 
+// The fixture's files, without extension.
+std::string FixtureTable() { return FixturesDir() + "/xbase/n10/" + kTable; }
+
+// The fixture table copied into a scratch directory with its index spoiled
+// as a case says: its path without extension, and both files' bytes.
+struct CopiedTable {
+  std::string name;
+  std::string dbf;
+  std::string cdx;
+};
+
+CopiedTable CopySpoiled(const ScratchDir& dir, const Case& c) {
+  const std::string name = dir / kTable;
+  WriteFile(name + ".dbf", ReadFile(FixtureTable() + ".dbf"));
+  WriteFile(name + ".cdx", c.spoil(ReadFile(FixtureTable() + ".cdx")));
+  return CopiedTable{name, ReadFile(name + ".dbf"), ReadFile(name + ".cdx")};
+}
+
 TEST(ForeignIndexTest, OpenReportsTheTagsAndWhatTheirKeysMean) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
     const std::string path = dir / "T.cdx";
-    WriteFile(path, c.spoil(ReadFile(FixturesDir() + "/xbase/n10/" + kTable + ".cdx")));
+    WriteFile(path, c.spoil(ReadFile(FixtureTable() + ".cdx")));
     orvanel_test::IndexAt raw;
     IndexLayout layout;
     unsigned long err = orvanel_test::OpenIndexAt(path.c_str(), "", false, &raw, &layout).code();
@@ -176,12 +194,7 @@ TEST(ForeignIndexTest, IndexesTheStoreCannotKeepLeaveTheTableReadOnly) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
-    const std::string name = dir / kTable;
-    const std::string fixture = FixturesDir() + "/xbase/n10/" + kTable;
-    WriteFile(name + ".dbf", ReadFile(fixture + ".dbf"));
-    WriteFile(name + ".cdx", c.spoil(ReadFile(fixture + ".cdx")));
-    const std::string dbf = ReadFile(name + ".dbf");
-    const std::string cdx = ReadFile(name + ".cdx");
+    const auto [name, dbf, cdx] = CopySpoiled(dir, c);
     std::vector<std::string> rows = WalkTable(name, {"ID", "Address"});
     ASSERT_EQ(9u, rows.size());
 
@@ -228,12 +241,7 @@ TEST(ForeignIndexTest, RepairRebuildsEachWithTheLayoutsTagTheWriterOnlyOneTagOfO
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
-    const std::string name = dir / kTable;
-    const std::string fixture = FixturesDir() + "/xbase/n10/" + kTable;
-    WriteFile(name + ".dbf", ReadFile(fixture + ".dbf"));
-    WriteFile(name + ".cdx", c.spoil(ReadFile(fixture + ".cdx")));
-    const std::string dbf = ReadFile(name + ".dbf");
-    const std::string cdx = ReadFile(name + ".cdx");
+    const auto [name, dbf, cdx] = CopySpoiled(dir, c);
     const std::vector<std::string> rows = WalkTable(name, {"ID", "Address"});
     std::vector<orvanel::TableFinding> found;
     ASSERT_EQ(0u, orvanel::CheckTable(name.c_str(), &found, nullptr, &want).code());

@@ -71,9 +71,7 @@ void SoundTable(const ScratchDir& dir, std::string* dbf, std::string* cdx) {
   const std::string name = dir / "BASE";
   {
     CXDataBaseL db;
-    ASSERT_TRUE(CreateTable(&db, name,
-                            {"ID:N:5", "DataChan:N:5", "Address:C:30", "Type:N:5",
-                             "DataPathID:C:254"}));
+    ASSERT_TRUE(CreateTable(&db, name, kServiceFields));
     for (int id = 1; id <= 5; ++id) {
       ASSERT_EQ(1u, db.AddRecord());
       ASSERT_EQ(1u, db.WriteField("ID", id));

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,13 +35,6 @@ std::string RunPython(const ScratchDir& dir, const std::string& script,
   int status = std::system(cmd.c_str());
   EXPECT_EQ(0, status) << cmd;
   return status == 0 ? ReadFile(out) : "";
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
 }
 
 const char kDbfreadDump[] = R"(

@@ -54,9 +54,7 @@ TEST(PackKillTest, KilledPackersLeaveTheOldOrThePackedTable) {
   std::vector<std::string> live;
   {
     CXDataBaseL db;
-    ASSERT_TRUE(CreateTable(&db, name,
-                            {"ID:N:5", "DataChan:N:5", "Address:C:30", "Type:N:5",
-                             "DataPathID:C:254"}));
+    ASSERT_TRUE(CreateTable(&db, name, kServiceFields));
     for (int r = 0; r < kRows; ++r) {
       ASSERT_EQ(1u, db.AddRecord());
       ASSERT_EQ(1u, db.WriteField("ID", r));

@@ -171,6 +171,9 @@ std::vector<std::string> WalkTable(const std::string& name,
   return rows;
 }
 
+const std::vector<std::string> kServiceFields = {"ID:N:5", "DataChan:N:5", "Address:C:30",
+                                                 "Type:N:5", "DataPathID:C:254"};
+
 ::testing::AssertionResult CreateTable(CXDataBaseL* db, const std::string& name,
                                        const std::vector<std::string>& fields,
                                        const std::string& key) {

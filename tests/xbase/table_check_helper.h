@@ -53,6 +53,9 @@ bool ReadDbf(const std::string& path, DbfFile* out);
 std::vector<std::string> WalkTable(const std::string& name,
                                    const std::vector<std::string>& fields);
 
+// The fields of a service-like table, as CreateTable takes them.
+extern const std::vector<std::string> kServiceFields;
+
 // Creates table `name` with the given fields ("ID:N:5", "NAME:C:30") and
 // a tag on `key` with FOR .NOT. DELETED(); the table stays open in *db.
 ::testing::AssertionResult CreateTable(CXDataBaseL* db, const std::string& name,

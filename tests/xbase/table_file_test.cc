@@ -87,9 +87,7 @@ TEST(TableFileTest, FilesAreWholeAfterEveryCommit) {
   ScratchDir dir;
   const std::string name = dir / "SVC";
   CXDataBaseL db;
-  ASSERT_TRUE(CreateTable(&db, name,
-                          {"ID:N:5", "DataChan:N:5", "Address:C:30", "Type:N:5",
-                           "DataPathID:C:254"}));
+  ASSERT_TRUE(CreateTable(&db, name, kServiceFields));
   for (uint32_t n = 1; n <= 40; ++n) {
     ASSERT_EQ(1u, db.AddRecord());
     ASSERT_EQ(1u, db.WriteField("ID", static_cast<int>(n)));

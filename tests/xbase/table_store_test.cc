@@ -18,9 +18,6 @@
 namespace orvanel_test {
 namespace {
 
-const std::vector<std::string> kServiceFields = {
-    "ID:N:5", "DataChan:N:5", "Address:C:30", "Type:N:5", "DataPathID:C:254"};
-
 // Adds a service-like row and commits it.
 void AddService(CXDataBase* db, int id, const std::string& address) {
   ASSERT_EQ(1u, db->AddRecord());

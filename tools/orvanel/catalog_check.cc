@@ -425,27 +425,6 @@ std::string OpenFailureInWords(unsigned long result) {
   }
 }
 
-uint16_t FindCatalogServer(const fs::path& dir) {
-  RequireDirectory(dir);
-  std::error_code error;
-  // The prefix as written, then the server identifier in hexadecimal.
-  std::vector<std::string> names;
-  const std::string prefix = CXCatalog::m_cszCatalogCategoryDBName;
-  for (const auto& entry : fs::directory_iterator(dir, error)) {
-    const std::string name = entry.path().filename().string();
-    unsigned server = 0;
-    if (name.rfind(prefix, 0) == 0 &&
-        std::sscanf(name.substr(prefix.size(), 4).c_str(), "%x", &server) == 1) {
-      names.push_back(name);
-    }
-  }
-  if (names.empty()) Failed(PathText(dir) + ": no catalog here (no CAT_ table file)");
-  std::sort(names.begin(), names.end());
-  unsigned server = 0;
-  std::sscanf(names.front().substr(prefix.size(), 4).c_str(), "%x", &server);
-  return static_cast<uint16_t>(server & 0xFFFFu);
-}
-
 orvanel::TagDefinition CatalogTag(size_t which) {
   orvanel::TagDefinition tag;
   tag.name = orvanel::CatalogTableLayout(which).tag;
@@ -458,10 +437,6 @@ std::string CatalogTableName(size_t which, uint16_t server) {
   char sid[8];
   std::snprintf(sid, sizeof sid, "%04x", server);
   return orvanel::CatalogTableLayout(which).prefix + std::string(sid);
-}
-
-CatalogCheck CheckCatalog(const fs::path& dir) {
-  return Checker(dir, FindCatalogServer(dir)).Run();
 }
 
 CatalogCheck CheckCatalog(const fs::path& dir, uint16_t server) {

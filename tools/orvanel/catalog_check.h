@@ -48,22 +48,12 @@ struct CatalogCheck {
   size_t Failing(bool strict) const;
 };
 
-// The server whose catalog is in `dir`, named by its CAT_ table as
-// OpenCatalog finds it (the first, in name order). A `dir` that is no
-// directory is bad input (Failure, exit 2); a directory without a catalog
-// is a Failure (exit 1).
-uint16_t FindCatalogServer(const std::filesystem::path& dir);
-
 // The name of table `which` (in the order of catalog/catalog_layout.h) of
 // `server`'s catalog, without directory or extension: "SVC_0012".
 std::string CatalogTableName(size_t which, uint16_t server);
 
-// Checks the catalog in `dir` (named by its CAT_ table, as OpenCatalog
-// finds it). A `dir` that is no directory is bad input (Failure, exit 2);
-// a directory without a catalog is a Failure (exit 1).
-CatalogCheck CheckCatalog(const std::filesystem::path& dir);
-// The same for the catalog of `server` in `dir`, whichever CAT_ table
-// comes first.
+// Checks the catalog of `server` in `dir`, whichever CAT_ table comes
+// first. A `dir` that is no directory is bad input (Failure, exit 2).
 CatalogCheck CheckCatalog(const std::filesystem::path& dir, uint16_t server);
 
 // One finding on one line, without the line end: "error: WHERE: PROBLEM".
