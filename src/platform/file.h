@@ -93,6 +93,8 @@ class File {
   // costs its own bytes. False, with nothing stored, when it does not; the
   // caller then writes the whole pages through Update.
   bool StorePatches(const FilePatch* patches, size_t count);
+  // The same for patches the caller knows to lie within [begin, end).
+  bool StorePatches(uint64_t begin, uint64_t end, const FilePatch* patches, size_t count);
   virtual Status Size(uint64_t* size) = 0;
   virtual Status Truncate(uint64_t size) = 0;
   // Forces what was written to the device.

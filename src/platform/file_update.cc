@@ -37,6 +37,10 @@ bool File::StorePatches(const FilePatch* patches, size_t count) {
     begin = std::min(begin, patches[k].offset);
     end = std::max(end, patches[k].offset + patches[k].n);
   }
+  return StorePatches(begin, end, patches, count);
+}
+
+bool File::StorePatches(uint64_t begin, uint64_t end, const FilePatch* patches, size_t count) {
   char* to = MappedAt(begin, static_cast<size_t>(end - begin));
   if (to == nullptr) return false;
   for (size_t k = 0; k < count; ++k) {

@@ -296,7 +296,11 @@ Status SystemFile::Write(uint64_t offset, const void* buf, size_t n) {
 }
 
 char* SystemFile::MappedAt(uint64_t offset, size_t n) {
-  return rep_->exclusive && rep_->MappedTo(offset + n) ? rep_->map + offset : nullptr;
+  const uint64_t end = offset + n;
+  // Nearly every store of a writer lands in bytes mapped and backed
+  // already; only a mapping of an exclusive file has a length.
+  if (end <= rep_->map_length && end <= rep_->backed) return rep_->map + offset;
+  return rep_->exclusive && rep_->MappedTo(end) ? rep_->map + offset : nullptr;
 }
 
 Status SystemFile::Size(uint64_t* size) {

@@ -300,7 +300,11 @@ Status SystemFile::Write(uint64_t offset, const void* buf, size_t n) {
 }
 
 char* SystemFile::MappedAt(uint64_t offset, size_t n) {
-  return rep_->exclusive && rep_->MappedTo(offset + n) ? rep_->view + offset : nullptr;
+  const uint64_t end = offset + n;
+  // Nearly every store of a writer lands in bytes viewed already; only a
+  // view of an exclusive file has a length.
+  if (end <= rep_->view_length && end <= rep_->size) return rep_->view + offset;
+  return rep_->exclusive && rep_->MappedTo(end) ? rep_->view + offset : nullptr;
 }
 
 Status SystemFile::Size(uint64_t* size) {

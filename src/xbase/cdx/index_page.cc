@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/small_copy.h"
+#include "xbase/cdx/leaf_tail.h"
 
 namespace orvanel {
 
@@ -20,43 +20,6 @@ uint8_t BitLength(uint32_t n) {
 
 uint64_t Mask(uint8_t bits) {
   return bits >= 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1;
-}
-
-size_t TrailCount(const char* key, size_t key_length, uint8_t pad) {
-#if defined(__GNUC__)
-  if (key_length == 8) {
-    // Numeric keys, once for every entry packed: the pad bytes at the end
-    // are the zero bytes at the low end of the key, as a big-endian word,
-    // once the pad is taken out.
-    uint64_t rest = LoadBe64(key) ^ (0x0101010101010101ull * pad);
-    return rest == 0 ? 8 : static_cast<size_t>(__builtin_ctzll(rest)) / 8;
-  }
-#endif
-  size_t n = 0;
-  while (n < key_length &&
-         static_cast<uint8_t>(key[key_length - 1 - n]) == pad) {
-    ++n;
-  }
-  return n;
-}
-
-// Leading bytes shared with the previous key, never reaching into the
-// current key's pad run. They may reach into the previous key's pad run:
-// readers expand that key fully before they copy from it, and this is what
-// other writers store, so our leaves come out the same as theirs.
-size_t DupCount(const char* prev, const char* key, size_t key_length,
-                size_t trail) {
-  size_t limit = key_length - trail;
-#if defined(__GNUC__)
-  if (key_length == 8) {
-    uint64_t differ = LoadBe64(prev) ^ LoadBe64(key);
-    size_t same = differ == 0 ? 8 : static_cast<size_t>(__builtin_clzll(differ)) / 8;
-    return same < limit ? same : limit;
-  }
-#endif
-  size_t n = 0;
-  while (n < limit && prev[n] == key[n]) ++n;
-  return n;
 }
 
 uint32_t MaxRecord(const IndexNode& node, size_t begin, size_t end) {
@@ -195,44 +158,8 @@ bool NodeFits(const IndexNode& node, size_t begin, size_t end,
 
 bool AppendToLeafPage(uint8_t* page, const KeyForm& form, const char* prev,
                       const char* key, uint32_t record, PageSpan* changed, bool* no_room) {
-  const size_t kl = form.key_length;
-  const size_t count = LoadLe16(page + 2);
-  const size_t free_space = LoadLe16(page + 12);
-  const uint32_t rec_mask = LoadLe32(page + 14);
-  const uint8_t rec_bits = page[20];
-  const uint8_t dup_bits = page[21];
-  const size_t key_bytes = page[23];
-  if (record > rec_mask || count >= 0xFFFF) return false;
-  size_t trail = TrailCount(key, kl, form.pad);
-  size_t dup = count == 0 || prev == nullptr ? 0 : DupCount(prev, key, kl, trail);
-  if (dup > page[18] || trail > page[19]) return false;
-  size_t fresh = kl - dup - trail;
-  if (key_bytes + fresh > free_space) {
-    if (no_room != nullptr) *no_room = true;
-    return false;
-  }
-  const size_t entries_end = kLeafHeaderSize + count * key_bytes;
-  const size_t data_start = entries_end + free_space;
-  CopyFewBytes(page + data_start - fresh, key + dup, fresh);
-  uint64_t v = record | (static_cast<uint64_t>(dup) << rec_bits) |
-               (static_cast<uint64_t>(trail) << (rec_bits + dup_bits));
-  uint8_t* e = page + entries_end;
-  if (key_bytes == 3) {  // every leaf of a table up to 65 535 rows, short keys
-    StoreLe16(e, static_cast<uint32_t>(v));
-    e[2] = static_cast<uint8_t>(v >> 16);
-  } else {
-    for (size_t b = 0; b < key_bytes; ++b) e[b] = static_cast<uint8_t>(v >> (8 * b));
-  }
-  StoreLe16(page + 2, static_cast<uint32_t>(count + 1));
-  StoreLe16(page + 12, static_cast<uint32_t>(free_space - key_bytes - fresh));
-  if (changed != nullptr) {
-    // The count and the free space, with the unchanged links between them.
-    changed[0] = {2, 14};
-    changed[1] = {static_cast<uint16_t>(entries_end),
-                  static_cast<uint16_t>(entries_end + key_bytes)};
-    changed[2] = {static_cast<uint16_t>(data_start - fresh), static_cast<uint16_t>(data_start)};
-  }
-  return true;
+  LeafTail tail = LeafTail::Read(page);
+  return tail.Append(form, prev, key, record, changed, no_room);
 }
 
 bool EncodeNode(const IndexNode& node, const KeyForm& form, uint8_t* page) {

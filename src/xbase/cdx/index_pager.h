@@ -61,6 +61,10 @@ class IndexPager {
   bool StorePatches(const FilePatch* patches, size_t count) {
     return file_->StorePatches(patches, count);
   }
+  // The same for patches that all lie within [begin, end).
+  bool StorePatches(uint64_t begin, uint64_t end, const FilePatch* patches, size_t count) {
+    return file_->StorePatches(begin, end, patches, count);
+  }
 
  private:
   File* file_;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "xbase/cdx/index_pager.h"
+#include "xbase/cdx/leaf_tail.h"
 #include "xbase/file_status.h"
 
 namespace orvanel {
@@ -140,6 +141,7 @@ void IndexTree::Unlist(Cached* c) {
 }
 
 void IndexTree::Forget(uint32_t offset) {
+  SettleEdge();
   auto it = cache_.find(offset);
   if (it == cache_.end()) return;
   if (it->second->dirty) Unlist(it->second.get());
@@ -148,6 +150,8 @@ void IndexTree::Forget(uint32_t offset) {
 }
 
 void IndexTree::ForgetAll() {
+  edge_touched_ = false;
+  edge_pending_ = 0;
   cache_.clear();
   dirty_.clear();
   ++generation_;
@@ -194,7 +198,7 @@ void IndexTree::InitEmptyRoot() {
 }
 
 IndexTree::Cached* IndexTree::NewPage(uint32_t offset) {
-  Forget(offset);
+  Forget(offset);  // settles the edge first
   auto c = std::make_unique<Cached>();
   c->offset = offset;
   c->fresh = true;
@@ -206,6 +210,7 @@ IndexTree::Cached* IndexTree::NewPage(uint32_t offset) {
 }
 
 Status IndexTree::Load(uint32_t offset, Cached** out) {
+  SettleEdge();
   auto it = cache_.find(offset);
   if (it != cache_.end()) {
     it->second->stamp = ++stamp_;
@@ -260,22 +265,31 @@ std::vector<IndexTree::Range> IndexTree::Partition(const IndexNode& node,
 }
 
 Status IndexTree::Insert(const char* key, uint32_t record) {
-  patched_ = false;
-  if (!AppendAtRightEdge(key, record)) {
-    Status err = Descend(key, record);
-    if (!err.ok()) return err;
-    size_t pos = 0;
-    bool appended = false, full = false;
-    if (!InsertIntoLeaf(key, record, &pos, &appended, &full)) return Status();  // already there
-    err = Rebalance(pos, appended, full);
-    if (!err.ok()) return err;
+  bool stored = false;
+  if (edge_generation_ == generation_ && AppendAtRightEdge(key, record, &stored)) {
+    // The path and the edge stay as they were for the next key.
+    if (stored) return Status();
+    if (!write_through_) {
+      Trim();
+      return Status();
+    }
+    return WriteChanged();
   }
+  SettleEdge();
+  edge_generation_ = kNoGeneration;
+  Status err = Descend(key, record);
+  if (!err.ok()) return err;
+  size_t pos = 0;
+  bool appended = false, full = false;
+  if (!InsertIntoLeaf(key, record, &pos, &appended, &full)) return Status();  // already there
+  err = Rebalance(pos, appended, full);
+  if (!err.ok()) return err;
   if (!write_through_) {
     Trim();
     RememberPath();
     return Status();
   }
-  Status err = WriteChanged();
+  err = WriteChanged();
   if (err.ok()) RememberPath();
   return err;
 }
@@ -284,54 +298,136 @@ void IndexTree::RememberPath() {
   hint_.swap(path_);  // path_ is cleared at the next descent
   hint_slots_.swap(slots_);
   hint_generation_ = generation_;
+  ArmEdge();
 }
 
 // Keys mostly arrive in ascending order: the new entry then goes after the
-// last of the rightmost leaf, the page of the last insert, and only the
-// bounds above it grow. When its page takes the entry as it stands, that
-// is the whole insert, with no descent and no page packed again.
-bool IndexTree::AppendAtRightEdge(const char* key, uint32_t record) {
-  if (hint_generation_ != generation_ || hint_.empty()) return false;
+// last of the rightmost leaf, and only the bounds above it grow. Where
+// each of those lies is worked out once, when an insert that reached the
+// file leaves its path at the right edge; the appends after it then touch
+// only those bytes.
+void IndexTree::ArmEdge() {
+  SettleEdge();
+  edge_generation_ = kNoGeneration;
+  if (hint_.empty() || hint_slots_.size() + 1 != hint_.size()) return;
   const size_t kl = form_.key_length;
-  const size_t leaf_depth = hint_.size() - 1;
+  const size_t levels = hint_.size() - 1;
   Cached* leaf = hint_.back();
   const IndexNode& n = leaf->node;
-  if (!n.is_leaf() || n.right != kNoPage || n.size() == 0 || !leaf->page_valid) return false;
-  for (size_t d = 0; d < leaf_depth; ++d) {
-    if (hint_slots_[d] + 1 != hint_[d]->node.size()) return false;  // not the right edge
-  }
-  const size_t last = n.size() - 1;
-  if (CompareEntry(KeyAt(n, last, kl), n.records[last], key, record, kl) >= 0) return false;
-  PageSpan spans[3];
-  if (!AppendToLeafPage(leaf->page.data(), form_, KeyAt(n, last, kl), key, record, spans)) {
-    return false;
-  }
-  leaf->node.keys.append(key, kl);
-  leaf->node.records.push_back(record);
-  // Every page of the path is as in the file but for what this append
-  // changes: those bytes alone can go to the file, root first. They are
-  // counted as changed pages only if the patches cannot be stored.
-  bool patch = write_through_ && dirty_.empty();
-  for (size_t d = 0; d < leaf_depth; ++d) patch = patch && hint_[d]->page_valid;
-  if (!patch) MarkChanged(leaf);
-  FilePatch* out = patches_.data();
-  // The greatest key of every subtree on the way down is now this one.
-  for (size_t d = 0; d < leaf_depth; ++d) {
+  if (!n.is_leaf() || n.right != kNoPage || n.size() == 0 || !leaf->page_valid) return;
+  uint64_t begin = uint64_t{leaf->offset} + 2, end = begin + 12;
+  for (size_t d = 0; d < levels; ++d) {
     Cached* p = hint_[d];
-    SetBound(p, hint_slots_[d], key, record);
-    if (!patch) MarkChanged(p);
-    const size_t at = kNodeHeaderSize + hint_slots_[d] * (kl + 8);
-    *out++ = {uint64_t{p->offset} + at, p->page.data() + at, kl + 4};
+    const size_t i = hint_slots_[d];
+    // The last child at every level, each the page below: a split since
+    // the descent may have left the path with a level missing, or a page
+    // on it that is no longer the rightmost.
+    if (i + 1 != p->node.size() || p->node.children[i] != hint_[d + 1]->offset) return;
+    const size_t at = kNodeHeaderSize + i * (kl + 8);
+    edge_bounds_[d] = {p->page.data() + at, &p->node.keys[i * kl], &p->node.records[i]};
+    patches_[d] = {uint64_t{p->offset} + at, p->page.data() + at, kl + 4};
+    begin = std::min(begin, patches_[d].offset);
+    end = std::max(end, patches_[d].offset + patches_[d].n);
   }
-  for (const PageSpan& span : spans) {
-    *out++ = {uint64_t{leaf->offset} + span.begin, leaf->page.data() + span.begin,
-              size_t{span.end} - span.begin};
+  // The leaf's count and free space, with the unchanged links between them.
+  patches_[levels] = {uint64_t{leaf->offset} + 2, leaf->page.data() + 2, 12};
+  edge_leaf_ = leaf;
+  edge_tail_ = LeafTail::Read(leaf->page.data());
+  edge_last_key_ = KeyAt(n, n.size() - 1, kl);
+  edge_last_record_ = n.records.back();
+  if (edge_keys_.size() < kEdgeKeys * kl) edge_keys_.resize(kEdgeKeys * kl);
+  edge_levels_ = levels;
+  edge_begin_ = begin;
+  edge_end_ = end;
+  edge_pages_valid_ = EdgePagesValid();
+  edge_generation_ = generation_;
+}
+
+// The appends since the edge was armed wait in edge_keys_, a batch at a
+// time, to join the leaf's decoded node (its page has them already), and
+// the edge's pages count as used by them. Both are settled before the
+// nodes are read or another page gets a stamp or the stamps are compared,
+// which keeps the order they would have had.
+void IndexTree::SettleEdge() {
+  FlushEdgeKeys();
+  if (!edge_touched_) return;
+  edge_touched_ = false;
+  if (edge_generation_ != generation_) return;
+  for (size_t d = 0; d <= edge_levels_; ++d) hint_[d]->stamp = ++stamp_;
+}
+
+void IndexTree::FlushEdgeKeys() {
+  if (edge_pending_ == 0) return;
+  IndexNode& n = edge_leaf_->node;
+  n.keys.append(edge_keys_.data(), edge_pending_ * form_.key_length);
+  n.records.insert(n.records.end(), edge_records_.begin(), edge_records_.begin() + edge_pending_);
+  edge_pending_ = 0;
+}
+
+bool IndexTree::EdgePagesValid() {
+  for (size_t d = 0; d < edge_levels_; ++d) {
+    if (!hint_[d]->page_valid) return false;
   }
-  patch_count_ = static_cast<size_t>(out - patches_.data());
-  patched_ = patch;
-  for (Cached* c : hint_) c->stamp = ++stamp_;
-  path_.swap(hint_);  // the path stays the same for the next key
-  slots_.swap(hint_slots_);
+  return true;
+}
+
+// The append itself, on the edge ArmEdge found: false, with nothing
+// changed, when the entry does not go after the last or the leaf's page
+// does not take it as it stands. Every page of the edge is as in the file
+// but for what this append changes: *stored says that those bytes alone
+// went to the file, root first; otherwise the pages count as changed.
+bool IndexTree::AppendAtRightEdge(const char* key, uint32_t record, bool* stored) {
+  const size_t kl = form_.key_length;
+  const char* last = edge_last_key_;
+  if (CompareEntry(last, edge_last_record_, key, record, kl) >= 0) return false;
+  PageSpan spans[3];
+  if (!edge_tail_.Append(form_, last, key, record, spans)) return false;
+  if (edge_pending_ == kEdgeKeys) FlushEdgeKeys();
+  char* slot = &edge_keys_[edge_pending_ * kl];
+  edge_records_[edge_pending_++] = record;
+  edge_last_key_ = slot;
+  edge_last_record_ = record;
+  // The greatest key of every subtree on the way down is now this one.
+  const size_t levels = edge_levels_;
+  if (kl == 8) {
+    // Numeric keys, at every level of every append: one word each way
+    // rather than a library call for a length not known here.
+    uint64_t word;
+    std::memcpy(&word, key, 8);
+    std::memcpy(slot, &word, 8);
+    for (size_t d = 0; d < levels; ++d) {
+      const EdgeBound& b = edge_bounds_[d];
+      std::memcpy(b.key, &word, 8);
+      std::memcpy(b.entry, &word, 8);
+      *b.record = record;
+      StoreBe32(b.entry + 8, record);
+    }
+  } else {
+    std::memcpy(slot, key, kl);
+    for (size_t d = 0; d < levels; ++d) {
+      const EdgeBound& b = edge_bounds_[d];
+      std::memcpy(b.key, key, kl);
+      std::memcpy(b.entry, key, kl);
+      *b.record = record;
+      StoreBe32(b.entry + kl, record);
+    }
+  }
+  edge_touched_ = true;
+  const bool patch = write_through_ && dirty_.empty() &&
+                     (edge_pages_valid_ || (edge_pages_valid_ = EdgePagesValid()));
+  if (patch) {
+    uint8_t* page = edge_tail_.page;
+    const uint64_t at = edge_leaf_->offset;
+    patches_[levels + 1] = {at + spans[1].begin, page + spans[1].begin,
+                            size_t{spans[1].end} - spans[1].begin};
+    patches_[levels + 2] = {at + spans[2].begin, page + spans[2].begin,
+                            size_t{spans[2].end} - spans[2].begin};
+    *stored = pager_->StorePatches(edge_begin_, std::max(edge_end_, at + spans[2].end),
+                                   patches_.data(), levels + 3);
+  }
+  if (!*stored) {
+    for (size_t d = 0; d <= levels; ++d) MarkChanged(hint_[d]);
+  }
   return true;
 }
 
@@ -718,10 +814,6 @@ IndexTree::Cached* IndexTree::ClaimSlot(uint32_t slot,
 }
 
 Status IndexTree::WriteChanged() {
-  if (patched_) {
-    if (pager_->StorePatches(patches_.data(), patch_count_)) return Status();
-    for (Cached* c : path_) MarkChanged(c);  // whole pages, then
-  }
   const std::vector<Cached*>& dirty = DirtyPages();
   // The usual append changes pages the file holds, side by side at the
   // right edge after the root: one call writes them, in file order.
@@ -817,6 +909,7 @@ Status IndexTree::WriteRun() {
 }
 
 Status IndexTree::Flush() {
+  SettleEdge();
   order_ = DirtyPages();
   return WritePagesInOrder(order_);
 }
@@ -841,6 +934,7 @@ Status IndexTree::Evict(Cached* c) {
 
 void IndexTree::Trim() {
   while (cache_.size() > kCacheLimit) {
+    SettleEdge();
     Cached* oldest = nullptr;
     for (auto& kv : cache_) {
       if (oldest == nullptr || kv.second->stamp < oldest->stamp) {
@@ -860,6 +954,7 @@ const IndexNode* IndexTree::CachedNode(uint32_t offset) const {
 }
 
 bool IndexTree::Find(const char* key, uint32_t record) {
+  SettleEdge();
   const size_t kl = form_.key_length;
   uint32_t offset = root_;
   bool found = false;

@@ -30,6 +30,7 @@
 #include "platform/file.h"
 #include "xbase/cdx/index_file.h"
 #include "xbase/cdx/index_page.h"
+#include "xbase/cdx/leaf_tail.h"
 
 #include "platform/status.h"
 
@@ -87,7 +88,7 @@ class IndexTree {
   };
 
   // The steps of an insert (Insert), each on path_ and slots_.
-  bool AppendAtRightEdge(const char* key, uint32_t record);
+  bool AppendAtRightEdge(const char* key, uint32_t record, bool* stored);
   Status Descend(const char* key, uint32_t record);
   bool InsertIntoLeaf(const char* key, uint32_t record, size_t* pos, bool* appended, bool* full);
   Status Rebalance(size_t pos, bool appended, bool full);
@@ -104,6 +105,13 @@ class IndexTree {
   void NewRoot(Cached* root, const std::vector<Cached*>& parts);
   // Keeps the path of an insert that reached the file for the next one.
   void RememberPath();
+  // Makes that path the edge the next ascending key appends at, when it
+  // runs along the right edge of the tree to a leaf whose page is valid.
+  void ArmEdge();
+  // Whether every interior page of the edge is valid.
+  bool EdgePagesValid();
+  void SettleEdge();
+  void FlushEdgeKeys();
 
   Status Load(uint32_t offset, Cached** out);
   Cached* NewPage(uint32_t offset);
@@ -175,12 +183,39 @@ class IndexTree {
   std::vector<Cached*> hint_;
   std::vector<size_t> hint_slots_;  // the child taken in each interior node of hint_
   uint64_t hint_generation_ = UINT64_MAX;
-  // What an append at the right edge changed, byte by byte, while
-  // patched_ says that those bytes are all that differ from the file.
-  // One bound for each interior level and three spans of the leaf.
+  // The edge that hint_ runs along while edge_generation_ is generation_:
+  // for each interior level, where the bound of the leaf's subtree lies in
+  // its page and in its decoded node.
+  static constexpr uint64_t kNoGeneration = UINT64_MAX;
+  struct EdgeBound {
+    uint8_t* entry;
+    char* key;
+    uint32_t* record;
+  };
+  uint64_t edge_generation_ = kNoGeneration;
+  Cached* edge_leaf_ = nullptr;
+  size_t edge_levels_ = 0;
+  std::array<EdgeBound, kDepthLimit> edge_bounds_;
+  bool edge_pages_valid_ = false;
+  // Appends used the edge's pages since SettleEdge last stamped them.
+  bool edge_touched_ = false;
+  // The leaf's page as appends see it, and its last entry.
+  LeafTail edge_tail_;
+  const char* edge_last_key_ = nullptr;
+  uint32_t edge_last_record_ = 0;
+  // The entries appended to the leaf's page that its decoded node does not
+  // hold yet, kEdgeKeys at most: their keys back to back, their records.
+  static constexpr size_t kEdgeKeys = 32;
+  std::string edge_keys_;
+  std::array<uint32_t, kEdgeKeys> edge_records_;
+  size_t edge_pending_ = 0;
+  // What an append at the edge changes in the file: one bound for each
+  // interior level, then the leaf's header, its new packed entry and its
+  // new key bytes. All but the last two are the same for every append;
+  // all lie within [edge_begin_, edge_end_) but for the key bytes.
   std::array<FilePatch, kDepthLimit + 3> patches_;
-  size_t patch_count_ = 0;
-  bool patched_ = false;
+  uint64_t edge_begin_ = 0;
+  uint64_t edge_end_ = 0;
   std::vector<std::pair<uint32_t, const uint8_t*>> writes_;
   std::vector<const uint8_t*> run_;
 };

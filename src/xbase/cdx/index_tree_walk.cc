@@ -193,6 +193,7 @@ Status IndexTree::Walk(std::vector<IndexEntry>* out, bool check_order) {
 }
 
 Status IndexTree::ForEach(const EntryVisitor* visit, bool check_order) {
+  SettleEdge();
   Walker w(this, visit, check_order);
   w.visited.assign(static_cast<size_t>(pager_->page_count() / 8 + 1), 0);
   Status err = w.Visit(root_, 0, Bound{}, Bound{});

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -243,6 +244,73 @@ TEST(IndexInsert, AnAppendWithoutADescentWritesWhatADescentWould) {
     }
     index.reset();
     EXPECT_TRUE(ReadFile(kept) == ReadFile(reopened));
+  }
+}
+
+// Keys appended at the right edge reach the leaf's decoded node a batch at
+// a time. A read of any kind between two appends (a lookup, a walk) must
+// see every key added so far, and the file must come out as it does
+// without the reads; numeric keys and character keys of other lengths take
+// that path alike.
+TEST(IndexInsert, ReadsBetweenAppendsSeeEveryKeyAndChangeNothing) {
+  const struct {
+    const char* name;
+    uint16_t key_length;  // 8: numeric
+    size_t count;
+    size_t every;  // a read after every so many keys
+  } cases[] = {
+      {"numeric, a read after every key", 8, 700, 1},
+      {"numeric, after every 31st", 8, 1500, 31},
+      {"numeric, after every 32nd", 8, 1500, 32},
+      {"numeric, after every 33rd", 8, 1500, 33},
+      {"numeric, after every 500th", 8, 4000, 500},
+      {"character keys of 10 bytes", 10, 1500, 7},
+      {"character keys of 240 bytes", 240, 300, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool numeric = c.key_length == 8;
+    std::vector<IndexEntry> entries;
+    if (numeric) {
+      entries = orvanel_test::NumericEntries(Ascending(c.count));
+    } else {
+      for (uint32_t r = 1; r <= c.count; ++r) {
+        char text[16];
+        std::snprintf(text, sizeof text, "K%07u", static_cast<unsigned>(r));
+        entries.push_back({orvanel::CharacterKey(text, std::strlen(text), c.key_length), r});
+      }
+    }
+    const orvanel::TagDefinition tag = numeric ? NumericTag("T") : CharacterTag(c.key_length);
+    ScratchDir dir;
+    const std::string plain = dir / "plain.cdx", read = dir / "read.cdx";
+    orvanel_test::IndexAt index;
+    ASSERT_EQ(orvanel_test::CreateIndexAt(plain.c_str(), tag, {}, &index).code(), 0u);
+    for (const IndexEntry& e : entries) ASSERT_EQ(index->Insert(e).code(), 0u);
+    index.reset();
+    ASSERT_EQ(orvanel_test::CreateIndexAt(read.c_str(), tag, {}, &index).code(), 0u);
+    for (size_t i = 0; i < entries.size(); ++i) {
+      ASSERT_EQ(index->Insert(entries[i]).code(), 0u);
+      if ((i + 1) % c.every != 0) continue;
+      SCOPED_TRACE(i);
+      const size_t reads = (i + 1) / c.every;
+      if (reads % 3 == 1 && i + 1 < entries.size()) {
+        std::vector<IndexEntry> all;
+        ASSERT_EQ(index->ReadAll(&all).code(), 0u);
+        ASSERT_EQ(all.size(), i + 1);
+        EXPECT_EQ(all.back().key, entries[i].key);
+      } else if (reads % 3 == 2) {
+        size_t seen = 0;
+        ASSERT_EQ(index->ForEach([&seen](const IndexEntry&) { return ++seen > 0; }).code(), 0u);
+        ASSERT_EQ(seen, i + 1);
+      } else {
+        ASSERT_TRUE(index->Contains(entries[i]));
+        ASSERT_TRUE(index->Contains(entries[i / 2]));
+        if (i + 1 < entries.size()) ASSERT_FALSE(index->Contains(entries[i + 1]));
+      }
+    }
+    EXPECT_TRUE(IndexHolds(*index, entries));
+    index.reset();
+    EXPECT_TRUE(ReadFile(plain) == ReadFile(read));
   }
 }
 
