@@ -37,26 +37,34 @@ Status TableState::AddRecord() {
     return last_error_;
   }
   if (!Writing()) return last_error_;
-  // One byte more than the record: the end mark's room, so that the row
-  // goes to the file as it stands.
   const size_t length = table_->record_length();
   const size_t fields = table_->fields().size();
-  if (fields < 64) {
-    // The fields cover the record after its deletion flag (TableFile lays
-    // them end to end), and each is written or blanked before the record
-    // is read or committed: blanking it all first would write most bytes
-    // twice.
-    pending_.resize(length + 1);
-    pending_[0] = ' ';
-    unwritten_ = (uint64_t{1} << fields) - 1;
-  } else {
-    pending_.assign(length + 1, ' ');
-    unwritten_ = 0;
-  }
+  // The fields cover the record after its deletion flag (TableFile lays
+  // them end to end), and each is written or blanked before the record is
+  // read or committed: blanking it all first would write most bytes twice.
+  // A table of more fields than unwritten_ has bits is blanked whole.
+  if (plan_.size() != fields || pending_.size() != length + 1 || fields >= 64) MakePlan();
+  pending_[0] = ' ';
+  unwritten_ = fields < 64 ? (uint64_t{1} << fields) - 1 : 0;
   has_key_number_ = false;
   has_pending_ = true;
   has_current_ = false;
   return Status();
+}
+
+void TableState::MakePlan() {
+  // One byte more than the record: the end mark's room, so that the row
+  // goes to the file as it stands.
+  pending_.assign(table_->record_length() + 1, ' ');
+  plan_.clear();
+  for (const FieldInfo& f : table_->fields()) {
+    FieldPlan p;
+    p.offset = f.offset;
+    p.width = f.width;
+    p.numeric = IsNumeric(f);
+    p.short_number = p.numeric && f.decimals == 0 && f.width <= kShortNumberWidth;
+    plan_.push_back(p);
+  }
 }
 
 inline void TableState::Written(size_t i) {
@@ -64,21 +72,22 @@ inline void TableState::Written(size_t i) {
   if (i == rule_.field) has_key_number_ = false;
 }
 
-inline void TableState::WrittenNumber(size_t i, const FieldInfo& f, bool negative,
-                                      uint64_t magnitude) {
+inline void TableState::WrittenNumber(size_t i, bool negative, uint64_t magnitude) {
   if (i < 64) unwritten_ &= ~(uint64_t{1} << i);
   if (i != rule_.field) return;
   // The double nearest the number, as reading its text gives it: the
   // text is exact, and both round to the nearest. Never -0.
-  has_key_number_ = IsNumeric(f);
+  has_key_number_ = plan_[i].numeric;
   const double value = static_cast<double>(magnitude);
   key_number_ = negative && magnitude != 0 ? -value : value;
 }
 
 void TableState::BlankUnwritten() {
-  const std::vector<FieldInfo>& fields = table_->fields();
-  for (size_t i = 0; i < fields.size() && i < 64; ++i) {
-    if ((unwritten_ >> i & 1) != 0) std::memset(pending_.data() + fields[i].offset, ' ', fields[i].width);
+  for (size_t i = 0; i < plan_.size() && i < 64; ++i) {
+    if ((unwritten_ >> i & 1) == 0) continue;
+    FieldPlan& p = plan_[i];
+    std::memset(pending_.data() + p.offset, ' ', p.numeric ? p.width : p.dirty);
+    p.dirty = 0;
   }
   unwritten_ = 0;
 }
@@ -90,19 +99,19 @@ size_t TableState::FieldIndex(const FieldInfo* f) const {
 bool TableState::WriteText(const char* field, const char* text) {
   if (!has_pending_ || text == nullptr) return false;
   const FieldInfo* f = Field(field);
-  return f != nullptr && WriteText(FieldIndex(f), *f, text, kUnknownLength);
+  return f != nullptr && WriteText(FieldIndex(f), text, kUnknownLength);
 }
 
-inline bool TableState::WriteText(size_t i, const FieldInfo& f, const char* text,
-                                  size_t length) {
-  if (!has_pending_ || text == nullptr) return false;
-  char* out = pending_.data() + f.offset;
-  if (IsNumeric(f)) {
+inline bool TableState::WriteText(size_t i, const char* text, size_t length) {
+  if (text == nullptr) return false;
+  FieldPlan& p = plan_[i];
+  char* out = pending_.data() + p.offset;
+  if (p.numeric) {
+    const FieldInfo& f = table_->fields()[i];
     if (!FormatNumberText(text, f.width, f.decimals, out)) return false;
-  } else if (length == kUnknownLength) {
-    FormatCharacter(text, f.width, out);
   } else {
-    FormatCharacter(text, length, f.width, out);
+    const size_t n = length == kUnknownLength ? TextLength(text, p.width) : length;
+    p.dirty = static_cast<uint8_t>(FormatCharacterOver(text, n, p.width, p.dirty, out));
   }
   Written(i);
   return true;
@@ -111,51 +120,52 @@ inline bool TableState::WriteText(size_t i, const FieldInfo& f, const char* text
 bool TableState::WriteNumber(const char* field, bool negative, uint64_t magnitude) {
   if (!has_pending_) return false;
   const FieldInfo* f = Field(field);
-  return f != nullptr && WriteNumber(FieldIndex(f), *f, negative, magnitude);
+  return f != nullptr && WriteNumber(FieldIndex(f), negative, magnitude);
 }
 
-inline bool TableState::WriteNumber(size_t i, const FieldInfo& f, bool negative,
-                                    uint64_t magnitude) {
-  if (!has_pending_) return false;
+inline bool TableState::WriteNumber(size_t i, bool negative, uint64_t magnitude) {
   // The usual field, several in every row, without a call; any other
   // goes the general way.
-  if (!IsNumeric(f) || f.decimals != 0 || f.width > kShortNumberWidth || magnitude > UINT32_MAX) {
-    return WriteOtherNumber(i, f, negative, magnitude);
-  }
-  if (!FormatShortWholeNumber(negative, static_cast<uint32_t>(magnitude), f.width,
-                              pending_.data() + f.offset)) {
+  const FieldPlan& p = plan_[i];
+  if (!p.short_number || magnitude > UINT32_MAX) return WriteOtherNumber(i, negative, magnitude);
+  if (!FormatShortWholeNumber(negative, static_cast<uint32_t>(magnitude), p.width,
+                              pending_.data() + p.offset)) {
     return false;
   }
-  WrittenNumber(i, f, negative, magnitude);
+  WrittenNumber(i, negative, magnitude);
   return true;
 }
 
-bool TableState::WriteOtherNumber(size_t i, const FieldInfo& f, bool negative,
-                                  uint64_t magnitude) {
-  char* out = pending_.data() + f.offset;
+bool TableState::WriteOtherNumber(size_t i, bool negative, uint64_t magnitude) {
+  const FieldInfo& f = table_->fields()[i];
+  FieldPlan& p = plan_[i];
+  char* out = pending_.data() + p.offset;
   bool stored = false;
-  if (IsNumeric(f)) {
+  if (p.numeric) {
     stored = FormatWholeNumber(negative, magnitude, f.width, f.decimals, out);
   } else if (f.type == 'C') {
     stored = FormatNumberAsCharacter(negative, magnitude, f.width, out);
+    if (stored) p.dirty = f.width;
   }
-  if (stored) WrittenNumber(i, f, negative, magnitude);
+  if (stored) WrittenNumber(i, negative, magnitude);
   return stored;
 }
 
+// A record being added has a plan for each field of the open table, so
+// that a position the plan has is one the table has.
 bool TableState::WriteTextAt(int position, const char* text) {
-  const FieldInfo* f = FieldAt(position);
-  return f != nullptr && WriteText(static_cast<unsigned>(position), *f, text, kUnknownLength);
+  const size_t i = static_cast<unsigned>(position);
+  return has_pending_ && i < plan_.size() && WriteText(i, text, kUnknownLength);
 }
 
 bool TableState::WriteTextAt(int position, const char* text, size_t length) {
-  const FieldInfo* f = FieldAt(position);
-  return f != nullptr && WriteText(static_cast<unsigned>(position), *f, text, length);
+  const size_t i = static_cast<unsigned>(position);
+  return has_pending_ && i < plan_.size() && WriteText(i, text, length);
 }
 
 bool TableState::WriteNumberAt(int position, bool negative, uint64_t magnitude) {
-  const FieldInfo* f = FieldAt(position);
-  return f != nullptr && WriteNumber(static_cast<unsigned>(position), *f, negative, magnitude);
+  const size_t i = static_cast<unsigned>(position);
+  return has_pending_ && i < plan_.size() && WriteNumber(i, negative, magnitude);
 }
 
 Status TableState::Commit() {

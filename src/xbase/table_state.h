@@ -130,21 +130,24 @@ class TableState {
   Status ReadNumber(const FieldInfo* f, unsigned long* value);
   // The place of field f among the open table's fields.
   size_t FieldIndex(const FieldInfo* f) const;
-  // WriteField to field f, the i-th of the table; `length` is the text's
-  // length, or kUnknownLength to find its NUL.
+  // WriteField to the i-th field of the table, a record being added (so
+  // that plan_ has the field); `length` is the text's length, or
+  // kUnknownLength to find its NUL.
   static constexpr size_t kUnknownLength = SIZE_MAX;
-  bool WriteText(size_t i, const FieldInfo& f, const char* text, size_t length);
-  bool WriteNumber(size_t i, const FieldInfo& f, bool negative, uint64_t magnitude);
+  bool WriteText(size_t i, const char* text, size_t length);
+  bool WriteNumber(size_t i, bool negative, uint64_t magnitude);
   // WriteNumber to any field but a whole number's of up to
   // kShortNumberWidth.
-  bool WriteOtherNumber(size_t i, const FieldInfo& f, bool negative, uint64_t magnitude);
+  bool WriteOtherNumber(size_t i, bool negative, uint64_t magnitude);
   // The record ReadField reads: the one being added, else the walk's.
   const char* CurrentRecord();
   // Field i of the record being added holds what was just written to it;
   // when it is the key field and a number field, WrittenNumber keeps the
   // number for the commit's key.
   void Written(size_t i);
-  void WrittenNumber(size_t i, const FieldInfo& f, bool negative, uint64_t magnitude);
+  void WrittenNumber(size_t i, bool negative, uint64_t magnitude);
+  // Blanks pending_ and takes plan_ from the open table's fields.
+  void MakePlan();
   // Blanks the fields of the record being added that nothing was written
   // to (unwritten_), so that it is the blank record with the fields that
   // were written.
@@ -226,6 +229,21 @@ class TableState {
 
   std::vector<char> pending_;  // the record AddRecord started, and a byte of room
   bool has_pending_ = false;
+  // What writing a row needs of each field of the open table, taken once
+  // from its fields, and what pending_ holds there. Emptied whenever the
+  // table object changes (Discard, TakeOver): a table of the same number
+  // of fields may lay them out otherwise.
+  struct FieldPlan {
+    uint32_t offset = 0;
+    uint8_t width = 0;
+    bool numeric = false;       // N or F: written whole, as its text
+    bool short_number = false;  // numeric, no decimals, at most kShortNumberWidth wide
+    // Any other field: how many of its first bytes in pending_ may be
+    // other than blanks; the rest are blanks, so that a shorter text than
+    // the last pads only up to where the last one ended.
+    uint8_t dirty = 0;
+  };
+  std::vector<FieldPlan> plan_;
   // The record being added is not blanked as a whole when its fields
   // cover it: each field is written or blanked once. A bit per field (the
   // first 64) that is neither yet; 0 when AddRecord blanked the record.

@@ -160,6 +160,7 @@ Status TableState::TakeOver(std::unique_ptr<TableLock>* lock, bool index_existed
   if (s.ok()) s = Mend(&found);
   if (!s.ok()) return s;
   table_ = std::move(found.table);
+  plan_.clear();  // the fields as the held file has them
   index_ = std::move(found.index);
   lock_ = std::move(*lock);
   tag_ = found.tag;

@@ -152,6 +152,14 @@ TEST(FieldValueTest, CharacterFieldsAreCutAndPadded) {
       std::string by_nul(width + 1, '#');
       FormatCharacter(source.substr(0, length).c_str(), width, &by_nul[0]);
       EXPECT_EQ(expected + "#", by_nul);
+      // Over a field that holds something up to `from` and blanks after.
+      for (size_t up_to : {size_t{0}, length / 2, length, width}) {
+        const size_t from = std::min(up_to, width);
+        std::string over = std::string(from, 'z') + std::string(width - from, ' ') + "#";
+        EXPECT_EQ(std::min(length, width),
+                  FormatCharacterOver(text.data(), length, width, from, &over[0]));
+        EXPECT_EQ(expected + "#", over) << "over " << from;
+      }
     }
   }
 

@@ -340,6 +340,51 @@ TEST(TableStoreTest, FieldsNotWrittenAreBlankWhateverTheRowBefore) {
   EXPECT_TRUE(IndexMatchesData(name));
 }
 
+TEST(TableStoreTest, ShorterTextsLeaveNothingOfLongerOnesWhateverTheTable) {
+  ScratchDir dir;
+  // Two layouts of the same record length on one object, one after the
+  // other: what a row or the first table left in a field must not show in
+  // a later row.
+  const struct {
+    std::string name;
+    size_t a_width, b_width;
+  } tables[] = {{dir / "WIDE", 10, 40}, {dir / "NARROW", 40, 10}};
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {std::string(10, 'a'), std::string(40, 'b')},
+      {"cc", "d"},
+      {"", std::string(12, 'e')},
+      {"f", ""},
+  };
+  auto field = [](const std::string& text, size_t width) {
+    std::string f = text.substr(0, width);
+    f.resize(width, ' ');
+    return f;
+  };
+  CXDataBaseL db;
+  for (const auto& t : tables) {
+    SCOPED_TRACE(t.name);
+    ASSERT_TRUE(CreateTable(&db, t.name,
+                            {"ID:N:5", "A:C:" + std::to_string(t.a_width),
+                             "B:C:" + std::to_string(t.b_width)}));
+    for (const auto& row : rows) {
+      ASSERT_EQ(1u, db.AddRecord());
+      ASSERT_EQ(1u, db.WriteField("ID", 1));
+      ASSERT_EQ(1u, db.WriteField("A", row.first.c_str()));
+      ASSERT_EQ(1u, db.WriteField("B", row.second.c_str()));
+      ASSERT_NE(0u, db.PerformChanges());
+    }
+    db.CloseTable();
+    DbfFile dbf;
+    ASSERT_TRUE(ReadDbf(t.name + ".dbf", &dbf));
+    ASSERT_EQ(rows.size(), dbf.count);
+    for (uint32_t r = 0; r < dbf.count; ++r) {
+      EXPECT_EQ("     1" + field(rows[r].first, t.a_width) + field(rows[r].second, t.b_width),
+                dbf.Record(r))
+          << "row " << r;
+    }
+  }
+}
+
 TEST(TableStoreTest, NumbersWrittenToTheKeyFieldAreKeyedAsTheirText) {
   ScratchDir dir;
   const std::string name = dir / "KEYS";

@@ -154,14 +154,22 @@ bool FormatNumberAsCharacter(bool negative, uint64_t magnitude, size_t width,
   return true;
 }
 
-void FormatCharacter(const char* text, size_t width, char* out) {
+size_t TextLength(const char* text, size_t width) {
   // memchr stops at the first NUL, so it never reads past a short text.
   const void* nul = std::memchr(text, '\0', width);
-  FormatCharacter(text, nul == nullptr ? width : static_cast<size_t>(static_cast<const char*>(nul) - text),
-                  width, out);
+  return nul == nullptr ? width : static_cast<size_t>(static_cast<const char*>(nul) - text);
+}
+
+void FormatCharacter(const char* text, size_t width, char* out) {
+  FormatCharacterOver(text, TextLength(text, width), width, width, out);
 }
 
 void FormatCharacter(const char* text, size_t length, size_t width, char* out) {
+  FormatCharacterOver(text, length, width, width, out);
+}
+
+size_t FormatCharacterOver(const char* text, size_t length, size_t width, size_t blanks_from,
+                           char* out) {
   const size_t n = length < width ? length : width;
   // Every row's texts are short: copied in two loads and two stores that
   // may overlap, all within the text and the field, instead of a call.
@@ -174,7 +182,9 @@ void FormatCharacter(const char* text, size_t length, size_t width, char* out) {
   } else if (n != 0) {  // an empty text may come without bytes at all
     std::memcpy(out, text, n);
   }
-  PutBlanks(width - n, out + n);
+  const size_t end = blanks_from < width ? blanks_from : width;
+  if (n < end) PutBlanks(end - n, out + n);
+  return n;
 }
 
 void TrimField(const char* field, size_t width, bool numeric, size_t* begin,

@@ -46,6 +46,14 @@ bool FormatNumberAsCharacter(bool negative, uint64_t magnitude, size_t width,
 void FormatCharacter(const char* text, size_t width, char* out);
 // The same for a text of `length` bytes, which need not end in a NUL.
 void FormatCharacter(const char* text, size_t length, size_t width, char* out);
+// The same into a field whose bytes from `blanks_from` on are blanks
+// already, which are not written again. Returns how many of the field's
+// first bytes may now be other than blanks.
+size_t FormatCharacterOver(const char* text, size_t length, size_t width, size_t blanks_from,
+                           char* out);
+// The length of text up to its NUL, at most `width`; the text is not read
+// past either.
+size_t TextLength(const char* text, size_t width);
 
 // The field's bytes without padding blanks: trailing blanks always, leading
 // blanks too for a numeric field (which is right-aligned).
