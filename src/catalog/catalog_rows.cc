@@ -92,8 +92,8 @@ unsigned long WritePaths(CXDataBaseL* table, int at, CXCatalogSvc* record) {
   unsigned short ids[kDataPathListEntries] = {};
   record->GetDataPathID(ids, sizeof ids);
   char paths[kDataPathListTextSize];
-  DataPathListText(ids, paths);
-  return table->WriteFieldAt(at, paths);
+  const int length = DataPathListText(ids, paths);
+  return table->WriteFieldAt(at, paths, static_cast<size_t>(length));
 }
 unsigned long ReadPaths(CXDataBaseL* table, int at, CXCatalogSvc* record) {
   return ReadText(table, at, record, [](CXCatalogSvc* r, const char* text) {

@@ -1,6 +1,9 @@
 #include "catalog/data_path_list.h"
 
 #include <cstdint>
+#include <cstring>
+
+#include "xbase/dbf/decimal_digits.h"
 
 namespace orvanel {
 
@@ -14,17 +17,36 @@ bool IsSpace(char c) {
 
 int DataPathListText(const unsigned short (&ids)[kDataPathListEntries],
                      char (&text)[kDataPathListTextSize]) {
-  int length = 0;
+  // Every service added formats one: each entry's digits two at a time,
+  // by the entry's size, without a loop per digit.
+  char* p = text;
   for (unsigned short id : ids) {
     if (id == 0) break;
-    const int n = id >= 10000 ? 5 : id >= 1000 ? 4 : id >= 100 ? 3 : id >= 10 ? 2 : 1;
     unsigned v = id;
-    for (int k = n; k-- > 0; v /= 10) text[length + k] = static_cast<char>('0' + v % 10);
-    length += n;
-    text[length++] = ',';
+    if (v >= 10000) {
+      *p++ = static_cast<char>('0' + v / 10000);
+      v %= 10000;
+      std::memcpy(p, kDigitPairs + 2 * (v / 100), 2);
+      std::memcpy(p + 2, kDigitPairs + 2 * (v % 100), 2);
+      p += 4;
+    } else if (v >= 1000) {
+      std::memcpy(p, kDigitPairs + 2 * (v / 100), 2);
+      std::memcpy(p + 2, kDigitPairs + 2 * (v % 100), 2);
+      p += 4;
+    } else if (v >= 100) {
+      *p = static_cast<char>('0' + v / 100);
+      std::memcpy(p + 1, kDigitPairs + 2 * (v % 100), 2);
+      p += 3;
+    } else if (v >= 10) {
+      std::memcpy(p, kDigitPairs + 2 * v, 2);
+      p += 2;
+    } else {
+      *p++ = static_cast<char>('0' + v);
+    }
+    *p++ = ',';
   }
-  text[length] = '\0';
-  return length;
+  *p = '\0';
+  return static_cast<int>(p - text);
 }
 
 void ParseDataPathList(const char* text, unsigned short (&ids)[kDataPathListEntries]) {

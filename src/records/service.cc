@@ -119,7 +119,11 @@ unsigned long CXCatalogSvc::GetDataPathID(unsigned short* const buffer,
   }
   // The first two entries are cleared even when the list does not fit, so
   // that a caller who ignores the result reads an empty list.
-  std::memset(buffer, 0, size < 4 ? size : 4);
+  if (size >= 4) {
+    std::memset(buffer, 0, 4);
+  } else {
+    std::memset(buffer, 0, size);
+  }
   if (size < sizeof m_ausDataPathID) {
     SetLastError(INSUFFICIENT_BUFFER);
     return 0;

@@ -1,6 +1,8 @@
 // How a writer adds rows: the record AddRecord starts, the fields written
 // into it, and the commit that puts it into both files; and Zap.
 
+#include <cstring>
+
 #include "platform/system_error.h"
 #include "xbase/file_status.h"
 #include "xbase/dbf/field_value.h"
@@ -35,58 +37,152 @@ Status TableState::AddRecord() {
     return last_error_;
   }
   if (!Writing()) return last_error_;
-  // One byte more than the record: the end mark's room, so that the row
-  // goes to the file as it stands.
-  pending_.assign(table_->record_length() + 1, ' ');
+  const size_t length = table_->record_length();
+  const size_t fields = table_->fields().size();
+  // The fields cover the record after its deletion flag (TableFile lays
+  // them end to end), and each is written or blanked before the record is
+  // read or committed: blanking it all first would write most bytes twice.
+  // A table of more fields than unwritten_ has bits is blanked whole.
+  if (plan_.size() != fields || pending_.size() != length + 1 || fields >= 64) MakePlan();
+  pending_[0] = ' ';
+  unwritten_ = fields < 64 ? (uint64_t{1} << fields) - 1 : 0;
+  has_key_number_ = false;
   has_pending_ = true;
   has_current_ = false;
   return Status();
 }
 
-bool TableState::WriteText(const char* field, const char* text) {
-  if (!has_pending_ || text == nullptr) return false;
-  return WriteText(Field(field), text);
+void TableState::MakePlan() {
+  // One byte more than the record: the end mark's room, so that the row
+  // goes to the file as it stands.
+  pending_.assign(table_->record_length() + 1, ' ');
+  plan_.clear();
+  for (const FieldInfo& f : table_->fields()) {
+    FieldPlan p;
+    p.offset = f.offset;
+    p.width = f.width;
+    p.numeric = IsNumeric(f);
+    p.short_number = p.numeric && f.decimals == 0 && f.width <= kShortNumberWidth;
+    plan_.push_back(p);
+  }
 }
 
-inline bool TableState::WriteText(const FieldInfo* f, const char* text) {
-  if (!has_pending_ || text == nullptr || f == nullptr) return false;
-  char* out = pending_.data() + f->offset;
-  if (IsNumeric(*f)) return FormatNumberText(text, f->width, f->decimals, out);
-  FormatCharacter(text, f->width, out);
+inline void TableState::Written(size_t i) {
+  if (i < 64) unwritten_ &= ~(uint64_t{1} << i);
+  if (i == rule_.field) has_key_number_ = false;
+}
+
+inline void TableState::WrittenNumber(size_t i, bool negative, uint64_t magnitude) {
+  if (i < 64) unwritten_ &= ~(uint64_t{1} << i);
+  if (i != rule_.field) return;
+  // The double nearest the number, as reading its text gives it: the
+  // text is exact, and both round to the nearest. Never -0.
+  has_key_number_ = plan_[i].numeric;
+  const double value = static_cast<double>(magnitude);
+  key_number_ = negative && magnitude != 0 ? -value : value;
+}
+
+void TableState::BlankUnwritten() {
+  for (size_t i = 0; i < plan_.size() && i < 64; ++i) {
+    if ((unwritten_ >> i & 1) == 0) continue;
+    FieldPlan& p = plan_[i];
+    std::memset(pending_.data() + p.offset, ' ', p.numeric ? p.width : p.dirty);
+    p.dirty = 0;
+  }
+  unwritten_ = 0;
+}
+
+size_t TableState::FieldIndex(const FieldInfo* f) const {
+  return static_cast<size_t>(f - table_->fields().data());
+}
+
+bool TableState::WriteText(const char* field, const char* text) {
+  if (!has_pending_ || text == nullptr) return false;
+  const FieldInfo* f = Field(field);
+  return f != nullptr && WriteText(FieldIndex(f), text, kUnknownLength);
+}
+
+inline bool TableState::WriteText(size_t i, const char* text, size_t length) {
+  if (text == nullptr) return false;
+  FieldPlan& p = plan_[i];
+  char* out = pending_.data() + p.offset;
+  if (p.numeric) {
+    const FieldInfo& f = table_->fields()[i];
+    if (!FormatNumberText(text, f.width, f.decimals, out)) return false;
+  } else {
+    const size_t n = length == kUnknownLength ? TextLength(text, p.width) : length;
+    p.dirty = static_cast<uint8_t>(FormatCharacterOver(text, n, p.width, p.dirty, out));
+  }
+  Written(i);
   return true;
 }
 
 bool TableState::WriteNumber(const char* field, bool negative, uint64_t magnitude) {
   if (!has_pending_) return false;
-  return WriteNumber(Field(field), negative, magnitude);
+  const FieldInfo* f = Field(field);
+  return f != nullptr && WriteNumber(FieldIndex(f), negative, magnitude);
 }
 
-inline bool TableState::WriteNumber(const FieldInfo* f, bool negative, uint64_t magnitude) {
-  if (!has_pending_ || f == nullptr) return false;
-  char* out = pending_.data() + f->offset;
-  if (IsNumeric(*f)) return FormatWholeNumber(negative, magnitude, f->width, f->decimals, out);
-  if (f->type == 'C') return FormatNumberAsCharacter(negative, magnitude, f->width, out);
-  return false;
+inline bool TableState::WriteNumber(size_t i, bool negative, uint64_t magnitude) {
+  // The usual field, several in every row, without a call; any other
+  // goes the general way.
+  const FieldPlan& p = plan_[i];
+  if (!p.short_number || magnitude > UINT32_MAX) return WriteOtherNumber(i, negative, magnitude);
+  if (!FormatShortWholeNumber(negative, static_cast<uint32_t>(magnitude), p.width,
+                              pending_.data() + p.offset)) {
+    return false;
+  }
+  WrittenNumber(i, negative, magnitude);
+  return true;
 }
 
+bool TableState::WriteOtherNumber(size_t i, bool negative, uint64_t magnitude) {
+  const FieldInfo& f = table_->fields()[i];
+  FieldPlan& p = plan_[i];
+  char* out = pending_.data() + p.offset;
+  bool stored = false;
+  if (p.numeric) {
+    stored = FormatWholeNumber(negative, magnitude, f.width, f.decimals, out);
+  } else if (f.type == 'C') {
+    stored = FormatNumberAsCharacter(negative, magnitude, f.width, out);
+    if (stored) p.dirty = f.width;
+  }
+  if (stored) WrittenNumber(i, negative, magnitude);
+  return stored;
+}
+
+// A record being added has a plan for each field of the open table, so
+// that a position the plan has is one the table has.
 bool TableState::WriteTextAt(int position, const char* text) {
-  return WriteText(FieldAt(position), text);
+  const size_t i = static_cast<unsigned>(position);
+  return has_pending_ && i < plan_.size() && WriteText(i, text, kUnknownLength);
+}
+
+bool TableState::WriteTextAt(int position, const char* text, size_t length) {
+  const size_t i = static_cast<unsigned>(position);
+  return has_pending_ && i < plan_.size() && WriteText(i, text, length);
 }
 
 bool TableState::WriteNumberAt(int position, bool negative, uint64_t magnitude) {
-  return WriteNumber(FieldAt(position), negative, magnitude);
+  const size_t i = static_cast<unsigned>(position);
+  return has_pending_ && i < plan_.size() && WriteNumber(i, negative, magnitude);
 }
 
 Status TableState::Commit() {
   if (!has_pending_) return InvalidParameter();
   if (!can_write_) return AccessDenied();
   changed_ = true;
+  if (unwritten_ != 0) BlankUnwritten();
   // A key is at most a field's width (254), formed here without a string.
   char key[256];
   const bool included = RecordIncluded(rule_, pending_.data());
   if (included) {
     if (rule_.key_length > sizeof key) return InvalidParameter();
-    WriteRecordKey(rule_, table_->fields()[rule_.field], pending_.data(), key);
+    if (has_key_number_ && rule_.numeric) {
+      WriteNumericKey(key_number_, key);
+    } else {
+      WriteRecordKey(rule_, table_->fields()[rule_.field], pending_.data(), key);
+    }
   }
   // The row first, its key next, the count last: a reader that finds the
   // count finds the row and its key. The row is the one write call of a

@@ -64,10 +64,6 @@ bool ResolveKey(const TagDefinition& tag, const std::vector<FieldInfo>& fields,
   return true;
 }
 
-bool RecordIncluded(const KeyRule& rule, const char* record) {
-  return !rule.skip_deleted || record[0] != '*';
-}
-
 std::string RecordKey(const KeyRule& rule, const FieldInfo& field,
                       const char* record) {
   std::string key(rule.key_length, '\0');

@@ -49,7 +49,9 @@ bool ResolveKey(const TagDefinition& tag, const std::vector<FieldInfo>& fields,
                 KeyRule* rule);
 
 // Whether a record belongs in the tag (the filter), and its key.
-bool RecordIncluded(const KeyRule& rule, const char* record);
+inline bool RecordIncluded(const KeyRule& rule, const char* record) {
+  return !rule.skip_deleted || record[0] != '*';
+}
 std::string RecordKey(const KeyRule& rule, const FieldInfo& field,
                       const char* record);
 // RecordKey into out[0, rule.key_length), for a writer that forms a key

@@ -17,6 +17,7 @@ void TableState::Discard() {
   can_write_ = false;
   changed_ = false;
   has_pending_ = false;
+  plan_.clear();
   has_current_ = false;
   cursor_.Invalidate();
   next_field_ = 0;

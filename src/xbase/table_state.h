@@ -98,6 +98,8 @@ class TableState {
   bool ReadTextAt(int position, char* buffer, unsigned size);
   Status ReadNumberAt(int position, unsigned long* value);
   bool WriteTextAt(int position, const char* text);
+  // The same for a text of `length` bytes, its NUL not looked for.
+  bool WriteTextAt(int position, const char* text, size_t length);
   bool WriteNumberAt(int position, bool negative, uint64_t magnitude);
 
  private:
@@ -115,16 +117,41 @@ class TableState {
   const FieldInfo* Field(const char* name);
   // The same, the long way: by comparing names without regard to case.
   const FieldInfo* FindField(const char* name);
-  // The field at `position` of the open table, or null.
-  const FieldInfo* FieldAt(int position) const;
+  // The field at `position` of the open table, or null. Inline: every
+  // field of a row is written and read through here.
+  const FieldInfo* FieldAt(int position) const {
+    if (table_ == nullptr) return nullptr;
+    const std::vector<FieldInfo>& fields = table_->fields();
+    if (static_cast<unsigned>(position) >= fields.size()) return nullptr;
+    return &fields[static_cast<unsigned>(position)];
+  }
   // ReadField of field f (null: no such field).
   bool ReadText(const FieldInfo* f, char* buffer, unsigned size);
   Status ReadNumber(const FieldInfo* f, unsigned long* value);
-  // WriteField to field f (null: no such field).
-  bool WriteText(const FieldInfo* f, const char* text);
-  bool WriteNumber(const FieldInfo* f, bool negative, uint64_t magnitude);
+  // The place of field f among the open table's fields.
+  size_t FieldIndex(const FieldInfo* f) const;
+  // WriteField to the i-th field of the table, a record being added (so
+  // that plan_ has the field); `length` is the text's length, or
+  // kUnknownLength to find its NUL.
+  static constexpr size_t kUnknownLength = SIZE_MAX;
+  bool WriteText(size_t i, const char* text, size_t length);
+  bool WriteNumber(size_t i, bool negative, uint64_t magnitude);
+  // WriteNumber to any field but a whole number's of up to
+  // kShortNumberWidth.
+  bool WriteOtherNumber(size_t i, bool negative, uint64_t magnitude);
   // The record ReadField reads: the one being added, else the walk's.
   const char* CurrentRecord();
+  // Field i of the record being added holds what was just written to it;
+  // when it is the key field and a number field, WrittenNumber keeps the
+  // number for the commit's key.
+  void Written(size_t i);
+  void WrittenNumber(size_t i, bool negative, uint64_t magnitude);
+  // Blanks pending_ and takes plan_ from the open table's fields.
+  void MakePlan();
+  // Blanks the fields of the record being added that nothing was written
+  // to (unwritten_), so that it is the blank record with the fields that
+  // were written.
+  void BlankUnwritten();
   // The walk moves to the first live record from `r` on.
   bool SeekLive(uint32_t r);
   // Replaces the index with one built from the data file, in the held
@@ -148,8 +175,12 @@ class TableState {
   // blank or "*", and number fields that read as numbers.
   static bool RowsReadable(const TableFile& table, uint32_t rows);
   // The writer role for a write that needs it: true when held; else the
-  // failure is recorded in last_error_.
-  bool Writing();
+  // failure is recorded in last_error_. Inline: every row asks, and once
+  // taken the role is held until the table is closed.
+  bool Writing() {
+    last_error_ = lock_ != nullptr && can_write_ ? Status() : BecomeWriter();
+    return last_error_.ok();
+  }
   // Removes the rows marked deleted, closing the table: the live rows go to
   // a new data file and their index to a new index file, both beside the
   // table and forced to the device, and each then replaces its original in
@@ -198,6 +229,30 @@ class TableState {
 
   std::vector<char> pending_;  // the record AddRecord started, and a byte of room
   bool has_pending_ = false;
+  // What writing a row needs of each field of the open table, taken once
+  // from its fields, and what pending_ holds there. Emptied whenever the
+  // table object changes (Discard, TakeOver): a table of the same number
+  // of fields may lay them out otherwise.
+  struct FieldPlan {
+    uint32_t offset = 0;
+    uint8_t width = 0;
+    bool numeric = false;       // N or F: written whole, as its text
+    bool short_number = false;  // numeric, no decimals, at most kShortNumberWidth wide
+    // Any other field: how many of its first bytes in pending_ may be
+    // other than blanks; the rest are blanks, so that a shorter text than
+    // the last pads only up to where the last one ended.
+    uint8_t dirty = 0;
+  };
+  std::vector<FieldPlan> plan_;
+  // The record being added is not blanked as a whole when its fields
+  // cover it: each field is written or blanked once. A bit per field (the
+  // first 64) that is neither yet; 0 when AddRecord blanked the record.
+  uint64_t unwritten_ = 0;
+  // The key field's value when it was last written as a number, so that
+  // the commit keys the record without reading the number back from its
+  // text.
+  bool has_key_number_ = false;
+  double key_number_ = 0;
 
   RecordCursor cursor_;
   uint32_t current_ = 0;

@@ -98,6 +98,10 @@ unsigned long CXDataBase::WriteFieldAt(int position, const char* text) {
   return Face(state_->WriteTextAt(position, text));
 }
 
+unsigned long CXDataBase::WriteFieldAt(int position, const char* text, size_t length) {
+  return Face(state_->WriteTextAt(position, text, length));
+}
+
 unsigned long CXDataBase::WriteFieldAt(int position, int value) {
   return Face(state_->WriteNumberAt(position, value < 0, Magnitude(value)));
 }

@@ -23,6 +23,7 @@
 #ifndef ORVANEL_XBASE_TABLE_STORE_H_
 #define ORVANEL_XBASE_TABLE_STORE_H_
 
+#include <cstddef>
 #include <memory>
 
 namespace orvanel {
@@ -119,6 +120,9 @@ class CXDataBase {
   unsigned long WriteFieldAt(int position, const char* text);
   unsigned long WriteFieldAt(int position, int value);
   unsigned long WriteFieldAt(int position, unsigned long value);
+  // WriteFieldAt of a text whose length (strlen) the caller has at hand:
+  // the same results, without the store looking for its end.
+  unsigned long WriteFieldAt(int position, const char* text, size_t length);
 
   // The next close removes rows marked deleted and rebuilds the index.
   void SetPackOn();

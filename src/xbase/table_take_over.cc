@@ -28,11 +28,6 @@ struct TableState::Found {
   bool mended_table = false;
 };
 
-bool TableState::Writing() {
-  last_error_ = BecomeWriter();
-  return last_error_.ok();
-}
-
 Status TableState::BecomeWriter() {
   if (lock_ != nullptr) return can_write_ ? Status() : AccessDenied();
   if (table_ == nullptr) return InvalidParameter();
@@ -165,6 +160,7 @@ Status TableState::TakeOver(std::unique_ptr<TableLock>* lock, bool index_existed
   if (s.ok()) s = Mend(&found);
   if (!s.ok()) return s;
   table_ = std::move(found.table);
+  plan_.clear();  // the fields as the held file has them
   index_ = std::move(found.index);
   lock_ = std::move(*lock);
   tag_ = found.tag;

@@ -65,14 +65,6 @@ int TableState::FieldPosition(const char* name) const {
   return FindFieldIndex(table_->fields(), name);
 }
 
-const FieldInfo* TableState::FieldAt(int position) const {
-  if (table_ == nullptr || position < 0 ||
-      static_cast<size_t>(position) >= table_->fields().size()) {
-    return nullptr;
-  }
-  return &table_->fields()[static_cast<size_t>(position)];
-}
-
 bool TableState::SeekLive(uint32_t r) {
   has_pending_ = false;
   has_current_ = false;
@@ -99,7 +91,10 @@ bool TableState::Next() {
 }
 
 const char* TableState::CurrentRecord() {
-  if (has_pending_) return pending_.data();
+  if (has_pending_) {
+    if (unwritten_ != 0) BlankUnwritten();
+    return pending_.data();
+  }
   if (!has_current_) return nullptr;
   if (current_record_ == nullptr) current_record_ = cursor_.At(*table_, current_);
   return current_record_;

@@ -43,6 +43,11 @@ TEST(DataPathListText, EachIdentifierUpToTheFirstZeroFollowedByAComma) {
       {{0, 5}, ""},
       {{5, 0, 7}, "5,"},
       {{65535, 1}, "65535,1,"},
+      // Each size of entry, at both of its ends.
+      {{9, 10, 99, 100, 999, 1000, 9999, 10000, 10001, 60409},
+       "9,10,99,100,999,1000,9999,10000,10001,60409,"},
+      {{65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535},
+       "65535,65535,65535,65535,65535,65535,65535,65535,65535,65535,"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.text, Text(c.ids)) << c.text;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,62 @@ TEST(FieldPosition, ReadsByPositionGiveWhatReadsByNameGive) {
   }
   db.CloseTable();
   EXPECT_EQ(0u, db.ReadFieldAt(0, &v)) << "closed";
+}
+
+TEST(FieldPosition, WritesByPositionStoreWhatWritesByNameStore) {
+  ScratchDir dir;
+  enum Kind { kText, kTextWithLength, kInt, kUlong };
+  const struct {
+    int position;
+    Kind kind;
+    const char* text;
+    long number;
+  } writes[] = {
+      {0, kInt, nullptr, 12},        {0, kInt, nullptr, -9999},    {0, kInt, nullptr, 100000},
+      {0, kUlong, nullptr, 65535},   {0, kText, " 42 ", 0},        {0, kText, "4x", 0},
+      {0, kTextWithLength, "7", 0},  {1, kText, "an address", 0},  {1, kInt, nullptr, -3},
+      {1, kTextWithLength, "", 0},   {1, kTextWithLength, "a text longer than its field is wide", 0},
+      {2, kUlong, nullptr, 4000000}, {2, kTextWithLength, "-1.5", 0},
+      {3, kTextWithLength, "3,17,", 0},
+  };
+  const char* const names[] = {"ID", "Address", "Count", "Note"};
+  CXDataBaseL by_name, by_position;
+  ASSERT_TRUE(CreateTable(&by_name, dir / "N", kFields));
+  ASSERT_TRUE(CreateTable(&by_position, dir / "P", kFields));
+  for (const auto& w : writes) {
+    SCOPED_TRACE(std::string(names[w.position]) + " " + (w.text ? w.text : std::to_string(w.number)));
+    ASSERT_EQ(1u, by_name.AddRecord());
+    ASSERT_EQ(1u, by_position.AddRecord());
+    const char* name = names[w.position];
+    switch (w.kind) {
+      case kText:
+        EXPECT_EQ(by_name.WriteField(name, w.text), by_position.WriteFieldAt(w.position, w.text));
+        break;
+      case kTextWithLength:
+        EXPECT_EQ(by_name.WriteField(name, w.text),
+                  by_position.WriteFieldAt(w.position, w.text, std::strlen(w.text)));
+        break;
+      case kInt:
+        EXPECT_EQ(by_name.WriteField(name, static_cast<int>(w.number)),
+                  by_position.WriteFieldAt(w.position, static_cast<int>(w.number)));
+        break;
+      case kUlong:
+        EXPECT_EQ(by_name.WriteField(name, static_cast<unsigned long>(w.number)),
+                  by_position.WriteFieldAt(w.position, static_cast<unsigned long>(w.number)));
+        break;
+    }
+    ASSERT_NE(0u, by_name.PerformChanges());
+    ASSERT_NE(0u, by_position.PerformChanges());
+  }
+  EXPECT_EQ(0u, by_position.WriteFieldAt(4, "x", 1)) << "no such field";
+  by_name.CloseTable();
+  by_position.CloseTable();
+  DbfFile n, p;
+  ASSERT_TRUE(ReadDbf(dir / "N.dbf", &n));
+  ASSERT_TRUE(ReadDbf(dir / "P.dbf", &p));
+  ASSERT_EQ(n.count, p.count);
+  for (uint32_t r = 0; r < n.count; ++r) EXPECT_EQ(n.Record(r), p.Record(r)) << "row " << r;
+  EXPECT_TRUE(IndexMatchesData(dir / "P"));
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace orvanel {
 namespace {
@@ -42,6 +44,17 @@ TEST(FieldValueTest, WholeNumbersAreRightAlignedOrRefused) {
       {true, 1234567, 8, 0, "-1234567"},
       {true, 1, 1, 0, nullptr},
       {false, 0, 0, 0, nullptr},
+      // Every width of the blank fill, around the sizes it is done in.
+      {false, 4, 2, 0, " 4"},
+      {true, 4, 3, 0, " -4"},
+      {false, 42, 4, 0, "  42"},
+      {false, 42, 7, 0, "     42"},
+      {true, 1203, 8, 0, "   -1203"},
+      {false, 1203, 9, 0, "     1203"},
+      {false, 987654321, 16, 0, "       987654321"},
+      {false, 987654321, 17, 0, "        987654321"},
+      {true, 100, 20, 0, "                -100"},
+      {false, 5, 40, 0, "                                       5"},
   };
   for (const WholeCase& c : cases) {
     std::string out(c.width, '#');
@@ -123,6 +136,32 @@ TEST(FieldValueTest, CharacterFieldsAreCutAndPadded) {
   EXPECT_EQ("abcde", std::string(out, 5));
   FormatCharacter("", 5, out);
   EXPECT_EQ("     ", std::string(out, 5));
+
+  // A text whose length is given: every length around the sizes it is
+  // copied in, shorter and longer than the field, with no NUL after it.
+  const std::string source = "abcdefghijklmnopqrst";
+  for (size_t width : {5u, 12u, 30u}) {
+    for (size_t length = 0; length <= source.size(); ++length) {
+      SCOPED_TRACE(std::to_string(length) + " bytes in " + std::to_string(width));
+      std::string expected = source.substr(0, std::min(length, width));
+      expected.resize(width, ' ');
+      std::string field(width + 1, '#');
+      std::vector<char> text(source.begin(), source.begin() + length);  // no NUL
+      FormatCharacter(text.data(), length, width, &field[0]);
+      EXPECT_EQ(expected + "#", field);
+      std::string by_nul(width + 1, '#');
+      FormatCharacter(source.substr(0, length).c_str(), width, &by_nul[0]);
+      EXPECT_EQ(expected + "#", by_nul);
+      // Over a field that holds something up to `from` and blanks after.
+      for (size_t up_to : {size_t{0}, length / 2, length, width}) {
+        const size_t from = std::min(up_to, width);
+        std::string over = std::string(from, 'z') + std::string(width - from, ' ') + "#";
+        EXPECT_EQ(std::min(length, width),
+                  FormatCharacterOver(text.data(), length, width, from, &over[0]));
+        EXPECT_EQ(expected + "#", over) << "over " << from;
+      }
+    }
+  }
 
   EXPECT_TRUE(FormatNumberAsCharacter(true, 12, 5, out));
   EXPECT_EQ("-12  ", std::string(out, 5));

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "xbase/dbf/decimal_digits.h"
+
 namespace orvanel {
 
 namespace {
@@ -69,21 +71,6 @@ bool ComposeDecimal(bool negative, const char* int_digits, size_t int_len,
   return true;
 }
 
-// 10^0 to 10^19: a number of n digits is below 10^n. Every 64-bit number
-// has fewer than 21.
-constexpr size_t kPowersOfTen = 20;
-constexpr uint64_t kPowerOfTen[kPowersOfTen] = {
-    1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull,
-    100000000ull, 1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull,
-    10000000000000ull, 100000000000000ull, 1000000000000000ull, 10000000000000000ull,
-    100000000000000000ull, 1000000000000000000ull, 10000000000000000000ull};
-
-// "00" to "99", each pair of digits at twice its value.
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
 // Decimal digits of `value`, most significant first; returns the count.
 size_t DigitsOf(uint64_t value, char* buf) {
   char tmp[20];
@@ -96,31 +83,31 @@ size_t DigitsOf(uint64_t value, char* buf) {
   return n;
 }
 
+// Copies n bytes, K <= n <= 2K, as the first K and the last K.
+template <size_t K>
+inline void CopyOverlapping(const char* from, size_t n, char* to) {
+  char head[K], tail[K];
+  std::memcpy(head, from, K);
+  std::memcpy(tail, from + n - K, K);
+  std::memcpy(to, head, K);
+  std::memcpy(to + n - K, tail, K);
+}
+
 }  // namespace
 
 bool FormatWholeNumber(bool negative, uint64_t magnitude, size_t width,
                        size_t decimals, char* out) {
   if (decimals == 0) {
-    // The usual case, several times in every row: the digits straight into
-    // their place, two at a time, once the number is known to fit.
+    if (magnitude <= UINT32_MAX && width <= kShortNumberWidth) {
+      return FormatShortWholeNumber(negative, static_cast<uint32_t>(magnitude), width, out);
+    }
     const bool minus = negative && magnitude != 0;  // no "-0"
     if (width <= (minus ? 1u : 0u)) return false;
     const size_t room = width - (minus ? 1 : 0);
     if (room < kPowersOfTen && magnitude >= kPowerOfTen[room]) return false;
-    char* p = out + width;
-    uint64_t v = magnitude;
-    for (; v >= 100; v /= 100) {
-      p -= 2;
-      std::memcpy(p, kDigitPairs + 2 * (v % 100), 2);
-    }
-    if (v >= 10) {
-      p -= 2;
-      std::memcpy(p, kDigitPairs + 2 * v, 2);
-    } else {
-      *--p = static_cast<char>('0' + v);
-    }
-    if (minus) *--p = '-';
-    while (p > out) *--p = ' ';
+    PutBlanks(width, out);
+    char* p = PutDigits(magnitude, out + width);
+    if (minus) p[-1] = '-';
     return true;
   }
   char digits[20];
@@ -167,13 +154,37 @@ bool FormatNumberAsCharacter(bool negative, uint64_t magnitude, size_t width,
   return true;
 }
 
-void FormatCharacter(const char* text, size_t width, char* out) {
+size_t TextLength(const char* text, size_t width) {
   // memchr stops at the first NUL, so it never reads past a short text.
   const void* nul = std::memchr(text, '\0', width);
-  size_t n = nul == nullptr ? width
-                            : static_cast<size_t>(static_cast<const char*>(nul) - text);
-  std::memcpy(out, text, n);
-  std::memset(out + n, ' ', width - n);
+  return nul == nullptr ? width : static_cast<size_t>(static_cast<const char*>(nul) - text);
+}
+
+void FormatCharacter(const char* text, size_t width, char* out) {
+  FormatCharacterOver(text, TextLength(text, width), width, width, out);
+}
+
+void FormatCharacter(const char* text, size_t length, size_t width, char* out) {
+  FormatCharacterOver(text, length, width, width, out);
+}
+
+size_t FormatCharacterOver(const char* text, size_t length, size_t width, size_t blanks_from,
+                           char* out) {
+  const size_t n = length < width ? length : width;
+  // Every row's texts are short: copied in two loads and two stores that
+  // may overlap, all within the text and the field, instead of a call.
+  if (n >= 16 && n <= 32) {
+    CopyOverlapping<16>(text, n, out);
+  } else if (n >= 8 && n < 16) {
+    CopyOverlapping<8>(text, n, out);
+  } else if (n >= 4 && n < 8) {
+    CopyOverlapping<4>(text, n, out);
+  } else if (n != 0) {  // an empty text may come without bytes at all
+    std::memcpy(out, text, n);
+  }
+  const size_t end = blanks_from < width ? blanks_from : width;
+  if (n < end) PutBlanks(end - n, out + n);
+  return n;
 }
 
 void TrimField(const char* field, size_t width, bool numeric, size_t* begin,

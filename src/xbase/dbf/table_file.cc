@@ -272,19 +272,21 @@ Status TableFile::CountIn(uint32_t rows) {
   return Status();
 }
 
-void TableFile::StampToday(unsigned char* out) {
+inline void TableFile::StampToday(unsigned char* out) {
   // Every commit stamps the date, and converting a time to a local date
   // costs more than the rest of a commit's own work. The date changes only
-  // at a local midnight, which falls on a whole minute: look it up once a
-  // minute.
-  std::time_t now = std::time(nullptr);
-  std::time_t minute = now / 60;
-  if (!has_date_ || minute != date_minute_) {
-    Today(date_);
-    date_minute_ = minute;
-    has_date_ = true;
-  }
+  // at a local midnight, which falls on a whole minute: look it up again
+  // once the minute it was looked up in is over, or when the clock went
+  // back before it.
+  const std::time_t now = std::time(nullptr);
+  if (!has_date_ || static_cast<uint64_t>(now - date_minute_) >= 60) LookUpToday(now);
   std::memcpy(out, date_, sizeof(date_));
+}
+
+void TableFile::LookUpToday(std::time_t now) {
+  Today(date_);
+  date_minute_ = now - now % 60;
+  has_date_ = true;
 }
 
 Status TableFile::WriteCount(uint32_t count) {

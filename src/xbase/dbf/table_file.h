@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -156,6 +157,8 @@ class TableFile {
   Status WriteCount(uint32_t count);
   // Today's date as the header keeps it (years since 1900, month, day).
   void StampToday(unsigned char* out);
+  // StampToday's lookup, at time `now`.
+  void LookUpToday(std::time_t now);
   // Cuts the file after `count` records and writes the end mark.
   Status WriteEnd(uint32_t count);
 
@@ -171,8 +174,8 @@ class TableFile {
   size_t record_length_ = 0;
   std::vector<FieldInfo> fields_;
   std::vector<char> append_buf_;  // one record and the end mark
-  unsigned char date_[3] = {};    // today's date, as of date_minute_
-  int64_t date_minute_ = 0;
+  unsigned char date_[3] = {};    // today's date, as of the minute from date_minute_
+  int64_t date_minute_ = 0;       // the time at that minute's start
   bool has_date_ = false;
 };
 
