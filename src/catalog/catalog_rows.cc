@@ -5,6 +5,7 @@
 
 #include "catalog/data_path_list.h"
 #include "catalog/info_file_name.h"
+#include "codec/protocol_address_codec.h"
 #include "orvanel/CXCatalog.h"
 
 namespace orvanel {
@@ -78,7 +79,9 @@ unsigned long WriteAddress(CXDataBaseL* table, int at, CXCatalogSvc* record) {
   // Encoded afresh on every add, so the caller's record leaves with the
   // text that was stored.
   record->EncodeProtocolAddress();
-  return table->WriteFieldAt(at, record->GetEncodedProtocolAddress());
+  // The encoder writes exactly that many characters, none of them NUL.
+  return table->WriteFieldAt(at, record->GetEncodedProtocolAddress(),
+                             kEncodedProtocolAddressLength);
 }
 unsigned long ReadAddress(CXDataBaseL* table, int at, CXCatalogSvc* record) {
   return ReadText(table, at, record, [](CXCatalogSvc* r, const char* text) {
