@@ -180,6 +180,23 @@ TEST(FieldValueTest, TrimmingKeepsLeadingBlanksOfTexts) {
   EXPECT_EQ(0u, length);
 }
 
+// Padding is skipped a word and more at a time: every place where a text
+// can end in a field of every width must trim as a byte at a time does.
+TEST(FieldValueTest, TrimmingFindsTheEndOfTheTextWhereverItFalls) {
+  for (size_t width = 1; width <= 255; ++width) {
+    for (size_t text = 0; text <= width; ++text) {
+      std::string field(width, ' ');
+      for (size_t k = 0; k < text; ++k) field[k] = k % 3 == 1 ? ' ' : 'x';
+      size_t end = width;
+      while (end > 0 && field[end - 1] == ' ') --end;
+      size_t begin = 0, length = 0;
+      TrimField(field.data(), width, false, &begin, &length);
+      ASSERT_EQ(0u, begin) << width << " " << text;
+      ASSERT_EQ(end, length) << width << " " << text;
+    }
+  }
+}
+
 struct ParseCase {
   const char* field;
   bool ok;
@@ -232,8 +249,11 @@ TEST(FieldValueTest, ThirtyTwoBitReadingTakesFillAsZeroAndRefusesWhatDoesNotFit)
       {"4294967296", false, false, 0},
       {"-2147483648", true, true, 2147483648u},
       {"-2147483649", false, false, 0},
-      {"0000000000000000042", true, false, 42},   // 19 digits: the short way
-      {"00000000000000000042", true, false, 42},  // 20: the general grammar
+      {"999999999", true, false, 999999999u},     // nine digits: the short way
+      {"  999999999", true, false, 999999999u},
+      {"0000000042", true, false, 42},            // ten: the general grammar
+      {"0000000000000000042", true, false, 42},
+      {"00000000000000000042", true, false, 42},
       {"99999999999999999999", false, false, 0},
   };
   for (const ParseCase& c : cases) {

@@ -187,18 +187,48 @@ size_t FormatCharacterOver(const char* text, size_t length, size_t width, size_t
   return n;
 }
 
-void TrimField(const char* field, size_t width, bool numeric, size_t* begin,
-               size_t* length) {
-  // Wide text fields are mostly padding: skip it a word at a time.
+namespace {
+
+// How many bytes of field[0, width) are blanks after its last other byte.
+// Wide text fields are mostly padding: it is skipped 32 bytes at a time,
+// and the word where the padding starts is read, not walked back.
+inline uint64_t Load64(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+size_t TrailingBlanks(const char* field, size_t width) {
   const uint64_t kBlanks = 0x2020202020202020ull;
   size_t end = width;
+  while (end >= 32) {
+    const char* p = field + end - 32;
+    if (((Load64(p) ^ kBlanks) | (Load64(p + 8) ^ kBlanks) | (Load64(p + 16) ^ kBlanks) |
+         (Load64(p + 24) ^ kBlanks)) != 0)
+      break;
+    end -= 32;
+  }
   while (end >= 8) {
-    uint64_t word;
-    std::memcpy(&word, field + end - 8, 8);
-    if (word != kBlanks) break;
+    const uint64_t other = Load64(field + end - 8) ^ kBlanks;
+    if (other != 0) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+      // The word's last bytes are its high ones.
+      return width - end + static_cast<size_t>(__builtin_clzll(other)) / 8;
+#else
+      break;
+#endif
+    }
     end -= 8;
   }
   while (end > 0 && field[end - 1] == ' ') --end;
+  return width - end;
+}
+
+}  // namespace
+
+void TrimField(const char* field, size_t width, bool numeric, size_t* begin,
+               size_t* length) {
+  const size_t end = width - TrailingBlanks(field, width);
   size_t start = 0;
   if (numeric) {
     while (start < end && field[start] == ' ') ++start;
@@ -251,21 +281,15 @@ bool IsOverflowFill(const char* field, size_t width) {
   return star;
 }
 
-bool ReadWholeNumber32(const char* field, size_t width, bool* negative, uint32_t* magnitude) {
-  // The usual field, read on every row of a walk: blanks, then digits to
-  // its end (or nothing: blank is 0). Up to 19 digits fit 64 bits, so this
-  // gives what the general parser would; anything else goes to it.
-  size_t i = 0;
-  while (i < width && field[i] == ' ') ++i;
+namespace {
+
+// ReadWholeNumber32 for every field but the usual one: signs, points,
+// more digits, the overflow fill, damage.
+bool ReadOtherWholeNumber32(const char* field, size_t width, bool* negative,
+                            uint32_t* magnitude) {
   bool minus = false;
   uint64_t value = 0;
-  size_t end = i;
-  if (width - i <= 19) {
-    for (; end < width && IsDigit(field[end]); ++end) {
-      value = value * 10 + static_cast<uint64_t>(field[end] - '0');
-    }
-  }
-  if (end != width && !ParseWholeNumber(field, width, &minus, &value)) {
+  if (!ParseWholeNumber(field, width, &minus, &value)) {
     if (!IsOverflowFill(field, width)) return false;
     minus = false;  // engines read the fill as 0
     value = 0;
@@ -275,6 +299,30 @@ bool ReadWholeNumber32(const char* field, size_t width, bool* negative, uint32_t
   *negative = minus;
   *magnitude = static_cast<uint32_t>(value);
   return true;
+}
+
+}  // namespace
+
+bool ReadWholeNumber32(const char* field, size_t width, bool* negative, uint32_t* magnitude) {
+  // The usual field, read on every row of a walk: blanks, then up to nine
+  // digits to its end (or nothing: blank is 0), which always fit 32 bits
+  // and read as the general parser reads them. Kept apart from the rest,
+  // so that nothing of it spills into this path.
+  size_t i = 0;
+  while (i < width && field[i] == ' ') ++i;
+  if (width - i <= 9) {
+    uint32_t value = 0;
+    size_t end = i;
+    for (; end < width && IsDigit(field[end]); ++end) {
+      value = value * 10 + static_cast<uint32_t>(field[end] - '0');
+    }
+    if (end == width) {
+      *negative = false;
+      *magnitude = value;
+      return true;
+    }
+  }
+  return ReadOtherWholeNumber32(field, width, negative, magnitude);
 }
 
 double NumericFieldValue(const char* field, size_t width) {
