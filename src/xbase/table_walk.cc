@@ -1,6 +1,7 @@
 // How a TableState walks the table and reads its fields, by name or by
 // position; and how it finds a field by the caller's spelling of its name.
 
+#include <array>
 #include <cstring>
 
 #include "platform/system_error.h"
@@ -12,12 +13,33 @@ namespace orvanel {
 
 namespace {
 
-// Field names are a few bytes long: comparing them here costs less than
-// the call to the library's strcmp, which every field written would make.
-inline bool SameSpelling(const char* spelling, const char* name) {
-  for (;; ++spelling, ++name) {
-    if (*spelling != *name) return false;
-    if (*spelling == '\0') return true;
+// A spelling keeps its length in its last byte, past its terminator:
+// names have at most ten bytes.
+inline void NoteLength(std::array<char, 12>* spelling) {
+  spelling->back() = static_cast<char>(std::strlen(spelling->data()));
+}
+
+// Whether `name` is `spelling`. Field names are a few bytes long and read
+// on every field of every row: with the length known, each byte costs one
+// comparison and no test for the end. The bytes of `name` are compared in
+// order and the first that differs stops it, so nothing past the end of a
+// shorter name is read.
+inline bool SameSpelling(const std::array<char, 12>& spelling, const char* name) {
+  const size_t n = static_cast<unsigned char>(spelling.back());
+  const char* s = spelling.data();
+  switch (n) {
+    case 10: if (name[n - 10] != s[n - 10]) return false; [[fallthrough]];
+    case 9: if (name[n - 9] != s[n - 9]) return false; [[fallthrough]];
+    case 8: if (name[n - 8] != s[n - 8]) return false; [[fallthrough]];
+    case 7: if (name[n - 7] != s[n - 7]) return false; [[fallthrough]];
+    case 6: if (name[n - 6] != s[n - 6]) return false; [[fallthrough]];
+    case 5: if (name[n - 5] != s[n - 5]) return false; [[fallthrough]];
+    case 4: if (name[n - 4] != s[n - 4]) return false; [[fallthrough]];
+    case 3: if (name[n - 3] != s[n - 3]) return false; [[fallthrough]];
+    case 2: if (name[n - 2] != s[n - 2]) return false; [[fallthrough]];
+    case 1: if (name[n - 1] != s[n - 1]) return false; [[fallthrough]];
+    case 0: return name[n] == '\0';
+    default: return false;
   }
 }
 
@@ -30,7 +52,7 @@ const FieldInfo* TableState::Field(const char* name) {
   // that last named the field after the last one found settles the usual
   // case.
   size_t i = next_field_;
-  if (i < spellings_.size() && SameSpelling(spellings_[i].data(), name)) {
+  if (i < spellings_.size() && SameSpelling(spellings_[i], name)) {
     next_field_ = i + 1 < spellings_.size() ? i + 1 : 0;
     return &table_->fields()[i];
   }
@@ -44,6 +66,7 @@ const FieldInfo* TableState::FindField(const char* name) {
     for (size_t k = 0; k < fields.size(); ++k) {
       std::memcpy(spellings_[k].data(), fields[k].name, sizeof(fields[k].name));
       spellings_[k].back() = '\0';
+      NoteLength(&spellings_[k]);
     }
   }
   size_t i = next_field_ < fields.size() ? next_field_ : 0;
@@ -55,6 +78,7 @@ const FieldInfo* TableState::FindField(const char* name) {
     }
     // It matched, so it is no longer than a field name.
     std::strncpy(spellings_[i].data(), name, spellings_[i].size() - 1);
+    NoteLength(&spellings_[i]);
   }
   next_field_ = i + 1 < fields.size() ? i + 1 : 0;
   return &fields[i];

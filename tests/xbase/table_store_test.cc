@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -210,6 +211,48 @@ TEST(TableStoreTest, FieldsNeedACurrentRecordAndAKnownName) {
   EXPECT_STREQ("abc", buf);
   EXPECT_EQ(0u, db.GoNext());
   EXPECT_EQ(0u, db.ReadField("ID", &v)) << "read past the end";
+}
+
+// Names of every length up to the longest, each passed in a buffer just
+// large enough for it, so that a lookup reading past the end of a name
+// shows under the sanitizers; and names one byte short or long of a field's.
+TEST(TableStoreTest, FieldNamesOfEveryLengthAreMatchedWithoutReadingPastThem) {
+  ScratchDir dir;
+  CXDataBaseL db;
+  const std::vector<std::string> names = {"A",      "AB",      "ABC",      "ABCD",      "ABCDE",
+                                          "ABCDEF", "ABCDEFG", "ABCDEFGH", "ABCDEFGHI", "ABCDEFGHIJ"};
+  std::vector<std::string> fields = {"ID:N:5"};  // the one the index keys on
+  for (const std::string& n : names) fields.push_back(n + ":N:5");
+  ASSERT_TRUE(CreateTable(&db, dir / "L", fields));
+  auto exact = [](const std::string& text) {
+    std::unique_ptr<char[]> copy(new char[text.size() + 1]);
+    std::memcpy(copy.get(), text.c_str(), text.size() + 1);
+    return copy;
+  };
+  for (int row = 0; row < 3; ++row) {
+    ASSERT_EQ(1u, db.AddRecord());
+    for (size_t k = 0; k < names.size(); ++k) {
+      ASSERT_EQ(1u, db.WriteField(exact(names[k]).get(), static_cast<int>(10 * row + k)))
+          << names[k];
+      EXPECT_EQ(0u, db.WriteField(exact(names[k] + "X").get(), 1)) << names[k] << "X";
+    }
+    ASSERT_NE(0u, db.PerformChanges());
+  }
+  ASSERT_EQ(1u, db.GoTop());
+  for (int row = 0; row < 3; ++row, db.GoNext()) {
+    for (size_t k = 0; k < names.size(); ++k) {
+      unsigned long v = 99;
+      ASSERT_EQ(1u, db.ReadField(exact(names[k]).get(), &v)) << names[k];
+      EXPECT_EQ(10u * row + k, v) << names[k];
+      // A name that runs one byte on, or differs in its last byte, is no
+      // field's; the next field's name is the one the lookup tries first.
+      const std::string& next = names[(k + 1) % names.size()];
+      std::string changed = next;
+      changed.back() = 'Q';
+      for (const std::string& other : {next + "Q", changed})
+        EXPECT_EQ(0u, db.ReadField(exact(other).get(), &v)) << other;
+    }
+  }
 }
 
 // Field names are matched by their text wherever it lies: one buffer
