@@ -1,7 +1,6 @@
 #include "catalog/data_path_list.h"
 
 #include <cstdint>
-#include <cstring>
 
 #include "xbase/dbf/decimal_digits.h"
 
@@ -18,31 +17,13 @@ bool IsSpace(char c) {
 int DataPathListText(const unsigned short (&ids)[kDataPathListEntries],
                      char (&text)[kDataPathListTextSize]) {
   // Every service added formats one: each entry's digits two at a time,
-  // by the entry's size, without a loop per digit.
+  // from the right end of its size.
   char* p = text;
   for (unsigned short id : ids) {
     if (id == 0) break;
-    unsigned v = id;
-    if (v >= 10000) {
-      *p++ = static_cast<char>('0' + v / 10000);
-      v %= 10000;
-      std::memcpy(p, kDigitPairs + 2 * (v / 100), 2);
-      std::memcpy(p + 2, kDigitPairs + 2 * (v % 100), 2);
-      p += 4;
-    } else if (v >= 1000) {
-      std::memcpy(p, kDigitPairs + 2 * (v / 100), 2);
-      std::memcpy(p + 2, kDigitPairs + 2 * (v % 100), 2);
-      p += 4;
-    } else if (v >= 100) {
-      *p = static_cast<char>('0' + v / 100);
-      std::memcpy(p + 1, kDigitPairs + 2 * (v % 100), 2);
-      p += 3;
-    } else if (v >= 10) {
-      std::memcpy(p, kDigitPairs + 2 * v, 2);
-      p += 2;
-    } else {
-      *p++ = static_cast<char>('0' + v);
-    }
+    const unsigned v = id;
+    p += v >= 10000 ? 5 : v >= 1000 ? 4 : v >= 100 ? 3 : v >= 10 ? 2 : 1;
+    PutDigits(v, p);
     *p++ = ',';
   }
   *p = '\0';

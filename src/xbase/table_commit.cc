@@ -62,7 +62,7 @@ void TableState::MakePlan() {
     p.offset = f.offset;
     p.width = f.width;
     p.numeric = IsNumeric(f);
-    p.short_number = p.numeric && f.decimals == 0 && f.width <= kShortNumberWidth;
+    p.whole_number = p.numeric && f.decimals == 0;
     plan_.push_back(p);
   }
 }
@@ -127,9 +127,9 @@ inline bool TableState::WriteNumber(size_t i, bool negative, uint64_t magnitude)
   // The usual field, several in every row, without a call; any other
   // goes the general way.
   const FieldPlan& p = plan_[i];
-  if (!p.short_number || magnitude > UINT32_MAX) return WriteOtherNumber(i, negative, magnitude);
-  if (!FormatShortWholeNumber(negative, static_cast<uint32_t>(magnitude), p.width,
-                              pending_.data() + p.offset)) {
+  if (!p.whole_number || magnitude > UINT32_MAX) return WriteOtherNumber(i, negative, magnitude);
+  if (!PutWholeNumber(negative, static_cast<uint32_t>(magnitude), p.width,
+                      pending_.data() + p.offset)) {
     return false;
   }
   WrittenNumber(i, negative, magnitude);

@@ -117,8 +117,8 @@ class TableState {
   const FieldInfo* Field(const char* name);
   // The same, the long way: by comparing names without regard to case.
   const FieldInfo* FindField(const char* name);
-  // The field at `position` of the open table, or null. Inline: every
-  // field of a row is written and read through here.
+  // The field at `position` of the open table, or null. Inline: a walk by
+  // position reads every field of a row through here.
   const FieldInfo* FieldAt(int position) const {
     if (table_ == nullptr) return nullptr;
     const std::vector<FieldInfo>& fields = table_->fields();
@@ -136,8 +136,8 @@ class TableState {
   static constexpr size_t kUnknownLength = SIZE_MAX;
   bool WriteText(size_t i, const char* text, size_t length);
   bool WriteNumber(size_t i, bool negative, uint64_t magnitude);
-  // WriteNumber to any field but a whole number's of up to
-  // kShortNumberWidth.
+  // WriteNumber to any field but a whole number's, or of a magnitude
+  // beyond 32 bits.
   bool WriteOtherNumber(size_t i, bool negative, uint64_t magnitude);
   // The record ReadField reads: the one being added, else the walk's.
   const char* CurrentRecord();
@@ -237,7 +237,7 @@ class TableState {
     uint32_t offset = 0;
     uint8_t width = 0;
     bool numeric = false;       // N or F: written whole, as its text
-    bool short_number = false;  // numeric, no decimals, at most kShortNumberWidth wide
+    bool whole_number = false;  // numeric, without decimals
     // Any other field: how many of its first bytes in pending_ may be
     // other than blanks; the rest are blanks, so that a shorter text than
     // the last pads only up to where the last one ended.

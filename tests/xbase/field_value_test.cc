@@ -147,7 +147,7 @@ TEST(FieldValueTest, CharacterFieldsAreCutAndPadded) {
       expected.resize(width, ' ');
       std::string field(width + 1, '#');
       std::vector<char> text(source.begin(), source.begin() + length);  // no NUL
-      FormatCharacter(text.data(), length, width, &field[0]);
+      FormatCharacterOver(text.data(), length, width, width, &field[0]);
       EXPECT_EQ(expected + "#", field);
       std::string by_nul(width + 1, '#');
       FormatCharacter(source.substr(0, length).c_str(), width, &by_nul[0]);

@@ -98,17 +98,10 @@ inline void CopyOverlapping(const char* from, size_t n, char* to) {
 bool FormatWholeNumber(bool negative, uint64_t magnitude, size_t width,
                        size_t decimals, char* out) {
   if (decimals == 0) {
-    if (magnitude <= UINT32_MAX && width <= kShortNumberWidth) {
-      return FormatShortWholeNumber(negative, static_cast<uint32_t>(magnitude), width, out);
+    if (magnitude <= UINT32_MAX) {
+      return PutWholeNumber(negative, static_cast<uint32_t>(magnitude), width, out);
     }
-    const bool minus = negative && magnitude != 0;  // no "-0"
-    if (width <= (minus ? 1u : 0u)) return false;
-    const size_t room = width - (minus ? 1 : 0);
-    if (room < kPowersOfTen && magnitude >= kPowerOfTen[room]) return false;
-    PutBlanks(width, out);
-    char* p = PutDigits(magnitude, out + width);
-    if (minus) p[-1] = '-';
-    return true;
+    return PutWholeNumber(negative, magnitude, width, out);
   }
   char digits[20];
   size_t n = DigitsOf(magnitude, digits);
@@ -162,10 +155,6 @@ size_t TextLength(const char* text, size_t width) {
 
 void FormatCharacter(const char* text, size_t width, char* out) {
   FormatCharacterOver(text, TextLength(text, width), width, width, out);
-}
-
-void FormatCharacter(const char* text, size_t length, size_t width, char* out) {
-  FormatCharacterOver(text, length, width, width, out);
 }
 
 size_t FormatCharacterOver(const char* text, size_t length, size_t width, size_t blanks_from,

@@ -23,11 +23,10 @@ namespace orvanel {
 bool FormatWholeNumber(bool negative, uint64_t magnitude, size_t width,
                        size_t decimals, char* out);
 
-// FormatWholeNumber without decimals, of a 32-bit magnitude, into a field
-// of at most kShortNumberWidth: inline (below) and without a call, as
-// every row writes a few.
-const size_t kShortNumberWidth = 32;
-inline bool FormatShortWholeNumber(bool negative, uint32_t magnitude, size_t width, char* out);
+// FormatWholeNumber without decimals: inline (below), as every row writes
+// a few. Called with the narrowest type that holds the magnitude.
+template <typename Unsigned>
+inline bool PutWholeNumber(bool negative, Unsigned magnitude, size_t width, char* out);
 
 // Writes a number given as text ([blanks][+|-]digits[.digits][blanks])
 // into an N field, rounded half away from zero to `decimals`. A text of
@@ -44,11 +43,10 @@ bool FormatNumberAsCharacter(bool negative, uint64_t magnitude, size_t width,
 // Copies text (up to its NUL) into out[0, width), cut to the width and
 // blank-padded.
 void FormatCharacter(const char* text, size_t width, char* out);
-// The same for a text of `length` bytes, which need not end in a NUL.
-void FormatCharacter(const char* text, size_t length, size_t width, char* out);
-// The same into a field whose bytes from `blanks_from` on are blanks
-// already, which are not written again. Returns how many of the field's
-// first bytes may now be other than blanks.
+// The same for a text of `length` bytes, which need not end in a NUL, into
+// a field whose bytes from `blanks_from` on are blanks already, which are
+// not written again. Returns how many of the field's first bytes may now
+// be other than blanks.
 size_t FormatCharacterOver(const char* text, size_t length, size_t width, size_t blanks_from,
                            char* out);
 // The length of text up to its NUL, at most `width`; the text is not read
@@ -82,15 +80,15 @@ bool ReadWholeNumber32(const char* field, size_t width, bool* negative, uint32_t
 // at the first other byte. Nothing readable (blank, "*****") gives 0.
 double NumericFieldValue(const char* field, size_t width);
 
-inline bool FormatShortWholeNumber(bool negative, uint32_t magnitude, size_t width,
-                                   char* out) {
+template <typename Unsigned>
+inline bool PutWholeNumber(bool negative, Unsigned magnitude, size_t width, char* out) {
   // Blanks, then the digits straight into their place from the right, once
   // the number is known to fit.
   const bool minus = negative && magnitude != 0;  // no "-0"
   if (width <= (minus ? 1u : 0u)) return false;
   const size_t room = width - (minus ? 1 : 0);
   if (room < kPowersOfTen && magnitude >= kPowerOfTen[room]) return false;
-  PutShortBlanks(width, out);
+  PutBlanks(width, out);
   char* p = PutDigits(magnitude, out + width);
   if (minus) p[-1] = '-';
   return true;
