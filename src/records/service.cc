@@ -118,7 +118,8 @@ unsigned long CXCatalogSvc::GetDataPathID(unsigned short* const buffer,
     return 0;
   }
   // The first two entries are cleared even when the list does not fit, so
-  // that a caller who ignores the result reads an empty list.
+  // that a caller who ignores the result reads an empty list. (A clear of
+  // a constant size is a single store, done on every service added.)
   if (size >= 4) {
     std::memset(buffer, 0, 4);
   } else {

@@ -178,15 +178,15 @@ size_t FormatCharacterOver(const char* text, size_t length, size_t width, size_t
 
 namespace {
 
-// How many bytes of field[0, width) are blanks after its last other byte.
-// Wide text fields are mostly padding: it is skipped 32 bytes at a time,
-// and the word where the padding starts is read, not walked back.
 inline uint64_t Load64(const char* p) {
   uint64_t word;
   std::memcpy(&word, p, sizeof word);
   return word;
 }
 
+// How many bytes of field[0, width) are blanks after its last other byte.
+// Wide text fields are mostly padding: it is skipped 32 bytes at a time,
+// and the word where the padding starts is read, not walked back.
 size_t TrailingBlanks(const char* field, size_t width) {
   const uint64_t kBlanks = 0x2020202020202020ull;
   size_t end = width;
