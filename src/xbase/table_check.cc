@@ -27,6 +27,55 @@ namespace {
 const int kIndexRereads = 8;
 const auto kRereadPause = std::chrono::milliseconds(5);
 
+// How often a table that changed while it was read is read again, with a
+// pause growing by this much before each: long enough for a writer's short
+// run of commits to end, short enough that a check beside a writer that
+// never pauses gives up soon.
+const int kReadings = 12;
+const auto kReadingPause = std::chrono::milliseconds(2);
+
+// What tells one moment of a table from another without reading it: its
+// data file's header and size, its index's header and size, and whether a
+// writer holds it. Every commit changes the data file's count and size; a
+// writer's run that begins and ends between two probes changes them too.
+struct Moment {
+  bool held = false;
+  Status data, index;
+  uint64_t data_size = 0, index_size = 0;
+  std::string data_head, index_head;
+
+  bool operator==(const Moment& o) const {
+    return held == o.held && data.code() == o.data.code() && index.code() == o.index.code() &&
+           data_size == o.data_size && index_size == o.index_size &&
+           data_head == o.data_head && index_head == o.index_head;
+  }
+};
+
+// The first `n` bytes and the size of the file at `path`.
+Status ProbeFile(const std::string& path, size_t n, uint64_t* size, std::string* head) {
+  std::unique_ptr<File> file;
+  Status s = Env::Current()->OpenFile(path.c_str(), File::kReadOnly, &file);
+  if (!s.ok()) return s;
+  head->assign(n, '\0');
+  size_t got = 0;
+  s = file->Read(0, &(*head)[0], n, &got);
+  head->resize(got);
+  if (s.ok()) s = file->Size(size);
+  return s;
+}
+
+bool HeldNow(const char* name);
+
+Moment Probe(const std::string& name) {
+  Moment m;
+  m.held = HeldNow(name.c_str());
+  // The header's date, count, lengths and flags; the index's root, free
+  // list and change counter.
+  m.data = ProbeFile(name + ".dbf", 32, &m.data_size, &m.data_head);
+  m.index = ProbeFile(name + ".cdx", 32, &m.index_size, &m.index_head);
+  return m;
+}
+
 std::string Bytes(uint64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
 
 std::string BaseName(const std::string& path) {
@@ -126,6 +175,8 @@ bool IndexFindingsAgain(const std::string& name, const TagDefinition* want,
 const char kEndMarkMissing[] = "no end mark after the last row";
 const char kStructuralFlagMissing[] = "the structural index flag is not set";
 const char kIndexInUse[] = "in use by another program: index not compared";
+const char kTableChanging[] =
+    "in use by another program, which changed it on every reading: not judged";
 
 std::string PastCountWords(uint64_t bytes) {
   return Bytes(bytes) + " past the header's count (an unfinished commit)";
@@ -152,9 +203,9 @@ namespace {
 // The check of one table, step by step; each step appends its findings.
 class TableCheck {
  public:
-  TableCheck(const char* name, std::vector<TableFinding>* findings)
+  TableCheck(const char* name, std::vector<TableFinding>* findings, bool held_before)
       : name_(name), data_path_(name_ + ".dbf"), index_path_(name_ + ".cdx"),
-        findings_(findings), held_before_(HeldNow(name)) {}
+        findings_(findings), held_before_(held_before) {}
 
   // The data file opened and its header judged: false when the check
   // ends there (*result then says whether it ran).
@@ -166,6 +217,9 @@ class TableCheck {
   bool ReadRows(TableCheckHandler* handler, IndexComparison* comparison);
   // What follows the counted rows: a writer at work adds to it as we read.
   void JudgeTail(bool held);
+  // The index's disagreement that only an unfinished commit's key makes,
+  // its row there past the count: a warning, as the row alone is.
+  void ForgiveUnfinishedCommit(const IndexComparison* comparison);
   // A pack's temporaries, unless a writer is packing right now.
   void FindPackLeftovers(bool held);
   // The index findings, read again while a writer holds the table and
@@ -192,9 +246,10 @@ class TableCheck {
 };
 
 bool TableCheck::OpenData(Status* result) {
-  *result = TableFile::Open(data_path_.c_str(), &table_);
+  std::string unsound;
+  *result = TableFile::Open(data_path_.c_str(), &table_, &unsound);
   if (result->code() == system_error::kInvalidData) {
-    Report(TableFinding::kError, "not a sound data file (header, field descriptors or record length)");
+    Report(TableFinding::kError, "not a sound data file" + (unsound.empty() ? std::string() : ": " + unsound));
     *result = Status();
     return false;
   }
@@ -261,6 +316,15 @@ void TableCheck::JudgeTail(bool held) {
   }
 }
 
+void TableCheck::ForgiveUnfinishedCommit(const IndexComparison* comparison) {
+  const uint64_t row = table_->record_length();
+  if (comparison == nullptr || !comparison->OnlyUnfinishedCommit() || past_ < row ||
+      past_ >= 2 * row) {
+    return;
+  }
+  for (TableFinding& f : index_findings_) f.severity = TableFinding::kWarning;
+}
+
 void TableCheck::FindPackLeftovers(bool held) {
   if (held) return;
   for (const char* extension : {".dbf.tmp", ".cdx.tmp"}) {
@@ -286,28 +350,61 @@ void TableCheck::Settle(bool held, const TagDefinition* want) {
   findings_->insert(findings_->end(), index_findings_.begin(), index_findings_.end());
 }
 
+// One reading of table `name` from the moment `before`: its findings in
+// *findings, once the moment after it was probed and found the same (else
+// *steady is false and *findings says nothing that holds).
+Status ReadOnce(const std::string& name, const Moment& before, std::vector<TableFinding>* findings,
+                TableCheckHandler* handler, const TagDefinition* want, bool* steady) {
+  TableCheck check(name.c_str(), findings, before.held);
+  Status result;
+  bool read = check.OpenData(&result) && check.ReadTail();
+  std::unique_ptr<IndexFile> index;
+  std::unique_ptr<IndexComparison> comparison;
+  if (read) {
+    const bool hand_rows = handler != nullptr && handler->Fields(check.table());
+    OpenIndex(check.index_path(), check.table(), want, handler, check.index_findings(), &index,
+              &comparison);
+    if ((hand_rows || comparison) &&
+        !check.ReadRows(hand_rows ? handler : nullptr, comparison.get())) {
+      read = false;
+      result = Status();
+    }
+  }
+  const Moment after = Probe(name);
+  *steady = before == after;
+  if (!*steady || !read) return result;
+  const bool held = before.held || after.held;
+  check.JudgeTail(held);
+  check.ForgiveUnfinishedCommit(comparison.get());
+  check.FindPackLeftovers(held);
+  check.Settle(held, want);
+  return Status();
+}
+
 }  // namespace
+
+void TableCheckHandler::Again() {}
 
 Status CheckTable(const char* name, std::vector<TableFinding>* findings,
                   TableCheckHandler* handler, const TagDefinition* want) {
   if (name == nullptr) return InvalidParameter();
-  TableCheck check(name, findings);
-  Status result;
-  if (!check.OpenData(&result) || !check.ReadTail()) return result;
-  const bool hand_rows = handler != nullptr && handler->Fields(check.table());
-
-  std::unique_ptr<IndexFile> index;
-  std::unique_ptr<IndexComparison> comparison;
-  OpenIndex(check.index_path(), check.table(), want, handler, check.index_findings(), &index,
-            &comparison);
-  if ((hand_rows || comparison) &&
-      !check.ReadRows(hand_rows ? handler : nullptr, comparison.get())) {
-    return Status();
+  // A table read while a writer commits would show an early count beside a
+  // later index: it is judged only as it stood at one moment, the same
+  // before its reading as after it, and read again while it moves.
+  for (int reading = 1;; ++reading) {
+    const Moment before = Probe(name);
+    std::vector<TableFinding> found;
+    bool steady = false;
+    const Status result = ReadOnce(name, before, &found, handler, want, &steady);
+    if (steady) {
+      findings->insert(findings->end(), found.begin(), found.end());
+      return result;
+    }
+    if (handler != nullptr) handler->Again();
+    if (reading == kReadings) break;
+    std::this_thread::sleep_for(kReadingPause * reading);
   }
-  const bool held = check.held_before() || HeldNow(name);
-  check.JudgeTail(held);
-  check.FindPackLeftovers(held);
-  check.Settle(held, want);
+  findings->push_back(TableFinding{TableFinding::kWarning, std::string(name) + ".dbf", kTableChanging});
   return Status();
 }
 

@@ -18,6 +18,15 @@ std::string Disagreement(const char* text, uint32_t record) {
 
 }  // namespace
 
+const char kTreeTorn[] =
+    "its pages or their links do not hold together, as a writer killed inside a page split "
+    "leaves them; the next writer or a repair rebuilds it";
+
+std::string UnfinishedCommitEntryWords(uint32_t record) {
+  return "an entry for record " + std::to_string(record) +
+         ", past the header's count (an unfinished commit)";
+}
+
 Status CollectEntries(const TableFile& table, const KeyRule& rule, std::vector<IndexEntry>* out) {
   out->clear();
   const FieldInfo& field = table.fields()[rule.field];
@@ -61,6 +70,12 @@ IndexComparison::IndexComparison(const IndexFile& index, const TableFile& table,
   // Room for an entry per row, which a sound index has.
   keys_.reserve(static_cast<size_t>(rows_) * key_size_);
   Status walked = index.ForEach([&](const IndexEntry& e) {
+    // The key of a commit cut short between its key and its count: its
+    // row is past the count, and the count is what a reader trusts.
+    if (e.record == static_cast<uint64_t>(rows_) + 1 && !past_entry_) {
+      past_entry_ = true;
+      return true;
+    }
     if (e.record < 1 || e.record > rows_) {
       walk_why_ = Disagreement("an entry for a record the data file lacks", e.record);
       return false;
@@ -74,7 +89,7 @@ IndexComparison::IndexComparison(const IndexFile& index, const TableFile& table,
     keys_.append(e.key);
     return true;
   });
-  if (!walked.ok()) walk_why_ = "the tree is not sound (pages, links or key order)";
+  if (!walked.ok()) walk_why_ = kTreeTorn;
 }
 
 void IndexComparison::Record(uint32_t r, const char* record) {
@@ -121,7 +136,16 @@ bool IndexComparison::Agrees(std::string* why) const {
            " rows the tag holds";
     return false;
   }
+  if (past_entry_) {
+    *why = UnfinishedCommitEntryWords(rows_ + 1);
+    return false;
+  }
   return true;
+}
+
+bool IndexComparison::OnlyUnfinishedCommit() const {
+  return past_entry_ && first_bad_ == kNone && walk_why_.empty() && handed_ == rows_ &&
+         entries_ == included_;
 }
 
 }  // namespace orvanel
