@@ -51,6 +51,25 @@ struct Moment {
   }
 };
 
+uint32_t HeadCount(const std::string& head) {
+  if (head.size() < 8) return 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(head.data()) + 4;
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// Whether the table only grew from moment `a` to `b`: its data file's
+// header the same but for its date and a count as large or larger, the file
+// as long or longer. A writer appending does that, and changes the index in
+// place; the rows counted at `a` stand as they were.
+bool OnlyGrew(const Moment& a, const Moment& b) {
+  if (!a.data.ok() || !b.data.ok() || !a.index.ok() || !b.index.ok()) return false;
+  if (a.data_head.size() != 32 || b.data_head.size() != 32) return false;
+  return a.data_head[0] == b.data_head[0] &&
+         a.data_head.compare(8, 24, b.data_head, 8, 24) == 0 &&
+         HeadCount(b.data_head) >= HeadCount(a.data_head) && b.data_size >= a.data_size;
+}
+
 // The first `n` bytes and the size of the file at `path`.
 Status ProbeFile(const std::string& path, size_t n, uint64_t* size, std::string* head) {
   std::unique_ptr<File> file;
@@ -216,6 +235,9 @@ class TableCheck {
   // One pass over the data file, for the index's comparison and the
   // handler alike; false when a row cannot be read.
   bool ReadRows(TableCheckHandler* handler, IndexComparison* comparison);
+  // The index's comparison with the rows read, entries for records up to
+  // `later` being a writer's later commits.
+  void Compare(IndexComparison* comparison, uint32_t later);
   // What follows the counted rows: a writer at work adds to it as we read.
   void JudgeTail(bool held);
   // The index's disagreement that only an unfinished commit's key makes,
@@ -229,7 +251,6 @@ class TableCheck {
 
   const std::string& index_path() const { return index_path_; }
   const TableFile& table() const { return *table_; }
-  bool held_before() const { return held_before_; }
   std::vector<TableFinding>* index_findings() { return &index_findings_; }
 
  private:
@@ -270,6 +291,16 @@ bool TableCheck::OpenData(Status* result) {
   return true;
 }
 
+void TableCheck::Compare(IndexComparison* comparison, uint32_t later) {
+  if (comparison == nullptr) return;
+  comparison->AllowLater(later);
+  std::string why;
+  if (!comparison->Agrees(&why)) {
+    index_findings_.push_back(
+        TableFinding{TableFinding::kError, index_path_, DisagreementWords(why)});
+  }
+}
+
 bool TableCheck::ReadTail() {
   const Status s = table_->ReadTail(&past_, &end_mark_);
   if (!s.ok()) {
@@ -290,11 +321,6 @@ bool TableCheck::ReadRows(TableCheckHandler* handler, IndexComparison* compariso
     }
     if (comparison != nullptr) comparison->Record(r, record);
     if (handler != nullptr) handler->Record(r, record);
-  }
-  std::string why;
-  if (comparison != nullptr && !comparison->Agrees(&why)) {
-    index_findings_.push_back(
-        TableFinding{TableFinding::kError, index_path_, DisagreementWords(why)});
   }
   return true;
 }
@@ -352,8 +378,9 @@ void TableCheck::Settle(bool held, const TagDefinition* want) {
 }
 
 // One reading of table `name` from the moment `before`: its findings in
-// *findings, once the moment after it was probed and found the same (else
-// *steady is false and *findings says nothing that holds).
+// *findings, once the moment after it was probed and found the same, or
+// only grown by a writer's commits (else *steady is false and *findings
+// says nothing that holds).
 Status ReadOnce(const std::string& name, const Moment& before, std::vector<TableFinding>* findings,
                 TableCheckHandler* handler, const TagDefinition* want, bool* steady) {
   TableCheck check(name.c_str(), findings, before.held);
@@ -372,9 +399,14 @@ Status ReadOnce(const std::string& name, const Moment& before, std::vector<Table
     }
   }
   const Moment after = Probe(name);
-  *steady = before == after;
+  const bool grew = !(before == after) && OnlyGrew(before, after);
+  *steady = before == after || grew;
   if (!*steady || !read) return result;
-  const bool held = before.held || after.held;
+  // A writer that committed between the probes was at work as much as one
+  // that holds the table at either.
+  const bool held = before.held || after.held || grew;
+  const uint32_t counted = HeadCount(after.data_head);
+  check.Compare(comparison.get(), grew && counted < UINT32_MAX ? counted + 1 : 0);
   check.JudgeTail(held);
   check.ForgiveUnfinishedCommit(comparison.get());
   check.FindPackLeftovers(held);

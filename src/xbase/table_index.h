@@ -17,12 +17,8 @@ namespace orvanel {
 
 class TableFile;
 
-// The disagreements told in words of their own, which the check and repair
-// both use. An index whose walk fails: pages, links or key order that do
-// not hold together, which is also what a writer killed inside a page
-// split leaves, and what the next writer mends.
-extern const char kTreeTorn[];
-// "an entry for record 6, past the header's count (an unfinished commit)":
+// A disagreement told in words of its own, which the check and repair
+// both use: "an entry for record 6, past the header's count (an unfinished commit)":
 // the key of a commit cut short after its key went in and before the
 // count did; a reader, which trusts the count, never meets the row.
 std::string UnfinishedCommitEntryWords(uint32_t record);
@@ -65,6 +61,10 @@ class IndexComparison {
   // ones handed in (UnfinishedCommitEntryWords): what a commit cut short
   // after its key leaves, when its row is there past the count.
   bool OnlyUnfinishedCommit() const;
+  // Entries for records past the ones handed in, up to `last`, are a
+  // writer's later commits: the data file grew to `last` records while
+  // the index was read.
+  void AllowLater(uint32_t last) { later_ = last; }
 
  private:
   static constexpr uint32_t kNone = UINT32_MAX;
@@ -83,6 +83,9 @@ class IndexComparison {
   uint32_t included_ = 0;       // of those, the ones the tag holds
   uint32_t first_bad_ = kNone;  // place + 1 of the first entry that is not its row's
   bool past_entry_ = false;     // an entry for the record after the last
+  uint32_t first_beyond_ = 0;   // the first entry for a record past that one, 0 for none
+  uint32_t last_beyond_ = 0;    // the greatest of them
+  uint32_t later_ = 0;          // records up to which entries are later commits
   std::string bad_why_;
 };
 
