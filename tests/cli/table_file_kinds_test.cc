@@ -16,7 +16,6 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 namespace orvanel_test {
@@ -48,12 +47,7 @@ TEST_P(PlantedTableFile, RepairNeverWritesThroughALinkAtItsName) {
   const bool data_file = fs::path(GetParam()).extension() == ".dbf";
   const std::string bytes = data_file ? ReadFile(file()) : "someone else's file\n";
   WriteFile(target, bytes);
-#ifndef _WIN32
-  if (::geteuid() == 0) {
-    ASSERT_EQ(0, ::chown(target.c_str(), 65534, 65534));
-    ASSERT_EQ(0, ::chmod(target.c_str(), 0600));
-  }
-#endif
+  GiveToAnotherUser(target);
   std::error_code error;
   fs::remove(file());
   fs::create_symlink(target, file(), error);

@@ -22,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using orvanel_test::FileExists;
+using orvanel_test::OnWindows;
 using orvanel_test::ReadFile;
 using orvanel_test::ScratchDir;
 using orvanel_test::WriteFile;
@@ -49,24 +50,19 @@ Status Exclusive(const std::string& path, File::Making making) {
                 true);
 }
 
+Status Shared(const std::string& path, File::Mode mode) {
+  std::unique_ptr<File> file;
+  return Opened(Env::Current()->OpenFile(path.c_str(), mode, &file), &file,
+                mode != File::kReadOnly);
+}
+
 const Opening kOpenings[] = {
     {"read only", false,
-     [](const std::string& path) {
-       std::unique_ptr<File> file;
-       return Opened(Env::Current()->OpenFile(path.c_str(), File::kReadOnly, &file), &file,
-                     false);
-     }},
+     [](const std::string& path) { return Shared(path, File::kReadOnly); }},
     {"read and write", true,
-     [](const std::string& path) {
-       std::unique_ptr<File> file;
-       return Opened(Env::Current()->OpenFile(path.c_str(), File::kReadWrite, &file), &file, true);
-     }},
+     [](const std::string& path) { return Shared(path, File::kReadWrite); }},
     {"create or empty", true,
-     [](const std::string& path) {
-       std::unique_ptr<File> file;
-       return Opened(Env::Current()->OpenFile(path.c_str(), File::kCreateTruncate, &file), &file,
-                     true);
-     }},
+     [](const std::string& path) { return Shared(path, File::kCreateTruncate); }},
     {"exclusive, existing", true,
      [](const std::string& path) { return Exclusive(path, File::kOpenOnly); }},
     {"exclusive, made when missing", true,
@@ -75,7 +71,8 @@ const Opening kOpenings[] = {
      [](const std::string& path) { return Exclusive(path, File::kMakeNew); }},
     {"copied to", true,
      [](const std::string& path) {
-       const std::string from = path + ".source";
+       ScratchDir scratch;
+       const std::string from = scratch / "source";
        WriteFile(from, "copied");
        return Env::Current()->CopyWholeFile(from.c_str(), path.c_str());
      }},
@@ -142,6 +139,19 @@ TEST(PlainFileTest, AFileMadeNewOrWhenMissingIsMade) {
   }
   ScratchDir dir;
   EXPECT_EQ(system_error::kFileNotFound, Exclusive(dir / "t.dat", File::kOpenOnly).code());
+}
+
+TEST(PlainFileTest, NobodyOpensADevice) {
+  const std::string device = OnWindows() ? "NUL" : "/dev/null";
+  for (const Opening& opening : kOpenings) {
+    SCOPED_TRACE(opening.name);
+    const Status s = opening.open(device);
+    if (std::string(opening.name) == "exclusive, made new") {
+      EXPECT_FALSE(s.ok());  // the name is taken, or the device refused
+    } else {
+      EXPECT_EQ(kNotPlain, s.code());
+    }
+  }
 }
 
 #ifndef _WIN32
