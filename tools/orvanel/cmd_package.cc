@@ -21,17 +21,18 @@ namespace {
 // are said and do not stop it.
 void CheckBeforePackaging(const fs::path& db, uint16_t server) {
   CatalogCheck check = CheckCatalog(db, server);
-  std::string errors;
+  std::vector<std::string> errors;
   for (const CheckFinding& finding : check.findings) {
     if (finding.severity == CheckFinding::kError) {
-      errors += "\n  " + RenderFinding(finding);
+      errors.push_back(RenderFinding(finding));
     } else {
       std::fprintf(stderr, "orvanel package: %s\n", RenderFinding(finding).c_str());
     }
   }
   if (!errors.empty()) {
-    Failed(PathText(db) + ": the catalog has errors and is not packaged ('orvanel check' tells " +
-           "the same; --no-check packages it anyway):" + errors);
+    FailedWithList(PathText(db) + ": the catalog has errors and is not packaged ('orvanel check' " +
+                       "tells the same; --no-check packages it anyway):",
+                   errors);
   }
 }
 
