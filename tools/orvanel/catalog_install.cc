@@ -11,6 +11,7 @@
 #include "catalog_store.h"
 #include "failure.h"
 #include "paths.h"
+#include "printable.h"
 #include "zipfmt/safe_dir.h"
 #include "zipfmt/table_claim.h"
 
@@ -244,7 +245,7 @@ void InstallCatalog(const Catalog& catalog, const fs::path& db, bool replace) {
     if (Upper(name) != "SVCLUT.TXT") tables.push_back(name);
   }
   if (!tables.empty() && !replace) {
-    Failed(PathText(db) + " already holds a catalog (" + tables.front() +
+    Failed(PathText(db) + " already holds a catalog (" + PrintableText(tables.front()) +
            (tables.size() > 1 ? " and " + std::to_string(tables.size() - 1) + " more files" : "") +
            "); give --force to replace it");
   }

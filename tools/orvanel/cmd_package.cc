@@ -25,21 +25,22 @@ namespace {
 // table or of svclut.txt is in their code page, shown as check shows it.
 void CheckBeforePackaging(const fs::path& db, uint16_t server, bool strict) {
   CatalogCheck check = CheckCatalog(db, server);
-  std::string refused;
+  std::vector<std::string> refused;
   for (CheckFinding& finding : check.findings) {
     finding.problem = Cp1252ToUtf8(finding.problem);
     finding.value = Cp1252ToUtf8(finding.value);
     if (finding.severity == CheckFinding::kError || strict) {
-      refused += "\n  " + RenderFinding(finding);
+      refused.push_back(RenderFinding(finding));
     } else {
       WriteText(stderr, "orvanel package: " + RenderFinding(finding) + "\n");
     }
   }
   if (!refused.empty()) {
-    Failed(PathText(db) + ": the catalog has " +
-           (strict ? "errors or warnings (--strict)" : std::string("errors")) +
-           " and is not packaged ('orvanel check" + (strict ? " --strict" : "") +
-           "' tells the same; --no-check packages it anyway):" + refused);
+    FailedWithList(PathText(db) + ": the catalog has " +
+                       (strict ? "errors or warnings (--strict)" : std::string("errors")) +
+                       " and is not packaged ('orvanel check" + (strict ? " --strict" : "") +
+                       "' tells the same; --no-check packages it anyway):",
+                   refused);
   }
 }
 

@@ -61,7 +61,8 @@ std::string SettleInterruptedReplacement(const fs::path& dir) {
     }
   }
   std::string said;
-  for (const std::string& line : SettleLeftovers(dir)) said += line + "\n";
+  // The lines name what was found in the directory: shown as check shows it.
+  for (const std::string& line : SettleLeftovers(dir)) said += PrintableText(line) + "\n";
   return said;
 }
 

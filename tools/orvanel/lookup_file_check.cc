@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
+#include <memory>
 
 #include "catalog/lookup_line.h"
 #include "catalog_servers.h"
+#include "paths.h"
+#include "platform/env.h"
+#include "platform/system_error.h"
 
 namespace orvanel_cli {
 
@@ -42,15 +45,21 @@ long ServerOfLine(const std::string& line) {
   return static_cast<long>((static_cast<uint32_t>(combined) >> 16) & 0xFFFFu);
 }
 
-std::string ReadWhole(const fs::path& path, bool* read) {
-  std::string file;
-  std::ifstream in(path, std::ios::binary);
-  std::vector<char> block(64 * 1024);
-  while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
-    file.append(block.data(), static_cast<size_t>(in.gcount()));
+// Read as the library reads a table: a pipe or a device at the name is
+// refused at once rather than waited on.
+orvanel::Status ReadWhole(const fs::path& path, std::string* file) {
+  std::unique_ptr<orvanel::File> in;
+  orvanel::Status s = orvanel::Env::Current()->OpenFile(PathText(path).c_str(),
+                                                         orvanel::File::kReadOnly, &in);
+  uint64_t size = 0;
+  if (s.ok()) s = in->Size(&size);
+  if (s.ok()) {
+    file->resize(static_cast<size_t>(size));
+    size_t got = 0;
+    s = in->Read(0, &(*file)[0], file->size(), &got);
+    file->resize(got);
   }
-  *read = in.eof();
-  return file;
+  return s;
 }
 
 }  // namespace
@@ -63,10 +72,13 @@ LookupFileCheck::LookupFileCheck(const fs::path& dir, uint16_t server, const std
     done_ = true;
     return;
   }
-  bool read = false;
-  file_ = ReadWhole(path, &read);
-  if (!read) {
-    Found(CheckFinding::kWarning, 0, "svclut.txt cannot be read", "");
+  const orvanel::Status s = ReadWhole(path, &file_);
+  if (!s.ok()) {
+    Found(CheckFinding::kWarning, 0,
+          "svclut.txt " + (s.code() == orvanel::system_error::kNotPlainFile
+                               ? OpenFailureInWords(s.code())
+                               : std::string("cannot be read")),
+          "");
     file_.clear();
   }
 }
@@ -157,8 +169,8 @@ bool FindOtherServersLine(const fs::path& dir, uint16_t server, uint32_t* line, 
   std::error_code error;
   const fs::path path = dir / kLookupFileName;
   if (!fs::exists(path, error)) return false;
-  bool read = false;
-  const std::string file = ReadWhole(path, &read);
+  std::string file;
+  if (!ReadWhole(path, &file).ok()) return false;
   uint32_t number = 1;
   for (size_t at = 0; at < file.size(); ++number) {
     size_t end = file.find('\n', at);

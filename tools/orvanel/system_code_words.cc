@@ -39,6 +39,7 @@ const CodeWords kCodeWords[] = {
     {267, "Not a directory"},
     {1003, "the operation could not be completed"},
     {1117, "Input/output error"},
+    {1920, "a link, a pipe or a device, not a plain file"},
 };
 
 }  // namespace
