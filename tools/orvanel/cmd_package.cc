@@ -7,7 +7,7 @@
 #include "catalog_model.h"
 #include "catalog_package.h"
 #include "catalog_servers.h"
-#include "code_page.h"
+#include "text/code_page.h"
 #include "command.h"
 #include "failure.h"
 #include "host.h"
@@ -15,6 +15,7 @@
 #include "paths.h"
 #include "printable.h"
 #include "signing/signed_package.h"
+#include "zipfmt/catalog_files.h"
 
 namespace orvanel_cli {
 
@@ -27,8 +28,8 @@ void CheckBeforePackaging(const fs::path& db, uint16_t server, bool strict) {
   CatalogCheck check = CheckCatalog(db, server);
   std::vector<std::string> refused;
   for (CheckFinding& finding : check.findings) {
-    finding.problem = Cp1252ToUtf8(finding.problem);
-    finding.value = Cp1252ToUtf8(finding.value);
+    finding.problem = orvanel::Cp1252ToUtf8(finding.problem);
+    finding.value = orvanel::Cp1252ToUtf8(finding.value);
     if (finding.severity == CheckFinding::kError || strict) {
       refused.push_back(RenderFinding(finding));
     } else {
@@ -54,6 +55,24 @@ void RequireOwnLookupLines(const fs::path& db, uint16_t server) {
          " belongs to the catalog of server " + ServerText(other) + ", not to that of server " +
          ServerText(server) + "; not packaged ('orvanel create --force --beside' of server " +
          ServerText(server) + "'s catalog writes its own svclut.txt)");
+}
+
+// A table file larger than a receiver takes would make a package every
+// receiver refuses: it is not packaged, checks or no checks.
+void CheckSizesBeforePackaging(const fs::path& db, uint16_t server) {
+  char sid[8];
+  std::snprintf(sid, sizeof sid, "%04x", server);
+  for (size_t i = 0; i < orvanel::zip::kCatalogFileCount; ++i) {
+    const orvanel::zip::CatalogFile& file = orvanel::zip::CatalogFileAt(i);
+    const fs::path path = db / (std::string(file.prefix) + sid + file.extension);
+    std::error_code error;
+    const uintmax_t size = fs::file_size(path, error);
+    if (!error && size > file.max_size) {
+      Failed(PathText(path) + ": " + std::to_string(size) + " bytes, more than " + file.what +
+             " can hold (" + std::to_string(file.max_size) +
+             "); receivers would refuse the package, so it is not made");
+    }
+  }
 }
 
 int RunPackage(const std::vector<std::string>& words) {
@@ -85,6 +104,7 @@ int RunPackage(const std::vector<std::string>& words) {
   if (args.Has("no-check") && args.Has("strict")) {
     UsageError("--strict and --no-check contradict each other");
   }
+  CheckSizesBeforePackaging(db, server);
   if (!args.Has("no-check")) CheckBeforePackaging(db, server, args.Has("strict"));
   RequireOwnLookupLines(db, server);
   Package package =
