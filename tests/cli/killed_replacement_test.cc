@@ -47,7 +47,9 @@ const Catalogs& Made() {
                                     "\"}]}");
     EXPECT_EQ(0, RunOrvanel({"create", "--db", dir, c.description[i]}).status);
     c.files[i] = Snapshot(dir);
-    EXPECT_EQ(0, RunProgram(BinDir() + "/pkzip.exe", {"-u", "CTLG0012.zip", "*.*"}, dir)
+    c.files[i].erase("svclut.txt");
+    // A package holds the eight table files, not the lookup file.
+    EXPECT_EQ(0, RunProgram(BinDir() + "/pkzip.exe", {"-u", "CTLG0012.zip", "*.dbf", "*.cdx"}, dir)
                      .exit_code);
     EXPECT_EQ(0, RunProgram(BinDir() + "/zip2exe.exe", {"CTLG0012"}, dir).exit_code);
     c.package[i] = dir + "/CTLG0012.exe";
@@ -60,7 +62,9 @@ const Catalogs& Made() {
 // each create, so its table is known by its service's identifier.
 int WhichCatalog(const std::string& db) {
   const Catalogs& c = Made();
-  const Files there = Snapshot(db);
+  Files there = Snapshot(db);
+  // The lookup file is no package's: each catalog made here has it empty.
+  there.erase("svclut.txt");
   for (int k = 0; k < 3; ++k) {
     bool same = there.size() == c.files[k].size();
     for (const auto& [name, bytes] : c.files[k]) {

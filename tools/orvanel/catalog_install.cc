@@ -11,6 +11,7 @@
 #include "catalog_store.h"
 #include "failure.h"
 #include "paths.h"
+#include "printable.h"
 #include "replacement.h"
 #include "zipfmt/commit_mark.h"
 #include "zipfmt/safe_dir.h"
@@ -341,7 +342,7 @@ void InstallCatalog(const Catalog& catalog, const fs::path& db, bool replace) {
     if (Upper(name) != "SVCLUT.TXT") tables.push_back(name);
   }
   if (!tables.empty() && !replace) {
-    Failed(PathText(db) + " already holds a catalog (" + tables.front() +
+    Failed(PathText(db) + " already holds a catalog (" + PrintableText(tables.front()) +
            (tables.size() > 1 ? " and " + std::to_string(tables.size() - 1) + " more files" : "") +
            "); give --force to replace it");
   }
@@ -353,7 +354,7 @@ void InstallCatalog(const Catalog& catalog, const fs::path& db, bool replace) {
                  "orvanel create: warning: %s also holds the catalog of server 0x%s, whose "
                  "tables are left as they are; svclut.txt is rewritten for server 0x%s and no "
                  "longer lists that catalog's services\n",
-                 PathText(db).c_str(), other.c_str(), sid.c_str());
+                 PrintableText(PathText(db)).c_str(), PrintableText(other).c_str(), sid.c_str());
   }
   // The catalog is staged inside db itself: on its file system, whatever
   // is mounted where, and in a directory of its own, so that no reader

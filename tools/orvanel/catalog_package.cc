@@ -11,6 +11,7 @@
 #include "host.h"
 #include "orvanel/Orvanel.h"
 #include "paths.h"
+#include "printable.h"
 
 namespace orvanel_cli {
 
@@ -124,7 +125,7 @@ void RequireEmptyWorkingDir(const fs::path& work) {
   std::sort(names.begin(), names.end());
   std::string held;
   for (size_t i = 0; i < names.size() && i < 5; ++i) {
-    held += (i == 0 ? "" : ", ") + names[i];
+    held += (i == 0 ? "" : ", ") + PrintableText(names[i]);
   }
   if (names.size() > 5) held += " and " + std::to_string(names.size() - 5) + " more";
   Failed("--work " + PathText(work) + " is not empty (it holds " + held +

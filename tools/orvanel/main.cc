@@ -71,15 +71,18 @@ int Run(const Command& command, const std::vector<std::string>& words) {
     return command.run(words);
   } catch (const Failure& failure) {
     // A message may carry bytes of a file or a name given: shown as \xNN
-    // where they would not print, once, here for every command.
-    WriteText(stderr,
-              "orvanel " + std::string(command.name) + ": " + PrintableLines(failure.what()) + "\n");
+    // where they would not print, line ends too, once, here for every
+    // command.
+    std::string text = "orvanel " + std::string(command.name) + ": " +
+                       PrintableText(failure.what()) + "\n";
+    for (const std::string& item : failure.items()) text += "  " + PrintableText(item) + "\n";
+    WriteText(stderr, text);
     if (failure.usage()) {
       std::fprintf(stderr, "Try 'orvanel %s --help'.\n", command.name);
     }
     return failure.status();
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "orvanel %s: %s\n", command.name, PrintableLines(error.what()).c_str());
+    std::fprintf(stderr, "orvanel %s: %s\n", command.name, PrintableText(error.what()).c_str());
     return kExitFailed;
   }
 }
