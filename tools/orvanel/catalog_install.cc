@@ -369,9 +369,13 @@ void InstallCatalog(const Catalog& catalog, const fs::path& db, bool replace) {
   // What an interrupted replacement left is settled first, by the rule
   // repair follows, or nothing is created.
   if (exists) {
-    for (const std::string& line : SettleLeftovers(db, "create")) {
+    std::vector<std::string> left;
+    for (const std::string& line : SettleLeftovers(db, "create", false, &left)) {
       std::fprintf(stderr, "orvanel create: settled what an interrupted replacement left: %s\n",
                    line.c_str());
+    }
+    for (const std::string& line : left) {
+      std::fprintf(stderr, "orvanel create: warning: %s\n", line.c_str());
     }
   }
   Dir db_dir;

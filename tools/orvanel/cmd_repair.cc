@@ -63,7 +63,7 @@ std::string SettleInterruptedReplacement(const fs::path& dir) {
   std::string said;
   // The lines name what was found in the directory, shown as check shows
   // it (SettleLeftovers makes them printable).
-  for (const std::string& line : SettleLeftovers(dir, "repair")) said += line + "\n";
+  for (const std::string& line : SettleLeftovers(dir, "repair", true)) said += line + "\n";
   return said;
 }
 

@@ -94,7 +94,8 @@ std::string LeftoverWords(const Leftovers& found) {
   return what + "the catalog's files are whole; 'orvanel repair' removes it";
 }
 
-std::vector<std::string> SettleLeftovers(const fs::path& dir, const std::string& command) {
+std::vector<std::string> SettleLeftovers(const fs::path& dir, const std::string& command,
+                                         bool strict, std::vector<std::string>* left) {
   Said said;
   const SettleOutcome outcome = Settle(dir, true, &said);
   const std::string where = PrintableText(PathText(dir));
@@ -102,7 +103,8 @@ std::vector<std::string> SettleLeftovers(const fs::path& dir, const std::string&
     case SettleResult::kNothing:
       return {};
     case SettleResult::kSettled:
-      if (outcome.left > 0) {
+      if (outcome.left > 0 && !strict && left != nullptr) *left = said.problems;
+      if (outcome.left > 0 && strict) {
         Failed(where + ": " + Joined(said.done, "\n") + (said.done.empty() ? "" : "\n") +
                Joined(said.problems, "\n"));
       }

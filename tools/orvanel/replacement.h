@@ -37,10 +37,12 @@ std::string LeftoverWords(const Leftovers& found);
 // Settles what FindLeftovers finds; returns one line for each thing done
 // (names printable). A Failure (exit 1), naming what stays and why, when a
 // replacement is still running, the rule does not settle what is there
-// (nothing is changed then), or a rename or removal fails. `command` is
-// the word the refusal begins with ("repair", "create").
+// (nothing is changed then), or a rename or removal fails. Scratch of
+// another user stays: a Failure too when `strict`, else named in *left.
+// `command` names the command in the refusal ("repair", "create").
 std::vector<std::string> SettleLeftovers(const std::filesystem::path& dir,
-                                         const std::string& command);
+                                         const std::string& command, bool strict,
+                                         std::vector<std::string>* left = nullptr);
 
 }  // namespace orvanel_cli
 

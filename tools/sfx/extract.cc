@@ -292,6 +292,12 @@ class Extraction {
     switch (outcome.result) {
       case zip::SettleResult::kNothing:
       case zip::SettleResult::kSettled:
+        // Another user's scratch stays where it is, named.
+        if (outcome.left > 0) {
+          std::fputs("warning: ", stderr);
+          std::fputs(error_->c_str(), stderr);
+          std::fputs("\n", stderr);
+        }
         error_->Set();
         return true;
       case zip::SettleResult::kBusy:
