@@ -36,6 +36,27 @@ void CheckBeforePackaging(const fs::path& db, uint16_t server) {
   }
 }
 
+// "90s", "45m", "12h", "30d": a whole number and a unit, in seconds; at
+// most ten years.
+long long ParseDuration(const std::string& text) {
+  const std::string bad = "--expires takes a number and a unit (90s, 45m, 12h, 30d), not \"" +
+                          text + "\"";
+  if (text.size() < 2 || text.size() > 8) UsageError(bad);
+  const std::string digits = text.substr(0, text.size() - 1);
+  if (digits.find_first_not_of("0123456789") != std::string::npos) UsageError(bad);
+  long long unit = 0;
+  switch (text.back()) {
+    case 's': unit = 1; break;
+    case 'm': unit = 60; break;
+    case 'h': unit = 3600; break;
+    case 'd': unit = 86400; break;
+    default: UsageError(bad);
+  }
+  const long long seconds = std::stoll(digits) * unit;
+  if (seconds < 1 || seconds > 3660LL * 86400) UsageError("--expires is from 1s to 3660d, not " + text);
+  return seconds;
+}
+
 // A table file larger than a receiver takes would make a package every
 // receiver refuses: it is not packaged, checks or no checks.
 void CheckSizesBeforePackaging(const fs::path& db, uint16_t server) {
@@ -58,8 +79,10 @@ int RunPackage(const std::vector<std::string>& words) {
   Args args = Args::Parse(
       words,
       {{"server", true}, {"db", true}, {"catalog", true}, {"work", true}, {"no-check", false},
-       {"sign", true}},
+       {"sign", true}, {"expires", true}},
       0, 0);
+  if (args.Has("expires") && !args.Has("sign")) UsageError("--expires needs --sign");
+  const long long expires = args.Has("expires") ? ParseDuration(args.Required("expires")) : 0;
   uint32_t server = ParseNumber(args.Required("server"), kMaxIdentifier, "--server");
   fs::path catalog = AbsoluteDir(args.Required("catalog"));
   fs::path db = DirToRead(args.Required("db"));
@@ -78,7 +101,8 @@ int RunPackage(const std::vector<std::string>& words) {
   if (!args.Has("no-check")) CheckBeforePackaging(db, static_cast<uint16_t>(server));
   Package package =
       args.Has("sign")
-          ? PackageSigned(static_cast<uint16_t>(server), db, catalog, work, args.Required("sign"))
+          ? PackageSigned(static_cast<uint16_t>(server), db, catalog, work, args.Required("sign"),
+                          expires)
           : PackageCatalog(static_cast<uint16_t>(server), db, catalog, work);
   if (!package.tools_from.empty()) {
     std::fprintf(stderr, "orvanel package: made %s with pkzip.exe and zip2exe.exe from %s\n",
@@ -92,7 +116,8 @@ int RunPackage(const std::vector<std::string>& words) {
 
 const Command kPackageCommand = {
     "package",
-    "[--no-check] [--sign KEY] --server ID --db DIR --catalog DIR [--work DIR]",
+    "[--no-check] [--sign KEY [--expires DURATION]] --server ID --db DIR --catalog DIR "
+    "[--work DIR]",
     "Package a catalog into its self-extracting program for broadcast.",
     "Takes the table files of server ID from the database path and has the\n"
     "catalog root's tools pack them into the program CTLG<sid>.exe (sid: ID as\n"
@@ -117,7 +142,11 @@ const Command kPackageCommand = {
     "  --no-check     package without running the checks first\n"
     "  --sign KEY     also sign the program with the secret key KEY ('orvanel\n"
     "                 keygen'): CTLG<sid>.exe.minisig goes beside each copy,\n"
-    "                 before the program itself\n"
+    "                 before the program itself, and svclut.txt.minisig beside\n"
+    "                 the root's svclut.txt\n"
+    "  --expires DURATION\n"
+    "                 with --sign: receivers refuse the package once DURATION\n"
+    "                 (90s, 45m, 12h, 30d) has passed after its signing\n"
     "\n"
     "Exit status: 0 packaged; 1 the catalog has errors, --work is not empty,\n"
     "or packaging failed (the message says which step); 2 bad usage, or the\n"
