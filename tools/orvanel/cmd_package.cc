@@ -148,7 +148,7 @@ int RunPackage(const std::vector<std::string>& words) {
 
 const Command kPackageCommand = {
     "package",
-    "[--no-check|--strict] [--sign KEY [--expires DURATION]] --server ID --db DIR --catalog DIR "
+    "[--no-check|--strict] [--sign KEY [--expires AGE]] --server ID --db DIR --catalog DIR "
     "[--work DIR]",
     "Package a catalog into its self-extracting program for broadcast.",
     "Takes the table files of server ID from the database path and has the\n"
@@ -178,9 +178,8 @@ const Command kPackageCommand = {
     "                 keygen'): CTLG<sid>.exe.minisig goes beside each copy,\n"
     "                 before the program itself, and svclut.txt.minisig beside\n"
     "                 the root's svclut.txt\n"
-    "  --expires DURATION\n"
-    "                 with --sign: receivers refuse the package once DURATION\n"
-    "                 (90s, 45m, 12h, 30d) has passed after its signing\n"
+    "  --expires AGE  with --sign: receivers refuse the package once it is AGE\n"
+    "                 old (a number and a unit: 90s, 45m, 12h, 30d)\n"
     "\n"
     "Exit status: 0 packaged; 1 no catalog of server ID in the database path,\n"
     "the catalog has errors (or warnings, with --strict), svclut.txt holds\n"
