@@ -86,6 +86,14 @@ class Signed : public ::testing::Test {
 
   static std::string Made(const std::string& name) { return *made_ / name; }
 
+  // The catalog root made once (its tools and tables) copied into `s`.
+  static void LayCopyOfRoot(const ScratchDir& s) {
+    fs::create_directories(s / "root/bin");
+    CopyDirFiles(Made("root/bin"), s / "root/bin");
+    fs::create_directories(s / "root/db");
+    CopyDirFiles(Made("root/db"), s / "root/db");
+  }
+
   // The signed package and its signature in this test's own directory.
   void CopyPackage() {
     for (const char* name : {kProgram, kSignature}) {
@@ -192,10 +200,7 @@ TEST_F(Signed, CrlfLineEndsAreTaken) {
 
 TEST_F(Signed, PackageSignsWithACrlfKey) {
   const ScratchDir& s = scratch_;
-  fs::create_directories(s / "root/bin");
-  CopyDirFiles(Made("root/bin"), s / "root/bin");
-  fs::create_directories(s / "root/db");
-  CopyDirFiles(Made("root/db"), s / "root/db");
+  LayCopyOfRoot(s);
   WriteFile(s / "k.key", Joined(Lines(ReadFile(Made("op.key"))), "\r\n"));
   if (!OnWindows()) fs::permissions(s / "k.key", fs::perms::owner_read | fs::perms::owner_write);
   Outcome run = Package(s, s / "k.key");
@@ -392,10 +397,7 @@ class SignedKeyRefusal : public Signed, public ::testing::WithParamInterface<Key
 
   void LayRoot(const std::string& key_text) {
     const ScratchDir& s = scratch_;
-    fs::create_directories(s / "root/bin");
-    CopyDirFiles(Made("root/bin"), s / "root/bin");
-    fs::create_directories(s / "root/db");
-    CopyDirFiles(Made("root/db"), s / "root/db");
+    LayCopyOfRoot(s);
     WriteFile(s / "k.key", key_text);
     if (!OnWindows()) fs::permissions(s / "k.key", fs::perms::owner_read | fs::perms::owner_write);
   }
@@ -556,10 +558,7 @@ class Fresh : public Signed {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     const ScratchDir& s = scratch_;
-    fs::create_directories(s / "root/bin");
-    CopyDirFiles(Made("root/bin"), s / "root/bin");
-    fs::create_directories(s / "root/db");
-    CopyDirFiles(Made("root/db"), s / "root/db");
+    LayCopyOfRoot(s);
     Outcome run = Package(s, Made("op.key"));
     EXPECT_EQ(0, run.status) << run.err;
     return s / "out/CTLG0012.exe";
@@ -620,10 +619,7 @@ TEST_F(Fresh, ARecordThatIsALinkIsNeitherReadNorWrittenThrough) {
 
 TEST_F(Fresh, AnExpiredPackageIsRefusedAndAFreshOneShowsItsExpiry) {
   const ScratchDir& s = scratch_;
-  fs::create_directories(s / "root/bin");
-  CopyDirFiles(Made("root/bin"), s / "root/bin");
-  fs::create_directories(s / "root/db");
-  CopyDirFiles(Made("root/db"), s / "root/db");
+  LayCopyOfRoot(s);
   for (const char* duration : {"12h", "1s"}) {
     Outcome run = RunOrvanel({"package", "--sign", Made("op.key"), "--expires", duration,
                               "--server", "0x12", "--db", s / "root/db", "--catalog",

@@ -69,7 +69,7 @@ bool Approve(void* context, const char* sid, orvanel::zip::Message* error) {
     }
     gate.replaced = Replaced(gate.target, sid);
     return true;
-  } catch (const Failure& failure) {
+  } catch (const std::exception& failure) {
     error->Set() << failure.what();
     return false;
   }
