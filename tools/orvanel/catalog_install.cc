@@ -10,8 +10,10 @@
 
 #include "catalog_store.h"
 #include "failure.h"
+#include "host.h"
 #include "paths.h"
 #include "printable.h"
+#include "zipfmt/interrupt.h"
 #include "zipfmt/safe_dir.h"
 #include "zipfmt/table_claim.h"
 
@@ -109,9 +111,14 @@ class Swap {
     if (!db_.CreateFresh("commit", &marker_) || !marker_.Sync() || !marker_.Close()) {
       Failed("cannot write in " + PathText(db_path_) + ": " + ErrnoText(errno));
     }
+    // An end asked for from outside (interrupts are held) undoes the lot,
+    // up to the last rename.
     for (size_t i = 0; i < files_.size(); ++i) {
+      if (Interrupted()) StopAt(*files_[i]);
       if (!Commit(*files_[i])) Fail(*files_[i]);
+      if (i == 0) orvanel::zip::StopForTest("create-renamed");
     }
+    if (!files_.empty() && Interrupted()) StopAt(*files_.back());
     for (auto& f : files_) {
       if (f->had_old) db_.Remove(f->kept);
       f->new_claim.Release();
@@ -184,6 +191,11 @@ class Swap {
       db_.Rename(f.kept, name);
     }
     f.had_old = f.renamed = false;
+  }
+
+  [[noreturn]] void StopAt(const Swapped& at) {
+    errno = EINTR;
+    Fail(at);
   }
 
   [[noreturn]] void Fail(const Swapped& failed) {
@@ -287,14 +299,22 @@ void InstallCatalog(const Catalog& catalog, const fs::path& db, bool replace) {
   if (!exists && !fs::is_directory(parent, error)) {
     Failed(PathText(db) + ": its parent directory " + PathText(parent) + " does not exist");
   }
+  // Ended from outside (host.h), the staging directory goes, and db when
+  // it was made for it.
   MadeDirs made(MissingDirs(db));
+  RemovedOnInterrupt db_made(exists ? fs::path() : db, Made::kEmptyDir);
   fs::create_directory(db, error);
   if (error) Failed("cannot make " + PathText(db) + ": " + error.message());
   fs::path fresh = MakeUniqueDir(db, ".orvanel-new-");
+  RemovedOnInterrupt fresh_made(fresh, Made::kTree);
   fs::permissions(fresh, fs::perms::owner_all, error);
   RemoveOnExit remove_fresh(fresh);
   BuildCatalog(catalog, fresh);
-  Swap(db, fresh).Run();
+  orvanel::zip::StopForTest("create-built");
+  {
+    InterruptsHeld held;
+    Swap(db, fresh).Run();
+  }
   made.Release();
 }
 

@@ -70,6 +70,12 @@ int RunRepair(const std::vector<std::string>& words) {
   Args args = Args::Parse(words, {{"server", true}}, 1, 1);
   const fs::path dir = DirToRead(args.positional()[0]);
   std::string said = SettleInterruptedReplacement(dir);
+  // What a killed command left in a directory that holds no catalog yet
+  // is all there is to repair there.
+  if (!said.empty() && !args.Has("server") && CatalogServers(dir).empty()) {
+    Print(said);
+    return kExitOk;
+  }
   const uint16_t server =
       ChooseCatalogServer(dir, args.Has("server") ? &args.Required("server") : nullptr);
   // A table another program is writing is its writer's to finish: when one
@@ -124,7 +130,7 @@ const Command kRepairCommand = {
     "(names beginning .orvanel-) is settled first: forward, every new file\n"
     "to its name, once the replacement had begun renaming; back, every old\n"
     "file to its name, when a failure was being undone; else the scratch\n"
-    "files are removed.\n"
+    "files are removed. So also in a directory that holds no catalog yet.\n"
     "\n"
     "Options:\n"
     "  --server ID  the catalog of server ID, when DIR holds several (then\n"

@@ -125,6 +125,7 @@ int main(int argc, char** argv) {
                  PrintableText(argv[1]).c_str());
     return kExitBadInput;
   }
+  HandleInterrupts();
   std::vector<std::string> words(argv + 2, argv + argc);
   if (AsksForHelp(words)) {
     Print(CommandHelp(*command));

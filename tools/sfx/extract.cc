@@ -8,6 +8,7 @@
 #include "sfx/entry_name.h"
 #include "zipfmt/dos_time.h"
 #include "zipfmt/file_util.h"
+#include "zipfmt/interrupt.h"
 #include "zipfmt/safe_dir.h"
 #include "zipfmt/table_claim.h"
 #include "zipfmt/zip_reader.h"
@@ -58,6 +59,13 @@ zip::Piece InDir(const Dir& dir) {
 bool OutOfMemory(zip::Message* error) {
   error->Set() << "out of memory";
   return false;
+}
+
+// A request to end the program (see interrupt.h), seen at each step.
+bool EndRequested(zip::Message* error) {
+  if (zip::EndRequested() == 0) return false;
+  error->Set() << "interrupted; nothing was extracted";
+  return true;
 }
 
 // Two entries of one name would leave only the last; two that differ only
@@ -121,6 +129,7 @@ bool CheckArchive(zip::ByteSource* source, const zip::Directory& dir,
   if (!CheckNamesDiffer(dir, error)) return false;
   for (size_t i = 0; i < dir.size(); ++i) {
     const zip::Entry& e = dir[i];
+    if (EndRequested(error)) return false;
     if (!zip::LocateData(source, dir, e, &data_offsets[i], error)) return false;
     if (e.IsDirectory() && e.uncompressed_size != 0) {
       error->Set() << "damaged archive: directory entry \"" << e.quoted_name()
@@ -226,8 +235,9 @@ class Extraction {
     slots_ = new (std::nothrow) Slot[dir_.size() ? dir_.size() : 1];
     if (slots_ == nullptr) return OutOfMemory(error_);
     for (size_t i = 0; i < dir_.size(); ++i) {
-      if (!Stage(i)) return Fail();
+      if (EndRequested(error_) || !Stage(i)) return Fail();
     }
+    zip::StopForTest("extract-staged");
     // From here on an interruption is finished forward: the marker tells
     // repair that every new file is whole (see replacement.h of the
     // orvanel command).
@@ -238,8 +248,10 @@ class Extraction {
       return Fail();
     }
     for (size_t i = 0; i < dir_.size(); ++i) {
-      if (!Commit(i)) return Fail();
+      if (EndRequested(error_) || !Commit(i)) return Fail();
+      if (i == 0) zip::StopForTest("extract-renamed");
     }
+    if (EndRequested(error_)) return Fail();
     Finish();
     return true;
   }
@@ -351,6 +363,7 @@ class Extraction {
   static bool WriteToFile(void* context, const unsigned char* data, size_t n,
                           zip::Message* error) {
     Sink* s = static_cast<Sink*>(context);
+    if (EndRequested(error)) return false;
     if (!s->file->Write(data, n)) {
       error->Set() << "cannot write " << InDir(s->slot->parent) << "/"
                    << s->slot->base << ": " << zip::LastErrorText();
