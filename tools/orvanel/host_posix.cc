@@ -19,6 +19,7 @@
 
 #include "failure.h"
 #include "host.h"
+#include "host_interrupts.h"
 #include "paths.h"
 #include "zipfmt/interrupt.h"
 
@@ -217,7 +218,9 @@ void Install(int signal_number, bool handled) {
   sigaction(signal_number, &action, nullptr);
 }
 
-int Register(const fs::path& path, Made what) {
+}  // namespace
+
+int RegisterRemoval(const fs::path& path, Made what) {
   const std::string text = path.string();
   if (text.empty() || text.size() >= sizeof g_registered[0].path) return -1;
   SignalsBlocked blocked;
@@ -244,35 +247,17 @@ int Register(const fs::path& path, Made what) {
   return -1;
 }
 
-void Unregister(int slot) {
+void UnregisterRemoval(int slot) {
   if (slot < 0) return;
   SignalsBlocked blocked;
   g_registered[slot].used = 0;
 }
 
-}  // namespace
+int ChangeHolders(int by) { return g_held += by; }
 
 void HandleInterrupts() {
   for (int signal_number : kEnds) Install(signal_number, true);
 }
-
-RemovedOnInterrupt::RemovedOnInterrupt(const fs::path& path, Made what)
-    : slot_(Register(path, what)) {}
-
-RemovedOnInterrupt::~RemovedOnInterrupt() { Unregister(slot_); }
-
-void RemovedOnInterrupt::Release() {
-  Unregister(slot_);
-  slot_ = -1;
-}
-
-InterruptsHeld::InterruptsHeld() { ++g_held; }
-
-InterruptsHeld::~InterruptsHeld() {
-  if (--g_held == 0) EndIfInterrupted();
-}
-
-bool Interrupted() { return orvanel::zip::EndRequested() != 0; }
 
 void EndIfInterrupted() {
   if (!Interrupted()) return;
@@ -282,8 +267,8 @@ void EndIfInterrupted() {
 }
 
 void RemoveOnInterrupt(const fs::path& dir) {
-  Unregister(g_demo_slot);
-  g_demo_slot = dir.empty() ? -1 : Register(dir, Made::kTree);
+  UnregisterRemoval(g_demo_slot);
+  g_demo_slot = dir.empty() ? -1 : RegisterRemoval(dir, Made::kTree);
   Install(SIGPIPE, !dir.empty());
   if (!dir.empty()) HandleInterrupts();
 }

@@ -12,6 +12,7 @@
 
 #include "failure.h"
 #include "host.h"
+#include "host_interrupts.h"
 #include "paths.h"
 #include "zipfmt/interrupt.h"
 
@@ -124,7 +125,9 @@ BOOL WINAPI OnEvent(DWORD event) {
   return FALSE;
 }
 
-int Register(const fs::path& path, Made what) {
+}  // namespace
+
+int RegisterRemoval(const fs::path& path, Made what) {
   Registered r{path, what, {}};
   std::error_code error;
   if (what == Made::kNewNames) {
@@ -137,11 +140,15 @@ int Register(const fs::path& path, Made what) {
   return g_next++;
 }
 
-void Unregister(int slot) {
+void UnregisterRemoval(int slot) {
   if (slot < 0) return;
   std::lock_guard<std::mutex> lock(g_mutex);
   g_registered.erase(slot);
 }
+
+int ChangeHolders(int by) { return g_held += by; }
+
+namespace {
 
 fs::path LockOf(const fs::path& dir) { return fs::path(dir.wstring() + L".lock"); }
 
@@ -152,24 +159,6 @@ void HandleInterrupts() {
   (void)installed;
 }
 
-RemovedOnInterrupt::RemovedOnInterrupt(const fs::path& path, Made what)
-    : slot_(Register(path, what)) {}
-
-RemovedOnInterrupt::~RemovedOnInterrupt() { Unregister(slot_); }
-
-void RemovedOnInterrupt::Release() {
-  Unregister(slot_);
-  slot_ = -1;
-}
-
-InterruptsHeld::InterruptsHeld() { ++g_held; }
-
-InterruptsHeld::~InterruptsHeld() {
-  if (--g_held == 0) EndIfInterrupted();
-}
-
-bool Interrupted() { return orvanel::zip::EndRequested() != 0; }
-
 void EndIfInterrupted() {
   if (!Interrupted()) return;
   RemoveRegistered();
@@ -177,8 +166,8 @@ void EndIfInterrupted() {
 }
 
 void RemoveOnInterrupt(const fs::path& dir) {
-  Unregister(g_demo_slot);
-  g_demo_slot = dir.empty() ? -1 : Register(dir, Made::kTree);
+  UnregisterRemoval(g_demo_slot);
+  g_demo_slot = dir.empty() ? -1 : RegisterRemoval(dir, Made::kTree);
   HandleInterrupts();
 }
 
