@@ -420,6 +420,8 @@ std::string OpenFailureInWords(unsigned long result) {
       return "is in use by another program that does not share it";
     case 13:
       return "is damaged";
+    case 1920:
+      return "is a link, a pipe or a device, not a plain file (refused)";
     default:
       return "cannot be opened";
   }

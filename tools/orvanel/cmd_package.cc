@@ -12,6 +12,7 @@
 #include "paths.h"
 #include "printable.h"
 #include "signing/signed_package.h"
+#include "zipfmt/catalog_files.h"
 
 namespace orvanel_cli {
 
@@ -33,6 +34,24 @@ void CheckBeforePackaging(const fs::path& db, uint16_t server) {
     FailedWithList(PathText(db) + ": the catalog has errors and is not packaged ('orvanel check' " +
                        "tells the same; --no-check packages it anyway):",
                    errors);
+  }
+}
+
+// A table file larger than a receiver takes would make a package every
+// receiver refuses: it is not packaged, checks or no checks.
+void CheckSizesBeforePackaging(const fs::path& db, uint16_t server) {
+  char sid[8];
+  std::snprintf(sid, sizeof sid, "%04x", server);
+  for (size_t i = 0; i < orvanel::zip::kCatalogFileCount; ++i) {
+    const orvanel::zip::CatalogFile& file = orvanel::zip::CatalogFileAt(i);
+    const fs::path path = db / (std::string(file.prefix) + sid + file.extension);
+    std::error_code error;
+    const uintmax_t size = fs::file_size(path, error);
+    if (!error && size > file.max_size) {
+      Failed(PathText(path) + ": " + std::to_string(size) + " bytes, more than " + file.what +
+             " can hold (" + std::to_string(file.max_size) +
+             "); receivers would refuse the package, so it is not made");
+    }
   }
 }
 
@@ -61,6 +80,7 @@ int RunPackage(const std::vector<std::string>& words) {
     remove_work.Reset(work);
   }
   RemovedOnInterrupt work_made(work, Made::kTree);
+  CheckSizesBeforePackaging(db, static_cast<uint16_t>(server));
   if (!args.Has("no-check")) CheckBeforePackaging(db, static_cast<uint16_t>(server));
   Package package =
       args.Has("sign")

@@ -1,9 +1,12 @@
 #include "lookup_file_check.h"
 
 #include <algorithm>
-#include <fstream>
+#include <memory>
 
 #include "catalog/lookup_line.h"
+#include "paths.h"
+#include "platform/env.h"
+#include "platform/system_error.h"
 
 namespace orvanel_cli {
 
@@ -28,17 +31,25 @@ LookupFileCheck::LookupFileCheck(const fs::path& dir, uint16_t server, const std
     done_ = true;
     return;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (in) {
-    const uintmax_t size = fs::file_size(path, error);
-    if (!error) file_.reserve(static_cast<size_t>(size));
-    std::vector<char> block(64 * 1024);
-    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
-      file_.append(block.data(), static_cast<size_t>(in.gcount()));
-    }
+  // Read as the library reads a table: a pipe or a device at the name is
+  // refused at once rather than waited on.
+  std::unique_ptr<orvanel::File> in;
+  orvanel::Status s = orvanel::Env::Current()->OpenFile(PathText(path).c_str(),
+                                                         orvanel::File::kReadOnly, &in);
+  uint64_t size = 0;
+  if (s.ok()) s = in->Size(&size);
+  if (s.ok()) {
+    file_.resize(static_cast<size_t>(size));
+    size_t got = 0;
+    s = in->Read(0, &file_[0], file_.size(), &got);
+    file_.resize(got);
   }
-  if (!in && !in.eof()) {
-    Found(0, "svclut.txt cannot be read", "");
+  if (!s.ok()) {
+    Found(0,
+          "svclut.txt " + (s.code() == orvanel::system_error::kNotPlainFile
+                               ? OpenFailureInWords(s.code())
+                               : std::string("cannot be read")),
+          "");
     file_.clear();
   }
 }
