@@ -195,6 +195,17 @@ INSTANTIATE_TEST_SUITE_P(
                        d + "/sent"};
              },
              ""},
+        Step{"SignedPackageRunningItsArchiver",
+             [](const std::string& d, const std::string&) {
+               StoppingRoot(d + "/root");
+               ASSERT_EQ(0, RunOrvanel({"keygen", d + "/op"}).status);
+             },
+             TheCommand,
+             [](const std::string& d) -> std::vector<std::string> {
+               return {"package", "--sign", d + "/op.key", "--server", "0x12", "--db",
+                       d + "/root/db", "--catalog", d + "/sent"};
+             },
+             ""},
         Step{"UnpackStaged",
              [](const std::string& d, const std::string&) { OtherCatalog(d + "/out", d); },
              TheCommand,
