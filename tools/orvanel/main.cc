@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "args.h"
 #include "command.h"
 #include "failure.h"
 #include "host.h"
+#include "near_miss.h"
 #include "orvanel/Orvanel.h"
 #include "printable.h"
 
@@ -37,7 +39,7 @@ std::string GeneralHelp() {
   text +=
       "\n"
       "Run 'orvanel COMMAND --help' for a command's arguments, 'orvanel --version'\n"
-      "for the version.\n"
+      "(or -V) for the version.\n"
       "\n"
       "Exit status, for every command: 0 success; 1 a catalog missing, unsound,\n"
       "in use or refused, or the work failed; 2 bad usage or bad input, or a path\n"
@@ -115,17 +117,20 @@ int main(int argc, char** argv) {
     Print(command != nullptr ? CommandHelp(*command) : GeneralHelp());
     return Finish(kExitOk);
   }
-  if (first == "--version") {
+  if (first == "--version" || first == "-V") {
     Print("orvanel " ORVANEL_VERSION "\n");
     return Finish(kExitOk);
   }
   const Command* command = Find(first);
   if (command == nullptr) {
-    std::fprintf(stderr, "orvanel: unknown command \"%s\"\nTry 'orvanel --help'.\n",
-                 PrintableText(argv[1]).c_str());
+    std::vector<std::string> known = {"--help", "--version", "help"};
+    for (const Command* c : kCommands) known.push_back(c->name);
+    std::fprintf(stderr, "orvanel: unknown command \"%s\"%s\nTry 'orvanel --help'.\n",
+                 PrintableText(argv[1]).c_str(), DidYouMean(first, known).c_str());
     return kExitBadInput;
   }
   HandleInterrupts();
+  SetSynopsis(command->synopsis);
   std::vector<std::string> words(argv + 2, argv + argc);
   if (AsksForHelp(words)) {
     Print(CommandHelp(*command));
