@@ -22,7 +22,6 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 namespace orvanel_test {
@@ -39,12 +38,7 @@ class Target {
   Target(const ScratchDir& outside, const std::string& name, const std::string& bytes)
       : path_(outside / name), bytes_(bytes) {
     WriteFile(path_, bytes_);
-#ifndef _WIN32
-    if (::geteuid() == 0) {
-      EXPECT_EQ(0, ::chown(path_.c_str(), 65534, 65534));
-      EXPECT_EQ(0, ::chmod(path_.c_str(), 0600));
-    }
-#endif
+    GiveToAnotherUser(path_);
   }
   const std::string& path() const { return path_; }
   ::testing::AssertionResult Unchanged() const {
@@ -110,12 +104,14 @@ struct LinkedTable {
   std::string name = dir / "SVC_0012";
   std::unique_ptr<Target> target;
 
-  bool Plant(const char* ext) {
+  // `empty`: the moved file emptied, damage a repair would mend.
+  bool Plant(const char* ext, bool empty = false) {
     {
       CXDataBaseL db;
       if (!CreateServiceTable(&db, name) || !AddRow(&db, 1) || !AddRow(&db, 2)) return false;
     }
-    target.reset(new Target(outside, std::string("moved") + ext, ReadFile(name + ext)));
+    const std::string bytes = empty ? "" : ReadFile(name + ext);
+    target.reset(new Target(outside, std::string("moved") + ext, bytes));
     return PlantLink(target->path(), name + ext);
   }
 };
@@ -141,12 +137,12 @@ TEST(LinkAtATableName, RepairRefusesALinkAtEitherFile) {
   for (const char* ext : kExtensions) {
     SCOPED_TRACE(ext);
     LinkedTable table;
-    if (!table.Plant(ext)) GTEST_SKIP() << "this system makes no symbolic links for the tests";
-    // Damage that repair would mend, so that only the link stops it: the
-    // index made empty behind the link.
-    if (std::string(ext) == ".cdx") WriteFile(table.target->path(), "");
-    Target& target = *table.target;
-    target = Target(table.outside, std::string("moved") + ext, ReadFile(target.path()));
+    // Behind a link at the index, an empty index that repair would
+    // rebuild, so that only the link stops it.
+    if (!table.Plant(ext, std::string(ext) == ".cdx")) {
+      GTEST_SKIP() << "this system makes no symbolic links for the tests";
+    }
+    const Target& target = *table.target;
     const orvanel::RepairOutcome outcome = orvanel::RepairTable(table.name.c_str(), static_cast<const orvanel::TagDefinition*>(nullptr));
     EXPECT_EQ(kNotPlainFile, outcome.error.code());
     EXPECT_EQ(table.name + ext, fs::path(outcome.file).generic_string());
@@ -243,21 +239,26 @@ TEST(LinkInACatalog, CreateCatalogRefusesALinkAtEveryTableName) {
   }
 }
 
-TEST(LinkInACatalog, TheLookupFileIsNeverWrittenThroughALink) {
-  ScratchDir dir, outside;
-  Target target(outside, "victim", "the victim's own bytes\n");
-  PLANT_OR_SKIP(target.path(), dir / "svclut.txt");
-  InDirectory in(dir.path());
-  std::unique_ptr<CXCatalog> catalog(NewCatalog(dir.path()));
+// A catalog made in `dir`, whose lookup file is refused: the first
+// category opens it, the service entry's line counts as missing, and
+// packaging does not ship the catalog without it.
+void ExpectLookupFileRefused(const std::string& dir) {
+  InDirectory in(dir);
+  std::unique_ptr<CXCatalog> catalog(NewCatalog(dir));
   ASSERT_NE(0u, catalog->CreateCatalog());
-  // The first category opens the lookup file; the service entry's line
-  // counts as missing, so that packaging does not ship the catalog.
   Committed committed;
   EXPECT_EQ(0, AddRound(catalog.get(), 1, &committed));
   char message[512] = "";
   EXPECT_EQ(CXCatalog::CCE_COPY_FAILED, catalog->CompressCatalog(message, sizeof message));
   EXPECT_NE(std::string::npos, std::string(message).find("1920")) << message;
   catalog->CloseCatalog();
+}
+
+TEST(LinkInACatalog, TheLookupFileIsNeverWrittenThroughALink) {
+  ScratchDir dir, outside;
+  Target target(outside, "victim", "the victim's own bytes\n");
+  PLANT_OR_SKIP(target.path(), dir / "svclut.txt");
+  ExpectLookupFileRefused(dir.path());
   EXPECT_TRUE(target.Unchanged());
   EXPECT_TRUE(IsLink(dir / "svclut.txt"));
 }
@@ -347,15 +348,7 @@ TEST(PipeAtATableName, ReadersAndWritersRefuseAPipeAtOnce) {
 TEST(PipeAtATableName, TheLookupFileIsNeverAPipe) {
   ScratchDir dir;
   PlantPipe(dir / "svclut.txt");
-  InDirectory in(dir.path());
-  std::unique_ptr<CXCatalog> catalog(NewCatalog(dir.path()));
-  ASSERT_NE(0u, catalog->CreateCatalog());
-  Committed committed;
-  EXPECT_EQ(0, AddRound(catalog.get(), 1, &committed));
-  char message[512] = "";
-  EXPECT_EQ(CXCatalog::CCE_COPY_FAILED, catalog->CompressCatalog(message, sizeof message));
-  EXPECT_NE(std::string::npos, std::string(message).find("1920")) << message;
-  catalog->CloseCatalog();
+  ExpectLookupFileRefused(dir.path());
 }
 
 #endif
