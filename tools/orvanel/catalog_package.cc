@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-<<<<<<< HEAD
-#include <memory>
-=======
 #include <cstdlib>
->>>>>>> main
+#include <memory>
 #include <system_error>
 #include <vector>
 

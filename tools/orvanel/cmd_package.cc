@@ -11,10 +11,7 @@
 #include "command.h"
 #include "failure.h"
 #include "host.h"
-<<<<<<< HEAD
-=======
 #include "lookup_file_check.h"
->>>>>>> main
 #include "paths.h"
 #include "printable.h"
 #include "signing/signed_package.h"
@@ -108,18 +105,13 @@ int RunPackage(const std::vector<std::string>& words) {
     work = MakeLockedScratchDir(temp, kPackageScratchPrefix);
     remove_work.Reset(work);
   }
-<<<<<<< HEAD
   RemovedOnInterrupt work_made(work, Made::kTree);
-  CheckSizesBeforePackaging(db, static_cast<uint16_t>(server));
-  if (!args.Has("no-check")) CheckBeforePackaging(db, static_cast<uint16_t>(server));
-=======
   if (args.Has("no-check") && args.Has("strict")) {
     UsageError("--strict and --no-check contradict each other");
   }
   CheckSizesBeforePackaging(db, server);
   if (!args.Has("no-check")) CheckBeforePackaging(db, server, args.Has("strict"));
   RequireOwnLookupLines(db, server);
->>>>>>> main
   Package package =
       args.Has("sign")
           ? PackageSigned(static_cast<uint16_t>(server), db, catalog, work, args.Required("sign"))
@@ -166,21 +158,15 @@ const Command kPackageCommand = {
     "                 keygen'): CTLG<sid>.exe.minisig goes beside each copy,\n"
     "                 before the program itself\n"
     "\n"
-<<<<<<< HEAD
     "Ended by an interrupt, a request to terminate or a closed terminal, it\n"
     "removes what it made (scratch, staged files, directories it made) and\n"
     "ends by that signal.\n"
     "\n"
-    "Exit status: 0 packaged; 1 the catalog has errors, --work is not empty,\n"
-    "or packaging failed (the message says which step); 2 bad usage, or the\n"
-    "database path missing or not a directory.\n",
-=======
     "Exit status: 0 packaged; 1 no catalog of server ID in the database path,\n"
     "the catalog has errors (or warnings, with --strict), svclut.txt holds\n"
     "another server's lines, --work is not empty, or packaging failed (the\n"
     "message says which step); 2 bad usage, the database path missing or not\n"
     "a directory, or a part of --catalog's or --work's path not a directory.\n",
->>>>>>> main
     RunPackage,
 };
 
