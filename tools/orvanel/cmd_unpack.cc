@@ -9,6 +9,7 @@
 #include "args.h"
 #include "command.h"
 #include "failure.h"
+#include "host.h"
 #include "paths.h"
 #include "sfx/extract.h"
 #include "signing/freshness.h"
@@ -111,6 +112,9 @@ int RunUnpack(const std::vector<std::string>& words) {
     Failed(error.c_str());
   }
   const orvanel::sfx::BeforeWriting before{&Approve, &gate};
+  // Ended from outside, the extraction sees it at its next step and
+  // undoes what it did; then the command ends by the signal.
+  InterruptsHeld held;
   if (!orvanel::sfx::ExtractArchive(&source, PathText(target).c_str(), &error, &before)) {
     // A refusal of the gate's is already a whole message.
     const char* text = error.c_str();
