@@ -150,7 +150,9 @@ class Settling {
       return Say(SettleResult::kFailed);
     }
     if (names_.size() == 0) return outcome_;
-    for (size_t i = 0; i < names_.size(); ++i) {
+    // Asking takes a lock for a moment, which a command that only reads
+    // does not do: it reports what settling would do.
+    for (size_t i = 0; i < names_.size() && act_; ++i) {
       if (dir_.InUse(names_[i])) {
         Problem() << names_[i]
                   << ": held by a replacement that is still running; nothing was settled "
