@@ -44,9 +44,11 @@ class Names {
     Clear();
     only_ = leftovers_only;
     if (!dir.List(&Names::Take, this)) return false;
-    std::qsort(names_, count_, sizeof(char*), [](const void* a, const void* b) {
-      return std::strcmp(*static_cast<char* const*>(a), *static_cast<char* const*>(b));
-    });
+    if (count_ > 1) {
+      std::qsort(names_, count_, sizeof(char*), [](const void* a, const void* b) {
+        return std::strcmp(*static_cast<char* const*>(a), *static_cast<char* const*>(b));
+      });
+    }
     return ok_;
   }
   size_t size() const { return count_; }
