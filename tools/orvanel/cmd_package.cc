@@ -8,6 +8,7 @@
 #include "catalog_package.h"
 #include "command.h"
 #include "failure.h"
+#include "package_system.h"
 #include "paths.h"
 #include "printable.h"
 #include "signing/signed_package.h"
@@ -38,7 +39,7 @@ int RunPackage(const std::vector<std::string>& words) {
   Args args = Args::Parse(
       words,
       {{"server", true}, {"db", true}, {"catalog", true}, {"work", true}, {"no-check", false},
-       {"sign", true}},
+       {"sign", true}, {"for", true}},
       0, 0);
   uint32_t server = ParseNumber(args.Required("server"), kMaxIdentifier, "--server");
   fs::path catalog = AbsoluteDir(args.Required("catalog"));
@@ -55,6 +56,7 @@ int RunPackage(const std::vector<std::string>& words) {
     remove_work.Reset(work);
   }
   if (!args.Has("no-check")) CheckBeforePackaging(db, static_cast<uint16_t>(server));
+  if (args.Has("for")) LayOutToolsFor(ParseTargetSystem(args.Required("for")), db.parent_path());
   Package package =
       args.Has("sign")
           ? PackageSigned(static_cast<uint16_t>(server), db, catalog, work, args.Required("sign"))
@@ -71,7 +73,7 @@ int RunPackage(const std::vector<std::string>& words) {
 
 const Command kPackageCommand = {
     "package",
-    "[--no-check] [--sign KEY] --server ID --db DIR --catalog DIR [--work DIR]",
+    "[--no-check] [--sign KEY] [--for SYSTEM] --server ID --db DIR --catalog DIR [--work DIR]",
     "Package a catalog into its self-extracting program for broadcast.",
     "Takes the table files of server ID from the database path and has the\n"
     "catalog root's tools pack them into the program CTLG<sid>.exe (sid: ID as\n"
@@ -97,6 +99,12 @@ const Command kPackageCommand = {
     "  --sign KEY     also sign the program with the secret key KEY ('orvanel\n"
     "                 keygen'): CTLG<sid>.exe.minisig goes beside each copy,\n"
     "                 before the program itself\n"
+    "  --for SYSTEM   make the program for receivers that run SYSTEM, windows\n"
+    "                 or linux: the root's bin/zip2exe.exe becomes the one\n"
+    "                 installed for it when it makes another system's programs\n"
+    "                 (it says so). Without --for, bin/ is used as it is, and a\n"
+    "                 new bin/ makes programs for the system orvanel runs on.\n"
+    "                 A Linux orvanel makes both; a Windows one Windows only\n"
     "\n"
     "Exit status: 0 packaged; 1 the catalog has errors, --work is not empty,\n"
     "or packaging failed (the message says which step); 2 bad usage, or the\n"
