@@ -21,13 +21,18 @@ target_include_directories(orvanel_header_check PRIVATE ${CMAKE_SOURCE_DIR}/incl
 target_compile_options(orvanel_header_check PRIVATE -Wall -Wextra -Werror)
 
 # The export table holds the exported classes and the decoder, nothing else.
+# The C functions are exactly those of the C header, in the .def (Windows)
+# or the version script (Linux) too.
 if(WIN32)
   set(export_kind dll)
+  set(export_list ${CMAKE_SOURCE_DIR}/src/capi/orvanel_c.def)
 else()
   set(export_kind so)
+  set(export_list ${CMAKE_SOURCE_DIR}/src/capi/orvanel_c.map)
 endif()
 add_test(NAME exports.only_the_public_interface
-  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/exports/check-exports.sh ${export_kind} $<TARGET_FILE:orvanel>)
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/exports/check-exports.sh ${export_kind} $<TARGET_FILE:orvanel>
+          ${CMAKE_SOURCE_DIR}/include/orvanel/orvanel_c.h ${export_list})
 
 # What `cmake --install` gives a caller.
 if(WIN32)
@@ -86,3 +91,6 @@ if(NOT WIN32)
   add_test(NAME install.deps_wait_for_a_held_lock
     COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/install/install-deps-waits.sh ${CMAKE_SOURCE_DIR})
 endif()
+
+# The C interface and its bindings.
+include(${CMAKE_CURRENT_SOURCE_DIR}/capi/CInterfaceTests.cmake)

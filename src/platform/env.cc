@@ -35,10 +35,10 @@ Status File::Open(const char* path, Mode mode, File** out) {
   return s;
 }
 
-Status File::OpenExclusive(const char* path, bool create, const LockRange* ranges, size_t count,
+Status File::OpenExclusive(const char* path, File::Making making, const LockRange* ranges, size_t count,
                            File** out) {
   std::unique_ptr<File> file;
-  Status s = Env::Current()->OpenExclusive(path, create, ranges, count, &file);
+  Status s = Env::Current()->OpenExclusive(path, making, ranges, count, &file);
   *out = file.release();
   return s;
 }
@@ -52,9 +52,9 @@ Status File::TestExclusive(const char* path, const LockRange* ranges, size_t cou
 Status EnvWrapper::OpenFile(const char* path, File::Mode mode, std::unique_ptr<File>* out) {
   return target_->OpenFile(path, mode, out);
 }
-Status EnvWrapper::OpenExclusive(const char* path, bool create, const LockRange* ranges,
+Status EnvWrapper::OpenExclusive(const char* path, File::Making making, const LockRange* ranges,
                                  size_t count, std::unique_ptr<File>* out) {
-  return target_->OpenExclusive(path, create, ranges, count, out);
+  return target_->OpenExclusive(path, making, ranges, count, out);
 }
 Status EnvWrapper::TestExclusive(const char* path, const LockRange* ranges, size_t count,
                                  bool* held) {

@@ -65,11 +65,14 @@ class Env {
 
   // --- Files read and written in place (see file.h) ---------------------
 
-  // Opens `path` as `mode` says, for others to read and write as well.
+  // Opens `path` as `mode` says, for others to read and write as well;
+  // only a plain file, and for writing never through a link (file.h): 1920
+  // (kNotPlainFile) otherwise.
   virtual Status OpenFile(const char* path, File::Mode mode, std::unique_ptr<File>* out) = 0;
 
   // Opens `path` for reading and writing as its one writer, without
-  // truncating it (created empty when missing and `create`), and takes
+  // truncating it, found or made as `making` says and refused as a writer
+  // is (file.h: a link, pipe or device at the name is 1920), and takes
   // without blocking every signal of exclusive use: on posix `flock`
   // LOCK_EX and an open-file-description write lock on each range; on
   // Windows the handle denies write sharing to every other opener and
@@ -80,7 +83,7 @@ class Env {
   // passed, and then fails with 32 (kSharingViolation); when the holder is
   // another File of this process it fails with 32 at once, since that
   // holder cannot let go while this thread waits.
-  virtual Status OpenExclusive(const char* path, bool create, const LockRange* ranges,
+  virtual Status OpenExclusive(const char* path, File::Making making, const LockRange* ranges,
                                size_t count, std::unique_ptr<File>* out) = 0;
 
   // Whether another writer holds `path` now, asked without taking
@@ -101,7 +104,9 @@ class Env {
   // posix the copy gets the source's permission bits, so a program stays
   // executable. Copying a file onto itself is refused (32,
   // kSharingViolation) rather than emptying it. A copy that fails part way
-  // removes what it wrote.
+  // removes what it wrote. Only plain files, as file.h has them: the source
+  // read as a reader reads, `to` written as a writer writes, never through
+  // a link at its name (1920, kNotPlainFile).
   virtual Status CopyWholeFile(const char* from, const char* to) = 0;
 
   // As CopyWholeFile, but `to` must be a new name: it is created only when
@@ -215,7 +220,7 @@ class EnvWrapper : public Env {
   Env* target() const { return target_; }
 
   Status OpenFile(const char* path, File::Mode mode, std::unique_ptr<File>* out) override;
-  Status OpenExclusive(const char* path, bool create, const LockRange* ranges, size_t count,
+  Status OpenExclusive(const char* path, File::Making making, const LockRange* ranges, size_t count,
                        std::unique_ptr<File>* out) override;
   Status TestExclusive(const char* path, const LockRange* ranges, size_t count,
                        bool* held) override;

@@ -35,6 +35,14 @@ struct FilePatch {
   size_t n;
 };
 
+// What may stand at a file's name. Writers open only a plain file, never
+// through a link (on Windows a reparse point) at the name, so that a link
+// planted where a table or the lookup file goes cannot send their bytes to
+// another file; a file they make is made new (O_EXCL, CREATE_NEW), never
+// taken over from whoever made the name first. Readers follow a link, which
+// changes nothing. Nobody opens a pipe or a device: the open does not wait
+// for one (O_NONBLOCK on posix) and is refused at once. Either refusal is
+// 1920 (kNotPlainFile); a directory is 5 (kAccessDenied), as Windows has it.
 class File {
  public:
   enum Mode {
@@ -43,13 +51,20 @@ class File {
     kCreateTruncate  // created, or emptied when it exists; reading and writing
   };
 
+  // What OpenExclusive finds at its path.
+  enum Making {
+    kOpenOnly,    // an existing file; 2 when there is none
+    kOpenOrMake,  // an existing file, or one made empty when there is none
+    kMakeNew      // a file made now: 183 (kAlreadyExists) when the name is taken
+  };
+
   // The three below are Env::Current()'s OpenFile, OpenExclusive and
   // TestExclusive (see env.h) for callers that keep a raw File: 0 on
   // success with *out set, else the system error code with *out null.
   static Status Open(const char* path, Mode mode, File** out);
 
-  static Status OpenExclusive(const char* path, bool create, const LockRange* ranges, size_t count,
-                              File** out);
+  static Status OpenExclusive(const char* path, Making making, const LockRange* ranges,
+                              size_t count, File** out);
 
   // Whether another writer holds `path` now, asked without taking
   // anything: on posix whether any lock conflicts with a write lock on one

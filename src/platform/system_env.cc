@@ -27,10 +27,10 @@ class SystemEnv final : public Env {
     Status s = SystemFile::Open(path, mode, &file);
     return Opened(s, file, out);
   }
-  Status OpenExclusive(const char* path, bool create, const LockRange* ranges, size_t count,
+  Status OpenExclusive(const char* path, File::Making making, const LockRange* ranges, size_t count,
                        std::unique_ptr<File>* out) override {
     File* file = nullptr;
-    Status s = SystemFile::OpenExclusive(path, create, ranges, count, &file);
+    Status s = SystemFile::OpenExclusive(path, making, ranges, count, &file);
     return Opened(s, file, out);
   }
   Status TestExclusive(const char* path, const LockRange* ranges, size_t count,

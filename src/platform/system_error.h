@@ -32,6 +32,12 @@ constexpr unsigned long kFileTooLarge = 223;
 constexpr unsigned long kDirectory = 267;  // the name is not a directory
 constexpr unsigned long kCanNotComplete = 1003;
 constexpr unsigned long kIoDevice = 1117;
+// A name that holds a link (on Windows a reparse point), a pipe, a device
+// or anything else that is no plain file: a writer opens no link, so that
+// nothing planted at a table's name redirects its writes elsewhere, and
+// nobody opens a pipe or a device, which could keep a reader waiting for
+// ever. Windows' own ERROR_CANT_ACCESS_FILE.
+constexpr unsigned long kNotPlainFile = 1920;
 
 }  // namespace system_error
 }  // namespace orvanel

@@ -64,9 +64,10 @@ void OpenIndex(const std::string& path, const TableFile& table, const TagDefinit
   }
   if (!s.ok()) {
     report(TableFinding::kError,
-           s.code() == system_error::kInvalidData
-               ? UnsoundWords(layout)
-               : "cannot be read (system error " + std::to_string(s.code()) + ")");
+           s.code() == system_error::kInvalidData    ? UnsoundWords(layout)
+           : s.code() == system_error::kNotPlainFile ? "is a pipe or a device, not a plain file"
+                                                     : "cannot be read (system error " +
+                                                           std::to_string(s.code()) + ")");
     return;
   }
   if (handler != nullptr) handler->Index(layout);

@@ -27,22 +27,23 @@ const auto kIndexRanges = Ranges(kIndexFileSignals);
 
 }  // namespace
 
-Status TableLock::Take(const std::string& data_path, const std::string& index_path, bool create,
+Status TableLock::Take(const std::string& data_path, const std::string& index_path, File::Making making,
                        std::unique_ptr<TableLock>* out, std::string* failed) {
   out->reset();
   std::string unused;
   if (failed == nullptr) failed = &unused;
   Env* env = Env::Current();
   std::unique_ptr<File> data;
-  Status s = env->OpenExclusive(data_path.c_str(), create, kDataRanges.data(), kDataRanges.size(),
+  Status s = env->OpenExclusive(data_path.c_str(), making, kDataRanges.data(), kDataRanges.size(),
                                 &data);
   if (!s.ok()) {
     *failed = data_path;
     return s;
   }
   std::unique_ptr<File> index;
-  s = env->OpenExclusive(index_path.c_str(), true, kIndexRanges.data(), kIndexRanges.size(),
-                         &index);
+  const File::Making index_making = making == File::kMakeNew ? File::kMakeNew : File::kOpenOrMake;
+  s = env->OpenExclusive(index_path.c_str(), index_making, kIndexRanges.data(),
+                         kIndexRanges.size(), &index);
   if (!s.ok()) {
     *failed = index_path;
     return s;

@@ -27,14 +27,17 @@ class TableLock {
  public:
   // Takes the data file at `data_path` and then the index at `index_path`
   // (the table first, as engines do), each opened for reading and writing
-  // and never truncated: the data file created when missing only with
-  // `create`, the index whenever it is missing (a writer rebuilds it).
+  // and never truncated, never through a link at its name (1920,
+  // kNotPlainFile, for a link, pipe or device there): the data file as
+  // `making` says (made when missing only with kOpenOrMake), the index made
+  // whenever it is missing (a writer rebuilds it), and both made new with
+  // kMakeNew.
   // Retries for the seam's bounded wait while another process holds a
   // signal; fails at once when another object of this process holds one.
   // Success; 32 (kSharingViolation) when the table is in use; another
   // system error code (2 for a missing data file). *failed, when given,
   // receives the path of the file that could not be taken.
-  static Status Take(const std::string& data_path, const std::string& index_path, bool create,
+  static Status Take(const std::string& data_path, const std::string& index_path, File::Making making,
                      std::unique_ptr<TableLock>* out, std::string* failed = nullptr);
 
   ~TableLock() = default;  // lets go of everything, the index first

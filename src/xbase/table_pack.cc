@@ -59,9 +59,13 @@ Status TableState::Pack() {
   const std::string data_temp = DataTempPath();
   const std::string index_temp = IndexTempPath();
   // The new files are held as the table's before they take its names, so
-  // that no other writer gets in between.
+  // that no other writer gets in between. They are made new: whatever had
+  // their names (left by a kill, or planted) goes first, link or file, and
+  // is never written through or renamed over the table.
+  (void)Env::Current()->RemoveFile(data_temp.c_str());
+  (void)Env::Current()->RemoveFile(index_temp.c_str());
   std::unique_ptr<TableLock> packed;
-  Status s = TableLock::Take(data_temp, index_temp, true, &packed);
+  Status s = TableLock::Take(data_temp, index_temp, File::kMakeNew, &packed);
   if (!s.ok()) {
     // The data file's may have been made before the index's was refused.
     (void)Env::Current()->RemoveFile(data_temp.c_str());

@@ -41,7 +41,7 @@ Status TableState::BecomeWriter() {
   probe.reset();
   std::unique_ptr<TableLock> lock;
   failed_file_.clear();
-  Status s = TableLock::Take(DataPath(), IndexPath(), false, &lock, &failed_file_);
+  Status s = TableLock::Take(DataPath(), IndexPath(), File::kOpenOnly, &lock, &failed_file_);
   if (!s.ok()) return s;
   s = TakeOver(&lock, index_existed);
   // Once taken over, the lock stays until the table is closed, even when

@@ -117,8 +117,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadDescription{"AddressAbove32Bits", Services("{\"id\": 5, \"address\": 4294967296}"),
                        ":1:38: services[0] (id 5): field \"address\": 4294967296 does not fit"},
         BadDescription{"AddressNotADottedQuad", Services("{\"id\": 5, \"address\": \"239.1.2\"}"),
-                       ":1:38: services[0] (id 5): field \"address\": \"239.1.2\" is not a dotted "
-                       "quad"},
+                       ":1:38: services[0] (id 5): field \"address\": \"239.1.2\" is neither a "
+                       "dotted quad (such as 239.1.2.3) nor 0x and up to 8 hexadecimal digits"},
+        BadDescription{"AddressOfNineHexDigits",
+                       Services("{\"id\": 5, \"address\": \"0x1EF030003\"}"),
+                       ":1:38: services[0] (id 5): field \"address\": \"0x1EF030003\" is neither"},
+        BadDescription{"FieldNameOneEditAway", "{\"datapaths\": []}",
+                       ":1:2: unknown field \"datapaths\"; did you mean \"dataPaths\"?"},
+        BadDescription{"FieldNameInARecordOneEditAway", Services("{\"id\": 5, \"adress\": 1}"),
+                       ":1:38: services[0]: unknown field \"adress\"; did you mean \"address\"?"},
         BadDescription{"MissingAddress", Services("{\"id\": 5}"),
                        ":1:28: services[0] (id 5): field \"address\" is missing"},
         BadDescription{"FreeNotAFlag", Services("{\"id\": 5, \"address\": 1, \"free\": 2}"),
@@ -192,10 +199,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BadDescription>& info) { return info.param.name; });
 
 TEST_F(ExistingCatalog, IsReplacedOnlyWithForce) {
-  Outcome run = CreateFrom("{\"server\": 2}", false);
-  EXPECT_TRUE(FailsWith(run, 1, "already holds a catalog"));
-  EXPECT_NE(std::string::npos, run.err.find("--force")) << run.err;
+  Outcome run = CreateFrom("{\"server\": 18}", false);
+  EXPECT_TRUE(FailsWith(run, 1, "already holds the catalog of server 0x0012; give --force"));
   ExpectUntouched();
+}
+
+TEST_F(ExistingCatalog, AnotherServersIsKeptOnlyWithBeside) {
+  for (bool force : {false, true}) {
+    Outcome run = CreateFrom("{\"server\": 2}", force);
+    EXPECT_TRUE(FailsWith(run, 1,
+                          "holds the catalog of server 0x0012, not of server 0x0002; "
+                          "give --beside to add server 0x0002's catalog beside it"));
+    ExpectUntouched();
+  }
 }
 
 TEST_F(ExistingCatalog, MissingServerIsAUsageError) {

@@ -49,7 +49,7 @@ class CheckFinds : public ::testing::TestWithParam<Damage> {};
 TEST_P(CheckFinds, TheFaultAloneReadingOnly) {
   const Damage& d = GetParam();
   ScratchDir scratch;
-  CreateFrom(ExampleWith(d.from, d.to), scratch / "db", scratch.path());
+  CreateAsIs(ExampleWith(d.from, d.to), scratch / "db", scratch.path());
   if (d.damage) d.damage(scratch / "db");
   auto before = Snapshot(scratch / "db");
   Outcome run = RunOrvanel({"check", scratch / "db"});
@@ -90,6 +90,9 @@ std::function<void(const std::string&)> Replace(const std::string& file, const s
 const char kWhy[] =
     " (a catalog's svclut.txt holds only the lines added since the catalog was last opened, so a "
     "catalog filled in several goes, or edited by another program, loses the earlier lines)";
+const char kNotOwn[] =
+    " (svclut.txt is sent with the tables and must be this catalog's own: 'orvanel create' "
+    "writes it anew)";
 
 INSTANTIATE_TEST_SUITE_P(
     EachKind, CheckFinds,
@@ -123,9 +126,9 @@ INSTANTIATE_TEST_SUITE_P(
                "warning: BRDC0012: the data file BRDC0012.dbf: 1 byte past the header's count (an "
                "unfinished commit)"},
         Damage{
-            "IndexDisagrees", "", "", Field("BRDC0012.dbf", "ID", 2, "    9"), true,
-            "error: BRDC0012: the index BRDC0012.cdx: disagrees with the data file: an entry whose "
-            "key is not its row's (record 2)"},
+            "IndexDisagrees", "", "", Field("CAT_0012.dbf", "ID", 5, "   19"), true,
+            "error: CAT_0012: the index CAT_0012.cdx: disagrees with the data file: an entry whose "
+            "key is not its row's (record 5)"},
         Damage{"FieldRenamed", "", "", Replace("BRDC0012.dbf", "ACRONYM", "ACRONYX"), true,
                "error: BRDC0012, field Acronym: field 2 is ACRONYX, a text 30 characters wide; "
                "the catalog's tables have Acronym, a text 30 characters wide"},
@@ -160,25 +163,33 @@ INSTANTIATE_TEST_SUITE_P(
                "(an unfinished commit)\n"},
         Damage{"IdentifierUsedTwice", "{\"id\": 3, \"acronym\": \"FINWIRE\"}",
                "{\"id\": 3, \"acronym\": \"FINWIRE\"}, {\"id\": 3, \"acronym\": \"FINWIRE2\"}",
-               nullptr, false,
-               "warning: BRDC0012, record 4, field ID: identifier 3 is used twice in the "
+               nullptr, true,
+               "error: BRDC0012, record 4, field ID: identifier 3 is used twice in the "
                "broadcaster table (first by record 3) [value: \"3\"]\n"},
         Damage{"ParentMissing", "\"parent\": 3, \"name\": \"Markets\"",
-               "\"parent\": 9, \"name\": \"Markets\"", nullptr, false,
-               "warning: CAT_0012, record 4, field ParentID: parent 9 is neither 0 (the top) nor "
+               "\"parent\": 9, \"name\": \"Markets\"", nullptr, true,
+               "error: CAT_0012, record 4, field ParentID: parent 9 is neither 0 (the top) nor "
                "a category of the catalog [value: \"9\"]"},
         Damage{"Cycle", "{\"id\": 3, \"parent\": 0", "{\"id\": 3, \"parent\": 4", nullptr, false,
                "warning: CAT_0012, record 3, field ParentID: the category tree has a cycle: 3 -> "
                "4 -> 3 (these categories are under no top category) [value: \"4\"]"},
-        Damage{"ServiceOfAnEntryMissing", "\"service\": 302", "\"service\": 399", nullptr, false,
-               "warning: CAT_0012, record 10, field SvcID: service 399 is not in the catalog (the "
+        Damage{"ServicePlacedAtTheTop",
+               "{\"id\": 4, \"parent\": 3, \"name\": \"Markets\", \"service\": 0",
+               "{\"id\": 4, \"parent\": 0, \"name\": \"Markets\", \"service\": 301", nullptr,
+               false,
+               "warning: CAT_0012, record 4, field SvcID: a category at the top (parent 0) that "
+               "names service 301: the library stores it as a plain category, so the service is "
+               "placed nowhere in the tree and svclut.txt gets no line for it (give the entry a "
+               "parent category to place the service) [value: \"301\"]"},
+        Damage{"ServiceOfAnEntryMissing", "\"service\": 302", "\"service\": 399", nullptr, true,
+               "error: CAT_0012, record 10, field SvcID: service 399 is not in the catalog (the "
                "entry places a service that is missing) [value: \"399\"]"},
         Damage{"BroadcasterMissing", "{\"id\": 31, \"broadcaster\": 3",
-               "{\"id\": 31, \"broadcaster\": 7", nullptr, false,
-               "warning: DPAT0012, record 5, field BroadID: broadcaster 7 is not in the catalog "
+               "{\"id\": 31, \"broadcaster\": 7", nullptr, true,
+               "error: DPAT0012, record 5, field BroadID: broadcaster 7 is not in the catalog "
                "[value: \"7\"]"},
-        Damage{"DataPathMissing", "\"dataPaths\": [31]}", "\"dataPaths\": [39]}", nullptr, false,
-               "warning: SVC_0012, record 6, field DataPathID: entry 1 of the data path list: "
+        Damage{"DataPathMissing", "\"dataPaths\": [31]}", "\"dataPaths\": [39]}", nullptr, true,
+               "error: SVC_0012, record 6, field DataPathID: entry 1 of the data path list: "
                "data path 39 is not in the catalog (address 239.255.10.2 (0xefff0a02), not "
                "free) [value: \"39\"]"},
         Damage{
@@ -187,21 +198,36 @@ INSTANTIATE_TEST_SUITE_P(
               std::string file = ReadFile(db + "/svclut.txt");
               WriteFile(db + "/svclut.txt", file.substr(file.find('\n') + 1));
             },
-            false,
-            std::string("warning: svclut.txt, line 1: line 1 of svclut.txt is not the one the "
+            true,
+            std::string("error: svclut.txt, line 1: line 1 of svclut.txt is not the one the "
                         "service entry in record 5 of CAT_0012 (category 11, service 101) "
                         "gives (\"Headlines\\x09\\x09\\x09101\\x09\\x09\\x091179749\\x0d\\x0a\")") +
-                kWhy +
+                kNotOwn +
                 " [value: \"Regional news\\x09\\x09\\x09102\\x09\\x09\\x091179750\\x0d\\x0a\"]"},
+        Damage{"LookupLinesEndEarly", "", "",
+               [](const std::string& db) {
+                 std::string file = ReadFile(db + "/svclut.txt");
+                 WriteFile(db + "/svclut.txt", file.substr(0, file.rfind("Currency rates")));
+               },
+               false,
+               std::string("warning: svclut.txt, line 6: svclut.txt ends after 5 lines; the "
+                           "service entry in record 10 of CAT_0012 (category 42, service 302) "
+                           "has no line there") +
+                   kWhy},
         Damage{"LookupLineExtra", "", "",
                [](const std::string& db) {
                  WriteFile(db + "/svclut.txt",
                            ReadFile(db + "/svclut.txt") + "Sport\t\t\t7\t\t\t1179655\r\n");
                },
-               false,
-               std::string("warning: svclut.txt, line 7: svclut.txt holds more lines than the 6 "
-                           "service entries of the category table, from line 7") +
-                   kWhy + " [value: \"Sport\\x09\\x09\\x097\\x09\\x09\\x091179655\\x0d\\x0a\"]"}),
+               true,
+               std::string("error: svclut.txt, line 7: svclut.txt holds more lines than the 6 "
+                           "service entries of the category table, from line 7: lines the "
+                           "category table does not give") +
+                   kNotOwn + " [value: \"Sport\\x09\\x09\\x097\\x09\\x09\\x091179655\\x0d\\x0a\"]"},
+        Damage{"LookupLineOfAnotherServer", "", "",
+               Replace("svclut.txt", "\t\t\t1179749\r\n", "\t\t\t2818149\r\n"), true,
+               "error: svclut.txt, line 1: line 1 of svclut.txt belongs to the catalog of server "
+               "0x002b, not to this one of server 0x0012"}),
     [](const ::testing::TestParamInfo<Damage>& info) { return info.param.name; });
 
 // Any of a writer's signals, a bare flock (shared, as an engine holds it
@@ -262,7 +288,7 @@ TEST(Check, LookupFileThatCannotBeReadIsAWarning) {
 
 TEST(Check, JsonHoldsEachFindingAsOneObject) {
   ScratchDir scratch;
-  CreateFrom(ExampleWith("\"dataPaths\": [31]}", "\"dataPaths\": [39]}"), scratch / "db",
+  CreateAsIs(ExampleWith("\"dataPaths\": [31]}", "\"dataPaths\": [39]}"), scratch / "db",
              scratch.path());
   Remove("BRDC0012.cdx")(scratch / "db");
   Outcome run = RunOrvanel({"check", "--json", scratch / "db"});
@@ -270,7 +296,7 @@ TEST(Check, JsonHoldsEachFindingAsOneObject) {
   EXPECT_EQ(
       "[{\"severity\":\"error\",\"table\":\"BRDC0012\",\"record\":null,\"field\":null,"
       "\"problem\":\"the index BRDC0012.cdx: missing\",\"value\":null},"
-      "{\"severity\":\"warning\",\"table\":\"SVC_0012\",\"record\":6,\"field\":\"DataPathID\","
+      "{\"severity\":\"error\",\"table\":\"SVC_0012\",\"record\":6,\"field\":\"DataPathID\","
       "\"problem\":\"entry 1 of the data path list: data path 39 is not in the catalog (address "
       "239.255.10.2 (0xefff0a02), not free)\",\"value\":\"39\"}]\n",
       run.out);
@@ -278,7 +304,8 @@ TEST(Check, JsonHoldsEachFindingAsOneObject) {
 
 // Tables another engine wrote are sound and of the catalog's layout; their
 // services hold placeholder texts, not encoded addresses, which is all
-// check finds wrong beside the references the rows make up.
+// check finds wrong beside the references the rows make up (errors too:
+// they point at records the tables do not hold).
 TEST(Check, EngineWrittenCatalogsAreSoundApartFromTheirAddresses) {
   for (const auto& fixture : {std::make_pair("n10", 9), std::make_pair("n500", 499)}) {
     ScratchDir scratch;
@@ -290,8 +317,13 @@ TEST(Check, EngineWrittenCatalogsAreSoundApartFromTheirAddresses) {
     std::istringstream lines(run.out);
     for (std::string line; std::getline(lines, line);) {
       if (line.rfind("error: ", 0) != 0) continue;
-      ++errors;
-      EXPECT_NE(std::string::npos, line.find(", field Address: service ")) << line;
+      if (line.find(", field Address: service ") != std::string::npos) {
+        ++errors;
+        continue;
+      }
+      EXPECT_TRUE(line.find(" is not in the catalog") != std::string::npos ||
+                  line.find(" is neither 0 (the top) nor a category") != std::string::npos)
+          << line;
     }
     EXPECT_EQ(fixture.second, errors) << fixture.first;
     EXPECT_EQ(std::string::npos, run.out.find(".cdx")) << run.out;
@@ -350,7 +382,7 @@ TEST(Check, DirectoryWithoutACatalog) {
   EXPECT_TRUE(FailsWith(RunOrvanel({"check", scratch / "svclut.txt"}), 2, "not a directory"));
   EXPECT_TRUE(
       FailsWith(RunOrvanel({"check", scratch / "absent"}), 2, "absent: No such file or directory"));
-  EXPECT_TRUE(FailsWith(RunOrvanel({"check"}), 2, "an argument is missing"));
+  EXPECT_TRUE(FailsWith(RunOrvanel({"check"}), 2, "the argument DIR is missing"));
 }
 
 }  // namespace

@@ -117,6 +117,24 @@ TEST(CreateDump, MinimalDescriptionTakesTheDefaults) {
   EXPECT_NE(std::string::npos, dump.find("\"categories\": []")) << dump;
 }
 
+// An address may be written as encode takes it: 0x and hex digits.
+TEST(CreateDump, AddressInHexadecimalIsTheSameAddress) {
+  ScratchDir scratch;
+  WriteFile(scratch / "hex.json",
+            "{\"server\": 1, \"services\": [{\"id\": 1, \"address\": \"0xEF030003\"}, "
+            "{\"id\": 2, \"address\": \"0xef030003\"}, {\"id\": 3, \"address\": "
+            "\"239.3.0.3\"}]}");
+  Create({"--db", scratch / "db", scratch / "hex.json"});
+  Outcome dump = RunOrvanel({"dump", "--json", scratch / "db"});
+  ASSERT_EQ(0, dump.status) << dump.err;
+  size_t found = 0;
+  for (size_t at = dump.out.find("\"address\": \"239.3.0.3\""); at != std::string::npos;
+       at = dump.out.find("\"address\": \"239.3.0.3\"", at + 1)) {
+    ++found;
+  }
+  EXPECT_EQ(3u, found) << dump.out;
+}
+
 TEST(CreateDump, ForceReplacesTheCatalogAndKeepsOtherFiles) {
   ScratchDir scratch;
   Create({"--db", scratch / "db", Example()});
@@ -136,7 +154,9 @@ TEST(CreateDump, ForceReplacesTheCatalogAndKeepsOtherFiles) {
 
 // Another server's catalog in the same directory keeps its tables; the one
 // lookup file is rewritten for the new catalog, and create says so.
-TEST(CreateDump, ForceBesideAnotherServersCatalogReplacesOnlyItsOwn) {
+// Another server's catalog is kept only with --beside, which says what it
+// does to the directory's one svclut.txt; --force alone refuses.
+TEST(CreateDump, BesideAnotherServersCatalogKeepsItsTablesAndSaysSo) {
   ScratchDir scratch;
   Create({"--db", scratch / "db", Example()});
   std::map<std::string, std::string> old_tables;
@@ -145,11 +165,18 @@ TEST(CreateDump, ForceBesideAnotherServersCatalogReplacesOnlyItsOwn) {
   }
   WriteFile(scratch / "other.json",
             "{\"server\": 19, \"broadcasters\": [{\"id\": 9, \"acronym\": \"NEW\"}]}");
-  Outcome run = RunOrvanel({"create", "--force", "--db", scratch / "db", scratch / "other.json"});
+  const std::string before = ReadFile(scratch / "db/svclut.txt");
+  EXPECT_TRUE(
+      FailsWith(RunOrvanel({"create", "--force", "--db", scratch / "db", scratch / "other.json"}),
+                1, "holds the catalog of server 0x0012, not of server 0x0013; give --beside"));
+  EXPECT_EQ(before, ReadFile(scratch / "db/svclut.txt"));
+  Outcome run = RunOrvanel({"create", "--beside", "--db", scratch / "db", scratch / "other.json"});
   ASSERT_EQ(0, run.status) << run.err;
   EXPECT_NE(std::string::npos,
-            run.err.find("also holds the catalog of server 0x0012, whose tables are left as they "
-                         "are; svclut.txt is rewritten for server 0x0013"))
+            run.err.find("the catalog of server 0x0013 is added beside that of server 0x0012, "
+                         "whose tables are left as they are; svclut.txt is written for server "
+                         "0x0013 alone and no longer lists the services of 0x0012, so 'orvanel "
+                         "package' refuses that catalog"))
       << run.err;
   std::vector<std::string> expected = TableFileNames("0012");
   for (const std::string& name : TableFileNames("0013")) expected.push_back(name);

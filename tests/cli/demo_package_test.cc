@@ -155,16 +155,24 @@ TEST_F(CatalogRoot, PackageWithoutBinMakesItFromTheShippedTools) {
   EXPECT_TRUE(FileExists(scratch_ / "out/CTLG0012.exe"));
 }
 
-TEST_F(CatalogRoot, PackageOfAnotherServerGivesTheLibrarysMessage) {
+// Another server's catalog is named as dump names it, before the library
+// is asked; a table the library cannot copy gives the library's message.
+TEST_F(CatalogRoot, PackageOfAnotherServerIsRefusedAsDumpRefusesIt) {
   Lay(true);
-  Outcome run = Package("0x99", false);
+  EXPECT_TRUE(FailsWith(Package("0x99", false), 1,
+                        "no catalog of server 0x0099 here (only that of server 0x0012)"));
+}
+
+TEST_F(CatalogRoot, PackageOfATableMissingGivesTheLibrarysMessage) {
+  Lay(true);
+  std::filesystem::remove(scratch_ / "root/db/SVC_0012.cdx");
+  Outcome run = Package("0x12", false);
   EXPECT_EQ(1, run.status);
   EXPECT_NE(std::string::npos, run.err.find("packaging failed: Unable to copy file from: "))
       << run.err;
-  EXPECT_NE(std::string::npos, run.err.find("CAT_0099.dbf")) << run.err;
-  // The library's text stays; the command adds the reason in words.
-  EXPECT_NE(std::string::npos, run.err.find("NT #")) << run.err;
-  EXPECT_NE(std::string::npos, run.err.find("(No such file or directory)")) << run.err;
+  EXPECT_NE(std::string::npos, run.err.find("SVC_0012.cdx")) << run.err;
+  // The library's text stays; the command adds the code's words.
+  EXPECT_NE(std::string::npos, run.err.find("(NT #2: No such file or directory)")) << run.err;
   // The library's message spans lines; the command's error is one.
   EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
 }
@@ -181,7 +189,7 @@ TEST_F(CatalogRoot, PackageRefusesADamagedCatalogUnlessTold) {
       << run.err;
   EXPECT_FALSE(FileExists(scratch_ / "root/Catalog/CTLG0012.exe"));
   EXPECT_FALSE(FileExists(scratch_ / "out/CTLG0012.exe"));
-  EXPECT_TRUE(FailsWith(Package("0x99"), 1, "CAT_0099.dbf is missing"));
+  EXPECT_TRUE(FailsWith(Package("0x99"), 1, "no catalog of server 0x0099 here"));
 
   Outcome anyway = Package("0x12", false);
   EXPECT_EQ(0, anyway.status) << anyway.err;

@@ -26,7 +26,7 @@ class NumberSpelling : public ::testing::TestWithParam<Spelling> {};
 TEST_P(NumberSpelling, IsTakenByItsValue) {
   ScratchDir scratch;
   const std::string n = GetParam().json;
-  CreateFrom("{\"server\": " + n + ", \"dataPaths\": [{\"id\": " + n + ", \"linkType\": " + n +
+  CreateAsIs("{\"server\": " + n + ", \"dataPaths\": [{\"id\": " + n + ", \"linkType\": " + n +
                  "}], \"services\": [{\"id\": 1, \"address\": " + n +
                  ", \"free\": " + (std::string(GetParam().value) == "0" ? n : "1") +
                  ", \"dataPaths\": [" + (std::string(GetParam().value) == "0" ? "1" : n) + "]}]}",

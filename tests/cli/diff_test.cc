@@ -42,7 +42,7 @@ class DiffOfOneChange : public ::testing::TestWithParam<OneChange> {};
 TEST_P(DiffOfOneChange, IsTheOnlyLineAndExitIsOne) {
   ScratchDir scratch;
   CreateFrom(ExampleWith("", ""), scratch / "a", scratch.path());
-  CreateFrom(ExampleWith(GetParam().from, GetParam().to), scratch / "b", scratch.path());
+  CreateAsIs(ExampleWith(GetParam().from, GetParam().to), scratch / "b", scratch.path());
   auto a = Snapshot(scratch / "a");
   auto b = Snapshot(scratch / "b");
   Outcome run = RunOrvanel({"diff", scratch / "a", scratch / "b"});
@@ -123,7 +123,7 @@ TEST(Diff, CatalogThatCannotBeReadIsStatusTwo) {
   CreateFrom(ExampleWith("", ""), scratch / "a", scratch.path());
   EXPECT_TRUE(FailsWith(RunOrvanel({"diff", scratch / "a", scratch / "absent"}), 2,
                         "absent: No such file or directory"));
-  EXPECT_TRUE(FailsWith(RunOrvanel({"diff", scratch / "a"}), 2, "arguments are missing"));
+  EXPECT_TRUE(FailsWith(RunOrvanel({"diff", scratch / "a"}), 2, "the argument B is missing"));
 }
 
 }  // namespace

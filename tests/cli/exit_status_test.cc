@@ -33,6 +33,8 @@ const StatusCase kCases[] = {
     StatusCase{{"create", "--db", "@new", "@absent.json"}, 2, "input missing"},
     StatusCase{{"create", "--db", "@new", "@empty"}, 2, "input is a directory"},
     StatusCase{{"create", "--db", "@file", "@cat.json"}, 2, "target is a file"},
+    StatusCase{{"create", "--db", "@file/db", "@cat.json"}, 2, "a part of the target is a file"},
+    StatusCase{{"create", "--db", "@new", "@dangling.json"}, 2, "a description with errors"},
     StatusCase{{"create", "--db", "@new", "@bad.json"}, 2, "bad input"},
     StatusCase{{"create", "--db", "@cat/db", "@cat.json"}, 1, "refused: a catalog is there"},
     StatusCase{{"dump", "@absent"}, 2, "missing"},
@@ -65,6 +67,15 @@ const StatusCase kCases[] = {
     StatusCase{{"package", "--server", "0x12", "--db", "@cat/db", "--catalog", "@o5",
                     "--work", "@cat"},
                    1, "a working directory that holds files: refused"},
+    StatusCase{{"package", "--server", "0x12", "--db", "@cat/db", "--catalog", "@file"}, 2,
+                   "a catalog path that is a file"},
+    StatusCase{{"package", "--server", "0x12", "--db", "@cat/db", "--catalog", "@file/out"}, 2,
+                   "a catalog path of which a part is a file"},
+    StatusCase{{"package", "--server", "0x12", "--db", "@cat/db", "--catalog", "@o6",
+                    "--work", "@file"},
+                   2, "a working directory that is a file"},
+    StatusCase{{"package", "--server", "0x13", "--db", "@cat/db", "--catalog", "@o7"}, 1,
+                   "no catalog of that server"},
     StatusCase{{"unpack", "@absent.exe", "@u1"}, 2, "missing"},
     StatusCase{{"unpack", "@empty", "@u2"}, 2, "a directory as the package"},
     StatusCase{{"unpack", "@out/CTLG0012.exe", "@file"}, 2, "target is a file"},
@@ -90,6 +101,7 @@ TEST(ExitStatus, EveryCommandFollowsTheOneRule) {
   WriteFile(scratch / "file", "not a directory");
   WriteFile(scratch / "cat.json", ExampleWith("", ""));
   WriteFile(scratch / "bad.json", "{\"server\": 18,");
+  WriteFile(scratch / "dangling.json", ExampleWith("\"service\": 302", "\"service\": 399"));
   Outcome packaged = RunOrvanel(
       {"package", "--server", "0x12", "--db", scratch / "cat/db", "--catalog", scratch / "out"});
   ASSERT_EQ(0, packaged.status) << packaged.err;

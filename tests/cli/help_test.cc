@@ -75,16 +75,29 @@ TEST(Messages, ShowEveryUnprintableByteAsHex) {
 }
 
 TEST(Help, VersionIsTheLibraryVersion) {
-  Outcome run = RunOrvanel({"--version"});
-  EXPECT_EQ(0, run.status);
-  EXPECT_EQ("orvanel 1.0.0\n", run.out);
+  for (const char* option : {"--version", "-V"}) {
+    Outcome run = RunOrvanel({option});
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ("orvanel 1.0.0\n", run.out);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UsageError,
     ::testing::Values(UsageCase{{}, "Usage: orvanel COMMAND"},
-                      UsageCase{{"frobnicate"}, "unknown command \"frobnicate\""},
-                      UsageCase{{"dump"}, "an argument is missing"},
+                      UsageCase{{"frobnicate"}, "unknown command \"frobnicate\"\nTry"},
+                      UsageCase{{"--Version"},
+                                "unknown command \"--Version\"; did you mean --version?"},
+                      UsageCase{{"chek", "x"}, "unknown command \"chek\"; did you mean check?"},
+                      UsageCase{{"dump", "--jsn", "a"},
+                                "unknown option --jsn; did you mean --json?"},
+                      UsageCase{{"dump", "-json", "a"},
+                                "unknown option -json; did you mean --json?"},
+                      UsageCase{{"diff", "--server-c", "1", "a", "b"},
+                                "unknown option --server-c\n"},
+                      UsageCase{{"create", "--db", "d"}, "the argument FILE|- is missing"},
+                      UsageCase{{"diff", "a"}, "the argument B is missing"},
+                      UsageCase{{"dump"}, "the argument DIR is missing"},
                       UsageCase{{"dump", "a", "b"}, "unexpected argument b"},
                       UsageCase{{"dump", "--bogus", "a"}, "unknown option --bogus"},
                       UsageCase{{"dump", "--json=yes", "a"}, "--json takes no value"},

@@ -92,6 +92,51 @@ TEST(ManPage, DocumentsEveryCommandAndOptionOfTheHelp) {
   }
 }
 
+// A command's heading on the page is its usage line, word for word.
+TEST(ManPage, HeadsEachCommandWithTheSynopsisOfItsHelp) {
+  const std::string page = ManPage();
+  for (const std::string& command : Commands()) {
+    const std::string usage = Lines(RunOrvanel({command, "--help"}).out).front();
+    ASSERT_EQ(0u, usage.find("Usage: orvanel " + command)) << usage;
+    const std::string heading = ".SS \"" + Roff(usage.substr(7)) + "\"\n";
+    EXPECT_NE(std::string::npos, page.find(heading)) << command << ": " << heading;
+  }
+}
+
+// Each help's options stand in one column, their words in another, and
+// every help says what its exit statuses mean, bad usage (2) among them.
+TEST(Help, OptionsAlignAndEveryExitStatusIsSaid) {
+  for (const std::string& command : Commands()) {
+    SCOPED_TRACE(command);
+    const std::string help = RunOrvanel({command, "--help"}).out;
+    size_t column = 0;
+    bool in_options = false;
+    for (const std::string& line : Lines(help)) {
+      if (line == "Options:") {
+        in_options = true;
+        continue;
+      }
+      if (!in_options) continue;
+      if (line.empty()) break;
+      if (line.compare(0, 4, "  --") == 0) {
+        const size_t words = line.find_first_not_of(' ', line.find("  ", 2));
+        if (column == 0) column = words;
+        EXPECT_EQ(column, words) << line;
+      } else {
+        EXPECT_GE(line.find_first_not_of(' '), column) << line;
+      }
+    }
+    const size_t exit = help.find("Exit status");
+    ASSERT_NE(std::string::npos, exit);
+    // 1 is a failure of the work, which encode and decode cannot meet.
+    for (const char* status : {" 0 ", " 2 "}) {
+      std::string said = help.substr(exit);
+      for (char& c : said) c = c == '\n' ? ' ' : c;
+      EXPECT_NE(std::string::npos, said.find(status)) << status << "\n" << help;
+    }
+  }
+}
+
 TEST(ManPage, SaysWhatEachExitStatusMeans) {
   const std::string page = ManPage();
   size_t section = page.find(".SH EXIT STATUS");

@@ -54,6 +54,11 @@ std::string ExampleWith(const std::string& from, const std::string& to);
 // create fails.
 void CreateFrom(const std::string& json, const std::string& db, const std::string& scratch);
 
+// The same for a description that holds errors (create --no-check): a
+// catalog as another program may have made it, for the commands that judge
+// one.
+void CreateAsIs(const std::string& json, const std::string& db, const std::string& scratch);
+
 // Every file of a directory, by name, with its bytes: reading commands must
 // leave it as it was.
 std::map<std::string, std::string> Snapshot(const std::string& dir);

@@ -79,6 +79,13 @@ void CreateFrom(const std::string& json, const std::string& db, const std::strin
   ASSERT_EQ(0, run.status) << run.err;
 }
 
+void CreateAsIs(const std::string& json, const std::string& db, const std::string& scratch) {
+  WriteFile(scratch + "/input.json", json);
+  Outcome run =
+      RunOrvanel({"create", "--force", "--no-check", "--db", db, scratch + "/input.json"});
+  ASSERT_EQ(0, run.status) << run.err;
+}
+
 std::map<std::string, std::string> Snapshot(const std::string& dir) {
   std::map<std::string, std::string> files;
   for (const std::string& name : ListDir(dir)) files[name] = ReadFile(dir + "/" + name);

@@ -165,6 +165,12 @@ TEST_P(SeveralCatalogs, AServerNotThereIsAFailureNamingThoseThatAre) {
                   "no catalog of server 0x0077 here (only those of servers " + Servers() + ")"))
         << args[0] << " " << args[3];
   }
+  // package names them the same way, before anything is made.
+  Outcome run =
+      RunOrvanel({"package", "--server", "0x77", "--db", dir(), "--catalog", scratch_ / "out"});
+  EXPECT_TRUE(FailsWith(
+      run, 1, "no catalog of server 0x0077 here (only those of servers " + Servers() + ")"));
+  EXPECT_FALSE(FileExists(scratch_ / "out"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogs, SeveralCatalogs,
@@ -173,6 +179,77 @@ INSTANTIATE_TEST_SUITE_P(Catalogs, SeveralCatalogs,
                          [](const ::testing::TestParamInfo<std::vector<unsigned>>& info) {
                            return std::to_string(info.param.size());
                          });
+
+// Two catalogs side by side, made by create --beside: the directory's one
+// svclut.txt is the last one's, so the first is refused by check and by
+// package (even with --no-check) until it is created again, and the
+// second is packaged with its own lines alone.
+TEST(CatalogsBeside, PackageNeverSendsAnotherServersLookupLines) {
+  ScratchDir scratch;
+  std::filesystem::create_directories(scratch / "root");
+  const std::string db = scratch / "root/db";
+  CreateFrom(ExampleWith("", ""), db, scratch.path());
+  WriteFile(scratch / "other.json", ExampleWith("\"server\": 18", "\"server\": 43"));
+  Outcome beside = RunOrvanel({"create", "--beside", "--db", db, scratch / "other.json"});
+  ASSERT_EQ(0, beside.status) << beside.err;
+  EXPECT_NE(std::string::npos, ReadFile(db + "/svclut.txt").find("\t\t\t2818149\r\n"));
+
+  Outcome check = RunOrvanel({"check", "--server", "0x12", db});
+  EXPECT_EQ(1, check.status);
+  EXPECT_NE(std::string::npos,
+            check.out.find("error: svclut.txt, line 1: line 1 of svclut.txt belongs to the "
+                           "catalog of server 0x002b, not to this one of server 0x0012"))
+      << check.out;
+  for (bool no_check : {false, true}) {
+    std::vector<std::string> args = {"package", "--server",  "0x12",         "--db",
+                                     db,        "--catalog", scratch / "out"};
+    if (no_check) args.push_back("--no-check");
+    Outcome run = RunOrvanel(args);
+    EXPECT_EQ(1, run.status) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("belongs to the catalog of server 0x002b"))
+        << run.err;
+    EXPECT_FALSE(FileExists(scratch / "out/CTLG0012.exe"));
+  }
+  Outcome own =
+      RunOrvanel({"package", "--server", "0x2b", "--db", db, "--catalog", scratch / "out"});
+  EXPECT_EQ(0, own.status) << own.err;
+  EXPECT_EQ(ReadFile(db + "/svclut.txt"), ReadFile(scratch / "root/Catalog/svclut.txt"));
+
+  // Created again, the first catalog is its directory's own once more.
+  Outcome again =
+      RunOrvanel({"create", "--force", "--beside", "--db", db, ExamplesDir() + "/catalog.json"});
+  ASSERT_EQ(0, again.status) << again.err;
+  EXPECT_EQ(0, RunOrvanel({"check", "--server", "0x12", db}).status);
+}
+
+// A package's checks and --strict: a warning alone packages, and is refused
+// with --strict, which --no-check contradicts.
+TEST(CatalogsBeside, PackageStrictRefusesWarnings) {
+  ScratchDir scratch;
+  std::filesystem::create_directories(scratch / "root");
+  const std::string db = scratch / "root/db";
+  CreateFrom(ExampleWith("{\"id\": 3, \"parent\": 0,", "{\"id\": 3, \"parent\": 4,"), db,
+             scratch.path());
+  const std::vector<std::string> args = {"package", "--server",  "0x12",         "--db",
+                                         db,        "--catalog", scratch / "out"};
+  std::vector<std::string> strict = args;
+  strict.push_back("--strict");
+  Outcome refused = RunOrvanel(strict);
+  EXPECT_TRUE(FailsWith(refused, 1,
+                        "the catalog has errors or warnings (--strict) and is not "
+                        "packaged"));
+  EXPECT_NE(std::string::npos, refused.err.find("\n  warning: CAT_0012, record 3, field ParentID: "
+                                                "the category tree has a cycle"))
+      << refused.err;
+  EXPECT_FALSE(FileExists(scratch / "out/CTLG0012.exe"));
+  strict.push_back("--no-check");
+  EXPECT_TRUE(FailsWith(RunOrvanel(strict), 2, "--strict and --no-check contradict each other"));
+  Outcome told = RunOrvanel(args);
+  EXPECT_EQ(0, told.status) << told.err;
+  EXPECT_NE(std::string::npos, told.err.find("orvanel package: warning: CAT_0012, record 3"))
+      << told.err;
+  EXPECT_TRUE(FileExists(scratch / "out/CTLG0012.exe"));
+}
 
 // With one catalog --server may name it, and nothing else.
 TEST(OneCatalog, ServerMayNameItAndNothingElse) {

@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Unpack, UsageAndMissingPackage) {
   ScratchDir scratch;
-  EXPECT_TRUE(FailsWith(RunOrvanel({"unpack"}), 2, "an argument is missing"));
+  EXPECT_TRUE(FailsWith(RunOrvanel({"unpack"}), 2, "the argument PACKAGE is missing"));
   EXPECT_TRUE(FailsWith(RunOrvanel({"unpack", "a", "b", "c"}), 2, "unexpected argument c"));
   EXPECT_TRUE(FailsWith(RunOrvanel({"unpack", scratch / "absent.exe", scratch / "out"}), 2,
                         "absent.exe: No such file or directory"));

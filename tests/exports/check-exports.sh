@@ -1,10 +1,15 @@
 #!/bin/sh
-# Usage: check-exports.sh so|dll LIBRARY
+# Usage: check-exports.sh so|dll LIBRARY C_HEADER EXPORT_LIST
 # Passes when the library exports the five catalog classes, their base and
-# DecodeProtocolAddressFromCatalog, and nothing of its internals.
+# DecodeProtocolAddressFromCatalog, and nothing of its internals; and when
+# the C functions it exports unmangled (versioned ORVANEL_1 in the .so) are
+# exactly those C_HEADER declares and EXPORT_LIST (the .def or version
+# script the build takes them from) lists.
 set -u
 kind=$1
 lib=$2
+header=$3
+list=$4
 case $kind in
   so)  symbols=$(nm -D --defined-only "$lib" | awk '{print $3}' | c++filt) ;;
   dll) symbols=$(x86_64-w64-mingw32-objdump -p "$lib" |
@@ -47,6 +52,37 @@ leaks=$(printf '%s\n' "$symbols" |
 if [ -n "$leaks" ]; then
   echo "internal symbols exported:" >&2
   printf '%s\n' "$leaks" >&2
+  status=1
+fi
+
+# The C interface: what the header declares, the list names and the
+# library exports are one set.
+declared=$(grep '^ORV_API' "$header" | sed 's/(.*//; s/.*[ *]//' | sort -u)
+listed=$(grep -o '\borv_[a-z0-9_]*' "$list" | sort -u)
+case $kind in
+  so)  exported=$(nm -D --defined-only "$lib" | awk '$3 ~ /^orv_/ {print $3}')
+       unversioned=$(printf '%s\n' "$exported" | grep -v '@@ORVANEL_1$' || true)
+       if [ -n "$unversioned" ]; then
+         echo "C functions without the version ORVANEL_1:" >&2
+         printf '%s\n' "$unversioned" >&2
+         status=1
+       fi
+       exported=$(printf '%s\n' "$exported" | sed 's/@.*//' | sort -u) ;;
+  dll) exported=$(printf '%s\n' "$symbols" | grep '^orv_' | sort -u) ;;
+esac
+[ -n "$declared" ] || { echo "no ORV_API declaration in $header" >&2; status=1; }
+if [ "$declared" != "$listed" ]; then
+  echo "the header and $list differ:" >&2
+  printf '%s\n' "$declared" >/tmp/exports-declared.$$
+  printf '%s\n' "$listed" | diff /tmp/exports-declared.$$ - >&2
+  rm -f /tmp/exports-declared.$$
+  status=1
+fi
+if [ "$declared" != "$exported" ]; then
+  echo "the header and the library's exported C functions differ:" >&2
+  printf '%s\n' "$declared" >/tmp/exports-declared.$$
+  printf '%s\n' "$exported" | diff /tmp/exports-declared.$$ - >&2
+  rm -f /tmp/exports-declared.$$
   status=1
 fi
 [ $status -eq 0 ] && echo "exports ok"

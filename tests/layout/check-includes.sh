@@ -1,7 +1,9 @@
 #!/bin/sh
 # The library's layout, as its #include lines show it:
+#   capi (the C interface) -> catalog and everything below it, text
 #   catalog -> records, codec, xbase (the table store), platform (the seam)
-#   records -> codec;  xbase -> platform;  codec and platform -> nothing above
+#   records -> codec;  xbase -> platform;  codec, platform and text (the
+#   code page) -> nothing above
 # Any of them may use the public headers in include/orvanel/. Only the seam,
 # src/platform/, includes system headers (the <name.h> headers of the C
 # library and the operating system, and <filesystem>); the C++ standard
@@ -15,11 +17,13 @@ src="$1/src"
 # allowed SUBSYSTEM: the folders under src/ that SUBSYSTEM may include from.
 allowed() {
   case "$1" in
+    capi)     echo "capi catalog records codec xbase platform text" ;;
     catalog)  echo "catalog records codec xbase platform" ;;
     records)  echo "records codec" ;;
     codec)    echo "codec" ;;
     xbase)    echo "xbase platform" ;;
     platform) echo "platform" ;;
+    text)     echo "text" ;;
     *)        echo "" ;;
   esac
 }

@@ -28,10 +28,10 @@ class CountingEnv : public EnvWrapper {
     ++opens;
     return Wrap(EnvWrapper::OpenFile(path, mode, out), out);
   }
-  Status OpenExclusive(const char* path, bool create, const LockRange* ranges, size_t count,
+  Status OpenExclusive(const char* path, File::Making making, const LockRange* ranges, size_t count,
                        std::unique_ptr<File>* out) override {
     ++opens;
-    return Wrap(EnvWrapper::OpenExclusive(path, create, ranges, count, out), out);
+    return Wrap(EnvWrapper::OpenExclusive(path, making, ranges, count, out), out);
   }
 
   int opens = 0;
@@ -120,7 +120,7 @@ TEST(EnvTest, AFileThatDeclinesTheMappingSeesEveryUpdateAsAWrite) {
     ScopedEnv scoped(&env);
     File* opened = nullptr;
     const LockRange range = {0x7FFFFFFE, 1, false};
-    ASSERT_EQ(0u, File::OpenExclusive(path.c_str(), true, &range, 1, &opened).code());
+    ASSERT_EQ(0u, File::OpenExclusive(path.c_str(), File::kOpenOrMake, &range, 1, &opened).code());
     std::unique_ptr<File> file(opened);
     ASSERT_EQ(0u, file->Write(0, std::string(1024, 'a').data(), 1024).code());
     const int before = env.writes;

@@ -27,7 +27,7 @@ class FileUpdate : public ::testing::Test {
     path = dir / name;
     File* file = nullptr;
     const LockRange range = {0x7FFFFFFE, 1, false};
-    EXPECT_EQ(0u, File::OpenExclusive(path.c_str(), true, &range, 1, &file).code());
+    EXPECT_EQ(0u, File::OpenExclusive(path.c_str(), File::kOpenOrMake, &range, 1, &file).code());
     writer.reset(file);
     return file != nullptr;
   }

@@ -2,7 +2,8 @@
 # The README runs as written. Installs the build into a scratch prefix and,
 # in a directory that holds only a copy of examples/, runs the ```sh block
 # of "The orvanel command" with the installed orvanel on PATH; creates and
-# checks (strictly) the catalog of its JSON example; and finds every line
+# checks (strictly) the catalog of its JSON example; compares the output
+# of "What `make demo` shows" with a run of the demo; and finds every line
 # of its C++ blocks, in order, in examples/sender.cc or receiver.cc.
 #
 #   run-readme.sh BUILD_DIR SOURCE_DIR native|windows
@@ -70,6 +71,21 @@ block "### The catalog description (JSON)" json >"$scratch/run/readme.json"
   orvanel check --strict readme-json) >"$scratch/json.out" 2>&1 ||
   fail "the JSON example is not a sound catalog: $(cat "$scratch/json.out")"
 [ ! -s "$scratch/json.out" ] || fail "the JSON example warns: $(cat "$scratch/json.out")"
+
+# The demo's output as the README shows it, line for line, but for what
+# differs from run to run and from build to build: the scratch directory,
+# where the tools were copied from, and the package program's size (its
+# extractor is built with the rest).
+mask() {
+  tr -d '\r' | sed -e 's|^Orvanel demo in .*|Orvanel demo in DIR|' \
+    -e 's|copied from .*|copied from TOOLS|' -e 's|CTLG0012\.exe ([0-9]* bytes)|CTLG0012.exe (N bytes)|'
+}
+block '### What `make demo` shows' "" | sed '1{/^\$ /d;}' | mask >"$scratch/demo.readme"
+[ -s "$scratch/demo.readme" ] || fail "no output block under \"### What \`make demo\` shows\""
+(cd "$scratch/run" && orvanel demo) 2>&1 | mask >"$scratch/demo.out" || fail "the demo fails"
+diff -u "$scratch/demo.readme" "$scratch/demo.out" >"$scratch/demo.diff" ||
+  fail "the demo's output is not the README's (update the block under \"What \`make demo\` shows\" from 'orvanel demo'):
+$(cat "$scratch/demo.diff")"
 
 /usr/bin/python3 - "$readme" "$source/examples/sender.cc" "$source/examples/receiver.cc" <<'PYTHON'
 import sys

@@ -12,6 +12,11 @@
 #include <system_error>
 #include <thread>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace orvanel_test {
@@ -153,6 +158,16 @@ void SetEnvironment(const char* name, const std::string& value) {
   } else {
     setenv(name, value.c_str(), 1);
   }
+#endif
+}
+
+void GiveToAnotherUser(const std::string& path) {
+#ifndef _WIN32
+  if (::geteuid() != 0) return;
+  EXPECT_EQ(0, ::chown(path.c_str(), 65534, 65534)) << path;
+  EXPECT_EQ(0, ::chmod(path.c_str(), 0600)) << path;
+#else
+  (void)path;
 #endif
 }
 

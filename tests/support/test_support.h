@@ -83,6 +83,12 @@ std::vector<std::string> TableFileNames(const std::string& sid);
 // starts inherit; "" removes it.
 void SetEnvironment(const char* name, const std::string& value);
 
+// Where the tests run as root (posix), gives the file `path` to another
+// user (65534, nobody) and lets only that user read or write it: what an
+// attack through a planted link would have root's commands write.
+// Elsewhere nothing.
+void GiveToAnotherUser(const std::string& path);
+
 // True on the Windows build (the tests then run under Wine).
 bool OnWindows();
 

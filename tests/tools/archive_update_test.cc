@@ -161,11 +161,11 @@ TEST(ArchiveUpdateTest, TablesPackNoLargerThanZlibsDefaultsAtLevel9) {
 // The file's time goes into the entry; extraction gives it back.
 TEST(ArchiveUpdateTest, EntryKeepsTheFileTime) {
   ScratchDir dir;
-  WriteFile(dir / "t.txt", "timed");
+  for (const std::string& name : CatalogNames()) WriteFile(dir / name, "timed");
   const int64_t when = 1700000000;  // an even second in 2023
-  ASSERT_TRUE(orvanel::zip::SetModificationTime((dir / "t.txt").c_str(), when));
+  ASSERT_TRUE(orvanel::zip::SetModificationTime((dir / "SVC_0012.dbf").c_str(), when));
   std::string error;
-  ASSERT_TRUE(Update(dir, dir / "t.zip", {"t.txt"}, &error)) << error;
+  ASSERT_TRUE(Update(dir, dir / "t.zip", {"*.*"}, &error)) << error;
   ScratchDir out;
   orvanel::zip::ByteSource source;
   orvanel::zip::Message message;
@@ -173,7 +173,7 @@ TEST(ArchiveUpdateTest, EntryKeepsTheFileTime) {
   ASSERT_TRUE(orvanel::sfx::ExtractArchive(&source, out.path().c_str(),
                                            &message))
       << message.c_str();
-  EXPECT_EQ(orvanel::zip::Stat((out / "t.txt").c_str()).mtime, when);
+  EXPECT_EQ(orvanel::zip::Stat((out / "SVC_0012.dbf").c_str()).mtime, when);
 }
 
 TEST(ArchiveUpdateTest, NonAsciiNamesAreMarkedUtf8) {

@@ -16,12 +16,13 @@
 namespace orvanel_test {
 namespace {
 
+// A catalog whose files take both methods and both sizes of note.
 std::vector<TestEntry> SampleEntries() {
-  return {{"CAT_0012.dbf", std::string(5000, ' ') + "records", true},
-          {"stored.bin", NoiseBytes(3000, 1), false},
-          {"sub/dir/nested.txt", "nested contents", true},
-          {"empty.txt", "", false},
-          {"only/", "", false}};
+  std::vector<TestEntry> entries =
+      CatalogWith("CAT_0012.dbf", std::string(5000, ' ') + "records", true);
+  entries[2] = {"SVC_0012.dbf", NoiseBytes(3000, 1), false};
+  entries[4] = {"BRDC0012.dbf", "", false};
+  return entries;
 }
 
 TEST(ExtractTest, WritesEveryEntryByteForByte) {
@@ -30,23 +31,34 @@ TEST(ExtractTest, WritesEveryEntryByteForByte) {
   const ExtractOutcome r = Extract(zip.bytes, dir.path());
   ASSERT_TRUE(r.ok) << r.message;
   for (const TestEntry& e : SampleEntries()) {
-    if (e.name.back() == '/') {
-      EXPECT_TRUE(FileExists(dir / e.name)) << e.name;
-    } else {
-      EXPECT_EQ(ReadFile(dir / e.name), e.data) << e.name;
-    }
+    EXPECT_EQ(ReadFile(dir / e.name), e.data) << e.name;
   }
   EXPECT_EQ(ListDir(dir.path()),
-            (std::vector<std::string>{"CAT_0012.dbf", "empty.txt", "only",
-                                      "stored.bin", "sub"}));
+            (std::vector<std::string>{"BRDC0012.cdx", "BRDC0012.dbf", "CAT_0012.cdx",
+                                      "CAT_0012.dbf", "DPAT0012.cdx", "DPAT0012.dbf",
+                                      "SVC_0012.cdx", "SVC_0012.dbf"}));
+}
+
+// Names in any letter case, as a receiver's directory search finds them,
+// are extracted as they are spelt.
+TEST(ExtractTest, TakesTheNamesInAnyCase) {
+  ScratchDir dir;
+  std::vector<TestEntry> entries = CatalogEntries("01a2");
+  entries[0].name = "cat_01A2.DBF";
+  entries[7].name = "Dpat01a2.Cdx";
+  const ExtractOutcome r = Extract(BuildTestZip(entries).bytes, dir.path());
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(ReadFile(dir / "cat_01A2.DBF"), entries[0].data);
+  EXPECT_EQ(ReadFile(dir / "Dpat01a2.Cdx"), entries[7].data);
 }
 
 TEST(ExtractTest, ReplacesFilesAlreadyThere) {
   ScratchDir dir;
-  WriteFile(dir / "a.txt", "old contents that are longer than the new");
-  const ExtractOutcome r = Extract(BuildTestZip({{"a.txt", "new"}}).bytes, dir.path());
+  WriteFile(dir / "CAT_0012.dbf", "old contents that are longer than the new");
+  const ExtractOutcome r =
+      Extract(BuildTestZip(CatalogWith("CAT_0012.dbf", "new")).bytes, dir.path());
   ASSERT_TRUE(r.ok) << r.message;
-  EXPECT_EQ(ReadFile(dir / "a.txt"), "new");
+  EXPECT_EQ(ReadFile(dir / "CAT_0012.dbf"), "new");
 }
 
 TEST(ExtractTest, FindsArchiveBehindUnadjustedProgram) {
@@ -54,16 +66,26 @@ TEST(ExtractTest, FindsArchiveBehindUnadjustedProgram) {
   // plain "cat stub archive > exe" gives.
   ScratchDir dir;
   const std::string bytes =
-      NoiseBytes(7777, 2) + BuildTestZip({{"x.txt", "x"}}).bytes;
+      NoiseBytes(7777, 2) + BuildTestZip(CatalogWith("SVC_0012.cdx", "x")).bytes;
   const ExtractOutcome r = Extract(bytes, dir.path());
   ASSERT_TRUE(r.ok) << r.message;
-  EXPECT_EQ(ReadFile(dir / "x.txt"), "x");
+  EXPECT_EQ(ReadFile(dir / "SVC_0012.cdx"), "x");
 }
 
-TEST(ExtractTest, EmptyArchiveExtractsNothing) {
+TEST(ExtractTest, ArchiveWithoutEveryTableIsRefused) {
   ScratchDir dir;
-  const ExtractOutcome r = Extract(BuildTestZip({}).bytes, dir.path());
-  ASSERT_TRUE(r.ok) << r.message;
+  ExtractOutcome r = Extract(BuildTestZip({}).bytes, dir.path());
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.message.find("not a whole catalog: the package holds no CAT_"), std::string::npos)
+      << r.message;
+  std::vector<TestEntry> seven = CatalogEntries();
+  seven.erase(seven.begin() + 5);
+  r = Extract(BuildTestZip(seven).bytes, dir.path());
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.message.find("the package holds no BRDC0012.cdx (the broadcaster table's index); "
+                           "nothing was extracted"),
+            std::string::npos)
+      << r.message;
   EXPECT_TRUE(ListDir(dir.path()).empty());
 }
 
@@ -77,8 +99,9 @@ TEST(ExtractTest, RefusesEscapingNamesAndWritesNothing) {
     const std::string target = outer / "target";
     ASSERT_TRUE(orvanel_test::FileExists(outer.path()));
     std::filesystem::create_directory(target);
-    const TestZip zip =
-        BuildTestZip({{"harmless.txt", "fine"}, {name, "escaped!"}});
+    std::vector<TestEntry> entries = CatalogEntries();
+    entries.push_back({name, "escaped!"});
+    const TestZip zip = BuildTestZip(entries);
     const ExtractOutcome r = Extract(zip.bytes, target);
     EXPECT_FALSE(r.ok) << name;
     EXPECT_NE(r.message.find("refusing entry \"" + std::string(name) + "\""),
@@ -113,10 +136,11 @@ void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.what; }
 
 class ExtractDamageTest : public ::testing::TestWithParam<DamageCase> {};
 
-// Entry 0 is deflated ("big.txt"), entry 1 stored ("stored.bin").
+// Entry 0 is deflated ("CAT_0012.dbf"), entry 1 stored ("CAT_0012.cdx").
 TestZip DamageSubject() {
-  return BuildTestZip({{"big.txt", std::string(20000, 'a') + "end", true},
-                       {"stored.bin", NoiseBytes(100, 3), false}});
+  std::vector<TestEntry> entries = CatalogWith("CAT_0012.dbf", std::string(20000, 'a') + "end");
+  entries[1] = {"CAT_0012.cdx", NoiseBytes(100, 3), false};
+  return BuildTestZip(entries);
 }
 
 TEST_P(ExtractDamageTest, RefusesAndWritesNothing) {
@@ -142,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                      z->Set32(z->entries[0].central_header + 20,
                               z->Get32(z->entries[0].central_header + 20) + 5);
                    },
-                   "has bytes after the end of its compressed data"},
+                   "\"CAT_0012.cdx\" overlaps the entry before it"},
         DamageCase{"compressed size too small",
                    [](TestZip* z) {
                      z->Set32(z->entries[0].central_header + 20,
@@ -152,6 +176,14 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"compressed size past the archive",
                    [](TestZip* z) {
                      z->Set32(z->entries[0].central_header + 20, 0x7FFFFFFF);
+                   },
+                   "compressed bytes are more than 20003 bytes ever need"},
+        DamageCase{"last entry's data past the archive",
+                   [](TestZip* z) {
+                     z->Set32(z->entries[7].central_header + 20,
+                              z->Get32(z->entries[7].central_header + 20) + 5);
+                     z->Set32(z->entries[7].central_header + 24,
+                              z->Get32(z->entries[7].central_header + 24) + 5);
                    },
                    "runs past the end of the archive"},
         DamageCase{"uncompressed size too large",
@@ -180,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                      for (size_t i = 0; i < 8; ++i)
                        z->bytes[z->entries[0].data + i] = '\xff';
                    },
-                   "entry \"big.txt\""},
+                   "entry \"CAT_0012.dbf\""},
         DamageCase{"directory offset past the file",
                    [](TestZip* z) { z->Set32(z->end_record + 16, 0x10000000); },
                    "central directory lies outside the file"},
@@ -197,10 +229,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "central directory entry 1 is missing or broken"},
         DamageCase{"more entries announced than present",
                    [](TestZip* z) {
-                     z->Set16(z->end_record + 8, 3);
-                     z->Set16(z->end_record + 10, 3);
+                     z->Set16(z->end_record + 8, 9);
+                     z->Set16(z->end_record + 10, 9);
                    },
-                   "central directory entry 3 is missing"},
+                   "central directory entry 9 is missing"},
         DamageCase{"fewer entries announced than present",
                    [](TestZip* z) {
                      z->Set16(z->end_record + 8, 1);
@@ -223,9 +255,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "points outside the archive"},
         DamageCase{"local header offset at no header",
                    [](TestZip* z) {
-                     z->Set32(z->entries[1].central_header + 42, 7);
+                     z->Set32(z->entries[0].central_header + 42, 7);
                    },
-                   "no local header for entry \"stored.bin\""},
+                   "no local header for entry \"CAT_0012.dbf\""},
         DamageCase{"local name differs",
                    [](TestZip* z) {
                      z->bytes[z->entries[1].local_header + 30] = 'S';
@@ -253,27 +285,6 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"comment length past the end",
                    [](TestZip* z) { z->Set16(z->end_record + 20, 5); },
                    "no end of central directory record"}));
-
-TEST(ExtractTest, RefusesDirectoryEntryHoldingData) {
-  ScratchDir dir;
-  const ExtractOutcome r = Extract(BuildTestZip({{"d/", "data", false}}).bytes,
-                            dir.path());
-  EXPECT_FALSE(r.ok);
-  EXPECT_NE(r.message.find("directory entry \"d/\" holds data"),
-            std::string::npos)
-      << r.message;
-  EXPECT_TRUE(ListDir(dir.path()).empty());
-}
-
-TEST(ExtractTest, ReportsFileInTheWayOfADirectory) {
-  ScratchDir dir;
-  WriteFile(dir / "sub", "a file, not a directory");
-  const ExtractOutcome r =
-      Extract(BuildTestZip({{"sub/x.txt", "x"}}).bytes, dir.path());
-  EXPECT_FALSE(r.ok);
-  EXPECT_NE(r.message.find("cannot make directory"), std::string::npos)
-      << r.message;
-}
 
 }  // namespace
 }  // namespace orvanel_test

@@ -29,8 +29,9 @@ bool Make(const std::string& zip, const std::string& exe, std::string* error) {
 }
 
 std::vector<TestEntry> Entries() {
-  return {{"CAT_0012.dbf", std::string(3000, 'c')},
-          {"raw.bin", NoiseBytes(200, 5), false}};
+  std::vector<TestEntry> entries = CatalogWith("CAT_0012.dbf", std::string(3000, 'c'));
+  entries[1] = {"CAT_0012.cdx", NoiseBytes(200, 5), false};
+  return entries;
 }
 
 TEST(SelfExtractorTest, ProgramThenArchiveWithOffsetsMoved) {
@@ -57,7 +58,7 @@ TEST(SelfExtractorTest, ProgramThenArchiveWithOffsetsMoved) {
   ASSERT_TRUE(dir_read.Read(&source, &message)) << message.c_str();
   EXPECT_EQ(dir_read.archive_start(), 0u);
   EXPECT_EQ(dir_read.directory_offset(), shift + zip.directory);
-  ASSERT_EQ(dir_read.size(), 2u);
+  ASSERT_EQ(dir_read.size(), 8u);
   for (size_t i = 0; i < 2; ++i) {
     EXPECT_EQ(dir_read[i].local_header_offset,
               shift + zip.entries[i].local_header);

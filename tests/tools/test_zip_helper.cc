@@ -122,4 +122,30 @@ std::string NoiseBytes(size_t n, unsigned seed) {
   return s;
 }
 
+std::vector<std::string> CatalogNames(const std::string& sid) {
+  std::vector<std::string> names;
+  for (const char* prefix : {"CAT_", "SVC_", "BRDC", "DPAT"}) {
+    for (const char* extension : {".dbf", ".cdx"}) names.push_back(prefix + sid + extension);
+  }
+  return names;
+}
+
+std::vector<TestEntry> CatalogEntries(const std::string& sid) {
+  std::vector<TestEntry> entries;
+  for (const std::string& name : CatalogNames(sid)) {
+    const bool index = name.substr(8) == ".cdx";
+    entries.push_back({name, "the bytes of " + name, !index});
+  }
+  return entries;
+}
+
+std::vector<TestEntry> CatalogWith(const std::string& name, const std::string& data,
+                                   bool deflate) {
+  std::vector<TestEntry> entries = CatalogEntries(name.size() == 12 ? name.substr(4, 4) : "0012");
+  for (TestEntry& e : entries) {
+    if (e.name == name) e = {name, data, deflate};
+  }
+  return entries;
+}
+
 }  // namespace orvanel_test

@@ -39,6 +39,18 @@ struct TestZip {
 // or raw-deflated with zlib.
 TestZip BuildTestZip(const std::vector<TestEntry>& entries);
 
+// The eight table files of server `sid`, in packaging's order (CAT_, SVC_,
+// BRDC, DPAT; .dbf then .cdx), each holding a few bytes of its own: the
+// data files deflated, the indexes stored. What a package must hold.
+std::vector<TestEntry> CatalogEntries(const std::string& sid = "0012");
+
+// The same eight with the entry of that name holding `data` instead.
+std::vector<TestEntry> CatalogWith(const std::string& name, const std::string& data,
+                                   bool deflate = true);
+
+// The names of the eight, in that order.
+std::vector<std::string> CatalogNames(const std::string& sid = "0012");
+
 // Bytes that compress poorly and differ from one seed to another.
 std::string NoiseBytes(size_t n, unsigned seed);
 

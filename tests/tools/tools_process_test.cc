@@ -191,23 +191,54 @@ void ExpectRefused(const std::string& program, const std::string& expected) {
   EXPECT_TRUE(ListDir(empty.path()).empty());
 }
 
-// The package program writes through no link planted on an entry's way
+// Makes dir/name.exe with zip2exe from the archive of `entries`.
+std::string MadeProgram(const ScratchDir& dir, const std::string& name,
+                        const std::vector<TestEntry>& entries) {
+  WriteFile(dir / (name + ".zip"), BuildTestZip(entries).bytes);
+  const ProcessResult r = RunProgram(Zip2exePath(), {name}, dir.path());
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  return dir / (name + ".exe");
+}
+
+// The package program writes through no link planted at a table's name
 // and makes no file there.
 TEST(ToolsProcessTest, PackageFollowsNoPlantedLink) {
   ScratchDir dir;
-  WriteFile(dir / "h.zip", BuildTestZip({{"a.txt", "a"}, {"sub/inner.txt", "escaped"}}).bytes);
-  ASSERT_EQ(RunProgram(Zip2exePath(), {"h"}, dir.path()).exit_code, 0);
+  const std::string program = MadeProgram(dir, "h", CatalogEntries());
   ScratchDir outer;
   fs::create_directories(outer / "target");
   fs::create_directories(outer / "elsewhere");
+  WriteFile(outer / "elsewhere/victim", "the victim's bytes");
   std::error_code error;
-  fs::create_directory_symlink(outer / "elsewhere", outer / "target/sub", error);
+  fs::create_symlink(outer / "elsewhere/victim", outer / "target/SVC_0012.dbf", error);
   if (error) GTEST_SKIP() << "no links here";
-  const ProcessResult r = RunProgram(dir / "h.exe", {"target"}, outer.path());
+  const ProcessResult r = RunProgram(program, {"target"}, outer.path());
   EXPECT_EQ(r.exit_code, 1) << r.err;
-  EXPECT_NE(r.err.find("it is a link, which is not followed"), std::string::npos) << r.err;
-  EXPECT_TRUE(ListDir(outer / "elsewhere").empty());
-  EXPECT_EQ(ListDir(outer / "target"), std::vector<std::string>{"sub"});
+  EXPECT_NE(r.err.find("SVC_0012.dbf: it cannot be opened for writing: it is a link"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(ReadFile(outer / "elsewhere/victim"), "the victim's bytes");
+  EXPECT_EQ(ListDir(outer / "target"), std::vector<std::string>{"SVC_0012.dbf"});
+}
+
+// The program reads the archive from the file it runs from, not from a
+// file that took its name: here it runs from a file already removed, and
+// a package planted under the name the system gives for such a file
+// ("NAME (deleted)") is not what it extracts.
+TEST(ToolsProcessTest, PackageReadsTheFileItRunsFromNotItsName) {
+  if (OnWindows()) GTEST_SKIP() << "runs a program from an open descriptor, as Linux can";
+  ScratchDir dir;
+  MadeProgram(dir, "real", CatalogWith("CAT_0012.dbf", "the verified catalog"));
+  MadeProgram(dir, "planted", CatalogWith("CAT_0012.dbf", "a planted catalog"));
+  fs::permissions(dir / "real.exe", fs::perms::owner_all, fs::perm_options::add);
+  const ProcessResult r = RunProgram(
+      "/bin/sh",
+      {"-c",
+       "exec 3<real.exe && rm real.exe && cp planted.exe 'real.exe (deleted)' && "
+       "exec /proc/self/fd/3 target"},
+      dir.path());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(ReadFile(dir / "target/CAT_0012.dbf"), "the verified catalog");
 }
 
 TEST(ToolsProcessTest, PackageRefusesEscapingNames) {
@@ -240,9 +271,9 @@ TEST(ToolsProcessTest, PackageRefusesTruncatedArchives) {
 }
 
 TEST(ToolsProcessTest, PackageRefusesLyingSizesAndBadCrc) {
-  TestZip lying = BuildTestZip({{"a.dbf", std::string(4000, 'a')}});
+  TestZip lying = BuildTestZip(CatalogWith("CAT_0012.dbf", std::string(4000, 'a')));
   lying.Set32(lying.entries[0].central_header + 24, 3999);
-  TestZip bad_crc = BuildTestZip({{"a.dbf", std::string(4000, 'a')}});
+  TestZip bad_crc = BuildTestZip(CatalogWith("CAT_0012.dbf", std::string(4000, 'a')));
   bad_crc.Set32(bad_crc.entries[0].central_header + 16, 12345);
   for (const auto& c : {std::make_pair(lying, "more data than its declared"),
                         std::make_pair(bad_crc, "fails its CRC check")}) {

@@ -25,7 +25,7 @@ class OpensRefused : public orvanel::EnvWrapper {
     out->reset();
     return orvanel::Status::FromCode(code_);
   }
-  orvanel::Status OpenExclusive(const char*, bool, const orvanel::LockRange*, size_t,
+  orvanel::Status OpenExclusive(const char*, orvanel::File::Making, const orvanel::LockRange*, size_t,
                                 std::unique_ptr<orvanel::File>* out) override {
     out->reset();
     return orvanel::Status::FromCode(code_);

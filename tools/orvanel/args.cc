@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "failure.h"
+#include "near_miss.h"
 
 namespace orvanel_cli {
 
@@ -17,7 +18,52 @@ const OptionSpec* FindOption(const std::vector<OptionSpec>& options, const std::
   return nullptr;
 }
 
+const char* g_synopsis = "";
+
+// The names of the positional arguments in a synopsis: its words outside
+// brackets that are neither an option nor an option's value.
+std::vector<std::string> PositionalNames(const std::string& synopsis) {
+  std::vector<std::string> names;
+  int depth = 0;
+  bool value_next = false;
+  size_t at = 0;
+  while (at < synopsis.size()) {
+    size_t end = synopsis.find(' ', at);
+    if (end == std::string::npos) end = synopsis.size();
+    const std::string word = synopsis.substr(at, end - at);
+    at = end + 1;
+    if (word.empty()) continue;
+    const int before = depth;
+    for (char c : word) depth += c == '[' ? 1 : c == ']' ? -1 : 0;
+    if (before > 0 || word[0] == '[') continue;
+    if (value_next) {
+      value_next = false;
+      continue;
+    }
+    if (word.rfind("--", 0) == 0) {
+      value_next = true;
+      continue;
+    }
+    names.push_back(word);
+  }
+  return names;
+}
+
+[[noreturn]] void MissingArgument(size_t given) {
+  const std::vector<std::string> names = PositionalNames(g_synopsis);
+  if (given < names.size()) UsageError("the argument " + names[given] + " is missing");
+  UsageError("an argument is missing");
+}
+
+std::string NearOption(const std::vector<OptionSpec>& options, const std::string& typed) {
+  std::vector<std::string> known;
+  for (const OptionSpec& option : options) known.push_back(std::string("--") + option.name);
+  return DidYouMean(typed, known);
+}
+
 }  // namespace
+
+void SetSynopsis(const char* synopsis) { g_synopsis = synopsis; }
 
 Args Args::Parse(const std::vector<std::string>& words, const std::vector<OptionSpec>& options,
                  size_t min_positional, size_t max_positional) {
@@ -33,7 +79,7 @@ Args Args::Parse(const std::vector<std::string>& words, const std::vector<Option
       options_ended = true;
       continue;
     }
-    if (word[1] != '-') UsageError("unknown option " + word);
+    if (word[1] != '-') UsageError("unknown option " + word + NearOption(options, word));
     std::string name = word.substr(2);
     std::string value;
     bool has_inline_value = false;
@@ -44,7 +90,7 @@ Args Args::Parse(const std::vector<std::string>& words, const std::vector<Option
       has_inline_value = true;
     }
     const OptionSpec* spec = FindOption(options, name);
-    if (spec == nullptr) UsageError("unknown option --" + name);
+    if (spec == nullptr) UsageError("unknown option --" + name + NearOption(options, "--" + name));
     if (args.options_.count(name) != 0) UsageError("--" + name + " given twice");
     if (spec->takes_value && !has_inline_value) {
       if (i + 1 == words.size()) UsageError("--" + name + " needs a value");
@@ -55,7 +101,7 @@ Args Args::Parse(const std::vector<std::string>& words, const std::vector<Option
     args.options_[name] = value;
   }
   if (args.positional_.size() < min_positional) {
-    UsageError(min_positional == 1 ? "an argument is missing" : "arguments are missing");
+    MissingArgument(args.positional_.size());
   }
   if (args.positional_.size() > max_positional) {
     UsageError("unexpected argument " + args.positional_[max_positional]);

@@ -20,9 +20,11 @@ struct OptionSpec {
 class Args {
  public:
   // Parses `words` (the words after the command's name) against `options`.
-  // Unknown options, a missing value, a repeated option and a count of
-  // positional arguments outside [min_positional, max_positional] are usage
-  // errors (Failure, exit 2).
+  // Unknown options (with the option meant, when one is a single edit
+  // away), a missing value, a repeated option and a count of positional
+  // arguments outside [min_positional, max_positional] are usage errors
+  // (Failure, exit 2); a missing argument is named as the synopsis given
+  // to SetSynopsis names it.
   static Args Parse(const std::vector<std::string>& words, const std::vector<OptionSpec>& options,
                     size_t min_positional, size_t max_positional);
 
@@ -35,6 +37,10 @@ class Args {
   std::map<std::string, std::string> options_;
   std::vector<std::string> positional_;
 };
+
+// The synopsis of the command being run ("--db DIR FILE|-"), from which a
+// missing positional argument takes its name. main sets it.
+void SetSynopsis(const char* synopsis);
 
 // An unsigned number in decimal or, with "0x", hexadecimal, at most `max`.
 // `what` names the value in the message of a bad input (exit 2).

@@ -16,11 +16,12 @@
 #include "lookup_file_check.h"
 #include "orvanel/Orvanel.h"
 #include "paths.h"
+#include "replacement.h"
+#include "system_code_words.h"
 #include "table_rows.h"
 #include "xbase/cdx/index_file.h"
 #include "xbase/dbf/table_file.h"
 #include "xbase/table_check.h"
-#include "replacement.h"
 #include "xbase/table_lock.h"
 
 namespace orvanel_cli {
@@ -377,7 +378,8 @@ class Checker {
             "entry " + std::to_string(std::stoul(entry) + 1) + " of the data path list: " + problem;
       }
       if (t == kServices) problem += " (" + AddressWords(addresses_[f.index]) + ")";
-      Add(CheckFinding::kWarning, Base(t), records_[t][f.index], field, problem, f.value);
+      Add(f.severity == ReferenceFinding::kError ? CheckFinding::kError : CheckFinding::kWarning,
+          Base(t), records_[t][f.index], field, problem, f.value);
     }
   }
 
@@ -420,8 +422,13 @@ std::string OpenFailureInWords(unsigned long result) {
       return "is in use by another program that does not share it";
     case 13:
       return "is damaged";
-    default:
-      return "cannot be opened";
+    case 1920:
+      return "is a link, a pipe or a device, not a plain file (refused)";
+    default: {
+      const char* words = SystemCodeWords(result);
+      return "cannot be opened (NT #" + std::to_string(result) +
+             (words == nullptr ? "" : std::string(": ") + words) + ")";
+    }
   }
 }
 

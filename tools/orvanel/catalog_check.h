@@ -6,14 +6,18 @@
 // types and widths, its index's one tag with the name, key and filter
 // CreateCatalog gives it); what the table store's checker calls an error
 // in a data file or an index; a number field holding no number; a
-// service whose encoded protocol address fails its check.
+// service whose encoded protocol address fails its check; the reference
+// errors of catalog_references.h (an identifier used twice, a reference to
+// a record that is missing); a svclut.txt that is not the catalog's own
+// (lookup_file_check.h: another server's lines, or lines the category
+// table does not give).
 //
 // Warnings (the catalog reads, but an operator wants to know): what the
 // store's checker calls a warning (an unfinished commit past the header's
 // count, no end mark, a held table's index not compared); a table
-// being written by another program right now; the reference findings of
-// catalog_references.h; and a svclut.txt, when there is one, that does not
-// hold one line per service entry in table order as Add writes it. The
+// being written by another program right now; the reference warnings of
+// catalog_references.h (a cycle, a service placed at the top); and a
+// svclut.txt that ends before the last service entry's line. The
 // references and the lookup file are checked only when all four tables
 // could be read through.
 

@@ -11,6 +11,7 @@
 #include "catalog_store.h"
 #include "failure.h"
 #include "paths.h"
+#include "printable.h"
 #include "zipfmt/safe_dir.h"
 #include "zipfmt/table_claim.h"
 
@@ -44,27 +45,6 @@ std::vector<std::string> RegularFiles(const fs::path& dir) {
   }
   std::sort(names.begin(), names.end());
   return names;
-}
-
-// The server identifiers of the category tables in `names`, other than
-// `server`'s own, as the four hexadecimal digits of their names.
-std::vector<std::string> OtherServers(const std::vector<std::string>& names,
-                                      const std::string& own_sid) {
-  std::vector<std::string> others;
-  for (const std::string& name : names) {
-    const std::string upper = Upper(name);
-    if (upper.size() == 12 && upper.rfind("CAT_", 0) == 0 && upper.substr(8) == ".DBF" &&
-        upper.substr(4, 4) != own_sid) {
-      others.push_back(upper.substr(4, 4));
-    }
-  }
-  return others;
-}
-
-std::string Sid(uint16_t server) {
-  char sid[8];
-  std::snprintf(sid, sizeof sid, "%04X", server);
-  return sid;
 }
 
 std::string ErrnoText(int why) { return std::error_code(why, std::generic_category()).message(); }
@@ -265,19 +245,9 @@ void InstallCatalog(const Catalog& catalog, const fs::path& db, bool replace) {
     if (Upper(name) != "SVCLUT.TXT") tables.push_back(name);
   }
   if (!tables.empty() && !replace) {
-    Failed(PathText(db) + " already holds a catalog (" + tables.front() +
+    Failed(PathText(db) + " already holds a catalog (" + PrintableText(tables.front()) +
            (tables.size() > 1 ? " and " + std::to_string(tables.size() - 1) + " more files" : "") +
            "); give --force to replace it");
-  }
-  // The one lookup file serves one catalog: another server's catalog in
-  // the same directory keeps its tables but not its lookup file.
-  const std::string sid = Sid(catalog.server);
-  for (const std::string& other : OtherServers(tables, sid)) {
-    std::fprintf(stderr,
-                 "orvanel create: warning: %s also holds the catalog of server 0x%s, whose "
-                 "tables are left as they are; svclut.txt is rewritten for server 0x%s and no "
-                 "longer lists that catalog's services\n",
-                 PathText(db).c_str(), other.c_str(), sid.c_str());
   }
   // The catalog is staged inside db itself: on its file system, whatever
   // is mounted where, and in a directory of its own, so that no reader

@@ -23,8 +23,8 @@ std::vector<std::string> CatalogFiles(const std::filesystem::path& dir);
 // Builds `catalog` and moves it into `db` (made when missing; its parent
 // must exist). Other files in `db` are left alone, other servers' tables
 // included. A catalog already in `db`, of any server, is replaced only when
-// `replace` is set, and then only this server's tables and svclut.txt, with
-// a warning when that lookup file served another server's catalog too;
+// `replace` is set, and then only this server's tables and svclut.txt (the
+// command has told what that does to another server's catalog beside it);
 // otherwise, and on any failure, `db` is left as it was (Failure, exit 1).
 // A table of this server that another program holds refuses the whole.
 void InstallCatalog(const Catalog& catalog, const std::filesystem::path& db, bool replace);

@@ -9,7 +9,7 @@
 //    "categories":   [{"id": 1, "parent": 0, "name": "News", "service": 0,
 //                      "infoFile": "news.htm"}]}
 //
-// "address" is a number or a dotted quad; "free" is true/false or 1/0.
+// "address" is a number, a dotted quad or "0x" and hexadecimal digits; "free" is true/false or 1/0.
 // Required: "id" of every record, "acronym", "address". Everything else
 // takes the record's default (free true, linkType 1, the rest 0 or empty),
 // and every list may be left out.
@@ -17,6 +17,7 @@
 #ifndef ORVANEL_TOOLS_ORVANEL_CATALOG_JSON_H_
 #define ORVANEL_TOOLS_ORVANEL_CATALOG_JSON_H_
 
+#include <map>
 #include <string>
 
 #include "catalog_model.h"
@@ -26,6 +27,13 @@ namespace orvanel_cli {
 struct Description {
   Catalog catalog;
   bool has_server = false;  // "server" was given
+  // Where each record and each of its fields starts in the text, as
+  // ":LINE:COLUMN", by the path JsonPath (catalog_references.h) gives it:
+  // "services[2]", "services[2].dataPaths[1]".
+  std::map<std::string, std::string> places;
+
+  // The place of `path`, or of the record it lies in; "" for none.
+  std::string PlaceOf(const std::string& path) const;
 };
 
 // Reads and checks a whole description (UTF-8). `source` names the input

@@ -3,19 +3,42 @@
 // description never leaves half a catalog behind. Messages name the place
 // twice: the line and column, and the record and field.
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "address_text.h"
 #include "catalog_json.h"
-#include "code_page.h"
+#include "text/code_page.h"
 #include "failure.h"
 #include "json_value.h"
+#include "near_miss.h"
 #include "printable.h"
 
 namespace orvanel_cli {
 
 namespace {
+
+// "0x" and one to eight hexadecimal digits, as 'orvanel encode' takes an
+// address.
+bool ParseHexAddress(const std::string& text, uint32_t* address) {
+  if (text.size() < 3 || text.size() > 10 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) {
+    return false;
+  }
+  uint32_t value = 0;
+  for (size_t i = 2; i < text.size(); ++i) {
+    const char c = text[i];
+    const int digit = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
+    if (digit < 0) return false;
+    value = value * 16 + static_cast<uint32_t>(digit);
+  }
+  *address = value;
+  return true;
+}
 
 // One object of the description, with the words that name it in messages.
 class Record {
@@ -26,10 +49,11 @@ class Record {
     if (object.kind != JsonValue::kObject) {
       Bad(&object, std::string("expected an object, found ") + object.KindName());
     }
+    const std::vector<std::string> known(fields.begin(), fields.end());
     for (const auto& member : object.members) {
-      bool known = false;
-      for (const char* field : fields) known = known || member.first == field;
-      if (!known) Bad(&member.second, "unknown field \"" + member.first + "\"");
+      if (std::find(known.begin(), known.end(), member.first) != known.end()) continue;
+      Bad(&member.second,
+          "unknown field \"" + member.first + "\"" + DidYouMean(member.first, known, "\""));
     }
   }
 
@@ -76,10 +100,10 @@ class Record {
     }
     const std::string& text = value->text;
     std::string stored;
-    Unmappable bad;
-    if (!Utf8ToCp1252(text, &stored, &bad)) {
+    orvanel::Unmappable bad;
+    if (!orvanel::Utf8ToCp1252(text, &stored, &bad)) {
       Bad(value, what + ": \"" + text + "\" holds " + bad.utf8 + " (" +
-                     CodePointName(bad.code_point) + ", character " +
+                     orvanel::CodePointName(bad.code_point) + ", character " +
                      std::to_string(bad.character) +
                      "), which code page 1252, the tables' code page, cannot hold");
     }
@@ -118,8 +142,10 @@ class Record {
     if (value == nullptr) Bad(&object_, what + " is missing");
     if (value->kind == JsonValue::kString) {
       uint32_t address = 0;
-      if (!ParseDottedQuad(value->text, &address)) {
-        Bad(value, what + ": \"" + value->text + "\" is not a dotted quad (such as 239.1.2.3)");
+      if (!ParseDottedQuad(value->text, &address) && !ParseHexAddress(value->text, &address)) {
+        Bad(value, what + ": \"" + value->text +
+                       "\" is neither a dotted quad (such as 239.1.2.3) nor 0x and up to 8 "
+                       "hexadecimal digits (such as 0xEF010203)");
       }
       return address;
     }
@@ -177,6 +203,25 @@ void ReadTable(const JsonValue& root, const char* table, const std::string& sour
   }
 }
 
+// The places of every record of the description and of their fields.
+void NotePlaces(const JsonValue& root, std::map<std::string, std::string>* places) {
+  for (const auto& table : root.members) {
+    if (table.second.kind != JsonValue::kArray) continue;
+    for (size_t i = 0; i < table.second.items.size(); ++i) {
+      const JsonValue& record = table.second.items[i];
+      const std::string path = table.first + "[" + std::to_string(i) + "]";
+      (*places)[path] = record.Position();
+      for (const auto& field : record.members) {
+        (*places)[path + "." + field.first] = field.second.Position();
+        for (size_t k = 0; k < field.second.items.size(); ++k) {
+          (*places)[path + "." + field.first + "[" + std::to_string(k) + "]"] =
+              field.second.items[k].Position();
+        }
+      }
+    }
+  }
+}
+
 const uint32_t kZero = 0;
 const uint32_t kDefaultLinkType = 1;
 
@@ -195,6 +240,7 @@ uint16_t OptionalId(const Record& record, const char* field) {
 Description ReadCatalogJson(const std::string& text, const std::string& source) {
   JsonValue root = ParseJson(text, source);
   Description description;
+  NotePlaces(root, &description.places);
   Catalog& catalog = description.catalog;
   Record top(root, source, "", {"server", "broadcasters", "dataPaths", "services", "categories"});
   if (top.Has("server")) {
@@ -243,6 +289,15 @@ Description ReadCatalogJson(const std::string& text, const std::string& source) 
     catalog.categories.push_back(c);
   });
   return description;
+}
+
+std::string Description::PlaceOf(const std::string& path) const {
+  auto found = places.find(path);
+  if (found != places.end()) return found->second;
+  const size_t dot = path.find('.');
+  if (dot == std::string::npos) return "";
+  found = places.find(path.substr(0, dot));
+  return found == places.end() ? "" : found->second;
 }
 
 }  // namespace orvanel_cli

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <system_error>
 #include <vector>
 
@@ -11,6 +11,8 @@
 #include "host.h"
 #include "orvanel/Orvanel.h"
 #include "paths.h"
+#include "printable.h"
+#include "system_code_words.h"
 
 namespace orvanel_cli {
 
@@ -70,31 +72,6 @@ void RequireLookupFile(const fs::path& db) {
          "writes one, empty when the catalog has no service entries)");
 }
 
-// The system's code that the library's message ends with ("NT #2"), in
-// words; "" when there is none or it is not one of these.
-std::string ReasonOf(const std::string& message) {
-  size_t at = message.rfind("NT #");
-  if (at == std::string::npos) return "";
-  switch (std::atol(message.c_str() + at + 4)) {
-    case 2:
-    case 3:
-      return "No such file or directory";
-    case 5:
-      return "Permission denied";
-    case 32:
-    case 33:
-      return "the file is in use by another program";
-    case 39:
-    case 112:
-      return "No space left on device";
-    case 80:
-    case 183:
-      return "File exists";
-    default:
-      return "";
-  }
-}
-
 }  // namespace
 
 fs::path ShippedToolsDir() {
@@ -124,7 +101,7 @@ void RequireEmptyWorkingDir(const fs::path& work) {
   std::sort(names.begin(), names.end());
   std::string held;
   for (size_t i = 0; i < names.size() && i < 5; ++i) {
-    held += (i == 0 ? "" : ", ") + names[i];
+    held += (i == 0 ? "" : ", ") + PrintableText(names[i]);
   }
   if (names.size() > 5) held += " and " + std::to_string(names.size() - 5) + " more";
   Failed("--work " + PathText(work) + " is not empty (it holds " + held +
@@ -170,8 +147,10 @@ Package PackageCatalog(uint16_t server, const fs::path& db, const fs::path& cata
   char message[1024];
   if (packager.CompressCatalog(message, sizeof message) != CXCatalog::CCE_NO_ERROR) {
     const std::string line = OneLine(message);
-    const std::string reason = ReasonOf(line);
-    Failed("packaging failed: " + line + (reason.empty() ? "" : " (" + reason + ")"));
+    unsigned long code = 0;
+    const char* reason = SystemCodeOfMessage(message, &code) ? SystemCodeWords(code) : nullptr;
+    Failed("packaging failed: " + line +
+           (reason == nullptr ? "" : " (NT #" + std::to_string(code) + ": " + reason + ")"));
   }
   std::string name = PackageName(server);
   return {root / "Catalog" / name, root / "Catalog" / "svclut.txt", catalog / name, tools_from};

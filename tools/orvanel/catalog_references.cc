@@ -42,7 +42,8 @@ void UsedTwice(const char* table, const std::vector<Record>& records,
   for (size_t i = 0; i < records.size(); ++i) {
     const size_t earlier = first[records[i].id];
     if (earlier == i) continue;
-    out->push_back({table, i, records[i].id, "id", std::to_string(records[i].id),
+    out->push_back({ReferenceFinding::kError, table, i, records[i].id, "id",
+                    std::to_string(records[i].id),
                     "the identifier is used twice in the table (first by " + std::string(table) +
                         "[" + std::to_string(earlier) + "])",
                     earlier});
@@ -82,7 +83,8 @@ void Cycles(const std::vector<CatalogReferences::Category>& categories,
       } while (node != first);
       chain += std::to_string(categories[first].id);
       const CatalogReferences::Category& c = categories[first];
-      out->push_back({"categories", first, c.id, "parent", std::to_string(c.parent),
+      out->push_back({ReferenceFinding::kWarning, "categories", first, c.id, "parent",
+                      std::to_string(c.parent),
                       "the category tree has a cycle: " + chain +
                           " (these categories are under no top category)"});
     }
@@ -129,7 +131,8 @@ std::vector<ReferenceFinding> CheckReferences(const CatalogReferences& catalog) 
     const CatalogReferences::DataPath& d = catalog.data_paths[i];
     // 0, the default, names no broadcaster rather than a missing one.
     if (d.broadcaster == 0 || broadcasters.Has(d.broadcaster)) continue;
-    out.push_back({"dataPaths", i, d.id, "broadcaster", std::to_string(d.broadcaster),
+    out.push_back({ReferenceFinding::kError, "dataPaths", i, d.id, "broadcaster",
+                   std::to_string(d.broadcaster),
                    "broadcaster " + std::to_string(d.broadcaster) + " is not in the catalog"});
   }
 
@@ -139,8 +142,8 @@ std::vector<ReferenceFinding> CheckReferences(const CatalogReferences& catalog) 
     const uint16_t* paths = catalog.service_paths.data() + s.first_path;
     for (size_t k = 0; k < s.path_count; ++k) {
       if (data_paths.Has(paths[k])) continue;
-      out.push_back({"services", i, s.id, "dataPaths[" + std::to_string(k) + "]",
-                     std::to_string(paths[k]),
+      out.push_back({ReferenceFinding::kError, "services", i, s.id,
+                     "dataPaths[" + std::to_string(k) + "]", std::to_string(paths[k]),
                      "data path " + std::to_string(paths[k]) + " is not in the catalog"});
     }
   }
@@ -150,12 +153,22 @@ std::vector<ReferenceFinding> CheckReferences(const CatalogReferences& catalog) 
   for (size_t i = 0; i < catalog.categories.size(); ++i) {
     const CatalogReferences::Category& c = catalog.categories[i];
     if (IsServiceEntry(c) && !services.Has(c.service)) {
-      out.push_back({"categories", i, c.id, "service", std::to_string(c.service),
+      out.push_back({ReferenceFinding::kError, "categories", i, c.id, "service",
+                     std::to_string(c.service),
                      "service " + std::to_string(c.service) +
                          " is not in the catalog (the entry places a service that is missing)"});
     }
+    if (c.id != 0 && c.parent == 0 && c.service != 0) {
+      out.push_back(
+          {ReferenceFinding::kWarning, "categories", i, c.id, "service", std::to_string(c.service),
+           "a category at the top (parent 0) that names service " + std::to_string(c.service) +
+               ": the library stores it as a plain category, so the service is "
+               "placed nowhere in the tree and svclut.txt gets no line for it (give "
+               "the entry a parent category to place the service)"});
+    }
     if (c.parent != 0 && !categories.Has(c.parent)) {
-      out.push_back({"categories", i, c.id, "parent", std::to_string(c.parent),
+      out.push_back({ReferenceFinding::kError, "categories", i, c.id, "parent",
+                     std::to_string(c.parent),
                      "parent " + std::to_string(c.parent) +
                          " is neither 0 (the top) nor a category of the catalog"});
     }

@@ -1,14 +1,24 @@
-// The references between a catalog's records, checked: what the tables may
-// hold but an operator wants to know about before a catalog goes on air.
+// The references between a catalog's records, checked: what the tables can
+// hold but a catalog sent on air must not, and what it may but an operator
+// wants to know about first.
 //
+// Errors (a receiver would meet two records where it looks for one, or a
+// record that points nowhere):
 //   - an identifier used twice in one table;
 //   - a data path whose broadcaster (other than 0, none) the catalog does
 //     not hold;
 //   - an entry of a service's data path list that names no data path;
 //   - a service entry (a category node placing a service) whose service
 //     the catalog does not hold;
-//   - a category whose parent is neither 0 (the top) nor a category;
-//   - a cycle in the category tree.
+//   - a category whose parent is neither 0 (the top) nor a category.
+// Warnings:
+//   - a cycle in the category tree (its categories are under no top one);
+//   - a category at the top (parent 0) that names a service: the library
+//     takes a node without a parent for a plain category, so the service
+//     is placed nowhere and gets no line in svclut.txt.
+//
+// The library's Add takes all of these: this is the command's judgement
+// of a catalog, not the library's.
 //
 // The checks read only the plain catalog, so a description about to be
 // created and a catalog read from disk are checked alike.
@@ -26,6 +36,8 @@
 namespace orvanel_cli {
 
 struct ReferenceFinding {
+  enum Severity { kWarning, kError };
+  Severity severity;
   const char* table;    // as a description names it: "dataPaths", "categories"
   size_t index;         // the record's place in its table, from 0
   uint16_t id;          // the record's identifier

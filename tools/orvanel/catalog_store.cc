@@ -9,7 +9,7 @@
 #include "catalog/catalog_layout.h"
 #include "catalog_check.h"
 #include "catalog_servers.h"
-#include "code_page.h"
+#include "text/code_page.h"
 #include "failure.h"
 #include "orvanel/Orvanel.h"
 #include "paths.h"
@@ -29,8 +29,8 @@ namespace {
 // refused what does not convert.
 std::string Stored(const std::string& utf8) {
   std::string cp1252;
-  Unmappable bad;
-  return Utf8ToCp1252(utf8, &cp1252, &bad) ? cp1252 : std::string();
+  orvanel::Unmappable bad;
+  return orvanel::Utf8ToCp1252(utf8, &cp1252, &bad) ? cp1252 : std::string();
 }
 
 void AddAll(CXCatalog& catalog, const Catalog& model, const fs::path& dir) {
@@ -184,7 +184,7 @@ void LinkInto(const fs::path& from, const fs::path& to) {
 }
 
 std::string TextOut(const std::string& bytes, TableTexts texts) {
-  return texts == TableTexts::kUtf8Bytes ? LegacyTextToUtf8(bytes) : Cp1252ToUtf8(bytes);
+  return texts == TableTexts::kUtf8Bytes ? orvanel::LegacyTextToUtf8(bytes) : orvanel::Cp1252ToUtf8(bytes);
 }
 
 // Reads the catalog the library finds in `open`; messages name `dir`,

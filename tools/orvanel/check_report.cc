@@ -11,13 +11,15 @@ namespace orvanel_cli {
 
 namespace {
 
-// "the category table CAT_0012", "svclut.txt"
+// "the category table CAT_0012", "svclut.txt". A table may be a name found
+// in the directory (what an interrupted replacement left): shown as any
+// name is, in text and JSON alike.
 std::string Where(const CheckFinding& f) {
-  std::string where = f.table;
+  std::string where = PrintableText(f.table);
   if (f.record != 0) {
     where += (f.table == "svclut.txt" ? ", line " : ", record ") + std::to_string(f.record);
   }
-  if (!f.field.empty()) where += ", field " + f.field;
+  if (!f.field.empty()) where += ", field " + PrintableText(f.field);
   return where;
 }
 
@@ -52,10 +54,12 @@ std::string RenderFindingsJson(const CatalogCheck& check) {
   for (const CheckFinding& f : check.findings) {
     nlohmann::ordered_json one;
     one["severity"] = f.severity == CheckFinding::kError ? "error" : "warning";
-    one["table"] = f.table.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(f.table);
+    one["table"] =
+        f.table.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(PrintableText(f.table));
     one["record"] = f.record == 0 ? nlohmann::ordered_json() : nlohmann::ordered_json(f.record);
-    one["field"] = f.field.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(f.field);
-    one["problem"] = f.problem;
+    one["field"] =
+        f.field.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(PrintableText(f.field));
+    one["problem"] = PrintableText(f.problem);
     one["value"] = f.value.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(f.value);
     all.push_back(one);
   }

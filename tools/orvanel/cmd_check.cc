@@ -7,7 +7,7 @@
 #include "args.h"
 #include "catalog_check.h"
 #include "catalog_servers.h"
-#include "code_page.h"
+#include "text/code_page.h"
 #include "command.h"
 #include "failure.h"
 #include "lookup_file_check.h"
@@ -75,8 +75,8 @@ int RunCheck(const std::vector<std::string>& words) {
   // What a finding quotes of a table or of svclut.txt is in their code
   // page; the rest of its words are ASCII, which 1252 leaves as it is.
   for (CheckFinding& finding : check.findings) {
-    finding.problem = Cp1252ToUtf8(finding.problem);
-    finding.value = Cp1252ToUtf8(finding.value);
+    finding.problem = orvanel::Cp1252ToUtf8(finding.problem);
+    finding.value = orvanel::Cp1252ToUtf8(finding.value);
   }
   Print(json ? RenderFindingsJson(check) : RenderFindings(check));
   return check.Failing(args.Has("strict")) == 0 ? kExitOk : kExitFailed;
@@ -92,23 +92,26 @@ const Command kCheckCommand = {
     "locked) and prints each finding with its table, record number and field:\n"
     "errors (a table missing, damaged or not of the catalog's layout, an index\n"
     "that disagrees with its data, a service whose encoded address fails its\n"
-    "check) and warnings (bytes past a table's count, which 'orvanel repair'\n"
-    "removes; a table being written right now; identifiers used twice, a\n"
-    "parent that is no category, a cycle, a service entry whose service or a\n"
-    "data path whose broadcaster is missing, a data path list naming no data\n"
-    "path; a svclut.txt that does not match the service entries). A sound\n"
-    "catalog prints nothing.\n"
+    "check, an identifier used twice in a table, a reference to a record that\n"
+    "is missing, a svclut.txt that is not the catalog's own) and warnings\n"
+    "(bytes past a table's count, which 'orvanel repair' removes; a table\n"
+    "being written right now; a cycle in the category tree, a service placed\n"
+    "at the top, which the library stores as a plain category; a svclut.txt\n"
+    "that ends before the last service entry's line). A sound catalog prints\n"
+    "nothing.\n"
     "\n"
     "Options:\n"
-    "  --json     print the findings as a JSON array of objects with\n"
-    "             \"severity\" (\"error\" or \"warning\"), \"table\", \"record\",\n"
-    "             \"field\", \"problem\" and \"value\" (null where none)\n"
-    "  --strict   count warnings as errors\n"
+    "  --json       print the findings as a JSON array of objects with\n"
+    "               \"severity\" (\"error\" or \"warning\"), \"table\", \"record\",\n"
+    "               \"field\", \"problem\" and \"value\" (null where none)\n"
+    "  --strict     count warnings as errors\n"
     "  --server ID  the catalog of server ID, when DIR holds several (then\n"
-    "             required)\n"
+    "               required)\n"
     "\n"
     "Exit status: 0 no errors (warnings may be printed); 1 errors found (or\n"
-    "warnings, with --strict), or no catalog in DIR; 2 bad usage.\n",
+    "warnings, with --strict), or no catalog in DIR (or none of server ID);\n"
+    "2 bad usage, DIR missing or not a directory, or DIR holds several\n"
+    "catalogs and --server is missing.\n",
     RunCheck,
 };
 

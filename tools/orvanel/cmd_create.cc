@@ -1,5 +1,6 @@
 // orvanel create: a catalog from a JSON description.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "catalog_install.h"
 #include "catalog_json.h"
 #include "catalog_references.h"
+#include "catalog_servers.h"
 #include "command.h"
 #include "failure.h"
 #include "paths.h"
@@ -31,26 +33,86 @@ std::string ReadAll(const std::string& name) {
   return text;
 }
 
-// The catalog is created with its dangling references: the tables can hold
-// them and a receiver copes. The operator is told, and --strict refuses.
-void WarnAboutReferences(const Catalog& catalog, const std::string& source, bool strict) {
-  std::vector<ReferenceFinding> findings = CheckReferences(catalog);
-  for (const ReferenceFinding& f : findings) {
-    std::fprintf(stderr, "orvanel create: %s: %s: %s (id %u): %s\n", strict ? "error" : "warning",
-                 PrintableText(source).c_str(), PrintableText(JsonPath(f)).c_str(),
-                 static_cast<unsigned>(f.id), PrintableText(f.problem).c_str());
+// What cannot be right (catalog_references.h) is refused before anything
+// is written; what may be is told, and --strict refuses it too. Each
+// finding names its place in the description twice: line and column, and
+// record and field.
+// With `as_is` (--no-check) the errors are told as warnings and the
+// catalog is created all the same, as one that another program made is
+// recreated from its dump.
+void JudgeReferences(const Description& description, const std::string& source, bool strict,
+                     bool as_is) {
+  size_t errors = 0;
+  size_t warnings = 0;
+  for (const ReferenceFinding& f : CheckReferences(description.catalog)) {
+    const bool error = f.severity == ReferenceFinding::kError && !as_is;
+    (error ? errors : warnings) += 1;
+    const std::string path = JsonPath(f);
+    std::fprintf(stderr, "orvanel create: %s: %s%s: %s (id %u): %s%s\n",
+                 error || strict ? "error" : "warning", PrintableText(source).c_str(),
+                 description.PlaceOf(path).c_str(), PrintableText(path).c_str(),
+                 static_cast<unsigned>(f.id), PrintableText(f.problem).c_str(),
+                 f.severity == ReferenceFinding::kError && as_is
+                     ? " (an error; created all the same, --no-check)"
+                     : "");
   }
-  if (strict && !findings.empty()) {
-    BadInput(source + ": " + std::to_string(findings.size()) +
-             (findings.size() == 1 ? " warning" : " warnings") +
-             " counted as errors (--strict); nothing was written");
+  if (errors == 0 && (warnings == 0 || !strict)) return;
+  auto count = [](size_t n, const char* what) {
+    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+  };
+  std::string said = count(errors, "error");
+  if (strict && warnings != 0) {
+    said += " and " + count(warnings, "warning") + " counted as errors (--strict)";
   }
+  BadInput(source + ": " + said + " in the description; nothing was written");
+}
+
+std::string ServerList(const std::vector<uint16_t>& servers) {
+  std::string text;
+  for (size_t i = 0; i < servers.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == servers.size() ? " and " : ", ") + ServerText(servers[i]);
+  }
+  return text;
+}
+
+// The catalogs already in `db`, judged before anything is built: this
+// server's own is replaced only with --force, and another server's is
+// added beside only with --beside, because the directory's one svclut.txt
+// then serves the new catalog alone. The servers beside, to be told.
+std::vector<uint16_t> JudgeDirectory(const fs::path& db, uint16_t server, bool force, bool beside) {
+  std::error_code error;
+  if (!fs::exists(db, error)) return {};
+  std::vector<uint16_t> others = CatalogServers(db);
+  const auto own = std::find(others.begin(), others.end(), server);
+  const bool has_own = own != others.end();
+  if (has_own) others.erase(own);
+  if (has_own && !force) {
+    Failed(PathText(db) + " already holds the catalog of server " + ServerText(server) +
+           "; give --force to replace it");
+  }
+  if (!others.empty() && !beside) {
+    const bool one = others.size() == 1;
+    Failed(PathText(db) + " holds the catalog" + (one ? " of server " : "s of servers ") +
+           ServerList(others) + ", not of server " + ServerText(server) +
+           "; give --beside to add server " + ServerText(server) + "'s catalog beside " +
+           (one ? "it" : "them") + " (" + (one ? "its" : "their") +
+           " tables stay as they are, but the directory's one svclut.txt is then written "
+           "for server " +
+           ServerText(server) + " alone)");
+  }
+  return others;
 }
 
 int RunCreate(const std::vector<std::string>& words) {
-  Args args = Args::Parse(
-      words, {{"server", true}, {"db", true}, {"force", false}, {"strict", false}}, 1, 1);
-  fs::path db = AbsoluteDir(args.Required("db"));
+  Args args = Args::Parse(words,
+                          {{"server", true},
+                           {"db", true},
+                           {"force", false},
+                           {"beside", false},
+                           {"strict", false},
+                           {"no-check", false}},
+                          1, 1);
+  fs::path db = DirToWrite(args.Required("db"));
   bool has_server = args.Has("server");
   uint32_t server =
       has_server ? ParseNumber(args.Required("server"), kMaxIdentifier, "--server") : 0;
@@ -64,8 +126,26 @@ int RunCreate(const std::vector<std::string>& words) {
   } else if (!description.has_server) {
     UsageError("no server identifier: give --server ID or \"server\" in the description");
   }
-  WarnAboutReferences(description.catalog, source, args.Has("strict"));
-  InstallCatalog(description.catalog, db, args.Has("force"));
+  if (args.Has("no-check") && args.Has("strict")) {
+    UsageError("--strict and --no-check contradict each other");
+  }
+  JudgeReferences(description, source, args.Has("strict"), args.Has("no-check"));
+  const uint16_t sid = description.catalog.server;
+  const std::vector<uint16_t> beside =
+      JudgeDirectory(db, sid, args.Has("force"), args.Has("beside"));
+  InstallCatalog(description.catalog, db, args.Has("force") || args.Has("beside"));
+  if (!beside.empty()) {
+    std::fprintf(stderr,
+                 "orvanel create: warning: %s: the catalog of server %s is added beside that "
+                 "of %s %s, whose tables are left as they are; svclut.txt is written for server "
+                 "%s alone and no longer lists the services of %s, so 'orvanel package' "
+                 "refuses %s until %s again\n",
+                 PrintableText(PathText(db)).c_str(), ServerText(sid).c_str(),
+                 beside.size() == 1 ? "server" : "servers", ServerList(beside).c_str(),
+                 ServerText(sid).c_str(), ServerList(beside).c_str(),
+                 beside.size() == 1 ? "that catalog" : "those catalogs",
+                 beside.size() == 1 ? "it is created" : "they are created");
+  }
   return kExitOk;
 }
 
@@ -73,7 +153,7 @@ int RunCreate(const std::vector<std::string>& words) {
 
 const Command kCreateCommand = {
     "create",
-    "[--server ID] --db DIR [--force] [--strict] FILE|-",
+    "[--server ID] --db DIR [--force] [--beside] [--strict|--no-check] FILE|-",
     "Create a catalog from a JSON description.",
     "Reads the description from FILE (or standard input for -), checks all of\n"
     "it, then writes the catalog's four tables and its service lookup file\n"
@@ -85,9 +165,16 @@ const Command kCreateCommand = {
     "  --server ID  the server identifier, decimal or 0x-hexadecimal, 0 to 65535;\n"
     "               overrides \"server\" in the description\n"
     "  --db DIR     the database path; made when missing (its parent must exist)\n"
-    "  --force      replace a catalog that DIR already holds: only this server's\n"
-    "               tables, as their writer, and svclut.txt\n"
+    "  --force      replace this server's catalog if DIR holds one: its tables,\n"
+    "               as their writer, and svclut.txt\n"
+    "  --beside     add the catalog beside another server's that DIR holds:\n"
+    "               its tables stay, but DIR's one svclut.txt is written for\n"
+    "               this server alone, and 'orvanel package' refuses the other\n"
+    "               catalog until it is created again\n"
     "  --strict     count the warnings below as errors: nothing is written\n"
+    "  --no-check   create the catalog even with the errors below, told as\n"
+    "               warnings (to recreate one that another program made from\n"
+    "               its 'orvanel dump --json'); 'orvanel package' refuses it\n"
     "\n"
     "The description:\n"
     "  {\"server\": 18,\n"
@@ -98,7 +185,8 @@ const Command kCreateCommand = {
     "   \"categories\":   [{\"id\": 1, \"parent\": 0, \"name\": \"News\", \"service\": 0,\n"
     "                     \"infoFile\": \"news.htm\"}]}\n"
     "Identifiers are 0 to 65535; dataChannel, type and linkType 0 to 99999; an\n"
-    "address is a 32-bit number or a dotted quad; an acronym has 1 to 8\n"
+    "address is a 32-bit number, a dotted quad or \"0x\" and hex digits (as\n"
+    "'orvanel encode' takes it); an acronym has 1 to 8\n"
     "characters, a name at most 30, an info file at most 253; a service has at\n"
     "most 10 data paths. Only \"id\", \"acronym\" and \"address\" are required.\n"
     "The description is UTF-8; its texts are stored in code page 1252, and a\n"
@@ -107,16 +195,21 @@ const Command kCreateCommand = {
     "1); one with a fraction or outside its field's range is refused, and so\n"
     "is a key given twice in one object.\n"
     "\n"
-    "Warnings, on standard error with the place in the description, for what\n"
-    "the tables can hold but a receiver cannot follow; the catalog is created\n"
-    "all the same: an identifier used twice in a table, a data path whose\n"
-    "broadcaster is missing, a service's data path that is missing, a service\n"
-    "entry whose service is missing, a category whose parent is neither 0 nor\n"
-    "a category, a cycle in the category tree.\n"
+    "Errors, on standard error with the place in the description, for what\n"
+    "cannot be right; nothing is written: an identifier used twice in a table,\n"
+    "a data path whose broadcaster (other than 0) is missing, a service's data\n"
+    "path that is missing, a service entry whose service is missing, a\n"
+    "category whose parent is neither 0 nor a category.\n"
+    "Warnings, likewise, for what the tables hold but a receiver may not\n"
+    "expect; the catalog is created all the same: a cycle in the category\n"
+    "tree, a category at the top (parent 0) that names a service, which the\n"
+    "library stores as a plain category with no line in svclut.txt.\n"
     "\n"
-    "Exit status: 0 created; 1 not created (DIR holds a catalog and --force is\n"
-    "missing, or a file could not be written); 2 bad usage or description, or\n"
-    "warnings with --strict.\n",
+    "Exit status: 0 created; 1 not created (DIR holds this server's catalog\n"
+    "and --force is missing, or another's and --beside is missing, or a file\n"
+    "could not be written); 2 bad usage, DIR or a part of its path not a\n"
+    "directory, or a description that is bad, has errors, or has warnings\n"
+    "with --strict.\n",
     RunCreate,
 };
 

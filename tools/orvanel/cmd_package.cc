@@ -6,56 +6,109 @@
 #include "catalog_check.h"
 #include "catalog_model.h"
 #include "catalog_package.h"
+#include "catalog_servers.h"
+#include "text/code_page.h"
 #include "command.h"
 #include "failure.h"
+#include "host.h"
+#include "lookup_file_check.h"
 #include "package_system.h"
 #include "paths.h"
 #include "printable.h"
 #include "signing/signed_package.h"
+#include "zipfmt/catalog_files.h"
 
 namespace orvanel_cli {
 
 namespace {
 
 // A catalog with errors is not sent: the errors are the refusal. Warnings
-// are said and do not stop it.
-void CheckBeforePackaging(const fs::path& db, uint16_t server) {
+// are said and do not stop it, unless `strict`. What a finding quotes of a
+// table or of svclut.txt is in their code page, shown as check shows it.
+void CheckBeforePackaging(const fs::path& db, uint16_t server, bool strict) {
   CatalogCheck check = CheckCatalog(db, server);
-  std::string errors;
-  for (const CheckFinding& finding : check.findings) {
-    if (finding.severity == CheckFinding::kError) {
-      errors += "\n  " + RenderFinding(finding);
+  std::vector<std::string> refused;
+  for (CheckFinding& finding : check.findings) {
+    finding.problem = orvanel::Cp1252ToUtf8(finding.problem);
+    finding.value = orvanel::Cp1252ToUtf8(finding.value);
+    if (finding.severity == CheckFinding::kError || strict) {
+      refused.push_back(RenderFinding(finding));
     } else {
-      std::fprintf(stderr, "orvanel package: %s\n", RenderFinding(finding).c_str());
+      WriteText(stderr, "orvanel package: " + RenderFinding(finding) + "\n");
     }
   }
-  if (!errors.empty()) {
-    Failed(PathText(db) + ": the catalog has errors and is not packaged ('orvanel check' tells " +
-           "the same; --no-check packages it anyway):" + errors);
+  if (!refused.empty()) {
+    FailedWithList(PathText(db) + ": the catalog has " +
+                       (strict ? "errors or warnings (--strict)" : std::string("errors")) +
+                       " and is not packaged ('orvanel check" + (strict ? " --strict" : "") +
+                       "' tells the same; --no-check packages it anyway):",
+                   refused);
+  }
+}
+
+// svclut.txt goes on air with the tables: another catalog's lines never
+// do, whatever the checks were told.
+void RequireOwnLookupLines(const fs::path& db, uint16_t server) {
+  uint32_t line = 0;
+  uint16_t other = 0;
+  if (!FindOtherServersLine(db, server, &line, &other)) return;
+  Failed(PathText(db / "svclut.txt") + ": line " + std::to_string(line) +
+         " belongs to the catalog of server " + ServerText(other) + ", not to that of server " +
+         ServerText(server) + "; not packaged ('orvanel create --force --beside' of server " +
+         ServerText(server) + "'s catalog writes its own svclut.txt)");
+}
+
+// A table file larger than a receiver takes would make a package every
+// receiver refuses: it is not packaged, checks or no checks.
+void CheckSizesBeforePackaging(const fs::path& db, uint16_t server) {
+  char sid[8];
+  std::snprintf(sid, sizeof sid, "%04x", server);
+  for (size_t i = 0; i < orvanel::zip::kCatalogFileCount; ++i) {
+    const orvanel::zip::CatalogFile& file = orvanel::zip::CatalogFileAt(i);
+    const fs::path path = db / (std::string(file.prefix) + sid + file.extension);
+    std::error_code error;
+    const uintmax_t size = fs::file_size(path, error);
+    if (!error && size > file.max_size) {
+      Failed(PathText(path) + ": " + std::to_string(size) + " bytes, more than " + file.what +
+             " can hold (" + std::to_string(file.max_size) +
+             "); receivers would refuse the package, so it is not made");
+    }
   }
 }
 
 int RunPackage(const std::vector<std::string>& words) {
-  Args args = Args::Parse(
-      words,
-      {{"server", true}, {"db", true}, {"catalog", true}, {"work", true}, {"no-check", false},
-       {"sign", true}, {"for", true}},
-      0, 0);
-  uint32_t server = ParseNumber(args.Required("server"), kMaxIdentifier, "--server");
-  fs::path catalog = AbsoluteDir(args.Required("catalog"));
+  Args args = Args::Parse(words,
+                          {{"server", true},
+                           {"db", true},
+                           {"catalog", true},
+                           {"work", true},
+                           {"no-check", false},
+                           {"sign", true},
+                           {"strict", false},
+                           {"for", true}},
+                          0, 0);
+  const std::string& server_text = args.Required("server");
+  ParseNumber(server_text, kMaxIdentifier, "--server");
+  fs::path catalog = DirToWrite(args.Required("catalog"));
   fs::path db = DirToRead(args.Required("db"));
+  const uint16_t server = ChooseCatalogServer(db, &server_text);
   // Packaging empties its working directory: one given must hold nothing,
   // and without one a fresh one is made and removed.
   fs::path work;
   RemoveOnExit remove_work{fs::path()};
   if (args.Has("work")) {
-    work = AbsoluteDir(args.Required("work"));
+    work = DirToWrite(args.Required("work"));
     RequireEmptyWorkingDir(work);
   } else {
     work = MakeUniqueDir(fs::temp_directory_path(), "orvanel-package-");
     remove_work.Reset(work);
   }
-  if (!args.Has("no-check")) CheckBeforePackaging(db, static_cast<uint16_t>(server));
+  if (args.Has("no-check") && args.Has("strict")) {
+    UsageError("--strict and --no-check contradict each other");
+  }
+  CheckSizesBeforePackaging(db, server);
+  if (!args.Has("no-check")) CheckBeforePackaging(db, server, args.Has("strict"));
+  RequireOwnLookupLines(db, server);
   if (args.Has("for")) LayOutToolsFor(ParseTargetSystem(args.Required("for")), db.parent_path());
   Package package =
       args.Has("sign")
@@ -73,7 +126,7 @@ int RunPackage(const std::vector<std::string>& words) {
 
 const Command kPackageCommand = {
     "package",
-    "[--no-check] [--sign KEY] [--for SYSTEM] --server ID --db DIR --catalog DIR [--work DIR]",
+    "[--no-check|--strict] [--sign KEY] [--for SYSTEM] --server ID --db DIR --catalog DIR [--work DIR]",
     "Package a catalog into its self-extracting program for broadcast.",
     "Takes the table files of server ID from the database path and has the\n"
     "catalog root's tools pack them into the program CTLG<sid>.exe (sid: ID as\n"
@@ -84,7 +137,8 @@ const Command kPackageCommand = {
     "left in the root's Catalog directory, and a second copy of the program in\n"
     "the catalog path. The checks of 'orvanel check' run first: a catalog with\n"
     "errors is refused, its errors listed; warnings are printed and do not\n"
-    "stop it.\n"
+    "stop it, unless --strict. A svclut.txt holding another server's lines is\n"
+    "refused even with --no-check: it would go on air with these tables.\n"
     "\n"
     "Options:\n"
     "  --server ID    the server identifier, decimal or 0x-hexadecimal\n"
@@ -96,6 +150,7 @@ const Command kPackageCommand = {
     "                 refused and left alone. Without --work, a fresh one in\n"
     "                 the system's temporary directory\n"
     "  --no-check     package without running the checks first\n"
+    "  --strict       refuse warnings too, as 'orvanel check --strict' does\n"
     "  --sign KEY     also sign the program with the secret key KEY ('orvanel\n"
     "                 keygen'): CTLG<sid>.exe.minisig goes beside each copy,\n"
     "                 before the program itself\n"
@@ -106,9 +161,11 @@ const Command kPackageCommand = {
     "                 new bin/ makes programs for the system orvanel runs on.\n"
     "                 A Linux orvanel makes both; a Windows one Windows only\n"
     "\n"
-    "Exit status: 0 packaged; 1 the catalog has errors, --work is not empty,\n"
-    "or packaging failed (the message says which step); 2 bad usage, or the\n"
-    "database path missing or not a directory.\n",
+    "Exit status: 0 packaged; 1 no catalog of server ID in the database path,\n"
+    "the catalog has errors (or warnings, with --strict), svclut.txt holds\n"
+    "another server's lines, --work is not empty, or packaging failed (the\n"
+    "message says which step); 2 bad usage, the database path missing or not\n"
+    "a directory, or a part of --catalog's or --work's path not a directory.\n",
     RunPackage,
 };
 

@@ -7,7 +7,7 @@
 #include "catalog/catalog_layout.h"
 #include "catalog_check.h"
 #include "catalog_servers.h"
-#include "code_page.h"
+#include "text/code_page.h"
 #include "command.h"
 #include "failure.h"
 #include "paths.h"
@@ -61,7 +61,8 @@ std::string SettleInterruptedReplacement(const fs::path& dir) {
     }
   }
   std::string said;
-  for (const std::string& line : SettleLeftovers(dir)) said += line + "\n";
+  // The lines name what was found in the directory: shown as check shows it.
+  for (const std::string& line : SettleLeftovers(dir)) said += PrintableText(line) + "\n";
   return said;
 }
 
@@ -92,7 +93,7 @@ int RunRepair(const std::vector<std::string>& words) {
     orvanel::RepairOutcome outcome = orvanel::RepairTable(PathText(dir / table).c_str(), &tag);
     // Words from the files (a damaged tag's name) are shown as check shows them.
     for (const std::string& repair : outcome.repairs) {
-      said += table + ": " + PrintableText(Cp1252ToUtf8(repair)) + "\n";
+      said += table + ": " + PrintableText(orvanel::Cp1252ToUtf8(repair)) + "\n";
     }
     if (!outcome.error.ok()) refused += "orvanel repair: " + table + " " + Refusal(outcome) + "\n";
   }

@@ -3,6 +3,13 @@
 // the category table is read, so that no entry's name need be kept. Only
 // the first difference is told: after a line missing or out of place every
 // later one differs too.
+//
+// The file is sent with the tables, so one that is not the catalog's own
+// is an error: a line of another server's catalog (a directory holds one
+// svclut.txt, and the catalogs of several servers may share it), a line
+// other than the entry's, a line more than the entries give. A file that
+// ends early is a warning: it is what a catalog filled in several goes
+// keeps, the lines it holds are right.
 
 #ifndef ORVANEL_TOOLS_ORVANEL_LOOKUP_FILE_CHECK_H_
 #define ORVANEL_TOOLS_ORVANEL_LOOKUP_FILE_CHECK_H_
@@ -33,7 +40,9 @@ class LookupFileCheck {
   void Finish(std::vector<CheckFinding>* out);
 
  private:
-  void Found(uint32_t line, const std::string& problem, const std::string& value);
+  void Found(CheckFinding::Severity severity, uint32_t line, const std::string& problem,
+             const std::string& value);
+  std::string OtherServerWords(uint32_t line, long other) const;
   // The line from `at` to its line feed, or to the end of the file.
   std::string LineAt(size_t at) const;
 
@@ -47,6 +56,13 @@ class LookupFileCheck {
   size_t entries_ = 0;  // service entries so far
   std::string want_;    // the line expected, its room kept from one entry to the next
 };
+
+// Whether svclut.txt in `dir` holds a line whose combined identifier names
+// a server other than `server`; then its line number and that server.
+// What packaging asks even when the checks are left out: another
+// catalog's lines are never sent.
+bool FindOtherServersLine(const std::filesystem::path& dir, uint16_t server, uint32_t* line,
+                          uint16_t* other);
 
 }  // namespace orvanel_cli
 

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "args.h"
 #include "command.h"
 #include "failure.h"
 #include "host.h"
+#include "near_miss.h"
 #include "orvanel/Orvanel.h"
 #include "printable.h"
 
@@ -37,7 +39,7 @@ std::string GeneralHelp() {
   text +=
       "\n"
       "Run 'orvanel COMMAND --help' for a command's arguments, 'orvanel --version'\n"
-      "for the version.\n"
+      "(or -V) for the version.\n"
       "\n"
       "Exit status, for every command: 0 success; 1 a catalog missing, unsound,\n"
       "in use or refused, or the work failed; 2 bad usage or bad input, or a path\n"
@@ -71,15 +73,18 @@ int Run(const Command& command, const std::vector<std::string>& words) {
     return command.run(words);
   } catch (const Failure& failure) {
     // A message may carry bytes of a file or a name given: shown as \xNN
-    // where they would not print, once, here for every command.
-    WriteText(stderr,
-              "orvanel " + std::string(command.name) + ": " + PrintableLines(failure.what()) + "\n");
+    // where they would not print, line ends too, once, here for every
+    // command.
+    std::string text = "orvanel " + std::string(command.name) + ": " +
+                       PrintableText(failure.what()) + "\n";
+    for (const std::string& item : failure.items()) text += "  " + PrintableText(item) + "\n";
+    WriteText(stderr, text);
     if (failure.usage()) {
       std::fprintf(stderr, "Try 'orvanel %s --help'.\n", command.name);
     }
     return failure.status();
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "orvanel %s: %s\n", command.name, PrintableLines(error.what()).c_str());
+    std::fprintf(stderr, "orvanel %s: %s\n", command.name, PrintableText(error.what()).c_str());
     return kExitFailed;
   }
 }
@@ -112,16 +117,19 @@ int main(int argc, char** argv) {
     Print(command != nullptr ? CommandHelp(*command) : GeneralHelp());
     return Finish(kExitOk);
   }
-  if (first == "--version") {
+  if (first == "--version" || first == "-V") {
     Print("orvanel " ORVANEL_VERSION "\n");
     return Finish(kExitOk);
   }
   const Command* command = Find(first);
   if (command == nullptr) {
-    std::fprintf(stderr, "orvanel: unknown command \"%s\"\nTry 'orvanel --help'.\n",
-                 PrintableText(argv[1]).c_str());
+    std::vector<std::string> known = {"--help", "--version", "help"};
+    for (const Command* c : kCommands) known.push_back(c->name);
+    std::fprintf(stderr, "orvanel: unknown command \"%s\"%s\nTry 'orvanel --help'.\n",
+                 PrintableText(argv[1]).c_str(), DidYouMean(first, known).c_str());
     return kExitBadInput;
   }
+  SetSynopsis(command->synopsis);
   std::vector<std::string> words(argv + 2, argv + argc);
   if (AsksForHelp(words)) {
     Print(CommandHelp(*command));

@@ -33,6 +33,24 @@ fs::path DirToRead(const std::string& text) {
   return dir;
 }
 
+fs::path DirToWrite(const std::string& text) {
+  fs::path dir = AbsoluteDir(text);
+  for (fs::path part = dir;; part = part.parent_path()) {
+    std::error_code error;
+    fs::file_status status = fs::status(part, error);
+    if (fs::exists(status)) {
+      if (!fs::is_directory(status)) {
+        BadInput(text + ": " +
+                 (part == dir ? std::string("not a directory")
+                              : PathText(part) + " is not a directory"));
+      }
+      break;
+    }
+    if (part == part.parent_path() || !part.has_relative_path()) break;
+  }
+  return dir;
+}
+
 void RequireFileToRead(const std::string& text) {
   if (text.empty()) BadInput("an empty file name");
   std::error_code error;

@@ -24,6 +24,10 @@ std::string PathText(const fs::path& path);
 // missing or is no directory is bad usage (exit 2), with the reason in
 // words: "cat/db: No such file or directory", "cat/db: not a directory".
 fs::path DirToRead(const std::string& text);
+// A directory the command writes into, made when missing, as AbsoluteDir
+// gives it. A part of the path that is there and is no directory is bad
+// usage (exit 2): "v1.json/db: v1.json is not a directory".
+fs::path DirToWrite(const std::string& text);
 // The same for a file the command reads: missing, or a directory, is bad
 // usage (exit 2).
 void RequireFileToRead(const std::string& text);

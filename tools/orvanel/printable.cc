@@ -71,13 +71,4 @@ std::string PrintableText(const std::string& text) {
   return out;
 }
 
-std::string PrintableLines(const std::string& text) {
-  std::string out;
-  size_t start = 0;
-  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    out += PrintableText(text.substr(start, end - start)) + "\n";
-  }
-  return out + PrintableText(text.substr(start));
-}
-
 }  // namespace orvanel_cli

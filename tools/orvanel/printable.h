@@ -15,8 +15,6 @@ std::string Printable(const std::string& text);
 // kept; control characters (U+0080 to U+009F as "\u0081" and so on) and
 // bytes that are not well-formed UTF-8 are escaped.
 std::string PrintableText(const std::string& text);
-// PrintableText of a message of several lines: its line ends stay.
-std::string PrintableLines(const std::string& text);
 
 }  // namespace orvanel_cli
 

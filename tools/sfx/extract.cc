@@ -6,6 +6,7 @@
 #include <new>
 
 #include "sfx/entry_name.h"
+#include "zipfmt/catalog_files.h"
 #include "zipfmt/dos_time.h"
 #include "zipfmt/file_util.h"
 #include "zipfmt/safe_dir.h"
@@ -21,32 +22,6 @@ using zip::EntryKind;
 using zip::FreshFile;
 using zip::TableClaim;
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
-// A name without the "/" that marks a directory entry.
-size_t BareSize(const zip::Entry& e) {
-  return e.IsDirectory() ? e.name_size - 1 : e.name_size;
-}
-
-// Names compared as Windows compares them for ASCII letters.
-int CompareFolded(const zip::Entry& a, const zip::Entry& b) {
-  const size_t n = BareSize(a) < BareSize(b) ? BareSize(a) : BareSize(b);
-  for (size_t i = 0; i < n; ++i) {
-    const unsigned char x = static_cast<unsigned char>(Upper(a.name[i]));
-    const unsigned char y = static_cast<unsigned char>(Upper(b.name[i]));
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return BareSize(a) == BareSize(b) ? 0 : BareSize(a) < BareSize(b) ? -1 : 1;
-}
-
-const zip::Directory* g_sorting = nullptr;  // qsort takes no context
-
-int CompareIndices(const void* a, const void* b) {
-  const zip::Directory& dir = *g_sorting;
-  return CompareFolded(dir[*static_cast<const size_t*>(a)],
-                       dir[*static_cast<const size_t*>(b)]);
-}
-
 // "DIR/NAME" for messages, with one separator whatever DIR ends with.
 zip::Piece InDir(const Dir& dir) {
   const char* p = dir.path();
@@ -60,35 +35,17 @@ bool OutOfMemory(zip::Message* error) {
   return false;
 }
 
-// Two entries of one name would leave only the last; two that differ only
-// in case are one file on Windows and two on Linux.
-bool CheckNamesDiffer(const zip::Directory& dir, zip::Message* error) {
-  if (dir.size() < 2) return true;
-  size_t* order = static_cast<size_t*>(std::malloc(sizeof(size_t) * dir.size()));
-  if (order == nullptr) return OutOfMemory(error);
-  for (size_t i = 0; i < dir.size(); ++i) order[i] = i;
-  g_sorting = &dir;
-  std::qsort(order, dir.size(), sizeof(size_t), &CompareIndices);
-  bool ok = true;
-  for (size_t i = 1; i < dir.size() && ok; ++i) {
-    const zip::Entry& a = dir[order[i - 1]];
-    const zip::Entry& b = dir[order[i]];
-    if (CompareFolded(a, b) != 0) continue;
-    error->Set() << "refusing entry \"" << b.quoted_name() << "\": its name "
-                 << (a.name_size == b.name_size &&
-                             std::memcmp(a.name, b.name, a.name_size) == 0
-                         ? "appears twice"
-                         : "differs only in case from \"")
-                 ;
-    if (!(a.name_size == b.name_size &&
-          std::memcmp(a.name, b.name, a.name_size) == 0)) {
-      *error << a.quoted_name() << "\"";
-    }
-    *error << "; nothing was extracted";
-    ok = false;
-  }
-  std::free(order);
-  return ok;
+// An entry's name for a message, cut where a hostile one would crowd out
+// the reason.
+zip::Piece Shown(const zip::Entry& e) {
+  return zip::Piece{e.name, e.name_size < 100 ? e.name_size : 100};
+}
+
+bool Refuse(const zip::Entry& e, const char* why, zip::Message* error) {
+  error->Set() << "refusing entry \"" << Shown(e) << (e.name_size > 100 ? "..." : "")
+               << "\": " << why
+               << "; nothing was extracted";
+  return false;
 }
 
 // A link entry would make the next entry's path lead anywhere.
@@ -103,31 +60,88 @@ bool IsLinkEntry(const zip::Entry& e) {
   return (e.external_attributes & kReparsePoint) != 0;
 }
 
-bool CheckArchive(zip::ByteSource* source, const zip::Directory& dir,
-                  uint64_t* data_offsets, zip::Message* error) {
-  for (size_t i = 0; i < dir.size(); ++i) {
-    const zip::Entry& e = dir[i];
-    if (const char* why = CheckEntryName(e.name, e.name_size)) {
-      error->Set() << "refusing entry \"" << e.quoted_name() << "\": its name "
-                   << why << "; nothing was extracted";
+// The eight table files of one server and nothing else: the first entry
+// that is not one of them is named. Every file within its bound.
+bool CheckIsCatalog(const zip::Directory& dir, char* sid, zip::Message* error) {
+  const zip::Entry* seen[zip::kCatalogFileCount] = {};
+  for (const zip::Entry& e : dir) {
+    char entry_sid[5];
+    const int which = zip::CatalogFileIndex(e.name, e.name_size, entry_sid);
+    if (which < 0) {
+      return Refuse(e, "it is not one of a catalog's table files (CAT_, SVC_, BRDC or "
+                       "DPAT, the server's four hexadecimal digits, .dbf or .cdx)",
+                    error);
+    }
+    if (sid[0] != '\0' && std::memcmp(sid, entry_sid, 4) != 0) {
+      error->Set() << "refusing entry \"" << Shown(e) << "\": it is a table file of server "
+                   << entry_sid << ", and the package's first entry one of server " << sid
+                   << "; a package holds one server's catalog; nothing was extracted";
       return false;
     }
-    if (IsLinkEntry(e)) {
+    std::memcpy(sid, entry_sid, 5);
+    if (const zip::Entry* first = seen[which]) {
+      const bool same = first->name_size == e.name_size &&
+                        std::memcmp(first->name, e.name, e.name_size) == 0;
+      if (same) return Refuse(e, "its name appears twice", error);
       error->Set() << "refusing entry \"" << e.quoted_name()
-                   << "\": it is a link; nothing was extracted";
+                   << "\": its name differs only in case from \"" << first->quoted_name()
+                   << "\"; nothing was extracted";
+      return false;
+    }
+    seen[which] = &e;
+    const zip::CatalogFile& file = zip::CatalogFileAt(static_cast<size_t>(which));
+    if (e.uncompressed_size > file.max_size) {
+      error->Set() << "refusing entry \"" << e.quoted_name() << "\": it declares "
+                   << uint64_t{e.uncompressed_size} << " bytes, more than " << file.what
+                   << " can hold (" << file.max_size << "); nothing was extracted";
+      return false;
+    }
+    if (e.compressed_size > zip::MaxCompressedBytes(e.uncompressed_size)) {
+      error->Set() << "refusing entry \"" << e.quoted_name() << "\": its "
+                   << uint64_t{e.compressed_size} << " compressed bytes are more than "
+                   << uint64_t{e.uncompressed_size}
+                   << " bytes ever need; nothing was extracted";
       return false;
     }
   }
-  if (!CheckNamesDiffer(dir, error)) return false;
-  for (size_t i = 0; i < dir.size(); ++i) {
-    const zip::Entry& e = dir[i];
-    if (!zip::LocateData(source, dir, e, &data_offsets[i], error)) return false;
-    if (e.IsDirectory() && e.uncompressed_size != 0) {
-      error->Set() << "damaged archive: directory entry \"" << e.quoted_name()
-                   << "\" holds data";
+  for (size_t i = 0; i < zip::kCatalogFileCount; ++i) {
+    if (seen[i] != nullptr) continue;
+    const zip::CatalogFile& file = zip::CatalogFileAt(i);
+    error->Set() << "not a whole catalog: the package holds no " << file.prefix
+                 << (sid[0] != '\0' ? sid : "SSSS") << file.extension << " ("
+                 << file.what << "); nothing was extracted";
+    return false;
+  }
+  return true;
+}
+
+bool CheckArchive(zip::ByteSource* source, const zip::Directory& dir,
+                  uint64_t* data_offsets, char* sid, zip::Message* error) {
+  for (const zip::Entry& e : dir) {
+    if (const char* why = CheckEntryName(e.name, e.name_size)) {
+      error->Set() << "refusing entry \"" << Shown(e) << (e.name_size > 100 ? "..." : "")
+                   << "\": its name " << why << "; nothing was extracted";
       return false;
     }
-    if (!zip::DecodeEntry(source, e, data_offsets[i], nullptr, error)) {
+    if (IsLinkEntry(e)) return Refuse(e, "it is a link", error);
+  }
+  if (!CheckIsCatalog(dir, sid, error)) return false;
+  // Each entry's header and data lie after the one before's, so that no
+  // byte is read for two entries: entries that share their data could
+  // declare any total from a small file.
+  uint64_t end_of_previous = 0;
+  for (size_t i = 0; i < dir.size(); ++i) {
+    const zip::Entry& e = dir[i];
+    if (e.local_header_offset < end_of_previous) {
+      error->Set() << "damaged archive: entry \"" << e.quoted_name()
+                   << "\" overlaps the entry before it, or lies before it";
+      return false;
+    }
+    if (!zip::LocateData(source, dir, e, &data_offsets[i], error)) return false;
+    end_of_previous = data_offsets[i] + e.compressed_size;
+  }
+  for (size_t i = 0; i < dir.size(); ++i) {
+    if (!zip::DecodeEntry(source, dir[i], data_offsets[i], nullptr, error)) {
       return false;
     }
   }
@@ -295,11 +309,10 @@ class Extraction {
   bool Stage(size_t i) {
     const zip::Entry& e = dir_[i];
     Slot& s = slots_[i];
-    size_t slash = BareSize(e);
-    while (slash > 0 && e.name[slash - 1] != '/') --slash;
-    if (e.IsDirectory()) return Walk(i, BareSize(e), &s.parent);
-    if (!Walk(i, slash > 0 ? slash - 1 : 0, &s.parent)) return false;
-    s.base = e.name + slash;
+    // A catalog's entries are plain names (CheckIsCatalog): each goes
+    // straight into the target directory.
+    if (!Walk(i, 0, &s.parent)) return false;
+    s.base = e.name;
     if (zip::IsTableFileName(s.base) && !ClaimOld(s)) return false;
     if (!s.parent.CreateFresh("new", &s.staged, s.base)) {
       error_->Set() << "cannot create a file in " << s.parent.path() << ": "
@@ -523,7 +536,14 @@ class Extraction {
 }  // namespace
 
 bool ExtractArchive(zip::ByteSource* source, const char* target_dir,
-                    zip::Message* error) {
+                    zip::Message* error, const BeforeWriting* before) {
+  // Larger than any catalog's package: refused before a byte of it is read.
+  if (source->Size() > zip::MaxPackageBytes()) {
+    error->Set() << "refusing the package: its " << source->Size()
+                 << " bytes are more than a catalog's package can be ("
+                 << zip::MaxPackageBytes() << "); nothing was extracted";
+    return false;
+  }
   zip::Directory dir;
   if (!dir.Read(source, error)) return false;
 
@@ -534,7 +554,9 @@ bool ExtractArchive(zip::ByteSource* source, const char* target_dir,
     void* p;
     ~Release() { std::free(p); }
   } release{data_offsets};
-  if (!CheckArchive(source, dir, data_offsets, error)) return false;
+  char sid[5] = {};
+  if (!CheckArchive(source, dir, data_offsets, sid, error)) return false;
+  if (before != nullptr && !before->approve(before->context, sid, error)) return false;
 
   // Only a sound archive makes its target.
   MadeTarget target;

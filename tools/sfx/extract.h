@@ -1,9 +1,12 @@
 // Extraction of a whole archive into a directory, as the package program
 // does it for receivers.
 //
-// The archive is checked completely before the first byte is written: every
-// name (see entry_name.h), every header, and every entry's data against its
-// size and CRC. A damaged or hostile archive is therefore refused as a
+// The archive is checked completely before the first byte is written: it
+// must hold a catalog and nothing else (zipfmt/catalog_files.h: the eight
+// table files of one server, each within its bound, no directory, no other
+// name), the package no larger than a catalog's can be; every name (see
+// entry_name.h), every header, the entries' data in order without overlap,
+// and every entry's data against its size and CRC. A damaged or hostile archive is therefore refused as a
 // whole, and files already in the target directory stay as they were. So is
 // an archive that would replace a table another program is writing
 // (zipfmt/writer_probe.h).
@@ -20,11 +23,19 @@
 
 namespace orvanel::sfx {
 
-// Extracts every entry of the archive in source into target_dir, which must
-// exist. Existing files of the same names are replaced. On failure *error
-// says why, naming the entry at fault.
+// Told, once the package is found sound and before anything is written,
+// the server identifier text ("0012") of the catalog it holds; returns false,
+// with *error set, to refuse the package.
+struct BeforeWriting {
+  bool (*approve)(void* context, const char* sid, zip::Message* error);
+  void* context;
+};
+
+// Extracts the catalog in source into target_dir, made when missing.
+// Existing files of the same names are replaced. On failure *error says
+// why, naming the entry at fault.
 bool ExtractArchive(zip::ByteSource* source, const char* target_dir,
-                    zip::Message* error);
+                    zip::Message* error, const BeforeWriting* before = nullptr);
 
 }  // namespace orvanel::sfx
 

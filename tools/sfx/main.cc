@@ -62,13 +62,18 @@ int main(int argc, char** argv) {
   }
   const char* target = argc == 2 ? argv[1] : ".";
 
-  char* self = zip::SelfPath();
-  if (self == nullptr) return Fail(program, "cannot find the program's own file");
+  // The archive is read from the very file that runs, opened once (see
+  // OpenSelf), not from whatever file now has the program's name.
   zip::Message error;
   zip::ByteSource source;
-  const bool opened = source.OpenFile(self, &error);
-  std::free(self);
-  if (!opened) return Fail(program, error.c_str());
+  std::FILE* self = zip::OpenSelf();
+  if (self == nullptr) {
+    error.Set() << "cannot open the program's own file: " << zip::LastErrorText();
+    return Fail(program, error.c_str());
+  }
+  if (!source.Adopt(self, "the program's own file", &error)) {
+    return Fail(program, error.c_str());
+  }
   if (!sfx::ExtractArchive(&source, target, &error)) {
     return Fail(program, error.c_str());
   }

@@ -16,6 +16,10 @@ bool ByteSource::OpenFile(const char* path, Message* error) {
     error->Set() << "cannot open " << path << ": " << LastErrorText();
     return false;
   }
+  return Adopt(f, path, error);
+}
+
+bool ByteSource::Adopt(std::FILE* f, const char* path, Message* error) {
   // The size is taken from the open stream, not from the name, so that it
   // belongs to the very file we read.
   int64_t size = -1;
@@ -35,6 +39,7 @@ bool ByteSource::OpenFile(const char* path, Message* error) {
 bool ByteSource::ReadAt(uint64_t offset, void* dst, size_t n) {
   if (offset > size_ || n > size_ - offset) return false;
   if (n == 0) return true;
+  bytes_read_ += n;
   if (file_ == nullptr) {
     std::memcpy(dst, data_ + offset, n);
     return true;

@@ -26,8 +26,13 @@ class ByteSource {
 
   // Reads from the file at path (UTF-8) instead.
   bool OpenFile(const char* path, Message* error);
+  // Reads from the open stream f, which the source closes; path names it in
+  // messages.
+  bool Adopt(std::FILE* f, const char* path, Message* error);
 
   uint64_t Size() const { return size_; }
+  // How many bytes ReadAt has delivered: what a refusal cost.
+  uint64_t bytes_read() const { return bytes_read_; }
   // Reads exactly n bytes at offset; false if the range is not inside the
   // source or the read fails.
   bool ReadAt(uint64_t offset, void* dst, size_t n);
@@ -36,6 +41,7 @@ class ByteSource {
   const unsigned char* data_ = nullptr;
   std::FILE* file_ = nullptr;
   uint64_t size_ = 0;
+  uint64_t bytes_read_ = 0;
 };
 
 }  // namespace orvanel::zip

@@ -8,6 +8,8 @@
 
 #ifdef _WIN32
 #include <direct.h>
+#include <fcntl.h>
+#include <io.h>
 #include <sys/utime.h>
 #include <windows.h>
 #else
@@ -113,25 +115,31 @@ bool SetModificationTime(const char* path, int64_t unix_seconds) {
   return wpath.ok() && _wutime64(wpath.get(), &times) == 0;
 }
 
-char* SelfPath() {
-  // The longest path Windows knows is 32767 UTF-16 units.
-  const DWORD capacity = 32768;
+std::FILE* OpenSelf() {
+  // Windows has no name for the running image that cannot be swapped: the
+  // program's path is opened at once, sharing only reading, so that from
+  // then on nobody renames, replaces or writes the file while it is read.
+  const DWORD capacity = 32768;  // the longest path, in UTF-16 units
   wchar_t* wide = static_cast<wchar_t*>(std::malloc(sizeof(wchar_t) * capacity));
   if (wide == nullptr) return nullptr;
-  char* utf8 = nullptr;
+  std::FILE* f = nullptr;
   const DWORD n = GetModuleFileNameW(nullptr, wide, capacity);
   if (n > 0 && n < capacity) {
-    const int len = WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(n),
-                                        nullptr, 0, nullptr, nullptr);
-    utf8 = len > 0 ? static_cast<char*>(std::malloc(len + 1)) : nullptr;
-    if (utf8 != nullptr) {
-      WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(n), utf8, len,
-                          nullptr, nullptr);
-      utf8[len] = '\0';
+    HANDLE h = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
+      if (fd < 0) {
+        CloseHandle(h);
+      } else {
+        f = _fdopen(fd, "rb");
+        if (f == nullptr) _close(fd);
+      }
     }
   }
+  if (f == nullptr) errno = ENOENT;
   std::free(wide);
-  return utf8;
+  return f;
 }
 
 #else  // POSIX
@@ -180,17 +188,10 @@ bool SetModificationTime(const char* path, int64_t unix_seconds) {
   return utime(path, &times) == 0;
 }
 
-char* SelfPath() {
-  const size_t capacity = 4096;
-  char* buf = static_cast<char*>(std::malloc(capacity));
-  if (buf == nullptr) return nullptr;
-  const ssize_t n = readlink("/proc/self/exe", buf, capacity);
-  if (n <= 0 || static_cast<size_t>(n) >= capacity) {
-    std::free(buf);
-    return nullptr;
-  }
-  buf[n] = '\0';
-  return buf;
+std::FILE* OpenSelf() {
+  // The link itself, not the name it shows: opening it gives the file the
+  // process runs from even when another file has since taken its name.
+  return std::fopen("/proc/self/exe", "rb");
 }
 
 #endif

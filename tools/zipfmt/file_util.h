@@ -50,9 +50,11 @@ bool RenameFile(const char* from, const char* to);
 // Sets the file's modification (and access) time, seconds since 1970 UTC.
 bool SetModificationTime(const char* path, int64_t unix_seconds);
 
-// The path of the running program in a buffer from malloc (the caller
-// frees it), or null when the system will not say.
-char* SelfPath();
+// The running program's own file, open for reading: on Linux the image
+// the process runs from whatever now bears its name; on Windows the file of
+// the program's path, opened at once and shared for reading only. Null,
+// with errno set, when it cannot be opened.
+std::FILE* OpenSelf();
 
 // Text for the last failed C library call (errno), for messages.
 const char* LastErrorText();

@@ -12,8 +12,25 @@ void Message::Append(const char* s, size_t n) {
   text_[len_] = '\0';
 }
 
+// A byte that would not print goes in as "\xNN", so that a message reaches
+// the terminal as it was meant: `all` escapes every byte outside printable
+// ASCII (a name from an archive), else only control characters (a path or
+// a system's text, which may be UTF-8).
+void Message::AppendShown(const char* s, size_t n, bool all) {
+  static const char kHex[] = "0123456789abcdef";
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if ((c >= 0x20 && c < 0x7F) || (!all && c >= 0x80)) {
+      Append(s + i, 1);
+    } else {
+      const char escape[4] = {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+      Append(escape, 4);
+    }
+  }
+}
+
 Message& Message::operator<<(const char* s) {
-  Append(s, std::strlen(s));
+  AppendShown(s, std::strlen(s), false);
   return *this;
 }
 
@@ -21,7 +38,7 @@ Message& Message::operator<<(Piece p) {
   // Names from archives are shown up to their first NUL, which our name
   // checks refuse anyway.
   const void* nul = std::memchr(p.data, '\0', p.size);
-  Append(p.data, nul ? static_cast<const char*>(nul) - p.data : p.size);
+  AppendShown(p.data, nul ? static_cast<const char*>(nul) - p.data : p.size, true);
   return *this;
 }
 

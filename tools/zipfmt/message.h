@@ -14,7 +14,9 @@
 
 namespace orvanel::zip {
 
-// Bytes that need not end with a NUL, such as a name inside an archive.
+// Bytes that need not end with a NUL, such as a name inside an archive:
+// shown with every byte outside printable ASCII as "\xNN". Texts given as
+// C strings have only their control characters so escaped.
 struct Piece {
   const char* data;
   size_t size;
@@ -39,6 +41,7 @@ class Message {
 
  private:
   void Append(const char* s, size_t n);
+  void AppendShown(const char* s, size_t n, bool all);
 
   static constexpr size_t kCapacity = 1024;
   char text_[kCapacity];

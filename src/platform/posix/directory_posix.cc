@@ -64,22 +64,31 @@ namespace {
 unsigned long Copy(const char* from, const char* to, bool new_name) {
   std::string source_path = NativeFilePath(from);
   std::string target_path = NativeFilePath(to);
-  Descriptor source(::open(source_path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Read as a table is (file.h): a pipe or a device at the name is refused
+  // rather than waited on.
+  Descriptor source(::open(source_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (source.get() < 0) return ErrorForPath(errno, source_path);
   struct stat source_stat;
   if (::fstat(source.get(), &source_stat) != 0) return WindowsErrorFromErrno(errno);
   if (S_ISDIR(source_stat.st_mode)) return system_error::kAccessDenied;
+  if (!S_ISREG(source_stat.st_mode)) return system_error::kNotPlainFile;
+  if (::fcntl(source.get(), F_SETFL, 0) != 0) return WindowsErrorFromErrno(errno);
   mode_t mode = source_stat.st_mode & 0777;
 
   // Not truncated on opening: the target may turn out to be the source.
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (new_name ? O_EXCL | O_NOFOLLOW : 0);
+  // Never written through a link at its name, nor into a pipe or device.
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY |
+                    (new_name ? O_EXCL : 0);
   Descriptor target(::open(target_path.c_str(), flags, mode));
   if (target.get() < 0) {
     if (errno == EEXIST) return system_error::kAlreadyExists;
+    if (errno == ELOOP || errno == ENXIO) return system_error::kNotPlainFile;
     return errno == ENOENT ? system_error::kPathNotFound : WindowsErrorFromErrno(errno);
   }
   struct stat target_stat;
   if (::fstat(target.get(), &target_stat) != 0) return WindowsErrorFromErrno(errno);
+  if (!S_ISREG(target_stat.st_mode)) return system_error::kNotPlainFile;
+  if (::fcntl(target.get(), F_SETFL, 0) != 0) return WindowsErrorFromErrno(errno);
   if (target_stat.st_dev == source_stat.st_dev && target_stat.st_ino == source_stat.st_ino) {
     return system_error::kSharingViolation;
   }

@@ -74,6 +74,51 @@ int TakeSignals(int fd, const LockRange* ranges, size_t count) {
   return 0;
 }
 
+// Opens `native` with `access` (O_RDONLY or O_RDWR) as file.h says a
+// reader or a writer may: a writer never through a link at the name, a
+// file it makes made new, and nobody waiting on a pipe or a device.
+// Returns the descriptor, with the file's *st and whether the open made
+// it, or -1 with *code set.
+int OpenPlain(const std::string& native, int access, File::Making making, struct stat* st,
+              bool* made, unsigned long* code) {
+  const bool writer = access != O_RDONLY;
+  const int flags = access | O_CLOEXEC | O_NOCTTY | (writer ? O_NOFOLLOW : 0);
+  *made = false;
+  // A name made by someone else between the two opens is looked at again.
+  for (int attempt = 0;; ++attempt) {
+    int fd = -1;
+    if (making != File::kMakeNew) fd = ::open(native.c_str(), flags | O_NONBLOCK);
+    if (making == File::kMakeNew || (fd < 0 && errno == ENOENT && making == File::kOpenOrMake)) {
+      fd = ::open(native.c_str(), flags | O_CREAT | O_EXCL, 0644);
+      if (fd < 0 && errno == EEXIST && making == File::kOpenOrMake && attempt < 8) continue;
+      *made = fd >= 0;
+    }
+    if (fd < 0) {
+      // ELOOP: O_NOFOLLOW met a link at the name; ENXIO: a socket, or a
+      // device without its driver.
+      const bool not_plain = (errno == ELOOP && writer) || errno == ENXIO;
+      *code = not_plain ? system_error::kNotPlainFile : ErrorForPath(errno, native);
+      return -1;
+    }
+    unsigned long refused = 0;
+    if (::fstat(fd, st) != 0) {
+      refused = WindowsErrorFromErrno(errno);
+    } else if (S_ISDIR(st->st_mode)) {
+      refused = system_error::kAccessDenied;  // no file to read or write
+    } else if (!S_ISREG(st->st_mode)) {
+      refused = system_error::kNotPlainFile;
+    } else if (!*made && ::fcntl(fd, F_SETFL, 0) != 0) {
+      // O_NONBLOCK off again (the only status flag the open set): reads
+      // and writes of a plain file wait for the disk as they should.
+      refused = WindowsErrorFromErrno(errno);
+    }
+    if (refused == 0) return fd;
+    ::close(fd);
+    *code = refused;
+    return -1;
+  }
+}
+
 // Mappings grow by doubling from here, so that an index growing a page at
 // a time is mapped again only now and then.
 constexpr size_t kFirstMapLength = 64 * 1024;
@@ -123,20 +168,18 @@ SystemFile::~SystemFile() {
   delete rep_;
 }
 
-Status SystemFile::OpenExclusive(const char* path, bool create, const LockRange* ranges,
+Status SystemFile::OpenExclusive(const char* path, File::Making making, const LockRange* ranges,
                                  size_t count, File** out) {
   *out = nullptr;
   std::string native = NativeFilePath(path);
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(ExclusiveWaitMilliseconds());
   for (;;) {
-    int fd = ::open(native.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
-    if (fd < 0) return Status::FromCode(ErrorForPath(errno, native));
     struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-      ::close(fd);
-      return Status::FromCode(system_error::kAccessDenied);
-    }
+    bool made = false;
+    unsigned long code = 0;
+    const int fd = OpenPlain(native, O_RDWR, making, &st, &made, &code);
+    if (fd < 0) return Status::FromCode(code);
     FileIdentity id;
     id.volume = static_cast<uint64_t>(st.st_dev);
     id.file = static_cast<uint64_t>(st.st_ino);
@@ -148,9 +191,10 @@ Status SystemFile::OpenExclusive(const char* path, bool create, const LockRange*
     if (error == 0) {
       // The holder we waited for may have replaced the file (a pack) or
       // removed it: signals on a file that no longer has this name guard
-      // nothing, so try again with what the name holds now.
+      // nothing, so try again with what the name holds now (a link put in
+      // its place is refused then).
       struct stat now;
-      if (::stat(native.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
+      if (::lstat(native.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
         Rep* rep = new Rep(fd);
         rep->exclusive = true;
         rep->id = id;
@@ -162,6 +206,9 @@ Status SystemFile::OpenExclusive(const char* path, bool create, const LockRange*
     ::close(fd);
     ReleaseWriter(id);
     if (!HeldElsewhere(error)) return FromErrno(error);
+    // Whoever holds a file made here a moment ago came after us; the name
+    // is not ours to try again.
+    if (made && making == File::kMakeNew) return Status::FromCode(system_error::kSharingViolation);
     if (std::chrono::steady_clock::now() >= deadline)
       return Status::FromCode(system_error::kSharingViolation);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -212,7 +259,8 @@ Status SystemFile::TestExclusive(const char* path, const LockRange* ranges, size
                                  bool* held) {
   *held = false;
   std::string native = NativeFilePath(path);
-  int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking: a pipe at the name must not hang the question.
+  int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return Status::FromCode(errno == ENOENT ? 0 : ErrorForPath(errno, native));
   unsigned long result = 0;
   for (size_t i = 0; i < count && !*held; ++i) {
@@ -234,26 +282,18 @@ Status SystemFile::TestExclusive(const char* path, const LockRange* ranges, size
 
 Status SystemFile::Open(const char* path, Mode mode, File** out) {
   *out = nullptr;
-  int flags = O_CLOEXEC;
-  switch (mode) {
-    case kReadOnly:
-      flags |= O_RDONLY;
-      break;
-    case kReadWrite:
-      flags |= O_RDWR;
-      break;
-    case kCreateTruncate:
-      flags |= O_RDWR | O_CREAT | O_TRUNC;
-      break;
-  }
   std::string native = NativeFilePath(path);
-  int fd = ::open(native.c_str(), flags, 0644);
-  if (fd < 0) return Status::FromCode(ErrorForPath(errno, native));
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  bool made = false;
+  unsigned long code = 0;
+  const int fd = OpenPlain(native, mode == kReadOnly ? O_RDONLY : O_RDWR,
+                           mode == kCreateTruncate ? kOpenOrMake : kOpenOnly, &st, &made, &code);
+  if (fd < 0) return Status::FromCode(code);
+  // Emptied only once it is known to be a plain file of its own name.
+  if (mode == kCreateTruncate && !made && ::ftruncate(fd, 0) != 0) {
+    const int error = errno;
     ::close(fd);
-    // A directory is no file to read or write.
-    return Status::FromCode(system_error::kAccessDenied);
+    return FromErrno(error);
   }
   *out = new SystemFile(new Rep(fd));
   return Status();

@@ -4,6 +4,7 @@
 
 #include "platform/directory.h"
 #include "platform/system_calls.h"
+#include "platform/system_error.h"
 
 namespace orvanel {
 
@@ -69,13 +70,22 @@ unsigned long Copy(const char* from, const char* to, bool new_name) {
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!source.valid()) return ::GetLastError();
+  if (::GetFileType(source.get()) != FILE_TYPE_DISK) return system_error::kNotPlainFile;
   // Not truncated on opening: the target may turn out to be the source.
-  Handle target(::CreateFileA(
-      to, GENERIC_WRITE, FILE_SHARE_READ, nullptr, new_name ? CREATE_NEW : OPEN_ALWAYS,
-      FILE_ATTRIBUTE_NORMAL | (new_name ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr));
+  // Never written through a reparse point at its name (a link, a
+  // junction), nor into a device.
+  Handle target(::CreateFileA(to, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              new_name ? CREATE_NEW : OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!target.valid()) {
     const unsigned long why = ::GetLastError();
     return why == ERROR_FILE_EXISTS ? ERROR_ALREADY_EXISTS : why;
+  }
+  BY_HANDLE_FILE_INFORMATION plain;
+  if (::GetFileType(target.get()) != FILE_TYPE_DISK ||
+      (::GetFileInformationByHandle(target.get(), &plain) &&
+       (plain.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)) {
+    return system_error::kNotPlainFile;
   }
   BY_HANDLE_FILE_INFORMATION source_info;
   BY_HANDLE_FILE_INFORMATION target_info;

@@ -49,6 +49,60 @@ bool HeldHere(const char* path) {
   return held;
 }
 
+// Why the file open at `handle` is refused as file.h says (0 when it is
+// not): a pipe or a device (a name such as "COM1"), a directory, and for
+// a writer, which opened the name itself rather than what it points to,
+// a reparse point (a symbolic link or a junction).
+DWORD RefusalOf(HANDLE handle, bool writer) {
+  if (::GetFileType(handle) != FILE_TYPE_DISK) return system_error::kNotPlainFile;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(handle, &info)) return ::GetLastError();
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return system_error::kAccessDenied;
+  if (writer && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    return system_error::kNotPlainFile;
+  }
+  return 0;
+}
+
+// Opens `path` with `access` and `share` as file.h says a reader or a
+// writer (one asking GENERIC_WRITE) may, the file found or made as
+// `making` says; a file made is made with CREATE_NEW, which neither
+// follows nor replaces what has the name. INVALID_HANDLE_VALUE with
+// *error set on failure; *made says whether the open made the file.
+HANDLE OpenPlain(const char* path, DWORD access, DWORD share, File::Making making, bool* made,
+                 DWORD* error) {
+  const bool writer = (access & GENERIC_WRITE) != 0;
+  const DWORD flags = FILE_ATTRIBUTE_NORMAL | (writer ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+  *made = false;
+  // A name made by someone else between the two opens is looked at again.
+  for (int attempt = 0;; ++attempt) {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    DWORD why = 0;
+    if (making != File::kMakeNew) {
+      handle = ::CreateFileA(path, access, share, nullptr, OPEN_EXISTING, flags, nullptr);
+      if (handle == INVALID_HANDLE_VALUE) why = ::GetLastError();
+    }
+    if (making == File::kMakeNew ||
+        (handle == INVALID_HANDLE_VALUE && why == ERROR_FILE_NOT_FOUND &&
+         making == File::kOpenOrMake)) {
+      handle = ::CreateFileA(path, access, share, nullptr, CREATE_NEW, flags, nullptr);
+      why = handle == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
+      if (why == ERROR_FILE_EXISTS && making == File::kOpenOrMake && attempt < 8) continue;
+      if (why == ERROR_FILE_EXISTS) why = ERROR_ALREADY_EXISTS;
+      *made = handle != INVALID_HANDLE_VALUE;
+    }
+    if (handle == INVALID_HANDLE_VALUE) {
+      *error = why;
+      return handle;
+    }
+    why = RefusalOf(handle, writer);
+    if (why == 0) return handle;
+    ::CloseHandle(handle);
+    *error = why;
+    return INVALID_HANDLE_VALUE;
+  }
+}
+
 bool LockRangeOf(HANDLE handle, const LockRange& range, bool lock) {
   OVERLAPPED at = At(range.offset);
   DWORD low = static_cast<DWORD>(range.length);
@@ -165,20 +219,19 @@ SystemFile::~SystemFile() {
   delete rep_;
 }
 
-Status SystemFile::OpenExclusive(const char* path, bool create, const LockRange* ranges,
+Status SystemFile::OpenExclusive(const char* path, File::Making making, const LockRange* ranges,
                                  size_t count, File** out) {
   *out = nullptr;
   const DWORD deadline = ::GetTickCount() + ExclusiveWaitMilliseconds();
   for (;;) {
     // Others may still read, as packaging copies open tables; no one else
     // may write.
-    HANDLE handle =
-        ::CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                      create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    bool made = false;
     DWORD error = 0;
+    HANDLE handle =
+        OpenPlain(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, making, &made, &error);
     std::unique_ptr<Rep> rep;
     if (handle == INVALID_HANDLE_VALUE) {
-      error = ::GetLastError();
       if (error != ERROR_SHARING_VIOLATION) return Status::FromCode(error);
       if (HeldHere(path)) return Status::FromCode(system_error::kSharingViolation);
     } else {
@@ -209,6 +262,11 @@ Status SystemFile::OpenExclusive(const char* path, bool create, const LockRange*
       }
       delete new SystemFile(rep.release());  // lets go of what it took
       if (error != ERROR_LOCK_VIOLATION) return Status::FromCode(error);
+      // Whoever holds a file made here a moment ago came after us; the
+      // name is not ours to try again.
+      if (made && making == File::kMakeNew) {
+        return Status::FromCode(system_error::kSharingViolation);
+      }
     }
     if (static_cast<LONG>(::GetTickCount() - deadline) >= 0) {
       return Status::FromCode(system_error::kSharingViolation);
@@ -248,9 +306,7 @@ Status SystemFile::TestExclusive(const char* path, const LockRange* ranges, size
 Status SystemFile::Open(const char* path, Mode mode, File** out) {
   *out = nullptr;
   DWORD access = GENERIC_READ;
-  DWORD disposition = OPEN_EXISTING;
   if (mode != kReadOnly) access |= GENERIC_WRITE;
-  if (mode == kCreateTruncate) disposition = CREATE_ALWAYS;
   // Others may read and write too: a table copied while it is open must
   // still be readable, and packaging copies open tables. A reader shares
   // deletion as well, so that a receiver with the catalog open does not
@@ -258,9 +314,18 @@ Status SystemFile::Open(const char* path, Mode mode, File** out) {
   // reader, whose handle keeps reading it whole, as on posix.
   DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
   if (mode == kReadOnly) share |= FILE_SHARE_DELETE;
-  HANDLE handle = ::CreateFileA(path, access, share, nullptr, disposition,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  bool made = false;
+  DWORD error = 0;
+  HANDLE handle = OpenPlain(path, access, share,
+                            mode == kCreateTruncate ? kOpenOrMake : kOpenOnly, &made, &error);
+  if (handle == INVALID_HANDLE_VALUE) return Status::FromCode(error);
+  // Emptied only once it is known to be a plain file (the handle is at
+  // offset 0).
+  if (mode == kCreateTruncate && !made && !::SetEndOfFile(handle)) {
+    error = ::GetLastError();
+    ::CloseHandle(handle);
+    return Status::FromCode(error);
+  }
   *out = new SystemFile(new Rep(handle));
   return Status();
 }

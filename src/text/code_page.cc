@@ -1,8 +1,8 @@
-#include "code_page.h"
+#include "text/code_page.h"
 
 #include <cstdio>
 
-namespace orvanel_cli {
+namespace orvanel {
 
 namespace {
 
@@ -72,16 +72,6 @@ uint32_t Decode(const std::string& text, size_t at, size_t* length) {
   return code;
 }
 
-bool WellFormedUtf8(const std::string& text) {
-  for (size_t at = 0; at < text.size();) {
-    size_t length = 0;
-    Decode(text, at, &length);
-    if (length == 0) return false;
-    at += length;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool Utf8ToCp1252(const std::string& utf8, std::string* cp1252, Unmappable* unmappable) {
@@ -102,6 +92,16 @@ bool Utf8ToCp1252(const std::string& utf8, std::string* cp1252, Unmappable* unma
     at += length;
   }
   *cp1252 = out;
+  return true;
+}
+
+bool WellFormedUtf8(const std::string& text) {
+  for (size_t at = 0; at < text.size();) {
+    size_t length = 0;
+    Decode(text, at, &length);
+    if (length == 0) return false;
+    at += length;
+  }
   return true;
 }
 
@@ -127,4 +127,4 @@ std::string CodePointName(uint32_t code_point) {
   return name;
 }
 
-}  // namespace orvanel_cli
+}  // namespace orvanel
