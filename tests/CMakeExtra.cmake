@@ -94,3 +94,4 @@ endif()
 
 # The C interface and its bindings.
 include(${CMAKE_CURRENT_SOURCE_DIR}/capi/CInterfaceTests.cmake)
+include(${CMAKE_CURRENT_SOURCE_DIR}/python/PythonTests.cmake)

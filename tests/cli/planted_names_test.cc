@@ -76,6 +76,9 @@ TEST(PlantedNames, NoCommandPrintsTheirBytes) {
   // --force it tells of another server's catalog named by that file.
   EXPECT_EQ(1, RunPlain({"create", "--db", db, ExamplesDir() + "/catalog.json"}).status);
   RunPlain({"create", "--force", "--db", db, ExamplesDir() + "/catalog.json"});
+  // create --force settled what it took for an interrupted replacement's
+  // scratch first: planted again.
+  WriteFile(db + "/.orvanel-new-1-1~" + kForged, "planted");
   // package refuses the catalog, the planted name among its errors, and a
   // working directory that holds it.
   Outcome package = RunPlain({"package", "--server", "0x12", "--db", db, "--catalog", root + "/out"});

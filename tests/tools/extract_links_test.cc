@@ -125,19 +125,23 @@ INSTANTIATE_TEST_SUITE_P(
                 "cannot be opened for writing"}),
     [](const ::testing::TestParamInfo<Planted>& info) { return info.param.name; });
 
+// A fresh name already taken is never written through: here a directory
+// that settling cannot remove as scratch (it holds one of its own) stays,
+// and the file lands under another fresh name.
 TEST(ExtractLinks, TemporaryNamesPlantedAreLeftAndTheFileLands) {
   ScratchDir scratch;
   const fs::path target = scratch / "target";
   fs::create_directories(target);
   const std::string name = FirstFreshNames("CAT_0012.dbf")[0];
-  WriteFile((target / name).string(), "planted");
+  fs::create_directories(target / name / "inside");
+  WriteFile((target / name / "inside/planted").string(), "planted");
   // Names are numbered on per process: try a few so one of them clashes.
   for (int i = 0; i < 3; ++i) {
     const ExtractOutcome r =
         Extract(BuildTestZip(CatalogWith("CAT_0012.dbf", "x")).bytes, target.string());
     ASSERT_TRUE(r.ok) << r.message;
   }
-  EXPECT_EQ(ReadFile((target / name).string()), "planted");
+  EXPECT_EQ(ReadFile((target / name / "inside/planted").string()), "planted");
   EXPECT_EQ(ReadFile((target / "CAT_0012.dbf").string()), "x");
 }
 

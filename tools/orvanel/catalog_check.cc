@@ -84,14 +84,7 @@ class Checker {
   CatalogCheck Run() {
     const Leftovers left = FindLeftovers(dir_);
     for (const std::string& name : left.names) {
-      Add(CheckFinding::kError, name, 0, "",
-          std::string("left by an interrupted replacement of the catalog's files; ") +
-              (left.committing      ? "some files may be new and others old; 'orvanel repair' "
-                                      "finishes it (every new file to its name)"
-               : left.rolling_back ? "some files may be new and others old; 'orvanel repair' "
-                                      "undoes it (every old file to its name)"
-                                    : "the catalog's files are whole; 'orvanel repair' removes it"),
-          "");
+      Add(CheckFinding::kError, name, 0, "", LeftoverWords(left), "");
     }
     bool all_read = true;
     for (size_t t = 0; t < orvanel::kCatalogTableCount; ++t) {

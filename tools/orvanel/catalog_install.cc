@@ -12,6 +12,8 @@
 #include "failure.h"
 #include "paths.h"
 #include "printable.h"
+#include "replacement.h"
+#include "zipfmt/commit_mark.h"
 #include "zipfmt/safe_dir.h"
 #include "zipfmt/table_claim.h"
 
@@ -38,13 +40,21 @@ bool IsCatalogFile(const std::string& name) {
   return table && (extension == ".DBF" || extension == ".CDX");
 }
 
-std::vector<std::string> RegularFiles(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+// The regular files of a directory, read through its handle.
+std::vector<std::string> RegularFiles(const Dir& dir) {
+  struct Found {
+    const Dir* dir;
+    std::vector<std::string> names;
+    static void Take(void* context, const char* name) {
+      Found* f = static_cast<Found*>(context);
+      if (f->dir->KindOf(name) == EntryKind::kFile) f->names.push_back(name);
+    }
+  } found{&dir, {}};
+  if (!dir.List(&Found::Take, &found)) {
+    Failed(std::string("cannot read ") + dir.path() + ": " + std::strerror(errno));
   }
-  std::sort(names.begin(), names.end());
-  return names;
+  std::sort(found.names.begin(), found.names.end());
+  return found.names;
 }
 
 std::string ErrnoText(int why) { return std::error_code(why, std::generic_category()).message(); }
@@ -66,16 +76,10 @@ struct Swapped {
 // a table another program holds refuses the lot.
 class Swap {
  public:
-  Swap(const fs::path& db, const fs::path& fresh) : db_path_(db) {
-    if (!db_.OpenNamed(PathText(db).c_str())) {
-      Failed("cannot open " + PathText(db) + ": " + ErrnoText(errno));
-    }
-    // The scratch directory was made a moment ago inside db: it is entered
-    // as any name below db is, never through a link.
-    if (!fresh_.OpenBelow(db_, fresh.filename().string().c_str(),
-                          fresh.filename().string().size(), false, nullptr)) {
-      Failed("cannot open " + PathText(fresh) + ": " + ErrnoText(errno));
-    }
+  // db and fresh are held by the caller; fresh (named fresh_name in db)
+  // is reached only through its handle.
+  Swap(const fs::path& db, const Dir& db_dir, const Dir& fresh, const std::string& fresh_name)
+      : db_path_(db), db_(db_dir), fresh_(fresh), fresh_name_(fresh_name) {
     for (const std::string& name : RegularFiles(fresh)) {
       files_.emplace_back(new Swapped);
       files_.back()->name = name;
@@ -84,10 +88,10 @@ class Swap {
 
   void Run() {
     for (auto& f : files_) Claim(*f);
-    // From here on an interruption is finished forward (replacement.h).
-    if (!db_.CreateFresh("commit", &marker_) || !marker_.Sync() || !marker_.Close()) {
-      Failed("cannot write in " + PathText(db_path_) + ": " + ErrnoText(errno));
-    }
+    // From here on an interruption is finished forward: the mark, whole
+    // and on the disk before the first rename, names every move
+    // (zipfmt/settle.h), and is held until the last rename is done.
+    if (!WriteMark()) Failed("cannot write in " + PathText(db_path_) + ": " + ErrnoText(errno));
     for (size_t i = 0; i < files_.size(); ++i) {
       if (!Commit(*files_[i])) Fail(*files_[i]);
     }
@@ -96,10 +100,34 @@ class Swap {
       f->new_claim.Release();
       f->old_claim.Release();
     }
+#ifdef _WIN32
+    marker_.Close();  // Windows removes no file open without sharing deletion
+#endif
     db_.Remove(marker_.name());
+    marker_.Close();
   }
 
  private:
+  bool WriteMark() {
+    orvanel::zip::CommitMark mark;
+    for (auto& f : files_) {
+      const char* name = f->name.c_str();
+      uint64_t size = 0;
+      uint32_t crc = 0;
+      if (!fresh_.Checksum(name, &size, &crc)) return false;
+      if (db_.KindOf(name) != EntryKind::kMissing) {
+        db_.FreshName("old", f->kept, sizeof f->kept, name);
+      }
+      const std::string staged = fresh_name_ + "/" + f->name;
+      if (!mark.Add(staged.c_str(), name, f->kept[0] != '\0' ? f->kept : nullptr, size, crc)) {
+        errno = ENOMEM;
+        return false;
+      }
+    }
+    return fresh_.Sync() && db_.CreateFresh("commit", &marker_) && mark.WriteTo(&marker_) &&
+           db_.Sync();
+  }
+
   void Claim(Swapped& f) {
     if (!orvanel::zip::IsTableFileName(f.name.c_str())) return;
     const std::string where = PathText(db_path_ / f.name);
@@ -133,7 +161,7 @@ class Swap {
     f.old_claim.Release();
 #endif
     if (kind != EntryKind::kMissing) {
-      db_.FreshName("old", f.kept, sizeof f.kept, name);
+      if (f.kept[0] == '\0') db_.FreshName("old", f.kept, sizeof f.kept, name);
       f.had_old = true;
 #ifndef _WIN32
       f.linked = db_.Link(name, f.kept);
@@ -169,10 +197,14 @@ class Swap {
     const std::string why = ErrnoText(errno);
     // Undone backward, under a marker that says so, should this be
     // interrupted too.
-    orvanel::zip::FreshFile rollback;
-    if (db_.CreateFresh("rollback", &rollback)) rollback.Sync();
-    rollback.Close();
-    db_.Remove(marker_.name());
+    // The mark keeps its moves under its new name, in one step.
+    char rollback[320] = {};
+    db_.FreshName("rollback", rollback, sizeof rollback);
+#ifdef _WIN32
+    marker_.Close();  // Windows renames no file open without sharing deletion
+#endif
+    if (!db_.Rename(marker_.name(), rollback)) rollback[0] = '\0';
+    db_.Sync();
     bool all_back = true;
     for (auto it = files_.rbegin(); it != files_.rend(); ++it) {
       Swapped& f = **it;
@@ -181,14 +213,17 @@ class Swap {
         all_back = all_back && db_.KindOf(f.kept) == EntryKind::kMissing;
       }
     }
-    if (all_back && rollback.name()[0] != '\0') db_.Remove(rollback.name());
+    if (all_back) db_.Remove(rollback[0] != '\0' ? rollback : marker_.name());
+    marker_.Close();
     Failed("cannot replace " + PathText(db_path_ / failed.name) + ": " + why +
            (all_back ? "; every file was left as it was"
                      : "; some old files are kept under names beginning \".orvanel-old-\""));
   }
 
   fs::path db_path_;
-  Dir db_, fresh_;
+  const Dir& db_;
+  const Dir& fresh_;
+  std::string fresh_name_;
   orvanel::zip::FreshFile marker_;
   std::vector<std::unique_ptr<Swapped>> files_;
 };
@@ -219,6 +254,47 @@ class MadeDirs {
 
  private:
   std::vector<fs::path> dirs_;
+};
+
+// The directory a catalog is built in: made inside the database path
+// under a name nobody can guess and readable by its owner alone, held
+// while the catalog is built (so a live build is never taken for a killed
+// one's scratch), and entered and emptied only through its handle, so that
+// a directory or a link swapped in at its name is never written. Removed
+// with what it holds when it goes.
+class Staging {
+ public:
+  explicit Staging(const Dir& db) : db_(db) {
+    if (!fresh_.CreateFreshBelow(db, "new", name_, sizeof name_)) {
+      Failed(std::string("cannot create a directory in ") + db.path() + ": " + ErrnoText(errno));
+    }
+  }
+  ~Staging() {
+    struct Each {
+      const Dir* dir;
+      static void Remove(void* context, const char* name) {
+        static_cast<Each*>(context)->dir->Remove(name);
+      }
+    } each{&fresh_};
+    fresh_.List(&Each::Remove, &each);
+    // The name goes only while it still leads to this directory.
+    orvanel::zip::EntryFacts self, there;
+    const bool same = fresh_.InspectSelf(&self) && db_.Inspect(name_, &there) &&
+                      there.kind == EntryKind::kDirectory && self.device == there.device &&
+                      self.file == there.file;
+    fresh_.Close();
+    if (same) db_.RemoveSubdirectory(name_);
+  }
+  Staging(const Staging&) = delete;
+  Staging& operator=(const Staging&) = delete;
+
+  const Dir& fresh() const { return fresh_; }
+  std::string name() const { return name_; }
+
+ private:
+  const Dir& db_;
+  Dir fresh_;
+  char name_[64] = {};
 };
 
 }  // namespace
@@ -259,11 +335,31 @@ void InstallCatalog(const Catalog& catalog, const fs::path& db, bool replace) {
   MadeDirs made(MissingDirs(db));
   fs::create_directory(db, error);
   if (error) Failed("cannot make " + PathText(db) + ": " + error.message());
-  fs::path fresh = MakeUniqueDir(db, ".orvanel-new-");
-  fs::permissions(fresh, fs::perms::owner_all, error);
-  RemoveOnExit remove_fresh(fresh);
-  BuildCatalog(catalog, fresh);
-  Swap(db, fresh).Run();
+  // What an interrupted replacement left is settled first, by the rule
+  // repair follows, or nothing is created.
+  if (exists) {
+    std::vector<std::string> left;
+    for (const std::string& line : SettleLeftovers(db, "create", false, &left)) {
+      std::fprintf(stderr, "orvanel create: settled what an interrupted replacement left: %s\n",
+                   line.c_str());
+    }
+    for (const std::string& line : left) {
+      std::fprintf(stderr, "orvanel create: warning: %s\n", line.c_str());
+    }
+  }
+  Dir db_dir;
+  if (!db_dir.OpenNamed(PathText(db).c_str())) {
+    Failed("cannot open " + PathText(db) + ": " + ErrnoText(errno));
+  }
+  Staging staging(db_dir);
+  {
+    CurrentDirectory current;
+    if (!staging.fresh().Enter()) {
+      Failed("cannot enter " + PathText(db / staging.name()) + ": " + ErrnoText(errno));
+    }
+    BuildCatalogHere(catalog, db / staging.name());
+  }
+  Swap(db, db_dir, staging.fresh(), staging.name()).Run();
   made.Release();
 }
 

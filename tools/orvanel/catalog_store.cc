@@ -14,6 +14,7 @@
 #include "orvanel/Orvanel.h"
 #include "paths.h"
 #include "xbase/table_check.h"
+#include "zipfmt/safe_dir.h"
 
 namespace orvanel_cli {
 
@@ -226,19 +227,28 @@ Catalog Load(const fs::path& open, const fs::path& dir, TableTexts texts) {
 void BuildCatalog(const Catalog& model, const fs::path& dir) {
   CurrentDirectory current;
   current.Enter(dir);
+  BuildCatalogHere(model, dir);
+}
+
+void BuildCatalogHere(const Catalog& model, const fs::path& shown_as) {
   {
     CXCatalog catalog;
     catalog.SetServerID(model.server);
-    catalog.SetDBPath(PathText(dir).c_str());
+    catalog.SetDBPath(".");
     if (catalog.CreateCatalog() == 0) {
-      Failed(PathText(dir) + ": the catalog's tables cannot be created");
+      Failed(PathText(shown_as) + ": the catalog's tables cannot be created");
     }
-    AddAll(catalog, model, dir);
+    AddAll(catalog, model, shown_as);
   }  // closing the catalog closes its tables and its lookup file
-  fs::path lookup = dir / "svclut.txt";
-  if (!fs::exists(lookup)) {
-    std::ofstream empty(lookup, std::ios::binary);
-    if (!empty) Failed(PathText(lookup) + ": cannot be written");
+  orvanel::zip::Dir here;
+  orvanel::zip::FreshFile empty;
+  if (!here.OpenNamed(".")) Failed(PathText(shown_as) + ": cannot be opened");
+  if (here.KindOf("svclut.txt") == orvanel::zip::EntryKind::kMissing) {
+    // Made under a fresh name and renamed, as every file of ours is.
+    if (!here.CreateFresh("new", &empty) || !empty.Close() ||
+        !here.Rename(empty.name(), "svclut.txt")) {
+      Failed(PathText(shown_as / "svclut.txt") + ": cannot be written");
+    }
   }
 }
 

@@ -22,6 +22,11 @@ namespace orvanel_cli {
 // record that cannot be added is a Failure (exit 1) naming it; what was
 // written stays, for the caller to remove.
 void BuildCatalog(const Catalog& catalog, const std::filesystem::path& dir);
+// The same in the current directory, which the caller entered through a
+// handle it holds (so a directory swapped in at its path is never
+// written); `shown_as` names it in messages. svclut.txt is made new there,
+// never through a link.
+void BuildCatalogHere(const Catalog& catalog, const std::filesystem::path& shown_as);
 
 // How the bytes of the tables' texts are read: as code page 1252, what
 // the tables say they hold; or, for a catalog made before the command

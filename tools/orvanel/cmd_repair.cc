@@ -61,8 +61,9 @@ std::string SettleInterruptedReplacement(const fs::path& dir) {
     }
   }
   std::string said;
-  // The lines name what was found in the directory: shown as check shows it.
-  for (const std::string& line : SettleLeftovers(dir)) said += PrintableText(line) + "\n";
+  // The lines name what was found in the directory, shown as check shows
+  // it (SettleLeftovers makes them printable).
+  for (const std::string& line : SettleLeftovers(dir, "repair", true)) said += line + "\n";
   return said;
 }
 
@@ -121,10 +122,14 @@ const Command kRepairCommand = {
     "nothing is printed. Afterwards 'orvanel check' finds no error that repair\n"
     "can mend. A table that another program is writing is not touched.\n"
     "What an interrupted unpack, package program or create --force left\n"
-    "(names beginning .orvanel-) is settled first: forward, every new file\n"
-    "to its name, once the replacement had begun renaming; back, every old\n"
-    "file to its name, when a failure was being undone; else the scratch\n"
-    "files are removed.\n"
+    "(names beginning .orvanel-) is settled first, from that run's own mark:\n"
+    "forward, every new file to its name, once the replacement had begun\n"
+    "renaming; back, every old file to its name, when a failure was being\n"
+    "undone; else the scratch files are removed. A new file is moved only\n"
+    "when it is the mark's owner's regular file of the size and CRC-32 the\n"
+    "mark gives, and a mark only counts when its owner owns the tables;\n"
+    "anything else, or the marks of several runs, settles nothing: each is\n"
+    "reported and the command fails with nothing changed.\n"
     "\n"
     "Options:\n"
     "  --server ID  the catalog of server ID, when DIR holds several (then\n"

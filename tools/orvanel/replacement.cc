@@ -1,19 +1,57 @@
 #include "replacement.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
 
 #include "failure.h"
 #include "paths.h"
+#include "printable.h"
+#include "zipfmt/safe_dir.h"
+#include "zipfmt/settle.h"
 
 namespace orvanel_cli {
 
 namespace {
 
-const char kPrefix[] = ".orvanel-";
+using orvanel::zip::SettleOutcome;
+using orvanel::zip::SettleResult;
+using orvanel::zip::SettleWay;
 
-bool Begins(const std::string& name, const std::string& tag) {
-  return name.rfind(kPrefix + tag + "-", 0) == 0;
+struct Said {
+  std::vector<std::string> done, problems;
+  static void Done(void* context, const char* line) {
+    static_cast<Said*>(context)->done.push_back(PrintableText(line));
+  }
+  static void Problem(void* context, const char* line) {
+    static_cast<Said*>(context)->problems.push_back(PrintableText(line));
+  }
+};
+
+void Collect(void* context, const char* name) {
+  if (orvanel::zip::IsLeftoverName(name)) {
+    static_cast<std::vector<std::string>*>(context)->push_back(name);
+  }
+}
+
+void OpenDir(const fs::path& dir, orvanel::zip::Dir* handle) {
+  if (!handle->OpenNamed(PathText(dir).c_str())) {
+    Failed("cannot open " + PrintableText(PathText(dir)) + ": " +
+           std::error_code(errno, std::generic_category()).message());
+  }
+}
+
+SettleOutcome Settle(const fs::path& dir, bool act, Said* said) {
+  orvanel::zip::Dir handle;
+  OpenDir(dir, &handle);
+  const orvanel::zip::SettleReport report{&Said::Done, &Said::Problem, said};
+  return orvanel::zip::SettleInterrupted(handle, act, report);
+}
+
+std::string Joined(const std::vector<std::string>& lines, const std::string& between) {
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : between) + line;
+  return text;
 }
 
 }  // namespace
@@ -23,91 +61,64 @@ std::string TargetOf(const std::string& name) {
   return tilde == std::string::npos ? "" : name.substr(tilde + 1);
 }
 
-namespace {
-
-void Check(const std::error_code& error, const std::string& what) {
-  if (error) Failed(what + ": " + error.message());
-}
-
-void Move(const fs::path& from, const fs::path& to, std::vector<std::string>* said) {
-  std::error_code error;
-  fs::rename(from, to, error);
-  Check(error, "cannot rename " + PathText(from) + " to " + PathText(to));
-  said->push_back(PathText(from.filename()) + ": renamed to " + PathText(to.filename()));
-}
-
-void Remove(const fs::path& path, std::vector<std::string>* said) {
-  std::error_code error;
-  fs::remove_all(path, error);
-  Check(error, "cannot remove " + PathText(path));
-  said->push_back(PathText(path.filename()) + ": removed");
-}
-
-void Forward(const fs::path& dir, const Leftovers& found, std::vector<std::string>* said) {
-  for (const std::string& name : found.names) {
-    std::error_code error;
-    if (!Begins(name, "new")) continue;
-    if (fs::is_directory(fs::symlink_status(dir / name, error))) {
-      for (const auto& entry : fs::directory_iterator(dir / name)) {
-        Move(entry.path(), dir / entry.path().filename(), said);
-      }
-      Remove(dir / name, said);
-    } else if (!TargetOf(name).empty()) {
-      Move(dir / name, dir / TargetOf(name), said);
-    }
-  }
-  for (const std::string& name : found.names) {
-    if (Begins(name, "old") || Begins(name, "commit")) Remove(dir / name, said);
-  }
-}
-
-void Back(const fs::path& dir, const Leftovers& found, std::vector<std::string>* said) {
-  for (const std::string& name : found.names) {
-    std::error_code error;
-    if (Begins(name, "new") || Begins(name, "rollback")) {
-      Remove(dir / name, said);
-    } else if (Begins(name, "old")) {
-      const std::string target = TargetOf(name);
-      // The old file goes back unless its name still holds it (a second
-      // link made before the rename that never came).
-      const bool there = !target.empty() && fs::exists(fs::symlink_status(dir / target, error));
-      if (!target.empty() && (!there || !fs::equivalent(dir / name, dir / target, error))) {
-        Move(dir / name, dir / target, said);
-      } else {
-        Remove(dir / name, said);
-      }
-    }
-  }
-}
-
-}  // namespace
-
 Leftovers FindLeftovers(const fs::path& dir) {
   Leftovers found;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(dir, error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind(kPrefix, 0) != 0) continue;
-    found.names.push_back(name);
-    if (Begins(name, "commit")) found.committing = true;
-    if (Begins(name, "rollback")) found.rolling_back = true;
-  }
+  orvanel::zip::Dir handle;
+  if (!handle.OpenNamed(PathText(dir).c_str())) return found;
+  handle.List(&Collect, &found.names);
   std::sort(found.names.begin(), found.names.end());
+  if (found.names.empty()) return found;
+  Said said;
+  const orvanel::zip::SettleReport report{&Said::Done, &Said::Problem, &said};
+  const SettleOutcome outcome = orvanel::zip::SettleInterrupted(handle, false, report);
+  found.committing = outcome.way == SettleWay::kForward;
+  found.rolling_back = outcome.way == SettleWay::kBack;
+  found.settles = outcome.result == SettleResult::kSettled;
+  found.problems = said.problems;
   return found;
 }
 
-std::vector<std::string> SettleLeftovers(const fs::path& dir) {
-  const Leftovers found = FindLeftovers(dir);
-  std::vector<std::string> said;
-  if (found.committing) {
-    Forward(dir, found, &said);
-  } else if (found.rolling_back) {
-    Back(dir, found, &said);
-  } else {
-    // Nothing was renamed, or everything was: what is left is scratch.
-    for (const std::string& name : found.names) Remove(dir / name, &said);
+std::string LeftoverWords(const Leftovers& found) {
+  const std::string what = "left by an interrupted replacement of the catalog's files; ";
+  if (!found.settles) {
+    return what + "'orvanel repair' does not settle it: " + Joined(found.problems, "; ");
   }
-  return said;
+  if (found.committing) {
+    return what + "some files may be new and others old; 'orvanel repair' finishes it "
+                  "(every new file to its name)";
+  }
+  if (found.rolling_back) {
+    return what + "some files may be new and others old; 'orvanel repair' undoes it "
+                  "(every old file to its name)";
+  }
+  return what + "the catalog's files are whole; 'orvanel repair' removes it";
+}
+
+std::vector<std::string> SettleLeftovers(const fs::path& dir, const std::string& command,
+                                         bool strict, std::vector<std::string>* left) {
+  Said said;
+  const SettleOutcome outcome = Settle(dir, true, &said);
+  const std::string where = PrintableText(PathText(dir));
+  switch (outcome.result) {
+    case SettleResult::kNothing:
+      return {};
+    case SettleResult::kSettled:
+      if (outcome.left > 0 && !strict && left != nullptr) *left = said.problems;
+      if (outcome.left > 0 && strict) {
+        Failed(where + ": " + Joined(said.done, "\n") + (said.done.empty() ? "" : "\n") +
+               Joined(said.problems, "\n"));
+      }
+      return said.done;
+    case SettleResult::kBusy:
+      Failed(where + ": " + Joined(said.problems, "\n"));
+    case SettleResult::kRefused:
+      Failed(where + ": an interrupted replacement is not settled: " +
+             Joined(said.problems, "\n") + "\nnothing was changed by " + command);
+    case SettleResult::kFailed:
+      break;
+  }
+  Failed(where + ": " + Joined(said.done, "\n") + (said.done.empty() ? "" : "\n") +
+         Joined(said.problems, "\n"));
 }
 
 }  // namespace orvanel_cli

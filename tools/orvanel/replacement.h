@@ -1,21 +1,9 @@
-// What an interrupted replacement of a catalog's files leaves, and putting
-// it right.
-//
-// unpack, the package program and create --force write every new file
-// under a fresh name first (".orvanel-new-PID-N~NAME", or for create a
-// directory ".orvanel-new-XXXXXXXX" holding the files under their own
-// names), then mark the directory with ".orvanel-commit-PID-N" and only
-// then rename file by file, each old file keeping a second name
-// ".orvanel-old-PID-N~NAME" until the last rename is done; the marker goes
-// last. One that fails part way puts everything back under a marker
-// ".orvanel-rollback-PID-N". So what a killed one leaves is settled:
-//   - a commit marker: forward (every new file to its name, the old ones
-//     removed); every new file was whole before the first rename;
-//   - a rollback marker: back (every old file to its name, the new ones
-//     removed);
-//   - neither: scratch files of a replacement that never began its renames,
-//     or the second name of an old file that could not be removed yet (on
-//     Windows while a reader still has it open): removed.
+// What an interrupted replacement of a catalog's files leaves, found and
+// put right by the one rule the package program follows too
+// (zipfmt/settle.h): a run is settled only from its own commit mark, which
+// names every file it moves with the new file's size and CRC-32; a mark or
+// a staged file that another user planted, that does not match, or marks of
+// several runs, settle nothing and are reported.
 
 #ifndef ORVANEL_TOOLS_ORVANEL_REPLACEMENT_H_
 #define ORVANEL_TOOLS_ORVANEL_REPLACEMENT_H_
@@ -27,19 +15,34 @@
 namespace orvanel_cli {
 
 struct Leftovers {
-  bool committing = false;         // a commit marker: settled forward
-  bool rolling_back = false;       // a rollback marker: settled back
-  std::vector<std::string> names;  // every ".orvanel-" name, sorted
+  bool committing = false;            // one commit mark: settled forward
+  bool rolling_back = false;          // one rollback mark: settled back
+  bool settles = false;               // repair settles it by the rule
+  std::vector<std::string> names;     // every leftover name, sorted
+  std::vector<std::string> problems;  // why the rule leaves something as it is
 };
 
+// What the directory holds, and what repair would do with it; nothing is
+// changed. The receiver's record of the signature it accepted is no
+// leftover.
 Leftovers FindLeftovers(const std::filesystem::path& dir);
 
 // The name a leftover was made for ("" when it carries none).
 std::string TargetOf(const std::string& leftover);
 
-// Settles what FindLeftovers found; returns one line for each thing done.
-// A Failure (exit 1) when a rename or removal fails.
-std::vector<std::string> SettleLeftovers(const std::filesystem::path& dir);
+// check's words for every name FindLeftovers found: what it is and what
+// repair does with it.
+std::string LeftoverWords(const Leftovers& found);
+
+// Settles what FindLeftovers finds; returns one line for each thing done
+// (names printable). A Failure (exit 1), naming what stays and why, when a
+// replacement is still running, the rule does not settle what is there
+// (nothing is changed then), or a rename or removal fails. Scratch of
+// another user stays: a Failure too when `strict`, else named in *left.
+// `command` names the command in the refusal ("repair", "create").
+std::vector<std::string> SettleLeftovers(const std::filesystem::path& dir,
+                                         const std::string& command, bool strict,
+                                         std::vector<std::string>* left = nullptr);
 
 }  // namespace orvanel_cli
 

@@ -1,15 +1,18 @@
 #include "sfx/extract.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "sfx/entry_name.h"
 #include "zipfmt/catalog_files.h"
+#include "zipfmt/commit_mark.h"
 #include "zipfmt/dos_time.h"
 #include "zipfmt/file_util.h"
 #include "zipfmt/safe_dir.h"
+#include "zipfmt/settle.h"
 #include "zipfmt/table_claim.h"
 #include "zipfmt/zip_reader.h"
 
@@ -237,16 +240,16 @@ class Extraction {
       error_->Set() << "cannot open " << target << ": " << zip::LastErrorText();
       return false;
     }
+    if (!SettleFirst()) return false;
     slots_ = new (std::nothrow) Slot[dir_.size() ? dir_.size() : 1];
     if (slots_ == nullptr) return OutOfMemory(error_);
     for (size_t i = 0; i < dir_.size(); ++i) {
       if (!Stage(i)) return Fail();
     }
-    // From here on an interruption is finished forward: the marker tells
-    // repair that every new file is whole (see replacement.h of the
-    // orvanel command).
-    if (!root_.CreateFresh("commit", &marker_) || !marker_.Sync() ||
-        !marker_.Close()) {
+    // From here on an interruption is finished forward: the mark, whole
+    // and on the disk before the first rename, names every move (see
+    // zipfmt/settle.h). It is held until the last rename is done.
+    if (!WriteMark()) {
       error_->Set() << "cannot write in " << InDir(root_) << ": "
                     << zip::LastErrorText();
       return Fail();
@@ -259,6 +262,94 @@ class Extraction {
   }
 
  private:
+  // What an interrupted replacement left in the directory is settled
+  // first, by the rule repair follows; when the rule does not settle it,
+  // nothing is extracted.
+  bool SettleFirst() {
+    struct Said {
+      zip::Message* error;
+      const Dir* root;
+      bool first = true;
+      static void Done(void*, const char* line) {
+        std::fputs("settled what an interrupted replacement left: ", stderr);
+        std::fputs(line, stderr);
+        std::fputs("\n", stderr);
+      }
+      static void Problem(void* context, const char* line) {
+        Said* said = static_cast<Said*>(context);
+        if (said->first) {
+          said->error->Set() << "an interrupted replacement in " << InDir(*said->root)
+                             << " is not settled: ";
+        } else {
+          *said->error << "; ";
+        }
+        *said->error << line;
+        said->first = false;
+      }
+    } said{error_, &root_};
+    const zip::SettleReport report{&Said::Done, &Said::Problem, &said};
+    const zip::SettleOutcome outcome = zip::SettleInterrupted(root_, true, report);
+    switch (outcome.result) {
+      case zip::SettleResult::kNothing:
+      case zip::SettleResult::kSettled:
+        // Another user's scratch stays where it is, named.
+        if (outcome.left > 0) {
+          std::fputs("warning: ", stderr);
+          std::fputs(error_->c_str(), stderr);
+          std::fputs("\n", stderr);
+        }
+        error_->Set();
+        return true;
+      case zip::SettleResult::kBusy:
+      case zip::SettleResult::kRefused:
+        *error_ << "; nothing was extracted";
+        return false;
+      case zip::SettleResult::kFailed:
+        *error_ << "; nothing was extracted, and 'orvanel repair' finishes what was begun";
+        return false;
+    }
+    return false;
+  }
+
+  // The path of name in slot s's directory, relative to the root, as the
+  // mark gives it.
+  bool MarkPath(const Slot& s, size_t entry, const char* name, char* out,
+                size_t size) const {
+    const zip::Entry& e = dir_[entry];
+    const size_t prefix = static_cast<size_t>(s.base - e.name);
+    const size_t n = std::strlen(name);
+    if (prefix + n + 1 > size) return false;
+    std::memcpy(out, e.name, prefix);
+    std::memcpy(out + prefix, name, n + 1);
+    return true;
+  }
+
+  bool WriteMark() {
+    zip::CommitMark mark;
+    for (size_t i = 0; i < dir_.size(); ++i) {
+      Slot& s = slots_[i];
+      if (s.base == nullptr) continue;
+      // The old file's second name is chosen now, so that the mark can
+      // name it.
+      if (s.parent.KindOf(s.base) != EntryKind::kMissing) {
+        s.parent.FreshName("old", s.kept, sizeof s.kept, s.base);
+      }
+      char staged[640], target[640], old[640];
+      if (!MarkPath(s, i, s.staged.name(), staged, sizeof staged) ||
+          !MarkPath(s, i, s.base, target, sizeof target) ||
+          (s.kept[0] != '\0' && !MarkPath(s, i, s.kept, old, sizeof old)) ||
+          !mark.Add(staged, target, s.kept[0] != '\0' ? old : nullptr,
+                    dir_[i].uncompressed_size, dir_[i].crc32)) {
+        errno = ENOMEM;
+        return false;
+      }
+      // The staged file's name must outlive a crash as its bytes do.
+      if (!s.parent.Sync()) return false;
+    }
+    return root_.CreateFresh("commit", &marker_) && mark.WriteTo(&marker_) &&
+           root_.Sync();
+  }
+
   // Enters every directory of entry i's path, making those that are
   // missing, and leaves the last in *at. A link on the way stops it.
   bool Walk(size_t i, size_t upto, Dir* at) {
@@ -404,7 +495,7 @@ class Extraction {
     s.old_claim.Release();
 #endif
     if (kind != EntryKind::kMissing) {
-      s.parent.FreshName("old", s.kept, sizeof s.kept, s.base);
+      if (s.kept[0] == '\0') s.parent.FreshName("old", s.kept, sizeof s.kept, s.base);
       s.had_old = true;
       // A second link keeps the name filled while the new file is renamed
       // over it. Not on Windows: a file open without sharing deletion
@@ -452,11 +543,15 @@ class Extraction {
   bool Fail() {
     // Undone backward, under a marker that says so, should this be
     // interrupted too.
-    FreshFile rollback;
+    // The mark keeps its moves under its new name, in one step.
+    char rollback[320] = {};
     if (marker_.name()[0] != '\0') {
-      if (root_.CreateFresh("rollback", &rollback)) rollback.Sync();
-      rollback.Close();
-      root_.Remove(marker_.name());
+      root_.FreshName("rollback", rollback, sizeof rollback);
+#ifdef _WIN32
+      marker_.Close();  // Windows renames no file open without sharing deletion
+#endif
+      if (!root_.Rename(marker_.name(), rollback)) rollback[0] = '\0';
+      root_.Sync();
     }
     for (size_t i = dir_.size(); i-- > 0;) {
       Slot& s = slots_[i];
@@ -468,7 +563,12 @@ class Extraction {
       s.old_claim.Release();
     }
     RemoveMadeDirectories();
-    if (rollback.name()[0] != '\0') root_.Remove(rollback.name());
+    if (rollback[0] != '\0') {
+      root_.Remove(rollback);
+    } else if (marker_.name()[0] != '\0') {
+      root_.Remove(marker_.name());
+    }
+    marker_.Close();
     return false;
   }
 
@@ -519,7 +619,11 @@ class Extraction {
       s.staged.Close();
       s.old_claim.Release();
     }
+#ifdef _WIN32
+    marker_.Close();
+#endif
     root_.Remove(marker_.name());
+    marker_.Close();
   }
 
   zip::ByteSource* source_;

@@ -1,3 +1,7 @@
+#ifdef _WIN32
+#define _CRT_RAND_S  // rand_s, the system's random source
+#endif
+
 #include "zipfmt/safe_dir.h"
 
 #include <cerrno>
@@ -8,13 +12,19 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <stdlib.h>
 #include <windows.h>
 #else
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 #endif
+
+#include <zlib.h>
 
 namespace orvanel::zip {
 
@@ -55,6 +65,19 @@ void MakeName(const char* tag, unsigned attempt, const char* for_name,
 }
 
 constexpr unsigned kAttempts = 1000;
+
+// Eight letters and digits from the system's random source, so that a
+// directory's name cannot be guessed before it is made.
+bool RandomLetters(char out[9]);
+
+bool MakeRandomName(const char* tag, char* out, size_t size) {
+  char letters[9];
+  if (!RandomLetters(letters)) return false;
+  const int n = std::snprintf(out, size, ".orvanel-%s-%s", tag, letters);
+  return n > 0 && static_cast<size_t>(n) < size;
+}
+
+const size_t kChunk = 65536;
 
 }  // namespace
 
@@ -313,6 +336,193 @@ bool Dir::RemoveSubdirectory(const char* name) const {
   return w.get() != nullptr && Succeeded(RemoveDirectoryW(w.get()));
 }
 
+namespace {
+
+bool RandomLetters(char out[9]) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (int i = 0; i < 8; ++i) {
+    unsigned int r = 0;
+    if (rand_s(&r) != 0) return false;
+    out[i] = kLetters[r % 36];
+  }
+  out[8] = '\0';
+  return true;
+}
+
+// A handle on name in dir that neither follows a reparse point nor stops
+// anybody else, for asking what the name is.
+HANDLE OpenToInspect(const char* dir, const char* name, DWORD access) {
+  WideIn w(dir, name);
+  if (w.get() == nullptr) return INVALID_HANDLE_VALUE;
+  HANDLE h = CreateFileW(w.get(), access,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE) SetErrno(GetLastError());
+  return h;
+}
+
+bool FactsOf(HANDLE h, EntryFacts* facts) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h, &info)) {
+    SetErrno(GetLastError());
+    return false;
+  }
+  const DWORD a = info.dwFileAttributes;
+  facts->kind = (a & FILE_ATTRIBUTE_REPARSE_POINT) ? EntryKind::kLink
+                : (a & FILE_ATTRIBUTE_DIRECTORY)   ? EntryKind::kDirectory
+                : GetFileType(h) == FILE_TYPE_DISK ? EntryKind::kFile
+                                                   : EntryKind::kOther;
+  facts->size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  facts->links = info.nNumberOfLinks;
+  facts->owner = -1;
+  facts->device = info.dwVolumeSerialNumber;
+  facts->file = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
+}
+
+}  // namespace
+
+bool Dir::Inspect(const char* name, EntryFacts* facts) const {
+  *facts = EntryFacts();
+  HANDLE h = OpenToInspect(path(), name, FILE_READ_ATTRIBUTES);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const bool ok = FactsOf(h, facts);
+  CloseHandle(h);
+  if (!ok) *facts = EntryFacts();
+  return ok;
+}
+
+bool Dir::InspectSelf(EntryFacts* facts) const {
+  *facts = EntryFacts();
+  return FactsOf(reinterpret_cast<HANDLE>(handle_), facts);
+}
+
+bool Dir::Checksum(const char* name, uint64_t* size, uint32_t* crc) const {
+  HANDLE h = OpenToInspect(path(), name, GENERIC_READ);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  EntryFacts facts;
+  bool ok = FactsOf(h, &facts) && facts.kind == EntryKind::kFile;
+  unsigned char* buffer = ok ? static_cast<unsigned char*>(std::malloc(kChunk)) : nullptr;
+  uLong sum = crc32(0L, Z_NULL, 0);
+  *size = 0;
+  while (ok && buffer != nullptr) {
+    DWORD got = 0;
+    if (!ReadFile(h, buffer, kChunk, &got, nullptr)) {
+      SetErrno(GetLastError());
+      ok = false;
+    }
+    if (got == 0) break;
+    sum = crc32(sum, buffer, got);
+    *size += got;
+  }
+  std::free(buffer);
+  CloseHandle(h);
+  *crc = static_cast<uint32_t>(sum);
+  return ok && buffer != nullptr;
+}
+
+bool Dir::ReadWhole(const char* name, size_t limit, char** data, size_t* n) const {
+  *data = nullptr;
+  *n = 0;
+  HANDLE h = OpenToInspect(path(), name, GENERIC_READ);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  EntryFacts facts;
+  bool ok = FactsOf(h, &facts) && facts.kind == EntryKind::kFile && facts.size <= limit;
+  char* p = ok ? static_cast<char*>(std::malloc(facts.size + 1)) : nullptr;
+  DWORD got = 0;
+  ok = p != nullptr && (facts.size == 0 ||
+                        (ReadFile(h, p, static_cast<DWORD>(facts.size), &got, nullptr) &&
+                         got == facts.size));
+  CloseHandle(h);
+  if (!ok) {
+    std::free(p);
+    return false;
+  }
+  p[facts.size] = '\0';
+  *data = p;
+  *n = static_cast<size_t>(facts.size);
+  return true;
+}
+
+bool Dir::InUse(const char* name) const {
+  // Whoever holds a name as its own shares no deletion: asking for the
+  // right to delete finds it.
+  WideIn w(path(), name);
+  if (w.get() == nullptr) return false;
+  HANDLE h = CreateFileW(w.get(), DELETE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                         nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    CloseHandle(h);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+bool Dir::HoldAsOwn() {
+  // The handle shares no deletion already (OpenDirectoryHandle).
+  return true;
+}
+
+bool Dir::List(void (*each)(void*, const char*), void* context) const {
+  WideIn w(path(), "*");
+  if (w.get() == nullptr) return false;
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileW(w.get(), &found);
+  if (h == INVALID_HANDLE_VALUE) {
+    SetErrno(GetLastError());
+    return GetLastError() == ERROR_FILE_NOT_FOUND;
+  }
+  do {
+    char name[1024];
+    const int n = WideCharToMultiByte(CP_UTF8, 0, found.cFileName, -1, name,
+                                      sizeof name, nullptr, nullptr);
+    if (n <= 0) continue;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    each(context, name);
+  } while (FindNextFileW(h, &found));
+  FindClose(h);
+  return true;
+}
+
+bool Dir::CreateFreshBelow(const Dir& parent, const char* tag, char* name,
+                           size_t size) {
+  Close();
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    if (!MakeRandomName(tag, name, size)) {
+      errno = EIO;
+      return false;
+    }
+    WideIn w(parent.path(), name);
+    if (w.get() == nullptr) return false;
+    if (CreateDirectoryW(w.get(), nullptr)) {
+      return OpenBelow(parent, name, std::strlen(name), false, nullptr);
+    }
+    if (GetLastError() != ERROR_ALREADY_EXISTS) {
+      SetErrno(GetLastError());
+      return false;
+    }
+  }
+  errno = EEXIST;
+  return false;
+}
+
+bool Dir::Enter() const {
+  // The handle keeps the directory from being renamed away while it is
+  // open, so its path still leads to it.
+  wchar_t* w = Wide(path());
+  const bool ok = w != nullptr && SetCurrentDirectoryW(w);
+  if (!ok) SetErrno(GetLastError());
+  std::free(w);
+  return ok;
+}
+
+bool Dir::Sync() const { return true; }
+
 #else  // POSIX
 
 namespace {
@@ -322,6 +532,169 @@ unsigned long ProcessNumber() { return static_cast<unsigned long>(getpid()); }
 bool CloseNative(intptr_t handle) { return close(static_cast<int>(handle)) == 0; }
 
 }  // namespace
+
+namespace {
+
+bool RandomLetters(char out[9]) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[8];
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    got += static_cast<size_t>(n);
+  }
+  for (int i = 0; i < 8; ++i) out[i] = kLetters[bytes[i] % 36];
+  out[8] = '\0';
+  return true;
+}
+
+void FactsOf(const struct stat& st, EntryFacts* facts) {
+  facts->kind = S_ISLNK(st.st_mode)   ? EntryKind::kLink
+                : S_ISDIR(st.st_mode) ? EntryKind::kDirectory
+                : S_ISREG(st.st_mode) ? EntryKind::kFile
+                                      : EntryKind::kOther;
+  facts->size = static_cast<uint64_t>(st.st_size);
+  facts->links = static_cast<uint64_t>(st.st_nlink);
+  facts->owner = static_cast<int64_t>(st.st_uid);
+  facts->device = static_cast<uint64_t>(st.st_dev);
+  facts->file = static_cast<uint64_t>(st.st_ino);
+}
+
+// A descriptor on name that follows no link and waits for nothing.
+int OpenToRead(int dir, const char* name) {
+  return openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+}
+
+}  // namespace
+
+bool Dir::Inspect(const char* name, EntryFacts* facts) const {
+  *facts = EntryFacts();
+  struct stat st;
+  if (fstatat(static_cast<int>(handle_), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return false;
+  }
+  FactsOf(st, facts);
+  return true;
+}
+
+bool Dir::InspectSelf(EntryFacts* facts) const {
+  *facts = EntryFacts();
+  struct stat st;
+  if (fstat(static_cast<int>(handle_), &st) != 0) return false;
+  FactsOf(st, facts);
+  return true;
+}
+
+bool Dir::Checksum(const char* name, uint64_t* size, uint32_t* crc) const {
+  *size = 0;
+  *crc = 0;
+  const int fd = OpenToRead(static_cast<int>(handle_), name);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (!ok && errno == 0) errno = EINVAL;
+  unsigned char* buffer = ok ? static_cast<unsigned char*>(std::malloc(kChunk)) : nullptr;
+  uLong sum = crc32(0L, Z_NULL, 0);
+  while (buffer != nullptr) {
+    const ssize_t got = read(fd, buffer, kChunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) ok = false;
+    if (got <= 0) break;
+    sum = crc32(sum, buffer, static_cast<uInt>(got));
+    *size += static_cast<uint64_t>(got);
+  }
+  std::free(buffer);
+  close(fd);
+  *crc = static_cast<uint32_t>(sum);
+  return ok && buffer != nullptr;
+}
+
+bool Dir::ReadWhole(const char* name, size_t limit, char** data, size_t* n) const {
+  *data = nullptr;
+  *n = 0;
+  const int fd = OpenToRead(static_cast<int>(handle_), name);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            static_cast<uint64_t>(st.st_size) <= limit;
+  const size_t size = ok ? static_cast<size_t>(st.st_size) : 0;
+  char* p = ok ? static_cast<char*>(std::malloc(size + 1)) : nullptr;
+  size_t got = 0;
+  while (p != nullptr && got < size) {
+    const ssize_t r = read(fd, p + got, size - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += static_cast<size_t>(r);
+  }
+  close(fd);
+  if (p == nullptr || got != size) {
+    std::free(p);
+    return false;
+  }
+  p[size] = '\0';
+  *data = p;
+  *n = size;
+  return true;
+}
+
+bool Dir::InUse(const char* name) const {
+  const int fd = OpenToRead(static_cast<int>(handle_), name);
+  if (fd < 0) return false;
+  const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  close(fd);
+  return held;
+}
+
+bool Dir::HoldAsOwn() {
+  return flock(static_cast<int>(handle_), LOCK_EX | LOCK_NB) == 0;
+}
+
+bool Dir::List(void (*each)(void*, const char*), void* context) const {
+  const int fd = fcntl(static_cast<int>(handle_), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return false;
+  DIR* d = fdopendir(fd);
+  if (d == nullptr) {
+    close(fd);
+    return false;
+  }
+  rewinddir(d);
+  errno = 0;
+  while (struct dirent* e = readdir(d)) {
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
+      each(context, e->d_name);
+    }
+    errno = 0;
+  }
+  const bool ok = errno == 0;
+  closedir(d);
+  return ok;
+}
+
+bool Dir::CreateFreshBelow(const Dir& parent, const char* tag, char* name,
+                           size_t size) {
+  Close();
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    if (!MakeRandomName(tag, name, size)) {
+      errno = EIO;
+      return false;
+    }
+    if (mkdirat(static_cast<int>(parent.handle_), name, 0700) == 0) {
+      return OpenBelow(parent, name, std::strlen(name), false, nullptr) &&
+             HoldAsOwn();
+    }
+    if (errno != EEXIST) return false;
+  }
+  errno = EEXIST;
+  return false;
+}
+
+bool Dir::Enter() const { return fchdir(static_cast<int>(handle_)) == 0; }
+
+bool Dir::Sync() const { return fsync(static_cast<int>(handle_)) == 0; }
 
 bool FreshFile::Write(const unsigned char* data, size_t n) {
   while (n > 0) {
@@ -433,6 +806,8 @@ bool Dir::CreateFresh(const char* tag, FreshFile* file,
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                           0666);
     if (fd >= 0) {
+      // Held as this process's own while open (InUse).
+      flock(fd, LOCK_EX | LOCK_NB);
       file->handle_ = fd;
       return true;
     }

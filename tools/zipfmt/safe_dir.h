@@ -27,6 +27,18 @@ namespace orvanel::zip {
 // What a name in a directory is, links not followed.
 enum class EntryKind { kMissing, kFile, kDirectory, kLink, kOther };
 
+// What Dir::Inspect finds at a name, links not followed.
+struct EntryFacts {
+  EntryKind kind = EntryKind::kMissing;
+  uint64_t size = 0;
+  uint64_t links = 0;
+  // The owner's user id; -1 where the system gives none that can be
+  // compared (Windows).
+  int64_t owner = -1;
+  // Which file it is: equal for two names of one file.
+  uint64_t device = 0, file = 0;
+};
+
 // A file made by Dir::CreateFresh, open for writing.
 class FreshFile {
  public:
@@ -83,9 +95,44 @@ class Dir {
   const char* path() const { return path_ != nullptr ? path_ : ""; }
 
   EntryKind KindOf(const char* name) const;
+  // Everything Inspect gives; false (kind kMissing) when nothing is there.
+  bool Inspect(const char* name, EntryFacts* facts) const;
+  // The facts of the directory itself.
+  bool InspectSelf(EntryFacts* facts) const;
+  // The CRC-32 of the regular file at name, opened never through a link
+  // and without waiting (a FIFO or a device is refused at once): false
+  // when it is no regular file or cannot be read. *size is what was read.
+  bool Checksum(const char* name, uint64_t* size, uint32_t* crc) const;
+  // The bytes of the regular file at name, at most limit of them, read as
+  // Checksum reads: *data is from malloc (the caller frees it). False when
+  // it is no regular file, is longer or cannot be read.
+  bool ReadWhole(const char* name, size_t limit, char** data, size_t* n) const;
+  // True when a live program holds name as its own while it works: a
+  // replacement holds its mark, its staged files and its staging
+  // directory so (see HoldAsOwn).
+  bool InUse(const char* name) const;
+  // Signals that this process works in the directory and its files are
+  // its own until the handle closes (InUse then says so).
+  bool HoldAsOwn();
+  // Calls each(context, name) for every name in the directory but "." and
+  // "..", read through the handle, never by path (on Windows: by the path
+  // of a directory this handle keeps from being renamed).
+  bool List(void (*each)(void* context, const char* name), void* context) const;
+  // Makes a new directory, readable and writable by its owner alone, named
+  // ".orvanel-TAG-" and eight letters and digits from the system's random
+  // source, in parent, and opens it (held as this process's own). *name
+  // receives its name.
+  bool CreateFreshBelow(const Dir& parent, const char* tag, char* name,
+                        size_t size);
+  // Makes this directory the process's current directory.
+  bool Enter() const;
+  // Flushes the directory's names to the disk, so that a rename that
+  // follows never outlives a crash the names it needs (nothing to do on
+  // Windows, whose file systems log their names).
+  bool Sync() const;
   // Creates a new file named ".orvanel-TAG-..." (then "~" and for_name
   // when given) that did not exist, trying other numbers while the name is
-  // taken.
+  // taken. It is held as this process's own while it is open (InUse).
   bool CreateFresh(const char* tag, FreshFile* file,
                    const char* for_name = nullptr) const;
   // A fresh unused name, as CreateFresh makes, without making anything
