@@ -93,16 +93,21 @@ int RunPackage(const std::vector<std::string>& words) {
   fs::path db = DirToRead(args.Required("db"));
   const uint16_t server = ChooseCatalogServer(db, &server_text);
   // Packaging empties its working directory: one given must hold nothing,
-  // and without one a fresh one is made and removed.
+  // and without one a fresh one is made and removed. Each run holds a lock
+  // on its own, so that the directories of runs that were killed are told
+  // from those of runs still at work, and removed.
   fs::path work;
   RemoveOnExit remove_work{fs::path()};
   if (args.Has("work")) {
     work = DirToWrite(args.Required("work"));
     RequireEmptyWorkingDir(work);
   } else {
-    work = MakeUniqueDir(fs::temp_directory_path(), "orvanel-package-");
+    const fs::path temp = fs::temp_directory_path();
+    RemoveDeadScratchDirs(temp, kPackageScratchPrefix);
+    work = MakeLockedScratchDir(temp, kPackageScratchPrefix);
     remove_work.Reset(work);
   }
+  RemovedOnInterrupt work_made(work, Made::kTree);
   if (args.Has("no-check") && args.Has("strict")) {
     UsageError("--strict and --no-check contradict each other");
   }
@@ -148,7 +153,8 @@ const Command kPackageCommand = {
     "  --work DIR     the scratch directory, made and then removed; one that\n"
     "                 exists must be empty (packaging empties it), else it is\n"
     "                 refused and left alone. Without --work, a fresh one in\n"
-    "                 the system's temporary directory\n"
+    "                 the system's temporary directory, where those that\n"
+    "                 runs ended by a kill left are removed\n"
     "  --no-check     package without running the checks first\n"
     "  --strict       refuse warnings too, as 'orvanel check --strict' does\n"
     "  --sign KEY     also sign the program with the secret key KEY ('orvanel\n"
@@ -160,6 +166,10 @@ const Command kPackageCommand = {
     "                 (it says so). Without --for, bin/ is used as it is, and a\n"
     "                 new bin/ makes programs for the system orvanel runs on.\n"
     "                 A Linux orvanel makes both; a Windows one Windows only\n"
+    "\n"
+    "Ended by an interrupt, a request to terminate or a closed terminal, it\n"
+    "removes what it made (scratch, staged files, directories it made) and\n"
+    "ends by that signal.\n"
     "\n"
     "Exit status: 0 packaged; 1 no catalog of server ID in the database path,\n"
     "the catalog has errors (or warnings, with --strict), svclut.txt holds\n"

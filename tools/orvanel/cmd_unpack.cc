@@ -4,6 +4,7 @@
 #include "args.h"
 #include "command.h"
 #include "failure.h"
+#include "host.h"
 #include "paths.h"
 #include "signing/package_signature.h"
 #include "sfx/extract.h"
@@ -40,6 +41,9 @@ int RunUnpack(const std::vector<std::string>& words) {
   if (args.Has("key")) verified = ReadVerifiedPackage(args, package, &said);
   orvanel::zip::ByteSource source(verified.data(), verified.size());
   if (!args.Has("key") && !source.OpenFile(package.c_str(), &error)) Failed(error.c_str());
+  // Ended from outside, the extraction sees it at its next step and
+  // undoes what it did; then the command ends by the signal.
+  InterruptsHeld held;
   if (!orvanel::sfx::ExtractArchive(&source, PathText(target).c_str(), &error)) {
     Failed(package + ": " + error.c_str());
   }

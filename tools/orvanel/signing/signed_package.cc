@@ -83,6 +83,7 @@ Package PackageSigned(uint16_t server, const fs::path& db, const fs::path& catal
   }
 
   const fs::path scratch = MakeUniqueDir(root, ".orvanel-signing-");
+  RemovedOnInterrupt scratch_made(scratch, Made::kTree);
   RemoveOnExit remove_scratch(scratch);
   LinkFiles(root / "bin", scratch / "bin");
   LinkFiles(db, scratch / db.filename());
