@@ -46,6 +46,27 @@ void CheckBeforePackaging(const fs::path& db, uint16_t server, bool strict) {
   }
 }
 
+// "90s", "45m", "12h", "30d": a whole number and a unit, in seconds; at
+// most ten years.
+long long ParseDuration(const std::string& text) {
+  const std::string bad = "--expires takes a number and a unit (90s, 45m, 12h, 30d), not \"" +
+                          text + "\"";
+  if (text.size() < 2 || text.size() > 8) UsageError(bad);
+  const std::string digits = text.substr(0, text.size() - 1);
+  if (digits.find_first_not_of("0123456789") != std::string::npos) UsageError(bad);
+  long long unit = 0;
+  switch (text.back()) {
+    case 's': unit = 1; break;
+    case 'm': unit = 60; break;
+    case 'h': unit = 3600; break;
+    case 'd': unit = 86400; break;
+    default: UsageError(bad);
+  }
+  const long long seconds = std::stoll(digits) * unit;
+  if (seconds < 1 || seconds > 3660LL * 86400) UsageError("--expires is from 1s to 3660d, not " + text);
+  return seconds;
+}
+
 // svclut.txt goes on air with the tables: another catalog's lines never
 // do, whatever the checks were told.
 void RequireOwnLookupLines(const fs::path& db, uint16_t server) {
@@ -85,8 +106,11 @@ int RunPackage(const std::vector<std::string>& words) {
                            {"no-check", false},
                            {"sign", true},
                            {"strict", false},
+                           {"expires", true},
                            {"for", true}},
                           0, 0);
+  if (args.Has("expires") && !args.Has("sign")) UsageError("--expires needs --sign");
+  const long long expires = args.Has("expires") ? ParseDuration(args.Required("expires")) : 0;
   const std::string& server_text = args.Required("server");
   ParseNumber(server_text, kMaxIdentifier, "--server");
   fs::path catalog = DirToWrite(args.Required("catalog"));
@@ -117,7 +141,8 @@ int RunPackage(const std::vector<std::string>& words) {
   if (args.Has("for")) LayOutToolsFor(ParseTargetSystem(args.Required("for")), db.parent_path());
   Package package =
       args.Has("sign")
-          ? PackageSigned(static_cast<uint16_t>(server), db, catalog, work, args.Required("sign"))
+          ? PackageSigned(static_cast<uint16_t>(server), db, catalog, work, args.Required("sign"),
+                          expires)
           : PackageCatalog(static_cast<uint16_t>(server), db, catalog, work);
   if (!package.tools_from.empty()) {
     std::fprintf(stderr, "orvanel package: made %s with pkzip.exe and zip2exe.exe from %s\n",
@@ -131,7 +156,8 @@ int RunPackage(const std::vector<std::string>& words) {
 
 const Command kPackageCommand = {
     "package",
-    "[--no-check|--strict] [--sign KEY] [--for SYSTEM] --server ID --db DIR --catalog DIR [--work DIR]",
+    "[--no-check|--strict] [--sign KEY [--expires AGE]] [--for SYSTEM] --server ID --db DIR "
+    "--catalog DIR [--work DIR]",
     "Package a catalog into its self-extracting program for broadcast.",
     "Takes the table files of server ID from the database path and has the\n"
     "catalog root's tools pack them into the program CTLG<sid>.exe (sid: ID as\n"
@@ -159,7 +185,10 @@ const Command kPackageCommand = {
     "  --strict       refuse warnings too, as 'orvanel check --strict' does\n"
     "  --sign KEY     also sign the program with the secret key KEY ('orvanel\n"
     "                 keygen'): CTLG<sid>.exe.minisig goes beside each copy,\n"
-    "                 before the program itself\n"
+    "                 before the program itself, and svclut.txt.minisig beside\n"
+    "                 the root's svclut.txt\n"
+    "  --expires AGE  with --sign: receivers refuse the package once it is AGE\n"
+    "                 old (a number and a unit: 90s, 45m, 12h, 30d)\n"
     "  --for SYSTEM   make the program for receivers that run SYSTEM, windows\n"
     "                 or linux: the root's bin/zip2exe.exe becomes the one\n"
     "                 installed for it when it makes another system's programs\n"
