@@ -40,6 +40,18 @@ if [ "$kind" = windows ]; then
 fi
 
 find "$prefix" -name 'liborvanel.so.1' | grep -q . || fail "versioned soname missing"
+# The Python package, where Debian's Python looks under the prefix, loads
+# the library installed beside it.
+python_init=$(find "$prefix" -path '*/dist-packages/orvanel/__init__.py' | head -n 1)
+[ -n "$python_init" ] || fail "the Python package is not installed in a dist-packages directory"
+# (A sanitizer build's library wants its runtimes first: ORVANEL_PYTHON_PRELOAD.)
+(cd "$scratch" && env -u ORVANEL_LIBRARY PYTHONPATH="$(dirname "$(dirname "$python_init")")" \
+  ${ORVANEL_PYTHON_PRELOAD:+LD_PRELOAD=$ORVANEL_PYTHON_PRELOAD ASAN_OPTIONS=detect_leaks=0} \
+  /usr/bin/python3 -c 'import sys, orvanel
+from orvanel import _library
+orvanel.library_version()
+sys.exit(0 if _library.library()._name.startswith(sys.argv[1]) else "loaded " + _library.library()._name)' \
+  "$prefix") || fail "the installed Python package does not load the installed library"
 cmake -S "$source/tests/install/consumer" -B "$scratch/consumer" -G Ninja \
   -DCMAKE_PREFIX_PATH="$prefix" >/dev/null || fail "find_package(Orvanel) failed"
 cmake --build "$scratch/consumer" >/dev/null || fail "consumer does not build"

@@ -19,6 +19,15 @@ readme=$source/README.md
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvanel-readme-bindings.XXXXXX")
 [ -n "${KEEP:-}" ] || trap 'rm -rf "$scratch"' EXIT
 fail() { echo "README check: $*" >&2; exit 1; }
+# A Python that loads a sanitizer build's library, with the sanitizers'
+# runtimes first (ORVANEL_PYTHON_PRELOAD, set by the test for that build).
+py() {
+  if [ -n "${ORVANEL_PYTHON_PRELOAD:-}" ]; then
+    LD_PRELOAD=$ORVANEL_PYTHON_PRELOAD ASAN_OPTIONS=detect_leaks=0 "$@"
+  else
+    "$@"
+  fi
+}
 
 # The text of a "## " section, and its Nth fenced block of a kind.
 section() {
@@ -63,7 +72,7 @@ if [ "$kind" = native ]; then
   [ "$python_dir" != . ] || fail "the Python package is not installed"
   mkdir "$scratch/python"
   block "## Python" python >"$scratch/python/example.py"
-  (cd "$scratch/python" && env -u ORVANEL_LIBRARY PYTHONPATH="$(dirname "$python_dir")" \
+  (cd "$scratch/python" && py env -u ORVANEL_LIBRARY PYTHONPATH="$(dirname "$python_dir")" \
     /usr/bin/python3 example.py) >"$scratch/python.out" 2>&1 ||
     fail "the Python example fails: $(tail -n 5 "$scratch/python.out")"
   expect "## Python" "$scratch/python.out"
@@ -73,7 +82,7 @@ if [ "$kind" = native ]; then
   cp -L "$build/bin/liborvanel.so.1" "$scratch/wheel/build/release/bin/"
   block "## Python" sh >"$scratch/wheel/wheel.sh"
   (cd "$scratch/wheel" && sh -eu wheel.sh &&
-    env -u ORVANEL_LIBRARY -u PYTHONPATH venv/bin/python -c 'import orvanel; orvanel.library_version()') \
+    py env -u ORVANEL_LIBRARY -u PYTHONPATH venv/bin/python -c 'import orvanel; orvanel.library_version()') \
     >"$scratch/wheel.out" 2>&1 || fail "the wheel's lines fail: $(tail -n 5 "$scratch/wheel.out")"
   echo "README bindings ok (native)"
   exit 0
