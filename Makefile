@@ -14,22 +14,34 @@ build/%/CMakeCache.txt: | deps
 debug release asan windows fuzz: %: deps build/%/CMakeCache.txt
 	cmake --build --preset $@ -j $(JOBS)
 
+# Each test run ends with the tests it skipped and the reason each gave.
 test-native: debug
-	ctest --preset debug -j $(JOBS)
+	@status=0; ctest --preset debug -j $(JOBS) || status=$$?; \
+	  scripts/skipped-reasons build/debug; exit $$status
 
 # The windows test preset gives a failed test one more run: now and then Wine
 # fails to start a program at all (no output, exit in ~0.01 s). A fault of
 # ours fails both runs.
 test-windows: windows
-	ctest --preset windows -j $(JOBS)
+	@status=0; ctest --preset windows -j $(JOBS) || status=$$?; \
+	  scripts/skipped-reasons build/windows; exit $$status
 
 test-asan: asan
-	ctest --preset asan -j $(JOBS)
+	@status=0; ctest --preset asan -j $(JOBS) || status=$$?; \
+	  scripts/skipped-reasons build/asan; exit $$status
 
-# Both targets: natively, then the Windows build under Wine.
-test: test-native test-windows
+# Both targets: natively, then the Windows build under Wine (also when the
+# native suite failed); the skipped tests of both, with their reasons, end
+# the run.
+test: debug windows
+	@status=0; ctest --preset debug -j $(JOBS) || status=$$?; \
+	  ctest --preset windows -j $(JOBS) || status=$$?; \
+	  scripts/skipped-reasons build/debug build/windows; exit $$status
 
-demo: debug
+# Only what the demo runs: the command and the two packaging tools (the
+# extractor is built into zip2exe), not the tests.
+demo: deps build/debug/CMakeCache.txt
+	cmake --build --preset debug -j $(JOBS) --target orvanel_cli pkzip zip2exe
 	@build/debug/bin/orvanel demo
 
 # One report of every figure beside its target, written to

@@ -36,8 +36,12 @@ class ORVANEL_API CXBroadcaster : public CXErrorManager {
   // bytes are cleared first. Otherwise (or with a null buffer) returns 0
   // and leaves the buffer untouched.
   unsigned long GetAcronym(char* buffer, unsigned short size);
-  // Replaces the acronym with a text of 1 to 8 characters; a null, empty
-  // or longer text is refused with 0 and the acronym stays.
+  // Replaces the acronym with a text of 1 to 8 bytes; a null, empty or
+  // longer text is refused with 0 and the acronym stays. The bytes pass
+  // unchanged into the broadcaster table, which is marked as holding code
+  // page 1252: give 1252 bytes, not UTF-8 (8 bytes of 1252 are 8
+  // characters; the C interface converts UTF-8 and refuses what does not
+  // fit).
   unsigned long SetAcronym(const char* text);
 
  private:

@@ -83,7 +83,9 @@ class ORVANEL_API CXCatalog : public CXErrorManager {
   // and package name is formed. The numeric identifier is not changed.
   void SetServerID(unsigned long id);
   // Paths are stored as given; a null path is ignored (SetDBPath and
-  // SetWorkingPath then return 0).
+  // SetWorkingPath then return 0). They are bytes, passed to the system as
+  // they are: on Windows in the ANSI code page (the system's "A" calls), on
+  // Linux as the file names' own bytes. No path is cut.
   void SetCatalogPath(const char* path);
   unsigned long SetDBPath(const char* path);
   unsigned long SetWorkingPath(const char* path);

@@ -1,7 +1,16 @@
 // CXCatalogCategory is one node of the tree under which a catalog presents
 // its services: a category, or a service entry that places one service under
 // a parent category. A plain value owned by its user; it owns its name and
-// info file, texts of any length.
+// info file, which it holds at any length.
+//
+// Texts are bytes: the catalog writes them unchanged into tables that are
+// marked as holding code page 1252 (Windows Western), so hand it 1252, not
+// UTF-8 ("M\xC3\xA9t\xC3\xA9o", the UTF-8 of "Météo", reads back as
+// "MÃ©tÃ©o"). Stored, the name is cut to its field's 30 bytes and the info
+// file's file-name part to 254, counted in bytes and cut where the width
+// ends, also inside a character of several bytes; a service entry's line
+// in svclut.txt takes the name whole. The C interface (orvanel_c.h) takes
+// UTF-8 instead, converts it and refuses a text that does not fit.
 //
 // Refusals are reported by the result 0 alone: a category never sets a last
 // error of its own.

@@ -7,6 +7,13 @@
 // EncodeProtocolAddress and DecodeProtocolAddress carry values between them.
 // A record read from a catalog has protocol address 0 and the encoded text
 // set; DecodeProtocolAddress then yields the address and the free flag.
+//
+// The encoded text is 18 bytes of scrambled binary, none of them 0, not a
+// text of any code page: it passes unchanged into the service table's
+// Address field (30 bytes wide), which is marked as holding code page
+// 1252, and many encoded texts hold bytes that 1252 leaves undefined, so a
+// reader of the table that decodes the field as 1252 text fails on them.
+// The data path list goes into its field (254 bytes) as decimal numbers.
 
 #ifndef ORVANEL_CXCATALOGSVC_H_
 #define ORVANEL_CXCATALOGSVC_H_

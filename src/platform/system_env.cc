@@ -27,8 +27,8 @@ class SystemEnv final : public Env {
     Status s = SystemFile::Open(path, mode, &file);
     return Opened(s, file, out);
   }
-  Status OpenExclusive(const char* path, File::Making making, const LockRange* ranges, size_t count,
-                       std::unique_ptr<File>* out) override {
+  Status OpenExclusive(const char* path, File::Making making, const LockRange* ranges,
+                       size_t count, std::unique_ptr<File>* out) override {
     File* file = nullptr;
     Status s = SystemFile::OpenExclusive(path, making, ranges, count, &file);
     return Opened(s, file, out);

@@ -15,8 +15,8 @@ class SystemFile final : public File {
  public:
   // As Env's OpenFile, OpenExclusive and TestExclusive (env.h).
   static Status Open(const char* path, Mode mode, File** out);
-  static Status OpenExclusive(const char* path, File::Making making, const LockRange* ranges, size_t count,
-                              File** out);
+  static Status OpenExclusive(const char* path, Making making, const LockRange* ranges,
+                              size_t count, File** out);
   static Status TestExclusive(const char* path, const LockRange* ranges, size_t count, bool* held);
 
   ~SystemFile() override;

@@ -27,8 +27,8 @@ const auto kIndexRanges = Ranges(kIndexFileSignals);
 
 }  // namespace
 
-Status TableLock::Take(const std::string& data_path, const std::string& index_path, File::Making making,
-                       std::unique_ptr<TableLock>* out, std::string* failed) {
+Status TableLock::Take(const std::string& data_path, const std::string& index_path,
+                       File::Making making, std::unique_ptr<TableLock>* out, std::string* failed) {
   out->reset();
   std::string unused;
   if (failed == nullptr) failed = &unused;

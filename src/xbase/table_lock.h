@@ -37,8 +37,9 @@ class TableLock {
   // Success; 32 (kSharingViolation) when the table is in use; another
   // system error code (2 for a missing data file). *failed, when given,
   // receives the path of the file that could not be taken.
-  static Status Take(const std::string& data_path, const std::string& index_path, File::Making making,
-                     std::unique_ptr<TableLock>* out, std::string* failed = nullptr);
+  static Status Take(const std::string& data_path, const std::string& index_path,
+                     File::Making making, std::unique_ptr<TableLock>* out,
+                     std::string* failed = nullptr);
 
   ~TableLock() = default;  // lets go of everything, the index first
   TableLock(const TableLock&) = delete;

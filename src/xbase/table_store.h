@@ -131,8 +131,9 @@ class CXDataBase {
 
   // The system error code of the last failed CreateTable, OpenTable, Zap
   // or AddRecord (32, ERROR_SHARING_VIOLATION: the table is in use by
-  // another writer; 13: damaged data; 2: missing), 0 after the last of
-  // them succeeded.
+  // another writer; 13: damaged data; 2: missing; 1920: a link, pipe or
+  // device at a file's name, which a writer never opens and a reader opens
+  // only when it is a link), 0 after the last of them succeeded.
   unsigned long GetLastSystemError() const;
 
  protected:

@@ -50,8 +50,9 @@ Status FaultEnv::OpenFile(const char* path, File::Mode mode, std::unique_ptr<Fil
   return Wrapped(EnvWrapper::OpenFile(path, mode, out), out);
 }
 
-Status FaultEnv::OpenExclusive(const char* path, orvanel::File::Making making, const orvanel::LockRange* ranges,
-                               size_t count, std::unique_ptr<File>* out) {
+Status FaultEnv::OpenExclusive(const char* path, orvanel::File::Making making,
+                               const orvanel::LockRange* ranges, size_t count,
+                               std::unique_ptr<File>* out) {
   return Wrapped(EnvWrapper::OpenExclusive(path, making, ranges, count, out), out);
 }
 

@@ -53,8 +53,9 @@ class FaultEnv : public orvanel::EnvWrapper {
 
   orvanel::Status OpenFile(const char* path, orvanel::File::Mode mode,
                            std::unique_ptr<orvanel::File>* out) override;
-  orvanel::Status OpenExclusive(const char* path, orvanel::File::Making making, const orvanel::LockRange* ranges,
-                                size_t count, std::unique_ptr<orvanel::File>* out) override;
+  orvanel::Status OpenExclusive(const char* path, orvanel::File::Making making,
+                                const orvanel::LockRange* ranges, size_t count,
+                                std::unique_ptr<orvanel::File>* out) override;
   orvanel::Status RenameFile(const char* from, const char* to) override;
 
  private:

@@ -30,6 +30,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr unsigned long kNotPlainFile = orvanel::system_error::kNotPlainFile;
+// Repair with the index's own tag.
+const orvanel::TagDefinition* const kNoLayoutTag = nullptr;
 
 // A file outside the directory under attack, which a planted link points
 // to: as root, another user's, which root's commands must not touch.
@@ -143,7 +145,7 @@ TEST(LinkAtATableName, RepairRefusesALinkAtEitherFile) {
       GTEST_SKIP() << "this system makes no symbolic links for the tests";
     }
     const Target& target = *table.target;
-    const orvanel::RepairOutcome outcome = orvanel::RepairTable(table.name.c_str(), static_cast<const orvanel::TagDefinition*>(nullptr));
+    const orvanel::RepairOutcome outcome = orvanel::RepairTable(table.name.c_str(), kNoLayoutTag);
     EXPECT_EQ(kNotPlainFile, outcome.error.code());
     EXPECT_EQ(table.name + ext, fs::path(outcome.file).generic_string());
     EXPECT_TRUE(outcome.repairs.empty());
@@ -339,7 +341,7 @@ TEST(PipeAtATableName, ReadersAndWritersRefuseAPipeAtOnce) {
       EXPECT_EQ(kNotPlainFile, db.GetLastSystemError());
     }
     db.CloseTable();
-    const orvanel::RepairOutcome outcome = orvanel::RepairTable(name.c_str(), static_cast<const orvanel::TagDefinition*>(nullptr));
+    const orvanel::RepairOutcome outcome = orvanel::RepairTable(name.c_str(), kNoLayoutTag);
     EXPECT_EQ(kNotPlainFile, outcome.error.code());
     EXPECT_EQ(name + ext, fs::path(outcome.file).generic_string());
   }

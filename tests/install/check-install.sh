@@ -29,7 +29,12 @@ pc=$(find "$prefix" -name orvanel.pc | head -n 1)
 for tool in pkzip.exe zip2exe.exe; do
   find "$prefix" -path "*/orvanel/bin/$tool" | grep -q . || fail "$tool not installed in orvanel/bin"
 done
-[ -f "$prefix/share/man/man1/orvanel.1" ] || fail "manual page not installed in share/man/man1"
+[ -f "$prefix/share/man/man1/orvanel.1.gz" ] || fail "manual page not installed in share/man/man1"
+gzip -dc "$prefix/share/man/man1/orvanel.1.gz" | cmp -s - "$source/doc/orvanel.1" ||
+  fail "the installed manual page is not doc/orvanel.1"
+for doc in copyright changelog.gz; do
+  [ -f "$prefix/share/doc/orvanel/$doc" ] || fail "share/doc/orvanel/$doc not installed"
+done
 
 if [ "$kind" = windows ]; then
   [ -f "$prefix/bin/Orvanel.dll" ] || fail "Orvanel.dll not installed"
@@ -57,6 +62,10 @@ cmake -S "$source/tests/install/consumer" -B "$scratch/consumer" -G Ninja \
 cmake --build "$scratch/consumer" >/dev/null || fail "consumer does not build"
 installed_lib=$(dirname "$(find "$prefix" -name 'liborvanel.so' | head -n 1)")
 LD_LIBRARY_PATH=$installed_lib "$scratch/consumer/consumer" || fail "consumer does not run"
+# Installed with the README's CMake run path, it starts without help.
+cmake --install "$scratch/consumer" --prefix "$scratch/app" >/dev/null || fail "consumer does not install"
+env -u LD_LIBRARY_PATH "$scratch/app/bin/consumer" ||
+  fail "the installed consumer does not start with INSTALL_RPATH_USE_LINK_PATH"
 flags=$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --cflags --libs orvanel) || fail "pkg-config"
 # As the README says: the library's directory as the program's run path, so
 # that it starts without LD_LIBRARY_PATH.

@@ -25,8 +25,8 @@ class OpensRefused : public orvanel::EnvWrapper {
     out->reset();
     return orvanel::Status::FromCode(code_);
   }
-  orvanel::Status OpenExclusive(const char*, orvanel::File::Making, const orvanel::LockRange*, size_t,
-                                std::unique_ptr<orvanel::File>* out) override {
+  orvanel::Status OpenExclusive(const char*, orvanel::File::Making, const orvanel::LockRange*,
+                                size_t, std::unique_ptr<orvanel::File>* out) override {
     out->reset();
     return orvanel::Status::FromCode(code_);
   }

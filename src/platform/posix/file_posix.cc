@@ -168,7 +168,7 @@ SystemFile::~SystemFile() {
   delete rep_;
 }
 
-Status SystemFile::OpenExclusive(const char* path, File::Making making, const LockRange* ranges,
+Status SystemFile::OpenExclusive(const char* path, Making making, const LockRange* ranges,
                                  size_t count, File** out) {
   *out = nullptr;
   std::string native = NativeFilePath(path);
@@ -194,7 +194,8 @@ Status SystemFile::OpenExclusive(const char* path, File::Making making, const Lo
       // nothing, so try again with what the name holds now (a link put in
       // its place is refused then).
       struct stat now;
-      if (::lstat(native.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
+      if (::lstat(native.c_str(), &now) == 0 && now.st_dev == st.st_dev &&
+          now.st_ino == st.st_ino) {
         Rep* rep = new Rep(fd);
         rep->exclusive = true;
         rep->id = id;

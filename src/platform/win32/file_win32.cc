@@ -219,7 +219,7 @@ SystemFile::~SystemFile() {
   delete rep_;
 }
 
-Status SystemFile::OpenExclusive(const char* path, File::Making making, const LockRange* ranges,
+Status SystemFile::OpenExclusive(const char* path, Making making, const LockRange* ranges,
                                  size_t count, File** out) {
   *out = nullptr;
   const DWORD deadline = ::GetTickCount() + ExclusiveWaitMilliseconds();
