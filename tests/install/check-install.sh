@@ -57,6 +57,10 @@ from orvanel import _library
 orvanel.library_version()
 sys.exit(0 if _library.library()._name.startswith(sys.argv[1]) else "loaded " + _library.library()._name)' \
   "$prefix") || fail "the installed Python package does not load the installed library"
+# The zip2exe.exe that makes Windows package programs, where pkg-config says.
+windows_tools=$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --variable=windowstoolsdir orvanel)
+[ -x "$windows_tools/zip2exe.exe" ] ||
+  fail "the zip2exe.exe for Windows programs is not in windowstoolsdir ($windows_tools)"
 cmake -S "$source/tests/install/consumer" -B "$scratch/consumer" -G Ninja \
   -DCMAKE_PREFIX_PATH="$prefix" >/dev/null || fail "find_package(Orvanel) failed"
 cmake --build "$scratch/consumer" >/dev/null || fail "consumer does not build"
