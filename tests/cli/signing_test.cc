@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <thread>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -12,6 +17,10 @@
 
 #include "orvanel_run.h"
 #include "support/test_support.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace orvanel_test {
 namespace {
@@ -77,6 +86,14 @@ class Signed : public ::testing::Test {
 
   static std::string Made(const std::string& name) { return *made_ / name; }
 
+  // The catalog root made once (its tools and tables) copied into `s`.
+  static void LayCopyOfRoot(const ScratchDir& s) {
+    fs::create_directories(s / "root/bin");
+    CopyDirFiles(Made("root/bin"), s / "root/bin");
+    fs::create_directories(s / "root/db");
+    CopyDirFiles(Made("root/db"), s / "root/db");
+  }
+
   // The signed package and its signature in this test's own directory.
   void CopyPackage() {
     for (const char* name : {kProgram, kSignature}) {
@@ -127,7 +144,7 @@ TEST_F(Signed, KeygenKeepsAnExistingPairUnlessForced) {
 }
 
 TEST_F(Signed, PackagePublishesASignatureBesideEachProgramAndLeavesNoScratch) {
-  EXPECT_EQ((std::vector<std::string>{kProgram, kSignature, "svclut.txt"}),
+  EXPECT_EQ((std::vector<std::string>{kProgram, kSignature, "svclut.txt", "svclut.txt.minisig"}),
             ListDir(Made("root/Catalog")));
   EXPECT_EQ((std::vector<std::string>{kProgram, kSignature}), ListDir(Made("out")));
   EXPECT_EQ((std::vector<std::string>{"Catalog", "bin", "db"}), ListDir(Made("root")));
@@ -156,7 +173,10 @@ TEST_F(Signed, UnpackWithTheKeyExtractsAndSaysWhenItWasSigned) {
                             scratch_ / "in"});
   ASSERT_EQ(0, run.status) << run.err;
   EXPECT_EQ(0u, run.out.find("Signed at: ")) << run.out;
-  EXPECT_EQ(TableFileNames("0012").size(), ListDir(scratch_ / "in").size());
+  EXPECT_EQ(TableFileNames("0012").size() + 1, ListDir(scratch_ / "in").size());
+  // The signature's trusted comment, kept beside the catalog it installed.
+  EXPECT_EQ(Lines(ReadFile(Made("out/CTLG0012.exe.minisig")))[2].substr(17) + "\n",
+            ReadFile(scratch_ / "in/.orvanel-accepted-0012"));
 }
 
 TEST_F(Signed, ASignatureNamedBySigIsTaken) {
@@ -180,10 +200,7 @@ TEST_F(Signed, CrlfLineEndsAreTaken) {
 
 TEST_F(Signed, PackageSignsWithACrlfKey) {
   const ScratchDir& s = scratch_;
-  fs::create_directories(s / "root/bin");
-  CopyDirFiles(Made("root/bin"), s / "root/bin");
-  fs::create_directories(s / "root/db");
-  CopyDirFiles(Made("root/db"), s / "root/db");
+  LayCopyOfRoot(s);
   WriteFile(s / "k.key", Joined(Lines(ReadFile(Made("op.key"))), "\r\n"));
   if (!OnWindows()) fs::permissions(s / "k.key", fs::perms::owner_read | fs::perms::owner_write);
   Outcome run = Package(s, s / "k.key");
@@ -294,7 +311,7 @@ const Refusal kRefusals[] = {
      "holds a public key of another algorithm"},
     {"SecretKeyGivenAsPublic",
      [](const std::string& d) { WriteFile(At(d, "op.pub"), ReadFile(At(d, "op.key"))); },
-     "its key line is not the base64 of 42 bytes"},
+     "op.pub is a secret key; --key takes the public key"},
     {"EmptyPublicKey", [](const std::string& d) { WriteFile(At(d, "op.pub"), ""); },
      "is not a minisign public key"},
 };
@@ -364,7 +381,7 @@ const KeyRefusal kKeyRefusals[] = {
      "its key line is not the base64 of 158 bytes"},
     {"PublicKeyGivenAsSecret",
      [](const std::string& k) { return WithLine(k, 1, Lines(k)[1].substr(0, 56)); },
-     "its key line is not the base64 of 158 bytes"},
+     "k.key is a public key; --sign takes the secret key"},
     {"NoComment", [](const std::string& k) { return Lines(k)[1] + "\n"; },
      "is not a minisign secret key"},
 };
@@ -380,10 +397,7 @@ class SignedKeyRefusal : public Signed, public ::testing::WithParamInterface<Key
 
   void LayRoot(const std::string& key_text) {
     const ScratchDir& s = scratch_;
-    fs::create_directories(s / "root/bin");
-    CopyDirFiles(Made("root/bin"), s / "root/bin");
-    fs::create_directories(s / "root/db");
-    CopyDirFiles(Made("root/db"), s / "root/db");
+    LayCopyOfRoot(s);
     WriteFile(s / "k.key", key_text);
     if (!OnWindows()) fs::permissions(s / "k.key", fs::perms::owner_read | fs::perms::owner_write);
   }
@@ -440,6 +454,253 @@ TEST_F(Signed, SignatureThatIsALinkIsRefused) {
   fs::create_symlink(Made("out/CTLG0012.exe.minisig"), scratch_ / kSignature);
   EXPECT_TRUE(FailsWith(RunOrvanel({"verify", "--key", Made("op.pub"), scratch_ / kProgram}), 1,
                         "a signature file that is a symbolic link is refused"));
+}
+
+// --- keys judged right -------------------------------------------------
+
+TEST_F(SignedKeyRefusal, PublicKeyGivenToSignIsNamedBeforeItsMode) {
+  LayRoot(ReadFile(Made("op.key")));
+  fs::copy_file(Made("op.pub"), scratch_ / "op.pub");
+  Outcome run = Package(scratch_, scratch_ / "op.pub");
+  EXPECT_TRUE(FailsWith(run, 1, "op.pub is a public key; --sign takes the secret key, "));
+  EXPECT_NE(std::string::npos, run.err.find("op.key")) << run.err;
+  EXPECT_EQ(std::string::npos, run.err.find("chmod")) << run.err;
+  ExpectNothingMade();
+}
+
+TEST_F(SignedKeyRefusal, KeyOfAnotherUserIsRefused) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows keeps keys private by ACL";
+#else
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  LayRoot(ReadFile(Made("op.key")));
+  ASSERT_EQ(0, chown((scratch_ / "k.key").c_str(), 65534, 65534));
+  EXPECT_TRUE(FailsWith(Package(scratch_, scratch_ / "k.key"), 1,
+                        "the secret key belongs to another user (uid 65534"));
+  ExpectNothingMade();
+#endif
+}
+
+// Base64 of the tests' own, for changing a signature's bytes.
+const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::vector<uint8_t> FromBase64(const std::string& text) {
+  std::vector<uint8_t> out;
+  uint32_t bits = 0;
+  int count = 0;
+  for (char c : text) {
+    if (c == '=') break;
+    bits = (bits << 6) | static_cast<uint32_t>(std::strchr(kDigits, c) - kDigits);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      out.push_back(static_cast<uint8_t>(bits >> count));
+    }
+  }
+  return out;
+}
+
+std::string ToBase64(const std::vector<uint8_t>& bytes) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    uint32_t v = static_cast<uint32_t>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) v |= static_cast<uint32_t>(bytes[i + 1]) << 8;
+    if (i + 2 < bytes.size()) v |= bytes[i + 2];
+    out += kDigits[(v >> 18) & 63];
+    out += kDigits[(v >> 12) & 63];
+    out += i + 1 < bytes.size() ? kDigits[(v >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? kDigits[v & 63] : '=';
+  }
+  return out;
+}
+
+// S + L in place of S (32 bytes, little-endian, at `at`): the same
+// signature in a second form, which libgcrypt alone would take.
+void AddGroupOrder(std::vector<uint8_t>* bytes, size_t at) {
+  static const uint8_t kOrder[32] = {0xed, 0xd3, 0xf5, 0x5c, 0x1a, 0x63, 0x12, 0x58,
+                                     0xd6, 0x9c, 0xf7, 0xa2, 0xde, 0xf9, 0xde, 0x14,
+                                     0,    0,    0,    0,    0,    0,    0,    0,
+                                     0,    0,    0,    0,    0,    0,    0,    0x10};
+  unsigned carry = 0;
+  for (size_t i = 0; i < 32; ++i) {
+    const unsigned sum = (*bytes)[at + i] + kOrder[i] + carry;
+    (*bytes)[at + i] = static_cast<uint8_t>(sum);
+    carry = sum >> 8;
+  }
+}
+
+TEST_F(Signed, UnreducedSignaturesAreRefused) {
+  for (size_t line : {1, 3}) {
+    fs::remove(scratch_ / kProgram);
+    fs::remove(scratch_ / kSignature);
+    CopyPackage();
+    const std::string text = ReadFile(scratch_ / kSignature);
+    std::vector<uint8_t> bytes = FromBase64(Lines(text)[line]);
+    // The signature line holds "ED", the key id, R, S; the global one R, S.
+    AddGroupOrder(&bytes, bytes.size() - 32);
+    WriteFile(scratch_ / kSignature, WithLine(text, line, ToBase64(bytes)));
+    EXPECT_TRUE(FailsWith(RunOrvanel({"verify", "--key", Made("op.pub"), scratch_ / kProgram}), 1,
+                          "holds a signature in a second, unreduced form"))
+        << line;
+  }
+}
+
+// --- fresh catalogs only ------------------------------------------------
+
+// The signed package made once, a package signed after it, and what
+// unpacking them gives.
+class Fresh : public Signed {
+ protected:
+  // A package of the same catalog signed at least a second after the first.
+  std::string LaterPackage() {
+    const long long first = std::stoll(TrustedField(Made("out/CTLG0012.exe.minisig"), "timestamp"));
+    while (static_cast<long long>(std::time(nullptr)) <= first) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const ScratchDir& s = scratch_;
+    LayCopyOfRoot(s);
+    Outcome run = Package(s, Made("op.key"));
+    EXPECT_EQ(0, run.status) << run.err;
+    return s / "out/CTLG0012.exe";
+  }
+
+  static std::string TrustedField(const std::string& signature, const std::string& name) {
+    const std::string comment = Lines(ReadFile(signature)).at(2);
+    const size_t at = comment.find(name + ":");
+    if (at == std::string::npos) return "";
+    const size_t end = comment.find('\t', at);
+    return comment.substr(at + name.size() + 1, end == std::string::npos ? end : end - at - name.size() - 1);
+  }
+
+  Outcome Unpack(const std::string& package, const std::vector<std::string>& more = {}) {
+    std::vector<std::string> words = {"unpack", "--key", Made("op.pub")};
+    words.insert(words.end(), more.begin(), more.end());
+    words.push_back(package);
+    words.push_back(scratch_ / "in");
+    return RunOrvanel(words);
+  }
+};
+
+TEST_F(Fresh, AnOlderPackageIsRefusedNamingBothTimesUnlessAllowed) {
+  const std::string later = LaterPackage();
+  ASSERT_EQ(0, Unpack(later).status);
+  const auto installed = Snapshot(scratch_ / "in");
+  Outcome run = Unpack(Made("out/CTLG0012.exe"));
+  EXPECT_TRUE(FailsWith(run, 1, "CTLG0012.exe is refused: it was signed at "));
+  EXPECT_NE(std::string::npos, run.err.find(", before the catalog of server 0x0012 installed in "))
+      << run.err;
+  EXPECT_NE(std::string::npos, run.err.find("--allow-older takes it")) << run.err;
+  // Both times, as verify shows them.
+  for (const std::string& signature : {Made("out/CTLG0012.exe.minisig"), later + ".minisig"}) {
+    Outcome shown = RunOrvanel({"verify", "--key", Made("op.pub"), "--sig", signature,
+                                signature.substr(0, signature.size() - 8)});
+    const std::string at = Lines(shown.out).at(1).substr(std::string("Signed at: ").size());
+    EXPECT_NE(std::string::npos, run.err.find(at)) << at << "\n" << run.err;
+  }
+  EXPECT_EQ(installed, Snapshot(scratch_ / "in"));
+  // The same package again is taken; the older one with --allow-older, and
+  // then it is the one recorded.
+  EXPECT_EQ(0, Unpack(later).status);
+  run = Unpack(Made("out/CTLG0012.exe"), {"--allow-older"});
+  ASSERT_EQ(0, run.status) << run.err;
+  EXPECT_EQ(Lines(ReadFile(Made("out/CTLG0012.exe.minisig")))[2].substr(17) + "\n",
+            ReadFile(scratch_ / "in/.orvanel-accepted-0012"));
+}
+
+TEST_F(Fresh, ARecordThatIsALinkIsNeitherReadNorWrittenThrough) {
+  if (OnWindows()) GTEST_SKIP() << "links need privileges on Windows";
+  fs::create_directories(scratch_ / "in");
+  WriteFile(scratch_ / "elsewhere", "timestamp:1\n");
+  fs::create_symlink(scratch_ / "elsewhere", scratch_ / "in/.orvanel-accepted-0012");
+  EXPECT_TRUE(FailsWith(Unpack(Made("out/CTLG0012.exe")), 1, "a symbolic link is refused"));
+  EXPECT_EQ("timestamp:1\n", ReadFile(scratch_ / "elsewhere"));
+  EXPECT_EQ(std::vector<std::string>{".orvanel-accepted-0012"}, ListDir(scratch_ / "in"));
+}
+
+TEST_F(Fresh, AnExpiredPackageIsRefusedAndAFreshOneShowsItsExpiry) {
+  const ScratchDir& s = scratch_;
+  LayCopyOfRoot(s);
+  for (const char* duration : {"12h", "1s"}) {
+    Outcome run = RunOrvanel({"package", "--sign", Made("op.key"), "--expires", duration,
+                              "--server", "0x12", "--db", s / "root/db", "--catalog",
+                              s / (std::string("out-") + duration), "--work", s / "root/work"});
+    ASSERT_EQ(0, run.status) << run.err;
+  }
+  const std::string fresh = s / "out-12h/CTLG0012.exe";
+  Outcome run = RunOrvanel({"verify", "--key", Made("op.pub"), fresh});
+  ASSERT_EQ(0, run.status) << run.err;
+  EXPECT_NE(std::string::npos, run.out.find("\nExpires at: ")) << run.out;
+  const long long signed_at = std::stoll(TrustedField(fresh + ".minisig", "timestamp"));
+  EXPECT_EQ(std::to_string(signed_at + 12 * 3600), TrustedField(fresh + ".minisig", "expires"));
+  // minisign's format holds the field like any other (the interop test
+  // verifies such a signature with minisign itself).
+  const std::string stale = s / "out-1s/CTLG0012.exe";
+  const long long expires = std::stoll(TrustedField(stale + ".minisig", "expires"));
+  while (static_cast<long long>(std::time(nullptr)) < expires) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(FailsWith(RunOrvanel({"verify", "--key", Made("op.pub"), stale}), 1,
+                        "CTLG0012.exe is refused: it expired at "));
+  EXPECT_TRUE(FailsWith(Unpack(stale), 1, "it expired at "));
+  EXPECT_FALSE(FileExists(scratch_ / "in"));
+  EXPECT_TRUE(FailsWith(RunOrvanel({"package", "--sign", Made("op.key"), "--expires", "12 h",
+                                    "--server", "0x12", "--db", s / "root/db", "--catalog",
+                                    s / "out-bad"}),
+                        2, "--expires takes a number and a unit"));
+}
+
+TEST_F(Signed, EitherOfTwoKeysIsTakenByTheSignaturesKeyId) {
+  const std::string package = Made("out/CTLG0012.exe");
+  EXPECT_EQ(0, RunOrvanel({"verify", "--key", Made("other.pub"), "--key", Made("op.pub"), package})
+                   .status);
+  Outcome run = RunOrvanel({"unpack", "--key", Made("other.pub"), "--key", Made("op.pub"),
+                            package, scratch_ / "in"});
+  EXPECT_EQ(0, run.status) << run.err;
+  run = RunOrvanel({"verify", "--key", Made("other.pub"), "--key", Made("other.pub"), package});
+  EXPECT_TRUE(FailsWith(run, 1, "it was signed by another key"));
+  EXPECT_NE(std::string::npos, run.err.find(" or ")) << run.err;
+}
+
+TEST_F(Signed, TheLookupFileIsSignedAndVerified) {
+  const std::string lookup = Made("root/Catalog/svclut.txt");
+  Outcome run = RunOrvanel({"verify", "--key", Made("op.pub"), lookup});
+  ASSERT_EQ(0, run.status) << run.err;
+  EXPECT_NE(std::string::npos, run.out.find("\tfile:svclut.txt\t")) << run.out;
+  fs::copy_file(lookup, scratch_ / "svclut.txt");
+  fs::copy_file(lookup + ".minisig", scratch_ / "svclut.txt.minisig");
+  WriteFile(scratch_ / "svclut.txt", ReadFile(scratch_ / "svclut.txt") + "9,9\r\n");
+  EXPECT_TRUE(FailsWith(RunOrvanel({"verify", "--key", Made("op.pub"), scratch_ / "svclut.txt"}),
+                        1, "svclut.txt is refused: its bytes are not the ones that were signed"));
+}
+
+TEST_F(Signed, UnpackSaysWhatItReplaced) {
+  ASSERT_EQ(0, RunOrvanel({"unpack", Made("out/CTLG0012.exe"), scratch_ / "in"}).status);
+  Outcome run = RunOrvanel({"unpack", Made("out/CTLG0012.exe"), scratch_ / "in"});
+  ASSERT_EQ(0, run.status) << run.err;
+  const std::string bytes = ReadFile(scratch_ / "in/CAT_0012.dbf");
+  char date[16];
+  std::snprintf(date, sizeof date, "%04d-%02d-%02d", 1900 + static_cast<unsigned char>(bytes[1]),
+                bytes[2], bytes[3]);
+  EXPECT_EQ(0u, run.out.find("Replaced the catalog of server 0x0012 (tables of " +
+                             std::string(date) + ") in "))
+      << run.out;
+  EXPECT_EQ(1u, Lines(run.out).size()) << run.out;
+}
+
+// A file larger than any catalog's package is refused before it is read
+// (a sparse file: it takes no room), by verify and by unpack --key.
+TEST_F(Signed, APackageLargerThanTheBoundIsNotRead) {
+  CopyPackage();
+  std::error_code error;
+  fs::resize_file(scratch_ / kProgram, uintmax_t{20} << 30, error);
+  if (error) GTEST_SKIP() << "no sparse files here";
+  for (const char* command : {"verify", "unpack"}) {
+    std::vector<std::string> words = {command, "--key", Made("op.pub"), scratch_ / kProgram};
+    if (std::string(command) == "unpack") words.push_back(scratch_ / "in");
+    EXPECT_TRUE(FailsWith(RunOrvanel(words), 1, "bytes are more than a catalog's package can be"))
+        << command;
+  }
+  EXPECT_FALSE(FileExists(scratch_ / "in"));
 }
 
 }  // namespace

@@ -35,6 +35,12 @@ orvanel package --sign m.key --server 0x12 --db root/db --catalog out --work roo
 minisign -V -p m.pub -m out/CTLG0012.exe >/dev/null || fail "minisign refused our signature with its key"
 minisign -V -p m.pub -m root/Catalog/CTLG0012.exe >/dev/null || fail "minisign refused the root's copy"
 
+# An expiring signature and the lookup file's are minisign's too.
+orvanel package --sign m.key --expires 30d --server 0x12 --db root/db --catalog out --work root/work
+minisign -V -p m.pub -m out/CTLG0012.exe >/dev/null || fail "minisign refused an expiring signature"
+minisign -V -p m.pub -m root/Catalog/svclut.txt >/dev/null || fail "minisign refused svclut.txt's signature"
+orvanel verify --key m.pub root/Catalog/svclut.txt >/dev/null || fail "we refused svclut.txt's signature"
+
 # A key orvanel makes is minisign's too: it verifies with it and signs with it.
 orvanel keygen k >/dev/null
 orvanel package --sign k.key --server 0x12 --db root/db --catalog out --work root/work
@@ -60,6 +66,15 @@ printf 'x' >>theirs.exe
 status=0
 orvanel verify --key m.pub theirs.exe >/dev/null 2>&1 || status=$?
 [ "$status" = 1 ] || fail "a tampered package gave exit $status"
+
+# A signature whose trusted comment expired is refused, whoever made it.
+cp out/CTLG0012.exe expired.exe
+minisign -S -s m.key -m expired.exe -t "timestamp:1000	file:expired.exe	expires:2000" \
+  </dev/null >/dev/null
+status=0
+orvanel verify --key m.pub expired.exe >/dev/null 2>err.txt || status=$?
+[ "$status" = 1 ] || fail "an expired signature gave exit $status"
+grep -q "expired at 1970-01-01 00:33:20 UTC" err.txt || fail "no expiry named: $(cat err.txt)"
 
 # A legacy signature is refused, saying so.
 cp out/CTLG0012.exe legacy.exe

@@ -91,7 +91,9 @@ Args Args::Parse(const std::vector<std::string>& words, const std::vector<Option
     }
     const OptionSpec* spec = FindOption(options, name);
     if (spec == nullptr) UsageError("unknown option --" + name + NearOption(options, "--" + name));
-    if (args.options_.count(name) != 0) UsageError("--" + name + " given twice");
+    if (args.options_.count(name) != 0 && !spec->repeatable) {
+      UsageError("--" + name + " given twice");
+    }
     if (spec->takes_value && !has_inline_value) {
       if (i + 1 == words.size()) UsageError("--" + name + " needs a value");
       value = words[++i];
@@ -99,6 +101,7 @@ Args Args::Parse(const std::vector<std::string>& words, const std::vector<Option
       UsageError("--" + name + " takes no value");
     }
     args.options_[name] = value;
+    args.repeated_[name].push_back(value);
   }
   if (args.positional_.size() < min_positional) {
     MissingArgument(args.positional_.size());
@@ -110,6 +113,11 @@ Args Args::Parse(const std::vector<std::string>& words, const std::vector<Option
 }
 
 bool Args::Has(const std::string& name) const { return options_.count(name) != 0; }
+
+std::vector<std::string> Args::All(const std::string& name) const {
+  auto found = repeated_.find(name);
+  return found == repeated_.end() ? std::vector<std::string>() : found->second;
+}
 
 const std::string& Args::Required(const std::string& name) const {
   auto found = options_.find(name);

@@ -15,6 +15,7 @@ namespace orvanel_cli {
 struct OptionSpec {
   const char* name;  // without the leading "--"
   bool takes_value;
+  bool repeatable = false;  // may be given more than once (All gives every value)
 };
 
 class Args {
@@ -31,10 +32,13 @@ class Args {
   bool Has(const std::string& name) const;
   // The option's value; a usage error when it was not given.
   const std::string& Required(const std::string& name) const;
+  // Every value of a repeatable option, in the order given.
+  std::vector<std::string> All(const std::string& name) const;
   const std::vector<std::string>& positional() const { return positional_; }
 
  private:
   std::map<std::string, std::string> options_;
+  std::map<std::string, std::vector<std::string>> repeated_;
   std::vector<std::string> positional_;
 };
 

@@ -10,10 +10,12 @@
 
 #include "catalog_store.h"
 #include "failure.h"
+#include "host.h"
 #include "paths.h"
 #include "printable.h"
 #include "replacement.h"
 #include "zipfmt/commit_mark.h"
+#include "zipfmt/interrupt.h"
 #include "zipfmt/safe_dir.h"
 #include "zipfmt/table_claim.h"
 
@@ -92,9 +94,14 @@ class Swap {
     // and on the disk before the first rename, names every move
     // (zipfmt/settle.h), and is held until the last rename is done.
     if (!WriteMark()) Failed("cannot write in " + PathText(db_path_) + ": " + ErrnoText(errno));
+    // An end asked for from outside (interrupts are held) undoes the lot,
+    // up to the last rename.
     for (size_t i = 0; i < files_.size(); ++i) {
+      if (Interrupted()) StopAt(*files_[i]);
       if (!Commit(*files_[i])) Fail(*files_[i]);
+      if (i == 0) orvanel::zip::StopForTest("create-renamed");
     }
+    if (!files_.empty() && Interrupted()) StopAt(*files_.back());
     for (auto& f : files_) {
       if (f->had_old) db_.Remove(f->kept);
       f->new_claim.Release();
@@ -191,6 +198,11 @@ class Swap {
       db_.Rename(f.kept, name);
     }
     f.had_old = f.renamed = false;
+  }
+
+  [[noreturn]] void StopAt(const Swapped& at) {
+    errno = EINTR;
+    Fail(at);
   }
 
   [[noreturn]] void Fail(const Swapped& failed) {
@@ -332,7 +344,10 @@ void InstallCatalog(const Catalog& catalog, const fs::path& db, bool replace) {
   if (!exists && !fs::is_directory(parent, error)) {
     Failed(PathText(db) + ": its parent directory " + PathText(parent) + " does not exist");
   }
+  // Ended from outside (host.h), the staging directory goes, and db when
+  // it was made for it.
   MadeDirs made(MissingDirs(db));
+  RemovedOnInterrupt db_made(exists ? fs::path() : db, Made::kEmptyDir);
   fs::create_directory(db, error);
   if (error) Failed("cannot make " + PathText(db) + ": " + error.message());
   // What an interrupted replacement left is settled first, by the rule
@@ -341,10 +356,10 @@ void InstallCatalog(const Catalog& catalog, const fs::path& db, bool replace) {
     std::vector<std::string> left;
     for (const std::string& line : SettleLeftovers(db, "create", false, &left)) {
       std::fprintf(stderr, "orvanel create: settled what an interrupted replacement left: %s\n",
-                   line.c_str());
+                   PrintableText(line).c_str());
     }
     for (const std::string& line : left) {
-      std::fprintf(stderr, "orvanel create: warning: %s\n", line.c_str());
+      std::fprintf(stderr, "orvanel create: warning: %s\n", PrintableText(line).c_str());
     }
   }
   Dir db_dir;
@@ -352,6 +367,7 @@ void InstallCatalog(const Catalog& catalog, const fs::path& db, bool replace) {
     Failed("cannot open " + PathText(db) + ": " + ErrnoText(errno));
   }
   Staging staging(db_dir);
+  RemovedOnInterrupt fresh_made(db / staging.name(), Made::kTree);
   {
     CurrentDirectory current;
     if (!staging.fresh().Enter()) {
@@ -359,7 +375,11 @@ void InstallCatalog(const Catalog& catalog, const fs::path& db, bool replace) {
     }
     BuildCatalogHere(catalog, db / staging.name());
   }
-  Swap(db, db_dir, staging.fresh(), staging.name()).Run();
+  orvanel::zip::StopForTest("create-built");
+  {
+    InterruptsHeld held;
+    Swap(db, db_dir, staging.fresh(), staging.name()).Run();
+  }
   made.Release();
 }
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <system_error>
 #include <vector>
 
@@ -23,6 +24,32 @@ void MakeDirs(const fs::path& dir) {
   fs::create_directories(dir, error);
   if (error) Failed("cannot make " + PathText(dir) + ": " + error.message());
 }
+
+// The directories that packaging made and the files it stages in them,
+// removed should it be ended from outside (host.h): each missing directory
+// of a path before it is made, then, in the output directories, the staged
+// files of this run.
+class MadeForPackaging {
+ public:
+  void Dirs(const fs::path& dir, Made what) {
+    std::vector<fs::path> missing;
+    std::error_code error;
+    for (fs::path p = dir; !p.empty() && !fs::exists(p, error); p = p.parent_path()) {
+      missing.insert(missing.begin(), p);
+      if (p == p.parent_path()) break;
+    }
+    for (const fs::path& p : missing) {
+      made_.emplace_back(new RemovedOnInterrupt(p, p == dir ? what : Made::kEmptyDir));
+    }
+    MakeDirs(dir);
+  }
+  void StagedIn(const fs::path& dir) {
+    made_.emplace_back(new RemovedOnInterrupt(dir, Made::kNewNames));
+  }
+
+ private:
+  std::vector<std::unique_ptr<RemovedOnInterrupt>> made_;
+};
 
 // The library's messages span lines ("...\nNT #2\n"); a command's error is
 // one line.
@@ -123,8 +150,9 @@ Package PackageCatalog(uint16_t server, const fs::path& db, const fs::path& cata
   fs::path root = db.parent_path();
   RequireLookupFile(db);
   fs::path tools_from;
+  MadeForPackaging made;
   if (!fs::exists(root / "bin", error)) {
-    MakeDirs(root / "bin");
+    made.Dirs(root / "bin", Made::kTree);
     tools_from = CopyShippedTools(root / "bin");
   }
   for (const char* tool : {"pkzip.exe", "zip2exe.exe"}) {
@@ -134,8 +162,10 @@ Package PackageCatalog(uint16_t server, const fs::path& db, const fs::path& cata
              " needs bin/pkzip.exe and bin/zip2exe.exe");
     }
   }
-  MakeDirs(root / "Catalog");
-  MakeDirs(catalog);
+  made.Dirs(root / "Catalog", Made::kEmptyDir);
+  made.Dirs(catalog, Made::kEmptyDir);
+  made.StagedIn(root / "Catalog");
+  made.StagedIn(catalog);
 
   // Packaging leaves the catalog path as the current directory.
   CurrentDirectory current;

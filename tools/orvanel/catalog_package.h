@@ -30,6 +30,10 @@ std::filesystem::path CopyShippedTools(const std::filesystem::path& bin);
 // holds anything, naming what it holds: packaging empties it.
 void RequireEmptyWorkingDir(const std::filesystem::path& work);
 
+// The names of the scratch directories that packaging makes in the
+// system's temporary directory begin so.
+inline constexpr char kPackageScratchPrefix[] = "orvanel-package-";
+
 // "CTLG0012.exe" for server 0x12.
 std::string PackageName(uint16_t server);
 

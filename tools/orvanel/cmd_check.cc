@@ -12,6 +12,7 @@
 #include "failure.h"
 #include "lookup_file_check.h"
 #include "paths.h"
+#include "replacement.h"
 
 namespace orvanel_cli {
 
@@ -52,15 +53,40 @@ void WarnOfMissingLookupFile(const fs::path& dir, CatalogCheck* check) {
   check->findings.push_back(finding);
 }
 
+// A directory that holds no catalog yet may still hold what a killed
+// command left there (a staging directory, a staged svclut.txt or
+// program): named as it is beside a catalog. Without any, there is
+// nothing to check, which is a Failure.
+CatalogCheck LeftoversWithoutCatalog(const fs::path& dir) {
+  const Leftovers left = FindLeftovers(dir);
+  CatalogCheck check;
+  for (const std::string& name : left.names) {
+    if (name.rfind(".orvanel-accepted-", 0) == 0) continue;  // the receiver's, no leftover
+    CheckFinding finding;
+    finding.severity = CheckFinding::kError;
+    finding.table = name;
+    finding.problem = std::string("left by an interrupted command in a directory that holds no ") +
+                      "catalog; 'orvanel repair' " +
+                      (left.committing || left.rolling_back ? "settles" : "removes") + " it";
+    check.findings.push_back(finding);
+  }
+  if (check.findings.empty()) ChooseCatalogServer(dir, nullptr);
+  return check;
+}
+
 int RunCheck(const std::vector<std::string>& words) {
   Args args = Args::Parse(words, {{"json", false}, {"strict", false}, {"server", true}}, 1, 1);
   const bool json = args.Has("json");
   CatalogCheck check;
   try {
     const fs::path dir = DirToRead(args.positional()[0]);
-    check = CheckCatalog(
-        dir, ChooseCatalogServer(dir, args.Has("server") ? &args.Required("server") : nullptr));
-    WarnOfMissingLookupFile(dir, &check);
+    if (!args.Has("server") && CatalogServers(dir).empty()) {
+      check = LeftoversWithoutCatalog(dir);
+    } else {
+      check = CheckCatalog(
+          dir, ChooseCatalogServer(dir, args.Has("server") ? &args.Required("server") : nullptr));
+      WarnOfMissingLookupFile(dir, &check);
+    }
   } catch (const Failure& failure) {
     // A reader of --json always gets a document: the trouble is its one
     // error, and the message and status are as without --json.
@@ -98,7 +124,8 @@ const Command kCheckCommand = {
     "being written right now; a cycle in the category tree, a service placed\n"
     "at the top, which the library stores as a plain category; a svclut.txt\n"
     "that ends before the last service entry's line). A sound catalog prints\n"
-    "nothing.\n"
+    "nothing. What an interrupted command left (names beginning .orvanel-)\n"
+    "is an error, also in a directory that holds no catalog yet.\n"
     "\n"
     "Options:\n"
     "  --json       print the findings as a JSON array of objects with\n"

@@ -6,11 +6,13 @@
 #include "args.h"
 #include "command.h"
 #include "failure.h"
+#include "host.h"
 #include "paths.h"
 #include "signing/crypto.h"
 #include "signing/key_files.h"
 #include "signing/key_format.h"
 #include "signing/os_random.h"
+#include "zipfmt/interrupt.h"
 
 namespace orvanel_cli {
 
@@ -18,11 +20,17 @@ namespace {
 
 // Writes each file whole: new ones exclusively; with --force each is made
 // under a fresh name beside its place and renamed over the old one, so the
-// old key stays whole until the new one is.
+// old key stays whole until the new one is. Ended from outside (host.h)
+// before both are in place, it removes what it made and leaves an old pair
+// as it was: interrupts are held, and looked at before the old pair is
+// touched.
 void WriteKeyFiles(const fs::path& secret_path, const std::string& secret_text,
                    const fs::path& public_path, const std::string& public_text, bool force) {
+  InterruptsHeld held;
   if (!force) {
     WriteNewFile(secret_path, secret_text, true);
+    RemovedOnInterrupt secret_made(secret_path, Made::kFile);
+    orvanel::zip::StopForTest("keygen-written");
     try {
       WriteNewFile(public_path, public_text, false);
     } catch (...) {
@@ -30,12 +38,17 @@ void WriteKeyFiles(const fs::path& secret_path, const std::string& secret_text,
       fs::remove(secret_path, error);
       throw;
     }
+    RemovedOnInterrupt public_made(public_path, Made::kFile);
+    EndIfInterrupted();
     return;
   }
   fs::path fresh_secret = MakeUniqueDir(secret_path.parent_path(), ".orvanel-keygen-");
+  RemovedOnInterrupt fresh_made(fresh_secret, Made::kTree);
   RemoveOnExit remove(fresh_secret);
   WriteNewFile(fresh_secret / "key", secret_text, true);
+  orvanel::zip::StopForTest("keygen-written");
   WriteNewFile(fresh_secret / "pub", public_text, false);
+  EndIfInterrupted();
   RenameOver(fresh_secret / "key", secret_path);
   RenameOver(fresh_secret / "pub", public_path);
 }
@@ -95,7 +108,9 @@ const Command kKeygenCommand = {
     "any access), and the public key BASE.pub, which receivers use to verify.\n"
     "The secret key is not encrypted (as 'minisign -G -W' makes it): protect\n"
     "the file. Neither file may exist, unless --force is given: then fresh\n"
-    "files are renamed over them.\n"
+    "files are renamed over them. Ended by an interrupt, a request to\n"
+    "terminate or a closed terminal, it removes what it made, leaves a pair it\n"
+    "was to replace as it was, and ends by that signal.\n"
     "\n"
     "Options:\n"
     "  --force  replace an existing key pair\n"

@@ -45,6 +45,27 @@ void CheckBeforePackaging(const fs::path& db, uint16_t server, bool strict) {
   }
 }
 
+// "90s", "45m", "12h", "30d": a whole number and a unit, in seconds; at
+// most ten years.
+long long ParseDuration(const std::string& text) {
+  const std::string bad = "--expires takes a number and a unit (90s, 45m, 12h, 30d), not \"" +
+                          text + "\"";
+  if (text.size() < 2 || text.size() > 8) UsageError(bad);
+  const std::string digits = text.substr(0, text.size() - 1);
+  if (digits.find_first_not_of("0123456789") != std::string::npos) UsageError(bad);
+  long long unit = 0;
+  switch (text.back()) {
+    case 's': unit = 1; break;
+    case 'm': unit = 60; break;
+    case 'h': unit = 3600; break;
+    case 'd': unit = 86400; break;
+    default: UsageError(bad);
+  }
+  const long long seconds = std::stoll(digits) * unit;
+  if (seconds < 1 || seconds > 3660LL * 86400) UsageError("--expires is from 1s to 3660d, not " + text);
+  return seconds;
+}
+
 // svclut.txt goes on air with the tables: another catalog's lines never
 // do, whatever the checks were told.
 void RequireOwnLookupLines(const fs::path& db, uint16_t server) {
@@ -83,24 +104,32 @@ int RunPackage(const std::vector<std::string>& words) {
                            {"work", true},
                            {"no-check", false},
                            {"sign", true},
-                           {"strict", false}},
+                           {"strict", false},
+                           {"expires", true}},
                           0, 0);
+  if (args.Has("expires") && !args.Has("sign")) UsageError("--expires needs --sign");
+  const long long expires = args.Has("expires") ? ParseDuration(args.Required("expires")) : 0;
   const std::string& server_text = args.Required("server");
   ParseNumber(server_text, kMaxIdentifier, "--server");
   fs::path catalog = DirToWrite(args.Required("catalog"));
   fs::path db = DirToRead(args.Required("db"));
   const uint16_t server = ChooseCatalogServer(db, &server_text);
   // Packaging empties its working directory: one given must hold nothing,
-  // and without one a fresh one is made and removed.
+  // and without one a fresh one is made and removed. Each run holds a lock
+  // on its own, so that the directories of runs that were killed are told
+  // from those of runs still at work, and removed.
   fs::path work;
   RemoveOnExit remove_work{fs::path()};
   if (args.Has("work")) {
     work = DirToWrite(args.Required("work"));
     RequireEmptyWorkingDir(work);
   } else {
-    work = MakeUniqueDir(fs::temp_directory_path(), "orvanel-package-");
+    const fs::path temp = fs::temp_directory_path();
+    RemoveDeadScratchDirs(temp, kPackageScratchPrefix);
+    work = MakeLockedScratchDir(temp, kPackageScratchPrefix);
     remove_work.Reset(work);
   }
+  RemovedOnInterrupt work_made(work, Made::kTree);
   if (args.Has("no-check") && args.Has("strict")) {
     UsageError("--strict and --no-check contradict each other");
   }
@@ -109,7 +138,8 @@ int RunPackage(const std::vector<std::string>& words) {
   RequireOwnLookupLines(db, server);
   Package package =
       args.Has("sign")
-          ? PackageSigned(static_cast<uint16_t>(server), db, catalog, work, args.Required("sign"))
+          ? PackageSigned(static_cast<uint16_t>(server), db, catalog, work, args.Required("sign"),
+                          expires)
           : PackageCatalog(static_cast<uint16_t>(server), db, catalog, work);
   if (!package.tools_from.empty()) {
     std::fprintf(stderr, "orvanel package: made %s with pkzip.exe and zip2exe.exe from %s\n",
@@ -123,7 +153,8 @@ int RunPackage(const std::vector<std::string>& words) {
 
 const Command kPackageCommand = {
     "package",
-    "[--no-check|--strict] [--sign KEY] --server ID --db DIR --catalog DIR [--work DIR]",
+    "[--no-check|--strict] [--sign KEY [--expires AGE]] --server ID --db DIR --catalog DIR "
+    "[--work DIR]",
     "Package a catalog into its self-extracting program for broadcast.",
     "Takes the table files of server ID from the database path and has the\n"
     "catalog root's tools pack them into the program CTLG<sid>.exe (sid: ID as\n"
@@ -145,12 +176,20 @@ const Command kPackageCommand = {
     "  --work DIR     the scratch directory, made and then removed; one that\n"
     "                 exists must be empty (packaging empties it), else it is\n"
     "                 refused and left alone. Without --work, a fresh one in\n"
-    "                 the system's temporary directory\n"
+    "                 the system's temporary directory, where those that\n"
+    "                 runs ended by a kill left are removed\n"
     "  --no-check     package without running the checks first\n"
     "  --strict       refuse warnings too, as 'orvanel check --strict' does\n"
     "  --sign KEY     also sign the program with the secret key KEY ('orvanel\n"
     "                 keygen'): CTLG<sid>.exe.minisig goes beside each copy,\n"
-    "                 before the program itself\n"
+    "                 before the program itself, and svclut.txt.minisig beside\n"
+    "                 the root's svclut.txt\n"
+    "  --expires AGE  with --sign: receivers refuse the package once it is AGE\n"
+    "                 old (a number and a unit: 90s, 45m, 12h, 30d)\n"
+    "\n"
+    "Ended by an interrupt, a request to terminate or a closed terminal, it\n"
+    "removes what it made (scratch, staged files, directories it made) and\n"
+    "ends by that signal.\n"
     "\n"
     "Exit status: 0 packaged; 1 no catalog of server ID in the database path,\n"
     "the catalog has errors (or warnings, with --strict), svclut.txt holds\n"

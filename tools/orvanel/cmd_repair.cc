@@ -71,6 +71,12 @@ int RunRepair(const std::vector<std::string>& words) {
   Args args = Args::Parse(words, {{"server", true}}, 1, 1);
   const fs::path dir = DirToRead(args.positional()[0]);
   std::string said = SettleInterruptedReplacement(dir);
+  // What a killed command left in a directory that holds no catalog yet
+  // is all there is to repair there.
+  if (!said.empty() && !args.Has("server") && CatalogServers(dir).empty()) {
+    Print(said);
+    return kExitOk;
+  }
   const uint16_t server =
       ChooseCatalogServer(dir, args.Has("server") ? &args.Required("server") : nullptr);
   // A table another program is writing is its writer's to finish: when one
@@ -129,7 +135,8 @@ const Command kRepairCommand = {
     "when it is the mark's owner's regular file of the size and CRC-32 the\n"
     "mark gives, and a mark only counts when its owner owns the tables;\n"
     "anything else, or the marks of several runs, settles nothing: each is\n"
-    "reported and the command fails with nothing changed.\n"
+    "reported and the command fails with nothing changed. So also in a\n"
+    "directory that holds no catalog yet.\n"
     "\n"
     "Options:\n"
     "  --server ID  the catalog of server ID, when DIR holds several (then\n"

@@ -13,13 +13,14 @@ namespace orvanel_cli {
 namespace {
 
 int RunVerify(const std::vector<std::string>& words) {
-  Args args = Args::Parse(words, {{"key", true}, {"sig", true}}, 1, 1);
-  const fs::path package = args.positional()[0];
-  const fs::path key = args.Required("key");
+  Args args = Args::Parse(words, {{"key", true, true}, {"sig", true}}, 1, 1);
+  const fs::path file = args.positional()[0];
+  args.Required("key");
+  std::vector<fs::path> keys;
+  for (const std::string& key : args.All("key")) keys.push_back(key);
   const fs::path signature = args.Has("sig") ? fs::path(args.Required("sig")) : fs::path();
-  const std::vector<uint8_t> bytes = ReadWholeFile(package);
-  Verified verified = VerifyPackageFile(key, package, bytes, signature);
-  Print(PathText(package) + ": the signature is sound.\n" + DescribeVerified(verified));
+  const Verified verified = VerifyReceivedFile(keys, file, signature, nullptr);
+  Print(PathText(file) + ": the signature is sound.\n" + DescribeVerified(verified));
   return kExitOk;
 }
 
@@ -27,24 +28,27 @@ int RunVerify(const std::vector<std::string>& words) {
 
 const Command kVerifyCommand = {
     "verify",
-    "--key PUB [--sig FILE] PACKAGE",
+    "--key PUB [--key PUB]... [--sig FILE] FILE",
     "Check a received package's signature before running or unpacking it.",
-    "Checks that PACKAGE was signed with the secret key of the public key PUB\n"
-    "(a minisign public key, as 'orvanel keygen' makes it), that its bytes\n"
-    "are the ones signed, that the signature is for its file name and that\n"
-    "the trusted comment is the signed one. The signature is PACKAGE.minisig\n"
-    "unless --sig names it. On success prints the time it was signed and the\n"
-    "trusted comment: an old package with its own valid signature can be\n"
-    "sent again, and the time tells it. Only prehashed signatures are taken\n"
-    "(not those of 'minisign -l').\n"
+    "Checks that FILE (a package, or the svclut.txt beside it) was signed with\n"
+    "the secret key of a public key PUB (a minisign public key, as 'orvanel\n"
+    "keygen' makes it; given more than once, the signature's key id chooses),\n"
+    "that its bytes are the ones signed, that the signature is for its file\n"
+    "name, that the trusted comment is the signed one and that it has not\n"
+    "expired. The signature is FILE.minisig unless --sig names it. On success\n"
+    "prints the time it was signed, when it expires, and the trusted comment:\n"
+    "an old package with its own valid signature can be sent again, and the\n"
+    "time tells it ('orvanel unpack --key' refuses one older than the catalog\n"
+    "it installed). A file larger than any catalog's package is refused\n"
+    "unread. Only prehashed signatures are taken (not those of 'minisign -l').\n"
     "\n"
     "Options:\n"
-    "  --key PUB   the operator's public key\n"
-    "  --sig FILE  the signature, when not PACKAGE.minisig\n"
+    "  --key PUB   an operator's public key\n"
+    "  --sig FILE  the signature, when not FILE.minisig\n"
     "\n"
     "Exit status: 0 sound; 1 refused (no signature, another key, other bytes,\n"
-    "another file, an altered trusted comment, a malformed signature or key);\n"
-    "2 bad usage or a missing package or key file.\n",
+    "another file, an altered trusted comment, an expired signature, a\n"
+    "malformed signature or key); 2 bad usage or a missing file or key file.\n",
     RunVerify,
 };
 

@@ -1,7 +1,8 @@
 // What the command needs from the operating system beyond files: where its
-// own program lives (the packaging tools are installed beside it) and
-// running another program as a receiver runs a package. One half for
-// posix, one for Windows.
+// own program lives (the packaging tools are installed beside it), running
+// another program as a receiver runs a package, ending cleanly when ended
+// from outside, and scratch directories that outlive no run unnoticed. One
+// half for posix, one for Windows.
 
 #ifndef ORVANEL_TOOLS_ORVANEL_HOST_H_
 #define ORVANEL_TOOLS_ORVANEL_HOST_H_
@@ -31,12 +32,77 @@ int RunProgram(const std::filesystem::path& program, const std::filesystem::path
 // permission to execute (nothing to do on Windows).
 void MakeRunnable(const std::filesystem::path& program);
 
-// Removes the tree `dir` should the process be ended from outside: an
-// interrupt, a request to terminate, or a reader of its output that went
-// away (SIGINT, SIGTERM, SIGPIPE; on Windows a console's Ctrl-C, Ctrl-Break
-// or close). The process then ends as the signal would have ended it. One
-// directory at a time; an empty path removes nothing.
+// Ending from outside: an interrupt, a request to terminate or a closed
+// terminal (SIGINT, SIGTERM, SIGHUP; on Windows the console's events). What
+// a command makes is registered while it is only its own scratch and
+// removed should the command be ended so; the command then ends as the
+// signal ends it (re-raised with its default action). Work that must not
+// be cut short, such as the renames of a replacement, holds such ends off
+// (InterruptsHeld) and asks Interrupted() at each step, so that it can undo
+// what it did first.
+
+// Installs the handling; main calls it once, before any command runs.
+void HandleInterrupts();
+
+// What is removed of a registered path.
+enum class Made {
+  kTree,      // a directory with everything in it (links removed, not followed)
+  kEmptyDir,  // a directory, only when empty
+  kFile,      // one file
+  kNewNames,  // in a directory, every ".orvanel-new-" name that was not
+              // there when it was registered: the staged files of a
+              // packaging run
+};
+
+// Registers `path` for its life, unless released; registrations are
+// removed newest first.
+class RemovedOnInterrupt {
+ public:
+  RemovedOnInterrupt(const std::filesystem::path& path, Made what);
+  ~RemovedOnInterrupt();
+  RemovedOnInterrupt(const RemovedOnInterrupt&) = delete;
+  RemovedOnInterrupt& operator=(const RemovedOnInterrupt&) = delete;
+  void Release();
+
+ private:
+  int slot_;
+};
+
+// Holds ends from outside off for its life: they are recorded, and when
+// the last holder goes (also by an exception) the process ends as the
+// first one asked, what is registered removed.
+class InterruptsHeld {
+ public:
+  InterruptsHeld();
+  ~InterruptsHeld();
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+};
+
+// Whether an end was asked for while held.
+bool Interrupted();
+
+// Ends the process as the end asked for, what is registered removed.
+// Returns when none was asked for.
+void EndIfInterrupted();
+
+// The demo's temporary directory, which also goes when its reader goes
+// away (SIGPIPE) besides the ends above. One directory at a time; an empty
+// path removes nothing.
 void RemoveOnInterrupt(const std::filesystem::path& dir);
+
+// A directory for scratch in `parent`, named `prefix` and an unpredictable
+// suffix, made for this process alone and locked by it until it ends,
+// however it ends (the system lets the lock go). A Failure (exit 1) when
+// it cannot be made.
+std::filesystem::path MakeLockedScratchDir(const std::filesystem::path& parent,
+                                           const std::string& prefix);
+
+// Removes the directories in `parent` whose names begin with `prefix` that
+// were made so by a process that has ended: their lock is free. A
+// directory whose lock is held, or that is not the caller's own, is left
+// alone.
+void RemoveDeadScratchDirs(const std::filesystem::path& parent, const std::string& prefix);
 
 }  // namespace orvanel_cli
 

@@ -1,9 +1,20 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <map>
+#include <mutex>
+#include <random>
 #include <system_error>
+#include <vector>
 
+#include "failure.h"
 #include "host.h"
+#include "host_interrupts.h"
+#include "paths.h"
+#include "zipfmt/interrupt.h"
 
 namespace orvanel_cli {
 
@@ -59,24 +70,149 @@ void MakeRunnable(const fs::path&) {}
 
 namespace {
 
-fs::path g_remove_on_signal;
+// What is removed when the process is ended from outside. The console's
+// events arrive on a thread of their own, which may use the heap as any
+// code does; the main thread goes on meanwhile, so that what it makes in a
+// registered directory after the removal may stay (check and repair name
+// and remove what is left).
+struct Registered {
+  fs::path path;
+  Made what;
+  std::vector<fs::path> known;  // kNewNames: what was there before
+};
 
-// Runs on a thread of its own, so it may remove the tree as any code does;
-// returning FALSE lets the default handler end the process.
-BOOL WINAPI RemoveAndEnd(DWORD) {
-  std::error_code error;
-  if (!g_remove_on_signal.empty()) fs::remove_all(g_remove_on_signal, error);
+std::mutex g_mutex;
+std::map<int, Registered> g_registered;  // by registration, oldest first
+int g_next = 0;
+std::atomic<int> g_held{0};
+int g_demo_slot = -1;
+
+bool BeginsNew(const fs::path& name) { return name.wstring().rfind(L".orvanel-new-", 0) == 0; }
+
+void RemoveRegistered() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  for (auto it = g_registered.rbegin(); it != g_registered.rend(); ++it) {
+    const Registered& r = it->second;
+    std::error_code error;
+    switch (r.what) {
+      case Made::kTree:
+        fs::remove_all(r.path, error);
+        break;
+      case Made::kEmptyDir:
+      case Made::kFile:
+        fs::remove(r.path, error);
+        break;
+      case Made::kNewNames:
+        for (const auto& entry : fs::directory_iterator(r.path, error)) {
+          const fs::path name = entry.path().filename();
+          if (BeginsNew(name) &&
+              std::find(r.known.begin(), r.known.end(), name) == r.known.end()) {
+            fs::remove(entry.path(), error);
+          }
+        }
+        break;
+    }
+  }
+  g_registered.clear();
+}
+
+// Held, the main thread ends the process once it has undone its work;
+// else what is registered goes now and the default handler ends it.
+BOOL WINAPI OnEvent(DWORD event) {
+  orvanel::zip::RequestEnd(event == CTRL_BREAK_EVENT ? SIGBREAK : SIGINT);
+  if (g_held > 0) Sleep(INFINITE);
+  RemoveRegistered();
   return FALSE;
 }
 
 }  // namespace
 
-// The path is set before the handler is installed and not changed while a
-// command runs, so the handler's thread reads a settled value.
-void RemoveOnInterrupt(const fs::path& dir) {
-  g_remove_on_signal = dir;
-  static bool installed = SetConsoleCtrlHandler(RemoveAndEnd, TRUE) != 0;
+int RegisterRemoval(const fs::path& path, Made what) {
+  Registered r{path, what, {}};
+  std::error_code error;
+  if (what == Made::kNewNames) {
+    for (const auto& entry : fs::directory_iterator(path, error)) {
+      r.known.push_back(entry.path().filename());
+    }
+  }
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_registered[g_next] = r;
+  return g_next++;
+}
+
+void UnregisterRemoval(int slot) {
+  if (slot < 0) return;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_registered.erase(slot);
+}
+
+int ChangeHolders(int by) { return g_held += by; }
+
+namespace {
+
+fs::path LockOf(const fs::path& dir) { return fs::path(dir.wstring() + L".lock"); }
+
+}  // namespace
+
+void HandleInterrupts() {
+  static bool installed = SetConsoleCtrlHandler(OnEvent, TRUE) != 0;
   (void)installed;
+}
+
+void EndIfInterrupted() {
+  if (!Interrupted()) return;
+  RemoveRegistered();
+  orvanel::zip::EndAsRequested();
+}
+
+void RemoveOnInterrupt(const fs::path& dir) {
+  UnregisterRemoval(g_demo_slot);
+  g_demo_slot = dir.empty() ? -1 : RegisterRemoval(dir, Made::kTree);
+  HandleInterrupts();
+}
+
+// The lock is a file beside the directory, made before it and open without
+// sharing until the process ends, when the system deletes it.
+fs::path MakeLockedScratchDir(const fs::path& parent, const std::string& prefix) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = prefix;
+    for (int i = 0; i < 12; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+    const fs::path dir = parent / name;
+    HANDLE lock = CreateFileW(LockOf(dir).wstring().c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                              nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (lock == INVALID_HANDLE_VALUE) continue;
+    std::error_code error;
+    if (fs::create_directory(dir, error)) return dir;  // the lock stays open
+    CloseHandle(lock);
+    if (error) Failed("cannot create a directory in " + PathText(parent) + ": " + error.message());
+  }
+  Failed("cannot create a directory in " + PathText(parent));
+}
+
+void RemoveDeadScratchDirs(const fs::path& parent, const std::string& prefix) {
+  std::error_code error;
+  std::vector<fs::path> dead;
+  for (const auto& entry : fs::directory_iterator(parent, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) != 0 || !entry.is_directory(error) || entry.is_symlink(error)) {
+      continue;
+    }
+    HANDLE lock = CreateFileW(LockOf(entry.path()).wstring().c_str(), GENERIC_READ, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (lock != INVALID_HANDLE_VALUE) {
+      CloseHandle(lock);  // left by a process that could not delete it
+    } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
+      continue;  // held: its run is alive
+    }
+    dead.push_back(entry.path());
+  }
+  for (const fs::path& dir : dead) {
+    fs::remove_all(dir, error);
+    fs::remove(LockOf(dir), error);
+  }
 }
 
 }  // namespace orvanel_cli

@@ -129,6 +129,7 @@ int main(int argc, char** argv) {
                  PrintableText(argv[1]).c_str(), DidYouMean(first, known).c_str());
     return kExitBadInput;
   }
+  HandleInterrupts();
   SetSynopsis(command->synopsis);
   std::vector<std::string> words(argv + 2, argv + argc);
   if (AsksForHelp(words)) {

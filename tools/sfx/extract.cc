@@ -11,6 +11,7 @@
 #include "zipfmt/commit_mark.h"
 #include "zipfmt/dos_time.h"
 #include "zipfmt/file_util.h"
+#include "zipfmt/interrupt.h"
 #include "zipfmt/safe_dir.h"
 #include "zipfmt/settle.h"
 #include "zipfmt/table_claim.h"
@@ -36,6 +37,13 @@ zip::Piece InDir(const Dir& dir) {
 bool OutOfMemory(zip::Message* error) {
   error->Set() << "out of memory";
   return false;
+}
+
+// A request to end the program (see interrupt.h), seen at each step.
+bool EndRequested(zip::Message* error) {
+  if (zip::EndRequested() == 0) return false;
+  error->Set() << "interrupted; nothing was extracted";
+  return true;
 }
 
 // An entry's name for a message, cut where a hostile one would crowd out
@@ -144,6 +152,7 @@ bool CheckArchive(zip::ByteSource* source, const zip::Directory& dir,
     end_of_previous = data_offsets[i] + e.compressed_size;
   }
   for (size_t i = 0; i < dir.size(); ++i) {
+    if (EndRequested(error)) return false;
     if (!zip::DecodeEntry(source, dir[i], data_offsets[i], nullptr, error)) {
       return false;
     }
@@ -244,8 +253,9 @@ class Extraction {
     slots_ = new (std::nothrow) Slot[dir_.size() ? dir_.size() : 1];
     if (slots_ == nullptr) return OutOfMemory(error_);
     for (size_t i = 0; i < dir_.size(); ++i) {
-      if (!Stage(i)) return Fail();
+      if (EndRequested(error_) || !Stage(i)) return Fail();
     }
+    zip::StopForTest("extract-staged");
     // From here on an interruption is finished forward: the mark, whole
     // and on the disk before the first rename, names every move (see
     // zipfmt/settle.h). It is held until the last rename is done.
@@ -255,8 +265,10 @@ class Extraction {
       return Fail();
     }
     for (size_t i = 0; i < dir_.size(); ++i) {
-      if (!Commit(i)) return Fail();
+      if (EndRequested(error_) || !Commit(i)) return Fail();
+      if (i == 0) zip::StopForTest("extract-renamed");
     }
+    if (EndRequested(error_)) return Fail();
     Finish();
     return true;
   }
@@ -455,6 +467,7 @@ class Extraction {
   static bool WriteToFile(void* context, const unsigned char* data, size_t n,
                           zip::Message* error) {
     Sink* s = static_cast<Sink*>(context);
+    if (EndRequested(error)) return false;
     if (!s->file->Write(data, n)) {
       error->Set() << "cannot write " << InDir(s->slot->parent) << "/"
                    << s->slot->base << ": " << zip::LastErrorText();

@@ -6,7 +6,8 @@
 // extracts every file into DIR (made if missing, once the package has been
 // found sound), or into the current directory. Exit status 0 on success;
 // otherwise a message on stderr, status 1 (2 for a wrong command line), and
-// nothing extracted.
+// nothing extracted. Ended by an interrupt, a request to terminate or a
+// closed terminal, it undoes what it extracted and ends by that signal.
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "sfx/extract.h"
 #include "zipfmt/byte_source.h"
 #include "zipfmt/file_util.h"
+#include "zipfmt/interrupt.h"
 #include "zipfmt/message.h"
 
 namespace {
@@ -61,6 +63,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const char* target = argc == 2 ? argv[1] : ".";
+  // An interrupt, a request to terminate or a closed terminal is seen by
+  // the extraction at its next step, which then undoes everything it did;
+  // the program ends by the signal afterwards.
+  zip::RecordEndRequests();
 
   // The archive is read from the very file that runs, opened once (see
   // OpenSelf), not from whatever file now has the program's name.
@@ -74,8 +80,8 @@ int main(int argc, char** argv) {
   if (!source.Adopt(self, "the program's own file", &error)) {
     return Fail(program, error.c_str());
   }
-  if (!sfx::ExtractArchive(&source, target, &error)) {
-    return Fail(program, error.c_str());
-  }
+  const bool extracted = sfx::ExtractArchive(&source, target, &error);
+  zip::EndAsRequested();
+  if (!extracted) return Fail(program, error.c_str());
   return 0;
 }

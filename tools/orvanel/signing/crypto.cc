@@ -164,8 +164,22 @@ SignatureBytes SignMessage(const Secret& secret, const uint8_t* message, size_t 
   return bytes;
 }
 
+bool IsCanonicalSignature(const SignatureBytes& signature) {
+  // L = 2^252 + 27742317777372353535851937790883648493, little-endian.
+  static const uint8_t kOrder[32] = {0xed, 0xd3, 0xf5, 0x5c, 0x1a, 0x63, 0x12, 0x58,
+                                     0xd6, 0x9c, 0xf7, 0xa2, 0xde, 0xf9, 0xde, 0x14,
+                                     0,    0,    0,    0,    0,    0,    0,    0,
+                                     0,    0,    0,    0,    0,    0,    0,    0x10};
+  const uint8_t* s = signature.data() + 32;
+  for (size_t i = 32; i-- > 0;) {
+    if (s[i] != kOrder[i]) return s[i] < kOrder[i];
+  }
+  return false;  // S == L
+}
+
 bool VerifyMessage(const PublicKeyBytes& public_key, const uint8_t* message, size_t size,
                    const SignatureBytes& signature) {
+  if (!IsCanonicalSignature(signature)) return false;
   Start();
   Sexp key;
   Sexp data;
@@ -189,6 +203,29 @@ Blake2b512 HashBytes(const uint8_t* data, size_t size) {
   Start();
   Blake2b512 hash;
   gcry_md_hash_buffer(GCRY_MD_BLAKE2B_512, hash.data(), data, size);
+  return hash;
+}
+
+Blake2b512Stream::Blake2b512Stream() : handle_(nullptr) {
+  Start();
+  gcry_md_hd_t hd = nullptr;
+  const gcry_error_t error = gcry_md_open(&hd, GCRY_MD_BLAKE2B_512, 0);
+  if (error) CryptoFailed("cannot hash", error);
+  handle_ = hd;
+}
+
+Blake2b512Stream::~Blake2b512Stream() { gcry_md_close(static_cast<gcry_md_hd_t>(handle_)); }
+
+void Blake2b512Stream::Update(const uint8_t* data, size_t size) {
+  gcry_md_write(static_cast<gcry_md_hd_t>(handle_), data, size);
+}
+
+Blake2b512 Blake2b512Stream::Final() {
+  Blake2b512 hash;
+  const unsigned char* digest =
+      gcry_md_read(static_cast<gcry_md_hd_t>(handle_), GCRY_MD_BLAKE2B_512);
+  if (digest == nullptr) Failed("cannot hash: the digest is missing");
+  std::memcpy(hash.data(), digest, hash.size());
   return hash;
 }
 

@@ -29,8 +29,27 @@ SignatureBytes SignMessage(const Secret& secret, const uint8_t* message, size_t 
 bool VerifyMessage(const PublicKeyBytes& public_key, const uint8_t* message, size_t size,
                    const SignatureBytes& signature);
 
+// Whether the signature's S half is below the group order L, as libsodium
+// and minisign require: libgcrypt alone also takes S + L, a second form of
+// the same signature. VerifyMessage refuses the other form too.
+bool IsCanonicalSignature(const SignatureBytes& signature);
+
 // BLAKE2b-512 of bytes in memory.
 Blake2b512 HashBytes(const uint8_t* data, size_t size);
+// BLAKE2b-512 of bytes given piece by piece, for a file read once.
+class Blake2b512Stream {
+ public:
+  Blake2b512Stream();
+  ~Blake2b512Stream();
+  Blake2b512Stream(const Blake2b512Stream&) = delete;
+  Blake2b512Stream& operator=(const Blake2b512Stream&) = delete;
+  void Update(const uint8_t* data, size_t size);
+  Blake2b512 Final();
+
+ private:
+  void* handle_;
+};
+
 // BLAKE2b-256 into `out` (32 bytes): the checksum of a secret key.
 void Checksum(const uint8_t* data, size_t size, uint8_t* out);
 bool ChecksumMatches(const uint8_t* data, size_t size, const uint8_t* checksum);

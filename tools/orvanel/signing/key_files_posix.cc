@@ -39,23 +39,35 @@ std::string ModeText(mode_t mode) {
 
 }  // namespace
 
-std::string ReadSmallFile(const fs::path& path, SmallFile kind, size_t limit) {
+std::string ReadSmallFile(const fs::path& path, SmallFile kind, size_t limit,
+                          std::string* not_private) {
   const std::string name = PathText(path);
   int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  if (kind == SmallFile::kSignature) flags |= O_NOFOLLOW;
+  if (kind == SmallFile::kSignature || kind == SmallFile::kRecord) flags |= O_NOFOLLOW;
   Fd fd(open(name.c_str(), flags));
   if (fd.get() < 0) {
     if (errno == ENOENT) BadInput(name + ": no such file");
-    if (errno == ELOOP) Failed(name + ": a signature file that is a symbolic link is refused");
+    if (errno == ELOOP) {
+      Failed(name + (kind == SmallFile::kSignature
+                         ? ": a signature file that is a symbolic link is refused"
+                         : ": a symbolic link is refused"));
+    }
     Failed(name + ": " + Errno());
   }
   struct stat st;
   if (fstat(fd.get(), &st) != 0) Failed(name + ": " + Errno());
   if (!S_ISREG(st.st_mode)) Failed(name + ": not a regular file");
-  if (kind == SmallFile::kSecretKey && (st.st_mode & 077) != 0) {
-    Failed(name + ": the secret key may be used by others (mode " + ModeText(st.st_mode) +
-           "); it must be its owner's alone: chmod 600 " + name);
+  std::string privacy;
+  if (kind == SmallFile::kSecretKey && st.st_uid != geteuid()) {
+    privacy = name + ": the secret key belongs to another user (uid " +
+              std::to_string(st.st_uid) + ", not " + std::to_string(geteuid()) +
+              "); it must be its owner's alone";
+  } else if (kind == SmallFile::kSecretKey && (st.st_mode & 077) != 0) {
+    privacy = name + ": the secret key may be used by others (mode " + ModeText(st.st_mode) +
+              "); it must be its owner's alone: chmod 600 " + name;
   }
+  if (!privacy.empty() && not_private == nullptr) Failed(privacy);
+  if (not_private != nullptr) *not_private = privacy;
   if (static_cast<unsigned long long>(st.st_size) > limit) {
     Failed(name + ": too large (" + std::to_string(st.st_size) + " bytes) for what it should hold");
   }
@@ -94,6 +106,13 @@ void WriteNewFile(const fs::path& path, const std::string& content, bool secret)
     unlink(name.c_str());
     Failed("cannot write " + name + ": " + reason);
   }
+}
+
+std::FILE* PrivateTemporaryFile() {
+  // Made exclusively with mode 0600 and unlinked at once.
+  std::FILE* f = std::tmpfile();
+  if (f == nullptr) Failed("cannot make a temporary file: " + Errno());
+  return f;
 }
 
 void RenameOver(const fs::path& from, const fs::path& to) {

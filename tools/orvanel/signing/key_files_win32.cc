@@ -1,6 +1,8 @@
 #include <windows.h>
 
 #include <aclapi.h>
+#include <fcntl.h>
+#include <io.h>
 
 #include <memory>
 #include <string>
@@ -80,10 +82,14 @@ class OwnerOnly {
 
 }  // namespace
 
-std::string ReadSmallFile(const fs::path& path, SmallFile kind, size_t limit) {
+std::string ReadSmallFile(const fs::path& path, SmallFile kind, size_t limit,
+                          std::string* not_private) {
+  if (not_private != nullptr) not_private->clear();
   const std::string name = PathText(path);
   DWORD flags = FILE_ATTRIBUTE_NORMAL;
-  if (kind == SmallFile::kSignature) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
+  if (kind == SmallFile::kSignature || kind == SmallFile::kRecord) {
+    flags |= FILE_FLAG_OPEN_REPARSE_POINT;
+  }
   Handle file(CreateFileW(path.wstring().c_str(), GENERIC_READ,
                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                           OPEN_EXISTING, flags, nullptr));
@@ -98,7 +104,8 @@ std::string ReadSmallFile(const fs::path& path, SmallFile kind, size_t limit) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(file.get(), &info)) Failed(name + ": " + LastError());
   if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-    Failed(name + ": a signature file that is a link is refused");
+    Failed(name + (kind == SmallFile::kSignature ? ": a signature file that is a link is refused"
+                                                  : ": a link is refused"));
   }
   if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) Failed(name + ": not a regular file");
   const unsigned long long size =
@@ -145,6 +152,35 @@ void WriteNewFile(const fs::path& path, const std::string& content, bool secret)
     DeleteFileW(path.wstring().c_str());
     Failed("cannot write " + name + ": " + reason);
   }
+}
+
+std::FILE* PrivateTemporaryFile() {
+  wchar_t dir[MAX_PATH + 1];
+  wchar_t name[MAX_PATH + 1];
+  const DWORD n = GetTempPathW(MAX_PATH + 1, dir);
+  if (n == 0 || n > MAX_PATH || GetTempFileNameW(dir, L"orv", 0, name) == 0) {
+    Failed("cannot make a temporary file: " + LastError());
+  }
+  // GetTempFileName made the file; it is opened again unshared and goes
+  // when closed.
+  HANDLE h = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const std::string reason = LastError();
+    DeleteFileW(name);
+    Failed("cannot make a temporary file: " + reason);
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDWR | _O_BINARY);
+  std::FILE* f = fd < 0 ? nullptr : _fdopen(fd, "w+b");
+  if (f == nullptr) {
+    if (fd >= 0) {
+      _close(fd);
+    } else {
+      CloseHandle(h);
+    }
+    Failed("cannot make a temporary file");
+  }
+  return f;
 }
 
 void RenameOver(const fs::path& from, const fs::path& to) {

@@ -57,6 +57,24 @@ std::string KeyIdText(const KeyId& id) {
   return text;
 }
 
+KeyFileKind KindOfKeyFile(const std::string& text) {
+  WipedLines lines;
+  if (!FirstLines(text, 2, &lines.lines) || !StartsWith(lines.lines[0], kUntrusted)) {
+    return KeyFileKind::kUnknown;
+  }
+  Secret bytes(kSecretKeyBytes);
+  if (Base64DecodeExactly(lines.lines[1], bytes.data(), kPublicKeyBytes)) {
+    return KeyFileKind::kPublicKey;
+  }
+  if (Base64DecodeExactly(lines.lines[1], bytes.data(), kSecretKeyBytes)) {
+    return KeyFileKind::kSecretKey;
+  }
+  if (Base64DecodeExactly(lines.lines[1], bytes.data(), kSignatureBytes)) {
+    return KeyFileKind::kSignature;
+  }
+  return KeyFileKind::kUnknown;
+}
+
 std::string ParsePublicKey(const std::string& text, PublicKey* key) {
   std::vector<std::string> lines;
   if (!FirstLines(text, 2, &lines) || !StartsWith(lines[0], kUntrusted)) {

@@ -69,6 +69,12 @@ using ChecksumCheck = bool (*)(const uint8_t* algorithm_id_and_key, size_t size,
                                const uint8_t* checksum);
 std::string ParseSecretKey(const std::string& text, ChecksumCheck checksum, SecretKey* key);
 
+// What a key or signature file holds, judged by the size of its base64
+// line alone, so that a file of the wrong kind is named as such before
+// anything else is said of it.
+enum class KeyFileKind { kPublicKey, kSecretKey, kSignature, kUnknown };
+KeyFileKind KindOfKeyFile(const std::string& text);
+
 std::string FormatPublicKey(const PublicKey& key);
 // `checksum` is the BLAKE2b-256 of "Ed", id and key. The result is secret.
 std::string FormatSecretKey(const SecretKey& key, const uint8_t* checksum);

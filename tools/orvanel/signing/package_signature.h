@@ -7,17 +7,21 @@
 // A package is sound only when its signature was made by the given key,
 // over exactly its bytes, for its own file name, and its trusted comment
 // is the one that was signed. minisign's own signatures of a package pass
-// as well (they name the file and the time, not the server).
+// as well (they name the file and the time, not the server). An expiry,
+// "expires:1767657600", may follow the server: past it the package is
+// refused.
 
 #ifndef ORVANEL_TOOLS_ORVANEL_SIGNING_PACKAGE_SIGNATURE_H_
 #define ORVANEL_TOOLS_ORVANEL_SIGNING_PACKAGE_SIGNATURE_H_
 
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "signing/crypto.h"
 #include "signing/key_format.h"
 
 namespace orvanel_cli {
@@ -30,29 +34,44 @@ SecretKey LoadSecretKey(const std::filesystem::path& path);
 // The whole of a file (a package); missing, it is bad input (exit 2).
 std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path);
 
-// The text of the .minisig of `bytes`, the program `file_name` of server
-// `server`, signed now. The key's two halves are checked against each
-// other by verifying what was signed.
+// The text of the .minisig of `bytes`, the file `file_name` of server
+// `server`, signed at `now`, expiring at `expires` (0: never). The key's two
+// halves are checked against each other by verifying what was signed.
 std::string SignPackage(const SecretKey& key, const std::vector<uint8_t>& bytes,
-                        const std::string& file_name, uint16_t server, std::time_t now);
+                        const std::string& file_name, uint16_t server, std::time_t now,
+                        std::time_t expires = 0);
 
+// What a sound signature's trusted comment says.
 struct Verified {
   std::string trusted_comment;
-  std::string signed_at;  // the trusted comment's time, "2026-12-25 17:44:22 UTC", or ""
+  std::string signed_at;     // the comment's time, "2026-12-25 17:44:22 UTC", or ""
+  long long timestamp = -1;  // the same in seconds since 1970; -1 when it has none
+  std::string expires_at;    // when it stops being taken, or "" for never
+  std::string server;        // "0x0012", or "" when it names none (minisign's own)
 };
 
 // Checks `signature_text` (read from `signature_name`, for messages) of
-// the package `file_name` with `bytes`. A Failure (exit 1) saying why the
-// package is refused; the result when it is sound.
-Verified VerifyPackage(const PublicKey& key, const std::vector<uint8_t>& bytes,
-                       const std::string& file_name, const std::string& signature_text,
-                       const std::string& signature_name);
+// the file `file_name` whose BLAKE2b-512 is `hash`, with whichever of
+// `keys` its key id names, at the time `now`. A Failure (exit 1) saying why
+// the file is refused; the comment's fields when it is sound.
+Verified VerifySignature(const std::vector<PublicKey>& keys, const Blake2b512& hash,
+                         const std::string& file_name, const std::string& signature_text,
+                         const std::string& signature_name, std::time_t now);
 
-// The whole check as verify and unpack make it: PACKAGE's signature is
-// `signature` or else PACKAGE.minisig.
-Verified VerifyPackageFile(const std::filesystem::path& key_path,
-                           const std::filesystem::path& package, const std::vector<uint8_t>& bytes,
-                           const std::filesystem::path& signature);
+// The whole check as verify and unpack make it: the file at `path` is read
+// once (one larger than any catalog's package is refused before a byte of
+// it is read), its signature is `signature` or else PATH.minisig, the keys
+// are the public keys at `key_paths`. With `copy`, *copy becomes a private
+// copy of exactly the bytes that were verified, at its start, which the
+// caller closes: what is then extracted cannot differ from what was checked.
+Verified VerifyReceivedFile(const std::vector<std::filesystem::path>& key_paths,
+                            const std::filesystem::path& path,
+                            const std::filesystem::path& signature, std::FILE** copy);
+
+// The seconds of a trusted comment's "timestamp:" field, or -1.
+long long TimestampOf(const std::string& trusted_comment);
+// Seconds since 1970 as "2026-12-25 17:44:22 UTC".
+std::string TimeText(long long seconds);
 
 // "Signed at ...; trusted comment: ..." for the operator, printable.
 std::string DescribeVerified(const Verified& verified);

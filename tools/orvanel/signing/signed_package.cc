@@ -65,7 +65,7 @@ void MakeDirs(const fs::path& dir) {
 }  // namespace
 
 Package PackageSigned(uint16_t server, const fs::path& db, const fs::path& catalog,
-                   const fs::path& work, const fs::path& key_path) {
+                   const fs::path& work, const fs::path& key_path, long long expires_after) {
   const SecretKey key = LoadSecretKey(key_path);
   std::error_code error;
   if (!fs::is_directory(db, error)) Failed(PathText(db) + ": no such directory");
@@ -83,6 +83,7 @@ Package PackageSigned(uint16_t server, const fs::path& db, const fs::path& catal
   }
 
   const fs::path scratch = MakeUniqueDir(root, ".orvanel-signing-");
+  RemovedOnInterrupt scratch_made(scratch, Made::kTree);
   RemoveOnExit remove_scratch(scratch);
   LinkFiles(root / "bin", scratch / "bin");
   LinkFiles(db, scratch / db.filename());
@@ -90,15 +91,20 @@ Package PackageSigned(uint16_t server, const fs::path& db, const fs::path& catal
 
   const std::string name = PackageName(server);
   const std::time_t now = std::time(nullptr);
+  const std::time_t expires = expires_after > 0 ? now + static_cast<std::time_t>(expires_after) : 0;
   const std::vector<uint8_t> program = ReadWholeFile(made.program);
   const std::vector<uint8_t> second = ReadWholeFile(made.second_copy);
   const std::vector<uint8_t> lookup = ReadWholeFile(made.lookup);
-  const std::string program_signature = SignPackage(key, program, name, server, now);
+  const std::string program_signature = SignPackage(key, program, name, server, now, expires);
   const std::string second_signature =
-      second == program ? program_signature : SignPackage(key, second, name, server, now);
+      second == program ? program_signature
+                        : SignPackage(key, second, name, server, now, expires);
+  const std::string lookup_signature =
+      SignPackage(key, lookup, "svclut.txt", server, now, expires);
 
   MakeDirs(root / "Catalog");
   MakeDirs(catalog);
+  Publish(lookup_signature, root / "Catalog" / "svclut.txt.minisig", false);
   Publish(Text(lookup), root / "Catalog" / "svclut.txt", false);
   Publish(program_signature, root / "Catalog" / (name + ".minisig"), false);
   Publish(Text(program), root / "Catalog" / name, true);

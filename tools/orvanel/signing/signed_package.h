@@ -18,12 +18,15 @@
 namespace orvanel_cli {
 
 // As PackageCatalog (catalog_package.h), root/bin made from the shipped
-// tools as it makes it, and CTLG<sid>.exe.minisig beside both programs, signed with the secret key at `key`. The key is read
-// before anything is made; a Failure leaves the published files as they
-// were, or (a crash between the two renames) a signature that refuses.
+// tools as it makes it, and CTLG<sid>.exe.minisig beside both programs and
+// svclut.txt.minisig beside the root's svclut.txt, signed with the secret
+// key at `key`, expiring `expires_after` seconds from now (0: never). The
+// key is read before anything is made; a Failure leaves the published files
+// as they were, or (a crash between the two renames) a signature that
+// refuses.
 Package PackageSigned(uint16_t server, const std::filesystem::path& db,
                    const std::filesystem::path& catalog, const std::filesystem::path& work,
-                   const std::filesystem::path& key);
+                   const std::filesystem::path& key, long long expires_after = 0);
 
 }  // namespace orvanel_cli
 
