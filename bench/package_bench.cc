@@ -1,9 +1,9 @@
 // Packaging the full benchmark catalog for broadcast: the library's
 // CompressCatalog with our pkzip.exe and zip2exe.exe, against the same
-// eight table files packed by Debian's Info-ZIP and turned into a
-// self-extractor with its unzipsfx ("zip", then "cat unzipsfx archive >
-// exe; zip -A exe"). Targets: no slower than Info-ZIP, and a program no
-// larger than 1.05 times its.
+// eight table files packed by Debian's Info-ZIP at its smallest and turned
+// into a self-extractor with its unzipsfx ("zip -9", then "cat unzipsfx
+// archive > exe; zip -A exe"). Targets: no slower than Info-ZIP, and a
+// program no larger than its.
 //
 // Both run in every iteration, each going first every other time, so that
 // a busy machine weighs on both alike; the time ratio is the median of the
@@ -238,11 +238,11 @@ void PrintFigures() {
   std::printf("%-28s %10s %12s %16s\n", "", "time ms", "bytes", "tools peak MiB");
   std::printf("%-28s %10.1f %12ju %16s\n", "ours (CompressCatalog)", f.ours_ms, f.ours_bytes,
               Kib(f.ours_tools_peak_kib).c_str());
-  std::printf("%-28s %10.1f %12ju %16s\n", "Info-ZIP (zip, unzipsfx)", f.infozip_ms,
+  std::printf("%-28s %10.1f %12ju %16s\n", "Info-ZIP (zip -9, unzipsfx)", f.infozip_ms,
               f.infozip_bytes, Kib(f.infozip_tools_peak_kib).c_str());
   std::printf("%-28s %10.3f %12.3f\n", "ours / Info-ZIP", f.time_ratio,
               static_cast<double>(f.ours_bytes) / static_cast<double>(f.infozip_bytes));
-  std::printf("targets: time <= 1.000, size <= 1.050; the library grew by %s MiB\n",
+  std::printf("targets: time <= 1.000, size <= 1.000; the library grew by %s MiB\n",
               Kib(f.library_growth_kib).c_str());
 }
 

@@ -13,10 +13,18 @@ install(EXPORT OrvanelTargets
 # Where the packaging tools are installed, for a program that lays out a
 # catalog root: ORVANEL_TOOLS_DIR from find_package, toolsdir from
 # pkg-config.
+# ORVANEL_WINDOWS_TOOLS_DIR and windowstoolsdir name the zip2exe.exe that
+# makes Windows package programs, where the build has one (Linux with
+# MinGW-w64); empty where it has none.
+if(ORVANEL_WINDOWS_PACKAGES)
+  set(ORVANEL_HAS_WINDOWS_TOOLS 1)
+else()
+  set(ORVANEL_HAS_WINDOWS_TOOLS 0)
+endif()
 configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/OrvanelConfig.cmake.in
   ${CMAKE_BINARY_DIR}/OrvanelConfig.cmake
   INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Orvanel
-  PATH_VARS ORVANEL_TOOLS_INSTALL_DIR)
+  PATH_VARS ORVANEL_TOOLS_INSTALL_DIR ORVANEL_WINDOWS_TOOLS_INSTALL_DIR)
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/OrvanelConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/OrvanelConfig.cmake ${CMAKE_BINARY_DIR}/OrvanelConfigVersion.cmake
@@ -31,6 +39,13 @@ if(IS_ABSOLUTE "${ORVANEL_TOOLS_INSTALL_DIR}")
   set(ORVANEL_PC_TOOLSDIR "${ORVANEL_TOOLS_INSTALL_DIR}")
 else()
   set(ORVANEL_PC_TOOLSDIR "\${prefix}/${ORVANEL_TOOLS_INSTALL_DIR}")
+endif()
+if(NOT ORVANEL_WINDOWS_PACKAGES)
+  set(ORVANEL_PC_WINDOWS_TOOLSDIR "")
+elseif(IS_ABSOLUTE "${ORVANEL_WINDOWS_TOOLS_INSTALL_DIR}")
+  set(ORVANEL_PC_WINDOWS_TOOLSDIR "${ORVANEL_WINDOWS_TOOLS_INSTALL_DIR}")
+else()
+  set(ORVANEL_PC_WINDOWS_TOOLSDIR "\${prefix}/${ORVANEL_WINDOWS_TOOLS_INSTALL_DIR}")
 endif()
 configure_file(${CMAKE_SOURCE_DIR}/cmake/orvanel.pc.in ${CMAKE_BINARY_DIR}/orvanel.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/orvanel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -67,16 +67,24 @@ bool ResetPeakResident() {
   return clear.good();
 }
 
-bool PackWithOurTools(const fs::path& bin, const fs::path& dir, const std::string& name) {
-  return RunTool({(bin / "pkzip.exe").string(), "-u", name + ".zip", "*.*"}, dir) == 0 &&
-         RunTool({(bin / "zip2exe.exe").string(), name}, dir) == 0;
+bool PackWithOurTools(const fs::path& pkzip, const fs::path& zip2exe, const fs::path& dir,
+                      const std::string& name) {
+  return RunTool({pkzip.string(), "-u", name + ".zip", "*.*"}, dir) == 0 &&
+         RunTool({zip2exe.string(), name}, dir) == 0;
+}
+
+bool PackWith7Zip(const fs::path& dir, const std::string& name,
+                  const std::vector<std::string>& files) {
+  std::vector<std::string> argv = {"/usr/bin/7zz", "a", "-mx9", "-bd", "-bso0", name + ".7z"};
+  argv.insert(argv.end(), files.begin(), files.end());
+  return RunTool(argv, dir) == 0;
 }
 
 bool PackWithInfoZip(const fs::path& dir, const std::string& name,
                      const std::vector<std::string>& files, long* peak_kib) {
   const std::string archive = name + ".zip";
   const std::string program = name + ".exe";
-  std::vector<std::string> zip = {"/usr/bin/zip", "-q", archive};
+  std::vector<std::string> zip = {"/usr/bin/zip", "-q", "-9", archive};
   zip.insert(zip.end(), files.begin(), files.end());
   long peaks[3] = {0, 0, 0};
   const bool ok =

@@ -30,17 +30,22 @@ long PeakResidentKib();
 bool ResetPeakResident();
 
 // Packs every file of `dir` with our tools as packaging runs them
-// ("pkzip.exe -u NAME.zip *.*", then "zip2exe.exe NAME"), taken from
-// `bin`, leaving NAME.exe in `dir`. False when a tool fails.
-bool PackWithOurTools(const std::filesystem::path& bin, const std::filesystem::path& dir,
-                      const std::string& name);
+// ("pkzip.exe -u NAME.zip *.*", then "zip2exe.exe NAME"), leaving NAME.zip
+// and NAME.exe in `dir`. False when a tool fails.
+bool PackWithOurTools(const std::filesystem::path& pkzip, const std::filesystem::path& zip2exe,
+                      const std::filesystem::path& dir, const std::string& name);
 
-// Packs `files` of `dir` with Info-ZIP into the self-extracting NAME.exe:
-// "zip NAME.zip FILES", "cat unzipsfx NAME.zip > NAME.exe", "zip -A
-// NAME.exe". False when a step fails. *peak_kib (when not null) receives
-// the largest peak resident set of the three programs.
+// Packs `files` of `dir` with Info-ZIP at its smallest into the
+// self-extracting NAME.exe: "zip -9 NAME.zip FILES", "cat unzipsfx NAME.zip
+// > NAME.exe", "zip -A NAME.exe". False when a step fails. *peak_kib (when
+// not null) receives the largest peak resident set of the three programs.
 bool PackWithInfoZip(const std::filesystem::path& dir, const std::string& name,
                      const std::vector<std::string>& files, long* peak_kib = nullptr);
+
+// Packs `files` of `dir` into 7-Zip's own format at its smallest, NAME.7z
+// ("7zz a -mx9"): the reference of the smallest file a user could pick.
+bool PackWith7Zip(const std::filesystem::path& dir, const std::string& name,
+                  const std::vector<std::string>& files);
 
 }  // namespace orvanel_bench
 

@@ -45,6 +45,10 @@ if [ "$kind" = windows ]; then
 fi
 
 find "$prefix" -name 'liborvanel.so.1' | grep -q . || fail "versioned soname missing"
+# The zip2exe.exe that makes Windows package programs, where pkg-config says.
+windows_tools=$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --variable=windowstoolsdir orvanel)
+[ -x "$windows_tools/zip2exe.exe" ] ||
+  fail "the zip2exe.exe for Windows programs is not in windowstoolsdir ($windows_tools)"
 cmake -S "$source/tests/install/consumer" -B "$scratch/consumer" -G Ninja \
   -DCMAKE_PREFIX_PATH="$prefix" >/dev/null || fail "find_package(Orvanel) failed"
 cmake --build "$scratch/consumer" >/dev/null || fail "consumer does not build"

@@ -1,6 +1,7 @@
 #include "pkzip/archive_update.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "zipfmt/file_util.h"
 #include "zipfmt/byte_source.h"
 #include "zipfmt/zip_reader.h"
+#include "zipfmt/zip_writer.h"
 
 namespace orvanel_test {
 namespace {
@@ -90,10 +92,17 @@ TEST(ArchiveUpdateTest, CreatesArchiveOfEveryFileInNameOrder) {
 
 // Many large files are compressed on several threads; with a small budget
 // some are deflated straight into the archive instead. Either way each
-// entry must hold its own file, in archive order.
+// entry must hold its own file, in archive order; so must the files just
+// at and past the length on which the stream settings are tried.
 TEST(ArchiveUpdateTest, CompressesAheadOrStreamingAlike) {
   ScratchDir dir;
   std::vector<std::string> names;
+  for (uint64_t extra : {0, 1}) {
+    const std::string name = "s" + std::to_string(extra) + ".dbf";
+    const size_t size = static_cast<size_t>(orvanel::zip::kDeflateTrialBytes + extra);
+    WriteFile(dir / name, (std::string(size / 2, 'x') + NoiseBytes(size, 3)).substr(0, size));
+    names.push_back(name);
+  }
   for (int i = 0; i < 12; ++i) {
     const std::string name = "t" + std::to_string(10 + i) + ".dbf";
     WriteFile(dir / name, std::string(600000 + i * 1000, ' ') +
@@ -112,6 +121,41 @@ TEST(ArchiveUpdateTest, CompressesAheadOrStreamingAlike) {
           << e.first << ", budget " << budget;
     }
   }
+}
+
+// Each table file is packed no larger than zlib's smallest level with its
+// default settings makes it, and the catalog as a whole smaller: the
+// writer's choice of settings gains and never loses.
+TEST(ArchiveUpdateTest, TablesPackNoLargerThanZlibsDefaultsAtLevel9) {
+  ScratchDir dir;
+  CopyDirFiles(FixturesDir() + "/xbase/n500", dir.path());
+  std::string error;
+  ASSERT_TRUE(Update(dir, dir / "out.zip", {"*.*"}, &error)) << error;
+  orvanel::zip::ByteSource source;
+  orvanel::zip::Directory archive;
+  orvanel::zip::Message message;
+  ASSERT_TRUE(source.OpenFile((dir / "out.zip").c_str(), &message) &&
+              archive.Read(&source, &message))
+      << message.c_str();
+  ASSERT_EQ(archive.size(), 8u);
+  uint64_t ours = 0, defaults = 0;
+  for (const orvanel::zip::Entry& e : archive) {
+    const std::string name(e.name, e.name_size);
+    std::string contents = ReadFile(dir / name);
+    z_stream z{};
+    ASSERT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string packed(deflateBound(&z, contents.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(contents.data());
+    z.avail_in = static_cast<uInt>(contents.size());
+    z.next_out = reinterpret_cast<Bytef*>(packed.data());
+    z.avail_out = static_cast<uInt>(packed.size());
+    ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    EXPECT_LE(e.compressed_size, z.total_out) << name;
+    ours += e.compressed_size;
+    defaults += z.total_out;
+    deflateEnd(&z);
+  }
+  EXPECT_LT(ours, defaults);
 }
 
 // The file's time goes into the entry; extraction gives it back.

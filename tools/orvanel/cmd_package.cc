@@ -12,6 +12,7 @@
 #include "failure.h"
 #include "host.h"
 #include "lookup_file_check.h"
+#include "package_system.h"
 #include "paths.h"
 #include "printable.h"
 #include "signing/signed_package.h"
@@ -105,7 +106,8 @@ int RunPackage(const std::vector<std::string>& words) {
                            {"no-check", false},
                            {"sign", true},
                            {"strict", false},
-                           {"expires", true}},
+                           {"expires", true},
+                           {"for", true}},
                           0, 0);
   if (args.Has("expires") && !args.Has("sign")) UsageError("--expires needs --sign");
   const long long expires = args.Has("expires") ? ParseDuration(args.Required("expires")) : 0;
@@ -136,6 +138,7 @@ int RunPackage(const std::vector<std::string>& words) {
   CheckSizesBeforePackaging(db, server);
   if (!args.Has("no-check")) CheckBeforePackaging(db, server, args.Has("strict"));
   RequireOwnLookupLines(db, server);
+  if (args.Has("for")) LayOutToolsFor(ParseTargetSystem(args.Required("for")), db.parent_path());
   Package package =
       args.Has("sign")
           ? PackageSigned(static_cast<uint16_t>(server), db, catalog, work, args.Required("sign"),
@@ -153,8 +156,8 @@ int RunPackage(const std::vector<std::string>& words) {
 
 const Command kPackageCommand = {
     "package",
-    "[--no-check|--strict] [--sign KEY [--expires AGE]] --server ID --db DIR --catalog DIR "
-    "[--work DIR]",
+    "[--no-check|--strict] [--sign KEY [--expires AGE]] [--for SYSTEM] --server ID --db DIR "
+    "--catalog DIR [--work DIR]",
     "Package a catalog into its self-extracting program for broadcast.",
     "Takes the table files of server ID from the database path and has the\n"
     "catalog root's tools pack them into the program CTLG<sid>.exe (sid: ID as\n"
@@ -186,6 +189,12 @@ const Command kPackageCommand = {
     "                 the root's svclut.txt\n"
     "  --expires AGE  with --sign: receivers refuse the package once it is AGE\n"
     "                 old (a number and a unit: 90s, 45m, 12h, 30d)\n"
+    "  --for SYSTEM   make the program for receivers that run SYSTEM, windows\n"
+    "                 or linux: the root's bin/zip2exe.exe becomes the one\n"
+    "                 installed for it when it makes another system's programs\n"
+    "                 (it says so). Without --for, bin/ is used as it is, and a\n"
+    "                 new bin/ makes programs for the system orvanel runs on.\n"
+    "                 A Linux orvanel makes both; a Windows one Windows only\n"
     "\n"
     "Ended by an interrupt, a request to terminate or a closed terminal, it\n"
     "removes what it made (scratch, staged files, directories it made) and\n"

@@ -24,7 +24,7 @@ struct UpdateOptions {
   std::string archive;                // path of the archive, made if missing
   std::vector<std::string> patterns;  // DOS patterns, see platform/dos_pattern.h
   std::string directory = ".";        // where the files are taken from
-  int level = 5;                      // deflate level
+  int level = 9;                      // deflate level
   // Files are compressed ahead, several at once, up to this many bytes in
   // all; the others are deflated while the archive is written.
   uint64_t ahead_budget = 256u << 20;

@@ -12,50 +12,81 @@ namespace orvanel::pkzip {
 namespace {
 
 constexpr unsigned kMaxThreads = 8;
-// A thread costs about as much as deflating this much (its stack, its heap
-// arena, its first touch of the compressor's memory): catalogs of a few
-// hundred services are packed fastest on one.
-constexpr uint64_t kBytesPerThread = 4u << 20;
+// A thread costs about as much as deflating this much at level 9 (its
+// stack, its heap arena, its first touch of the compressor's memory).
+constexpr uint64_t kBytesPerThread = 64u << 10;
 
-bool Compress(FileJob* job, int level) {
+// One compression of a file: with the setting that packs its start
+// smallest, or (setting >= 0) with that setting alone.
+struct Task {
+  FileJob* job;
+  int setting;
+  zip::CompressedFile contents;
+  std::string error;
+};
+
+void Compress(Task* task, int level) {
+  FileJob* job = task->job;
   std::FILE* in = zip::OpenFile(job->path.c_str(), "rb");
   if (in == nullptr) {
-    job->error = "cannot open " + job->path + ": " + zip::LastErrorText();
-    return false;
+    task->error = "cannot open " + job->path + ": " + zip::LastErrorText();
+    return;
   }
-  const bool ok =
-      zip::CompressFile(in, job->entry.name, job->size, level, &job->contents, &job->error);
+  if (!zip::CompressFile(in, job->entry.name, job->size, level, &task->contents,
+                         &task->error, task->setting)) {
+    task->contents = zip::CompressedFile();
+  }
   std::fclose(in);
-  return ok;
 }
 
 }  // namespace
 
 void CompressAhead(std::vector<FileJob>* jobs, int level, uint64_t budget) {
   // Deflate output is never much larger than its input, so the budget
-  // bounds the memory held too.
-  std::vector<FileJob*> ahead;
+  // bounds the memory held too. A file no longer than the trial of
+  // settings would be packed whole by each setting in turn: it is split
+  // into one task a setting, run at once, and the smallest is kept.
+  std::vector<Task> tasks;
   const uint64_t full_budget = budget;
   for (FileJob& job : *jobs) {
-    if (job.size > budget) continue;
-    budget -= job.size;
+    const bool split = job.size <= zip::kDeflateTrialBytes;
+    const uint64_t cost = split ? job.size * zip::kDeflateSettings : job.size;
+    if (cost > budget) continue;
+    budget -= cost;
     job.compressed_ahead = true;
-    ahead.push_back(&job);
+    for (int k = 0; k < (split ? zip::kDeflateSettings : 1); ++k) {
+      tasks.push_back({&job, split ? k : -1, {}, {}});
+    }
   }
   const uint64_t total = full_budget - budget;
-  if (ahead.empty()) return;
+  if (tasks.empty()) return;
 
   std::atomic<size_t> next{0};
   const auto work = [&] {
-    for (size_t i; (i = next++) < ahead.size();) Compress(ahead[i], level);
+    for (size_t i; (i = next++) < tasks.size();) Compress(&tasks[i], level);
   };
   const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
   const size_t threads = std::min<uint64_t>(
-      {ahead.size(), hardware, kMaxThreads, 1 + total / kBytesPerThread});
+      {tasks.size(), hardware, kMaxThreads, 1 + total / kBytesPerThread});
   std::vector<std::thread> pool;
   for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
   work();  // this thread takes a share too
   for (std::thread& t : pool) t.join();
+
+  // A job's tasks are adjacent: the first failure, else the smallest.
+  for (size_t i = 0; i < tasks.size();) {
+    FileJob* job = tasks[i].job;
+    Task* kept = &tasks[i];
+    for (; i < tasks.size() && tasks[i].job == job; ++i) {
+      Task& t = tasks[i];
+      if (!kept->error.empty()) continue;
+      if (!t.error.empty() || t.contents.data.size() < kept->contents.data.size()) {
+        kept = &t;
+      }
+    }
+    job->contents = std::move(kept->contents);
+    job->error = std::move(kept->error);
+  }
 }
 
 bool AddJob(zip::ArchiveWriter* writer, const FileJob& job,

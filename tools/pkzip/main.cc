@@ -16,10 +16,12 @@
 
 namespace {
 
-// Measured on catalog tables (bench/package_tools): level 5 packs as small
-// as level 6 (within 0.1%) in four fifths of its time; table files are
-// regular text that the shorter match search already finds.
-constexpr int kDeflateLevel = 5;
+// Every byte of a package goes round the broadcast on every turn: zlib's
+// smallest level, each file with the setting that packs it smallest
+// (zipfmt/zip_writer.cc). Measured on catalog tables (bench/package_tools),
+// it still packs in less time than Info-ZIP's "-9", the files being
+// deflated on several threads at once.
+constexpr int kDeflateLevel = 9;
 
 int Usage() {
   std::fprintf(stderr,

@@ -90,29 +90,122 @@ bool ArchiveWriter::PatchLocalHeader(const Record& r, std::string* error) {
 
 namespace {
 
+// zlib's settings for a file's deflate stream, tried in turn on its first
+// kTrialBytes; the one that packs them smallest deflates the rest. Table
+// files differ in which wins: measured at level 9 on the 500-service
+// fixture and on catalogs of 65 535 services (bench/package_tools), a
+// data file of long text rows packs up to 4% smaller filtered, an index up
+// to 10% smaller with the shorter blocks of a low memory level, and a
+// service table smallest with zlib's defaults. Together they pack these
+// catalogs 2.3% to 8% smaller than the defaults alone, and 3% smaller than
+// Info-ZIP's "-9". A longer match search (deflateTune) gained nothing
+// measurable at three to five times the time, a larger memory level lost,
+// and deflate's window is at its largest.
+struct Setting {
+  int mem_level;
+  int strategy;
+};
+constexpr Setting kSettings[] = {{8, Z_DEFAULT_STRATEGY}, {5, Z_FILTERED}};
+static_assert(sizeof kSettings / sizeof kSettings[0] == kDeflateSettings);
+// A table's rows repeat their shape, so its first half megabyte picks the
+// same setting as its whole did in every file measured; a smaller file is
+// packed whole by each setting.
+constexpr size_t kTrialBytes = kDeflateTrialBytes;
+
+// Fills buf from in as far as it goes; false on a read error.
+bool ReadFully(std::FILE* in, std::vector<unsigned char>* buf, size_t* got) {
+  *got = 0;
+  while (*got < buf->size()) {
+    const size_t n = std::fread(buf->data() + *got, 1, buf->size() - *got, in);
+    *got += n;
+    if (n == 0) break;
+  }
+  return !std::ferror(in);
+}
+
+// Hands all that z makes of n bytes at data with flush to emit.
+template <typename Emit>
+bool DeflateChunk(z_stream* z, const unsigned char* data, size_t n, int flush,
+                  std::vector<unsigned char>* out_buf, uint64_t* written,
+                  Emit emit) {
+  z->next_in = const_cast<unsigned char*>(data);
+  z->avail_in = static_cast<uInt>(n);
+  do {
+    z->next_out = out_buf->data();
+    z->avail_out = static_cast<uInt>(out_buf->size());
+    deflate(z, flush);  // cannot fail with a valid stream and buffers
+    const size_t got = out_buf->size() - z->avail_out;
+    *written += got;
+    if (!emit(out_buf->data(), got)) return false;
+  } while (z->avail_out == 0);
+  return true;
+}
+
 // Deflates all of in, which is expected to hold about size_hint bytes,
-// handing the output to emit as it comes; gives the CRC and the sizes.
+// with the best of kSettings (or with only_setting alone, when it is not
+// -1), handing the output to emit as it comes; gives the CRC and the sizes.
 template <typename Emit>
 bool Deflate(std::FILE* in, const std::string& name, uint64_t size_hint,
-             int level, Emit emit, uint32_t* crc_out, uint64_t* size,
-             uint64_t* compressed, std::string* error) {
+             int level, int only_setting, Emit emit, uint32_t* crc_out,
+             uint64_t* size, uint64_t* compressed, std::string* error) {
   // Buffers fit small files: memory a file never uses still costs its
   // allocation and first touch.
-  const size_t chunk = static_cast<size_t>(std::min<uint64_t>(kChunk, size_hint + 1));
-  std::vector<unsigned char> in_buf(chunk);
-  std::vector<unsigned char> out_buf(chunk);
-  z_stream z{};
-  if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8,
-                   Z_DEFAULT_STRATEGY) != Z_OK) {
-    return Fail(error, "out of memory");
+  std::vector<unsigned char> in_buf(
+      static_cast<size_t>(std::min<uint64_t>(kTrialBytes, size_hint + 1)));
+  std::vector<unsigned char> out_buf(
+      static_cast<size_t>(std::min<uint64_t>(kChunk, size_hint + 1)));
+  size_t n = 0;
+  if (!ReadFully(in, &in_buf, &n)) {
+    return Fail(error, "cannot read \"" + name + "\": " + LastErrorText());
   }
-  uLong crc = crc32(0L, Z_NULL, 0);
-  uint64_t read_total = 0;
-  uint64_t written_total = 0;
-  bool ok = true;
-  int flush = Z_NO_FLUSH;
+  uLong crc = crc32(crc32(0L, Z_NULL, 0), in_buf.data(), static_cast<uInt>(n));
+  uint64_t read_total = n;
+  // Z_BLOCK ends the trial's last block, so that what each setting made
+  // of it is all out, to the bit.
+  int flush = n < in_buf.size() ? Z_FINISH : Z_BLOCK;
+
+  // The best setting so far keeps its stream in one slot and its output in
+  // best; the next one tries in the other slot.
+  z_stream streams[2];
+  int best_slot = -1;
+  uint64_t best_bits = 0;
+  std::string best, trial;
+  for (int k = 0; k < kDeflateSettings; ++k) {
+    if (only_setting >= 0 && k != only_setting) continue;
+    const Setting& setting = kSettings[k];
+    const int slot = best_slot == 0 ? 1 : 0;
+    z_stream* z = &streams[slot];
+    *z = z_stream{};
+    if (deflateInit2(z, level, Z_DEFLATED, -MAX_WBITS, setting.mem_level,
+                     setting.strategy) != Z_OK) {
+      if (best_slot >= 0) deflateEnd(&streams[best_slot]);
+      return Fail(error, "out of memory");
+    }
+    trial.clear();
+    uint64_t ignored = 0;
+    DeflateChunk(z, in_buf.data(), n, flush, &out_buf, &ignored,
+                 [&trial](const unsigned char* data, size_t got) {
+                   trial.append(reinterpret_cast<const char*>(data), got);
+                   return true;
+                 });
+    unsigned pending = 0;
+    int bits = 0;
+    deflatePending(z, &pending, &bits);
+    const uint64_t trial_bits = (trial.size() + pending) * 8 + bits;
+    if (best_slot < 0 || trial_bits < best_bits) {
+      if (best_slot >= 0) deflateEnd(&streams[best_slot]);
+      best_slot = slot;
+      best_bits = trial_bits;
+      best.swap(trial);
+    } else {
+      deflateEnd(z);
+    }
+  }
+  z_stream* z = &streams[best_slot];
+  uint64_t written_total = best.size();
+  bool ok = emit(reinterpret_cast<const unsigned char*>(best.data()), best.size());
   while (ok && flush != Z_FINISH) {
-    const size_t n = std::fread(in_buf.data(), 1, in_buf.size(), in);
+    n = std::fread(in_buf.data(), 1, in_buf.size(), in);
     if (std::ferror(in)) {
       ok = Fail(error, "cannot read \"" + name + "\": " + LastErrorText());
       break;
@@ -124,18 +217,9 @@ bool Deflate(std::FILE* in, const std::string& name, uint64_t size_hint,
       break;
     }
     crc = crc32(crc, in_buf.data(), static_cast<uInt>(n));
-    z.next_in = in_buf.data();
-    z.avail_in = static_cast<uInt>(n);
-    do {
-      z.next_out = out_buf.data();
-      z.avail_out = static_cast<uInt>(out_buf.size());
-      deflate(&z, flush);  // cannot fail with a valid stream and buffers
-      const size_t got = out_buf.size() - z.avail_out;
-      written_total += got;
-      ok = emit(out_buf.data(), got);
-    } while (ok && z.avail_out == 0);
+    ok = DeflateChunk(z, in_buf.data(), n, flush, &out_buf, &written_total, emit);
   }
-  deflateEnd(&z);
+  deflateEnd(z);
   *crc_out = static_cast<uint32_t>(crc);
   *size = read_total;
   *compressed = written_total;
@@ -145,7 +229,8 @@ bool Deflate(std::FILE* in, const std::string& name, uint64_t size_hint,
 }  // namespace
 
 bool CompressFile(std::FILE* in, const std::string& name, uint64_t size_hint,
-                  int level, CompressedFile* out, std::string* error) {
+                  int level, CompressedFile* out, std::string* error,
+                  int setting) {
   *out = CompressedFile();
   out->data.reserve(static_cast<size_t>(size_hint / 4));
   uint64_t compressed = 0;
@@ -153,7 +238,7 @@ bool CompressFile(std::FILE* in, const std::string& name, uint64_t size_hint,
     out->data.append(reinterpret_cast<const char*>(data), n);
     return true;
   };
-  if (!Deflate(in, name, size_hint, level, append, &out->crc32, &out->size,
+  if (!Deflate(in, name, size_hint, level, setting, append, &out->crc32, &out->size,
                &compressed, error)) {
     return false;
   }
@@ -204,7 +289,7 @@ bool ArchiveWriter::AddFile(const FileEntry& file, std::FILE* in,
   const auto write = [this, error](const unsigned char* data, size_t n) {
     return Write(data, n, error);
   };
-  if (!Deflate(in, file.name, kChunk, level_, write, &r.crc32, &size,
+  if (!Deflate(in, file.name, kTrialBytes, level_, -1, write, &r.crc32, &size,
                &compressed, error)) {
     return false;
   }

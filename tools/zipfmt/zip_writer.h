@@ -38,10 +38,20 @@ struct CompressedFile {
   uint64_t size = 0;  // uncompressed
 };
 
+// How many of zlib's stream settings CompressFile chooses from, and how
+// much of a file it packs with each to choose (see zip_writer.cc).
+constexpr int kDeflateSettings = 2;
+constexpr uint64_t kDeflateTrialBytes = 512 * 1024;
+
 // Reads all of in (named name, for messages; about size_hint bytes long)
-// and compresses it at level. Safe to call from several threads at once.
+// and compresses it at level, with the stream setting that packs its first
+// kDeflateTrialBytes smallest. With a setting (0 to kDeflateSettings - 1),
+// with that one alone: a file no longer than the trial is packed whole by
+// each setting anyway, which a caller may do on several threads at once,
+// keeping the smallest. Safe to call from several threads at once.
 bool CompressFile(std::FILE* in, const std::string& name, uint64_t size_hint,
-                  int level, CompressedFile* out, std::string* error);
+                  int level, CompressedFile* out, std::string* error,
+                  int setting = -1);
 
 class ArchiveWriter {
  public:
