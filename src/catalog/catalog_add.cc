@@ -18,19 +18,33 @@ namespace {
 // buffer can hold has no line.
 const unsigned short kLookupNameBuffer = 256;
 
-// The lookup steps of adding a category, whatever became of its row: the
-// file is opened (created or emptied) on first use and stays open, and a
-// service entry gets its line. Failures to open or write are not reported
-// to the caller; an open that failed is tried again on the next category,
+// Whether a service entry's line can be read back as one line of three
+// fields: its name must hold no tab, carriage return or line feed. Entries
+// of other kinds have no line.
+bool LineFits(CXCatalogCategory& record) {
+  if (record.GetType() != CXCatalogCategory::CT_SERVICE) return true;
+  std::string name;
+  if (!orvanel::FetchWhole(record, &CXCatalogCategory::GetName, kLookupNameBuffer, &name)) {
+    return true;  // no line is written for it
+  }
+  return name.find_first_of("\t\r\n") == std::string::npos;
+}
+
+// The lookup steps of adding a category: the file is opened (created or
+// emptied) on first use and stays open, and a service entry whose row was
+// committed gets its line. Failures to open or write are not reported to
+// the caller; an open that failed is tried again on the next category,
 // and a line that could not be handed over is counted as missing, so that
 // packaging does not ship the file without it.
-void AppendLookupLine(orvanel::CatalogState* state, CXCatalogCategory* record) {
+void AppendLookupLine(orvanel::CatalogState* state, CXCatalogCategory* record, bool committed) {
   orvanel::LookupFile* lookup = state->lookup.get();
   unsigned long code = 0;
   if (!lookup->IsOpen()) {
     code = lookup->Open(state->db_path + "\\" + orvanel::kLookupFileName);
   }
-  if (record->GetType() != CXCatalogCategory::CT_SERVICE) return;
+  // A line for a row that is not in the table would name a service entry
+  // no reader of the catalog finds.
+  if (!committed || record->GetType() != CXCatalogCategory::CT_SERVICE) return;
   std::string name;
   if (!orvanel::FetchWhole(*record, &CXCatalogCategory::GetName, kLookupNameBuffer, &name)) {
     return;
@@ -58,6 +72,8 @@ unsigned long CXCatalog::Add(CXCatalogSvc* record) {
 
 unsigned long CXCatalog::Add(CXCatalogCategory* record) {
   if (record == nullptr) return 0;
+  // Refused before anything is written: a row whose line would break.
+  if (!LineFits(*record)) return 0;
   unsigned long result = orvanel::AddRow(m_pState, record);
   // The lookup file belongs to the category table's writer: while another
   // program holds that table, this object must not empty or write it.
@@ -65,7 +81,7 @@ unsigned long CXCatalog::Add(CXCatalogCategory* record) {
                          orvanel::system_error::kSharingViolation) {
     return result;
   }
-  AppendLookupLine(m_pState, record);
+  AppendLookupLine(m_pState, record, result != 0);
   return result;
 }
 

@@ -38,6 +38,9 @@ unsigned long CreateTable(CXDataBaseL* table, const std::string& sid,
 
 unsigned long CXCatalog::CreateCatalog() {
   const std::string& sid = m_pState->server_id_text;
+  // A receiver finds a catalog by four hexadecimal digits after "CAT_": a
+  // server identifier above 0xFFFF would make tables no one can open.
+  if (sid.size() > 4) return 0;
   m_pState->ForgetFieldPositions();
 
   // Names without a directory: the store creates them in the current

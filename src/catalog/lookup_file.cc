@@ -20,6 +20,8 @@ unsigned long LookupFile::Open(const std::string& path) {
     missing_lines_ = 0;
     missing_code_ = 0;
   }
+  // Emptied only when it is a plain file: a link, pipe or device planted
+  // at the name is refused (1920) and nothing is written through it.
   File* file = nullptr;
   const Status s = File::Open(path.c_str(), File::kCreateTruncate, &file);
   if (!s.ok()) return s.code();

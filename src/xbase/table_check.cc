@@ -27,6 +27,74 @@ namespace {
 const int kIndexRereads = 8;
 const auto kRereadPause = std::chrono::milliseconds(5);
 
+// How often a table that changed while it was read is read again, with a
+// pause growing by this much before each: long enough for a writer's short
+// run of commits to end, short enough that a check beside a writer that
+// never pauses gives up soon.
+const int kReadings = 12;
+const auto kReadingPause = std::chrono::milliseconds(2);
+
+// What tells one moment of a table from another without reading it: its
+// data file's header and size, its index's header and size, and whether a
+// writer holds it. Every commit changes the data file's count and size; a
+// writer's run that begins and ends between two probes changes them too.
+struct Moment {
+  bool held = false;
+  Status data, index;
+  uint64_t data_size = 0, index_size = 0;
+  std::string data_head, index_head;
+
+  bool operator==(const Moment& o) const {
+    return held == o.held && data.code() == o.data.code() && index.code() == o.index.code() &&
+           data_size == o.data_size && index_size == o.index_size &&
+           data_head == o.data_head && index_head == o.index_head;
+  }
+};
+
+uint32_t HeadCount(const std::string& head) {
+  if (head.size() < 8) return 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(head.data()) + 4;
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// Whether the table only grew from moment `a` to `b`: its data file's
+// header the same but for its date and a count as large or larger, the file
+// as long or longer. A writer appending does that, and changes the index in
+// place; the rows counted at `a` stand as they were.
+bool OnlyGrew(const Moment& a, const Moment& b) {
+  if (!a.data.ok() || !b.data.ok() || !a.index.ok() || !b.index.ok()) return false;
+  if (a.data_head.size() != 32 || b.data_head.size() != 32) return false;
+  return a.data_head[0] == b.data_head[0] &&
+         a.data_head.compare(8, 24, b.data_head, 8, 24) == 0 &&
+         HeadCount(b.data_head) >= HeadCount(a.data_head) && b.data_size >= a.data_size;
+}
+
+// The first `n` bytes and the size of the file at `path`.
+Status ProbeFile(const std::string& path, size_t n, uint64_t* size, std::string* head) {
+  std::unique_ptr<File> file;
+  Status s = Env::Current()->OpenFile(path.c_str(), File::kReadOnly, &file);
+  if (!s.ok()) return s;
+  head->assign(n, '\0');
+  size_t got = 0;
+  s = file->Read(0, &(*head)[0], n, &got);
+  head->resize(got);
+  if (s.ok()) s = file->Size(size);
+  return s;
+}
+
+bool HeldNow(const char* name);
+
+Moment Probe(const std::string& name) {
+  Moment m;
+  m.held = HeldNow(name.c_str());
+  // The header's date, count, lengths and flags; the index's root, free
+  // list and change counter.
+  m.data = ProbeFile(name + ".dbf", 32, &m.data_size, &m.data_head);
+  m.index = ProbeFile(name + ".cdx", 32, &m.index_size, &m.index_head);
+  return m;
+}
+
 std::string Bytes(uint64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
 
 std::string BaseName(const std::string& path) {
@@ -127,6 +195,8 @@ bool IndexFindingsAgain(const std::string& name, const TagDefinition* want,
 const char kEndMarkMissing[] = "no end mark after the last row";
 const char kStructuralFlagMissing[] = "the structural index flag is not set";
 const char kIndexInUse[] = "in use by another program: index not compared";
+const char kTableChanging[] =
+    "in use by another program, which changed it on every reading: not judged";
 
 std::string PastCountWords(uint64_t bytes) {
   return Bytes(bytes) + " past the header's count (an unfinished commit)";
@@ -153,9 +223,9 @@ namespace {
 // The check of one table, step by step; each step appends its findings.
 class TableCheck {
  public:
-  TableCheck(const char* name, std::vector<TableFinding>* findings)
+  TableCheck(const char* name, std::vector<TableFinding>* findings, bool held_before)
       : name_(name), data_path_(name_ + ".dbf"), index_path_(name_ + ".cdx"),
-        findings_(findings), held_before_(HeldNow(name)) {}
+        findings_(findings), held_before_(held_before) {}
 
   // The data file opened and its header judged: false when the check
   // ends there (*result then says whether it ran).
@@ -165,8 +235,14 @@ class TableCheck {
   // One pass over the data file, for the index's comparison and the
   // handler alike; false when a row cannot be read.
   bool ReadRows(TableCheckHandler* handler, IndexComparison* comparison);
+  // The index's comparison with the rows read, entries for records up to
+  // `later` being a writer's later commits.
+  void Compare(IndexComparison* comparison, uint32_t later);
   // What follows the counted rows: a writer at work adds to it as we read.
   void JudgeTail(bool held);
+  // The index's disagreement that only an unfinished commit's key makes,
+  // its row there past the count: a warning, as the row alone is.
+  void ForgiveUnfinishedCommit(const IndexComparison* comparison);
   // A pack's temporaries, unless a writer is packing right now.
   void FindPackLeftovers(bool held);
   // The index findings, read again while a writer holds the table and
@@ -175,7 +251,6 @@ class TableCheck {
 
   const std::string& index_path() const { return index_path_; }
   const TableFile& table() const { return *table_; }
-  bool held_before() const { return held_before_; }
   std::vector<TableFinding>* index_findings() { return &index_findings_; }
 
  private:
@@ -193,9 +268,10 @@ class TableCheck {
 };
 
 bool TableCheck::OpenData(Status* result) {
-  *result = TableFile::Open(data_path_.c_str(), &table_);
+  std::string unsound;
+  *result = TableFile::Open(data_path_.c_str(), &table_, &unsound);
   if (result->code() == system_error::kInvalidData) {
-    Report(TableFinding::kError, "not a sound data file (header, field descriptors or record length)");
+    Report(TableFinding::kError, "not a sound data file" + (unsound.empty() ? std::string() : ": " + unsound));
     *result = Status();
     return false;
   }
@@ -213,6 +289,16 @@ bool TableCheck::OpenData(Status* result) {
     Report(TableFinding::kWarning, counts + " (its writer's rows not there yet)");
   }
   return true;
+}
+
+void TableCheck::Compare(IndexComparison* comparison, uint32_t later) {
+  if (comparison == nullptr) return;
+  comparison->AllowLater(later);
+  std::string why;
+  if (!comparison->Agrees(&why)) {
+    index_findings_.push_back(
+        TableFinding{TableFinding::kError, index_path_, DisagreementWords(why)});
+  }
 }
 
 bool TableCheck::ReadTail() {
@@ -236,11 +322,6 @@ bool TableCheck::ReadRows(TableCheckHandler* handler, IndexComparison* compariso
     if (comparison != nullptr) comparison->Record(r, record);
     if (handler != nullptr) handler->Record(r, record);
   }
-  std::string why;
-  if (comparison != nullptr && !comparison->Agrees(&why)) {
-    index_findings_.push_back(
-        TableFinding{TableFinding::kError, index_path_, DisagreementWords(why)});
-  }
   return true;
 }
 
@@ -260,6 +341,15 @@ void TableCheck::JudgeTail(bool held) {
   } else if (!end_mark_ && table.whole()) {
     Report(TableFinding::kWarning, kEndMarkMissing);
   }
+}
+
+void TableCheck::ForgiveUnfinishedCommit(const IndexComparison* comparison) {
+  const uint64_t row = table_->record_length();
+  if (comparison == nullptr || !comparison->OnlyUnfinishedCommit() || past_ < row ||
+      past_ >= 2 * row) {
+    return;
+  }
+  for (TableFinding& f : index_findings_) f.severity = TableFinding::kWarning;
 }
 
 void TableCheck::FindPackLeftovers(bool held) {
@@ -287,28 +377,67 @@ void TableCheck::Settle(bool held, const TagDefinition* want) {
   findings_->insert(findings_->end(), index_findings_.begin(), index_findings_.end());
 }
 
+// One reading of table `name` from the moment `before`: its findings in
+// *findings, once the moment after it was probed and found the same, or
+// only grown by a writer's commits (else *steady is false and *findings
+// says nothing that holds).
+Status ReadOnce(const std::string& name, const Moment& before, std::vector<TableFinding>* findings,
+                TableCheckHandler* handler, const TagDefinition* want, bool* steady) {
+  TableCheck check(name.c_str(), findings, before.held);
+  Status result;
+  bool read = check.OpenData(&result) && check.ReadTail();
+  std::unique_ptr<IndexFile> index;
+  std::unique_ptr<IndexComparison> comparison;
+  if (read) {
+    const bool hand_rows = handler != nullptr && handler->Fields(check.table());
+    OpenIndex(check.index_path(), check.table(), want, handler, check.index_findings(), &index,
+              &comparison);
+    if ((hand_rows || comparison) &&
+        !check.ReadRows(hand_rows ? handler : nullptr, comparison.get())) {
+      read = false;
+      result = Status();
+    }
+  }
+  const Moment after = Probe(name);
+  const bool grew = !(before == after) && OnlyGrew(before, after);
+  *steady = before == after || grew;
+  if (!*steady || !read) return result;
+  // A writer that committed between the probes was at work as much as one
+  // that holds the table at either.
+  const bool held = before.held || after.held || grew;
+  const uint32_t counted = HeadCount(after.data_head);
+  check.Compare(comparison.get(), grew && counted < UINT32_MAX ? counted + 1 : 0);
+  check.JudgeTail(held);
+  check.ForgiveUnfinishedCommit(comparison.get());
+  check.FindPackLeftovers(held);
+  check.Settle(held, want);
+  return Status();
+}
+
 }  // namespace
+
+void TableCheckHandler::Again() {}
 
 Status CheckTable(const char* name, std::vector<TableFinding>* findings,
                   TableCheckHandler* handler, const TagDefinition* want) {
   if (name == nullptr) return InvalidParameter();
-  TableCheck check(name, findings);
-  Status result;
-  if (!check.OpenData(&result) || !check.ReadTail()) return result;
-  const bool hand_rows = handler != nullptr && handler->Fields(check.table());
-
-  std::unique_ptr<IndexFile> index;
-  std::unique_ptr<IndexComparison> comparison;
-  OpenIndex(check.index_path(), check.table(), want, handler, check.index_findings(), &index,
-            &comparison);
-  if ((hand_rows || comparison) &&
-      !check.ReadRows(hand_rows ? handler : nullptr, comparison.get())) {
-    return Status();
+  // A table read while a writer commits would show an early count beside a
+  // later index: it is judged only as it stood at one moment, the same
+  // before its reading as after it, and read again while it moves.
+  for (int reading = 1;; ++reading) {
+    const Moment before = Probe(name);
+    std::vector<TableFinding> found;
+    bool steady = false;
+    const Status result = ReadOnce(name, before, &found, handler, want, &steady);
+    if (steady) {
+      findings->insert(findings->end(), found.begin(), found.end());
+      return result;
+    }
+    if (handler != nullptr) handler->Again();
+    if (reading == kReadings) break;
+    std::this_thread::sleep_for(kReadingPause * reading);
   }
-  const bool held = check.held_before() || HeldNow(name);
-  check.JudgeTail(held);
-  check.FindPackLeftovers(held);
-  check.Settle(held, want);
+  findings->push_back(TableFinding{TableFinding::kWarning, std::string(name) + ".dbf", kTableChanging});
   return Status();
 }
 

@@ -45,6 +45,9 @@ extern const char kStructuralFlagMissing[];  // "the structural index flag is no
 std::string PackLeftoverWords(const std::string& file);
 // The one finding on an index that changed while it was read.
 extern const char kIndexInUse[];  // "in use by another program: index not compared"
+// The one finding on a table that changed on every one of the check's
+// readings of it (a warning on its data file).
+extern const char kTableChanging[];
 
 // Checks table `name` (a path without extension) without changing, locking
 // or creating anything, and appends to *findings what it finds; none for
@@ -63,12 +66,24 @@ extern const char kIndexInUse[];  // "in use by another program: index not compa
 // once, with its key, in key order, and nothing else), are errors; a tag
 // the store cannot evaluate is a warning that it was not compared.
 //
-// Beside a writer: a table that another writer holds (TableInUse) when the
-// check starts or ends is judged by its header, its layout and the rows up
-// to the count first read; rows past the count are its writer's work in
-// progress (warnings), and so are counted rows not there yet. Its index, which the writer changes in place, is
-// read again a few times while it disagrees; when it still does, the one
-// finding on it is the warning kIndexInUse.
+// A commit cut short after its key and before its count leaves that key
+// in the index for the row past the count: with the row there, a warning
+// (UnfinishedCommitEntryWords), as the row alone is. An index whose pages
+// or links do not hold together, as a writer killed inside a page split
+// leaves it, is an error (readers walk it) told as the next writer's to
+// mend (kTreeTorn).
+//
+// Beside a writer: a table is judged only as it stood at one moment. Its
+// files' headers and sizes and whether a writer holds it (TableInUse) are
+// probed before and after each reading, and a reading between probes that
+// differ is thrown away (the handler told Again) and the table read again,
+// a bounded number of times; a table that changes on every reading gets
+// the one warning kTableChanging. A table that another writer holds at
+// either probe is judged by its header, its layout and the rows up to the
+// count read; rows past the count are its writer's work in progress
+// (warnings), and so are counted rows not there yet. Its index, which the
+// writer changes in place, is read again a few times while it disagrees;
+// when it still does, the one finding on it is the warning kIndexInUse.
 //
 // Success when the check ran (whatever it found); else the system error
 // code of a data file that cannot be opened at all (2 when it is missing),
@@ -92,6 +107,10 @@ class TableCheckHandler {
   // during the call. A record that cannot be read ends them, and is an
   // error on the data file.
   virtual void Record(uint32_t r, const char* record) = 0;
+  // What was handed since the last Fields is void: the table changed while
+  // it was read. Fields follows when it is read again; nothing more does
+  // when the check gives up on it (kTableChanging).
+  virtual void Again();
 };
 
 // The same check, telling `handler` (or none) along the way, with the tag

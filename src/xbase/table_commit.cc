@@ -198,7 +198,7 @@ Status TableState::Commit() {
     cursor_.Invalidate();
     current_record_ = nullptr;
     if (!table_->DropUncounted().ok()) can_write_ = false;
-    RebuildIndex();
+    (void)RebuildIndex();
     return s;
   }
   has_pending_ = false;

@@ -7,6 +7,7 @@
 #include "xbase/dbf/record_cursor.h"
 #include "xbase/dbf/table_file.h"
 #include "xbase/file_status.h"
+#include "xbase/table_tag.h"
 
 namespace orvanel {
 
@@ -17,6 +18,11 @@ std::string Disagreement(const char* text, uint32_t record) {
 }
 
 }  // namespace
+
+std::string UnfinishedCommitEntryWords(uint32_t record) {
+  return "an entry for record " + std::to_string(record) +
+         ", past the header's count (an unfinished commit)";
+}
 
 Status CollectEntries(const TableFile& table, const KeyRule& rule, std::vector<IndexEntry>* out) {
   out->clear();
@@ -61,7 +67,20 @@ IndexComparison::IndexComparison(const IndexFile& index, const TableFile& table,
   // Room for an entry per row, which a sound index has.
   keys_.reserve(static_cast<size_t>(rows_) * key_size_);
   Status walked = index.ForEach([&](const IndexEntry& e) {
-    if (e.record < 1 || e.record > rows_) {
+    if (e.record > rows_) {
+      // The key of a commit cut short between its key and its count: its
+      // row is past the count, and the count is what a reader trusts.
+      if (e.record == static_cast<uint64_t>(rows_) + 1 && !past_entry_) {
+        past_entry_ = true;
+      } else {
+        // Beside a writer, a later commit's; else a record the data file
+        // lacks (AllowLater decides).
+        if (first_beyond_ == 0) first_beyond_ = e.record;
+        if (e.record > last_beyond_) last_beyond_ = e.record;
+      }
+      return true;
+    }
+    if (e.record < 1) {
       walk_why_ = Disagreement("an entry for a record the data file lacks", e.record);
       return false;
     }
@@ -74,7 +93,7 @@ IndexComparison::IndexComparison(const IndexFile& index, const TableFile& table,
     keys_.append(e.key);
     return true;
   });
-  if (!walked.ok()) walk_why_ = "the tree is not sound (pages, links or key order)";
+  if (!walked.ok()) walk_why_ = kTreeTorn;
 }
 
 void IndexComparison::Record(uint32_t r, const char* record) {
@@ -110,6 +129,10 @@ bool IndexComparison::Agrees(std::string* why) const {
     *why = walk_why_;
     return false;
   }
+  if (first_beyond_ != 0 && last_beyond_ > later_) {
+    *why = Disagreement("an entry for a record the data file lacks", first_beyond_);
+    return false;
+  }
   if (handed_ != rows_) {
     *why = "the data file cannot be read";
     return false;
@@ -121,7 +144,16 @@ bool IndexComparison::Agrees(std::string* why) const {
            " rows the tag holds";
     return false;
   }
+  if (past_entry_ && later_ <= rows_) {
+    *why = UnfinishedCommitEntryWords(rows_ + 1);
+    return false;
+  }
   return true;
+}
+
+bool IndexComparison::OnlyUnfinishedCommit() const {
+  return past_entry_ && later_ <= rows_ && first_bad_ == kNone && walk_why_.empty() &&
+         first_beyond_ == 0 && handed_ == rows_ && entries_ == included_;
 }
 
 }  // namespace orvanel

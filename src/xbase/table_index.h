@@ -17,6 +17,12 @@ namespace orvanel {
 
 class TableFile;
 
+// A disagreement told in words of its own, which the check and repair
+// both use: "an entry for record 6, past the header's count (an unfinished commit)":
+// the key of a commit cut short after its key went in and before the
+// count did; a reader, which trusts the count, never meets the row.
+std::string UnfinishedCommitEntryWords(uint32_t record);
+
 // The entries the tag should hold for every record of `table`, in record
 // order. Success or the error of reading the data file.
 Status CollectEntries(const TableFile& table, const KeyRule& rule, std::vector<IndexEntry>* out);
@@ -51,6 +57,14 @@ class IndexComparison {
   // file cannot be read"). *why, when given, receives the disagreement that
   // comes first in the index's key order, as IndexAgrees tells it.
   bool Agrees(std::string* why = nullptr) const;
+  // Whether the one disagreement is an entry for the record just past the
+  // ones handed in (UnfinishedCommitEntryWords): what a commit cut short
+  // after its key leaves, when its row is there past the count.
+  bool OnlyUnfinishedCommit() const;
+  // Entries for records past the ones handed in, up to `last`, are a
+  // writer's later commits: the data file grew to `last` records while
+  // the index was read.
+  void AllowLater(uint32_t last) { later_ = last; }
 
  private:
   static constexpr uint32_t kNone = UINT32_MAX;
@@ -68,6 +82,10 @@ class IndexComparison {
   uint32_t handed_ = 0;         // records handed in
   uint32_t included_ = 0;       // of those, the ones the tag holds
   uint32_t first_bad_ = kNone;  // place + 1 of the first entry that is not its row's
+  bool past_entry_ = false;     // an entry for the record after the last
+  uint32_t first_beyond_ = 0;   // the first entry for a record past that one, 0 for none
+  uint32_t last_beyond_ = 0;    // the greatest of them
+  uint32_t later_ = 0;          // records up to which entries are later commits
   std::string bad_why_;
 };
 

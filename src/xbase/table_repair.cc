@@ -16,7 +16,9 @@ RepairOutcome RepairTable(const char* name, const TagDefinition* layout_tag) {
   if (!s.ok()) {
     outcome.error = s;
     outcome.file = data;
-    if (s.code() == system_error::kInvalidData) outcome.reason = "rows the header counts are lost";
+    if (s.code() == system_error::kInvalidData) {
+      outcome.reason = table.unsound().empty() ? "rows the header counts are lost" : table.unsound();
+    }
     return outcome;
   }
   s = table.BecomeWriter();

@@ -59,7 +59,7 @@ Status TableState::Open() {
   last_error_ = InvalidParameter();
   if (name_.empty()) return last_error_;
   std::unique_ptr<TableFile> table;
-  last_error_ = TableFile::Open(DataPath().c_str(), &table);
+  last_error_ = TableFile::Open(DataPath().c_str(), &table, &unsound_);
   // Rows the header counts and the file lacks are lost: that is damage to
   // report, not a shape to read as if it were whole.
   if (last_error_.ok() && !table->whole()) {

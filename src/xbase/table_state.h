@@ -70,6 +70,9 @@ class TableState {
   // After BecomeWriter failed: the file that could not be taken ("" when
   // both were taken and the table itself was refused).
   const std::string& failed_file() const { return failed_file_; }
+  // After Open failed with 13 for a data file whose header is unsound:
+  // what is wrong with it, in words ("" otherwise).
+  const std::string& unsound() const { return unsound_; }
   // Takes the writer role now, as a first write does.
   Status BecomeWriter();
 
@@ -155,8 +158,9 @@ class TableState {
   // The walk moves to the first live record from `r` on.
   bool SeekLive(uint32_t r);
   // Replaces the index with one built from the data file, in the held
-  // index file; on failure the table is no longer written.
-  bool RebuildIndex();
+  // index file; on failure (the system's code: a full disk, say) the table
+  // is no longer written.
+  Status RebuildIndex();
   // BecomeWriter's work once the files are held: the index and its tag,
   // then the mending. On failure nothing of this object or of the files
   // has changed. `index_existed`: whether an index file was there before
@@ -223,6 +227,7 @@ class TableState {
   bool changed_ = false;  // the writer changed a file
   std::vector<std::string> repairs_;
   std::string failed_file_;
+  std::string unsound_;
   TagDefinition tag_;
   KeyRule rule_;
   bool can_write_ = false;  // the writer, with its index in step

@@ -32,6 +32,9 @@ std::string NameList(const std::vector<std::string>& names) {
 
 const char kIndexMissing[] = "missing";
 const char kIndexUnsound[] = "not a sound compact compound index";
+const char kTreeTorn[] =
+    "its pages or their links do not hold together, as a writer killed inside a page split "
+    "leaves them; the next writer or a repair rebuilds it";
 
 std::string UnsoundWords(const IndexLayout& found) {
   std::string text = kIndexUnsound;
@@ -39,6 +42,7 @@ std::string UnsoundWords(const IndexLayout& found) {
     text += " (its directory lists " + std::to_string(found.tag_count) + " tags: " +
             NameList(found.tag_names) + ")";
   }
+  if (found.tag_read) text += std::string(": ") + kTreeTorn;
   return text;
 }
 

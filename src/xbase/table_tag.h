@@ -36,8 +36,15 @@ bool SameTag(const TagDefinition& a, const TagDefinition& b);
 // The index findings, in the words both the check and repair use.
 extern const char kIndexMissing[];  // "missing"
 extern const char kIndexUnsound[];  // "not a sound compact compound index"
+// An index whose tag was read and whose tree does not hold together
+// (pages, links or key order), as a writer killed inside a page split
+// leaves it: "its pages or their links do not hold together, as a writer
+// killed inside a page split leaves them; the next writer or a repair
+// rebuilds it".
+extern const char kTreeTorn[];
 // kIndexUnsound, naming the tags its directory lists when there are
-// several (a rebuild keeps one).
+// several (a rebuild keeps one), and followed by kTreeTorn when the tag was
+// read and its tree is what failed.
 std::string UnsoundWords(const IndexLayout& found);
 // "tag ID has keys of 8 bytes, its key field gives 5"
 std::string KeyLengthWords(const TagDefinition& tag, unsigned field_gives);

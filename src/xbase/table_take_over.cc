@@ -170,7 +170,13 @@ Status TableState::TakeOver(std::unique_ptr<TableLock>* lock, bool index_existed
   cursor_.Invalidate();
   current_record_ = nullptr;
   if (!found.rebuild.empty() || found.past_rows != 0) {
-    if (!RebuildIndex()) return AccessDenied();
+    // A rebuild that cannot be written fails with the system's reason
+    // (a full disk, say), naming the index.
+    s = RebuildIndex();
+    if (!s.ok()) {
+      failed_file_ = IndexPath();
+      return s;
+    }
     for (const std::string& why : found.rebuild) {
       repairs_.push_back("rebuilt the index (" + why + ")");
     }
@@ -178,17 +184,18 @@ Status TableState::TakeOver(std::unique_ptr<TableLock>* lock, bool index_existed
   return Status();
 }
 
-bool TableState::RebuildIndex() {
+Status TableState::RebuildIndex() {
   index_.reset();
   std::vector<IndexEntry> entries;
-  if (!CollectEntries(*table_, rule_, &entries).ok() ||
-      !IndexFile::CreateIn(lock_->index(), tag_, std::move(entries), &index_).ok()) {
+  Status s = CollectEntries(*table_, rule_, &entries);
+  if (s.ok()) s = IndexFile::CreateIn(lock_->index(), tag_, std::move(entries), &index_);
+  if (!s.ok()) {
     index_.reset();
     can_write_ = false;
-    return false;
+    return s;
   }
   changed_ = true;
-  return true;
+  return Status();
 }
 
 bool TableState::FallbackTag(const std::vector<FieldInfo>& fields, TagDefinition* tag,

@@ -24,8 +24,7 @@ TEST(CreateCatalog, MakesTheEightFilesNamedByTheServerIdentifierText) {
     bool set;
     unsigned long id;
     const char* sid;
-  } cases[] = {{true, 0x01A2, "01a2"}, {true, 0, "0000"}, {true, 0x12345, "12345"},
-               {false, 0, ""}};
+  } cases[] = {{true, 0x01A2, "01a2"}, {true, 0, "0000"}, {true, 0xFFFF, "ffff"}, {false, 0, ""}};
   for (const auto& c : cases) {
     InScratchDir dir;
     CXCatalog catalog;
@@ -34,6 +33,18 @@ TEST(CreateCatalog, MakesTheEightFilesNamedByTheServerIdentifierText) {
     EXPECT_EQ(Sorted(TableFileNames(c.sid)), ListDir(dir.path())) << c.sid;
     // Creating names no catalog: the numeric identifier stays unset.
     EXPECT_EQ(0, catalog.GetServerID());
+  }
+}
+
+// A receiver finds a catalog by four hexadecimal digits: an identifier
+// that needs five would make tables no one opens.
+TEST(CreateCatalog, RefusesAServerIdentifierAboveFourHexadecimalDigits) {
+  for (unsigned long id : {0x10000ul, 0x12345ul, 0xFFFFFFFFul}) {
+    InScratchDir dir;
+    CXCatalog catalog;
+    catalog.SetServerID(id);
+    EXPECT_EQ(0u, catalog.CreateCatalog()) << id;
+    EXPECT_TRUE(ListDir(dir.path()).empty()) << id;
   }
 }
 

@@ -27,7 +27,6 @@ TEST(LookupFile, OneLinePerServiceEntryWithTheCombinedIdentifier) {
       {0xFFFF, "All ones", 65535, "All ones\t\t\t65535\t\t\t-1\r\n"},
       // Five digits of server identifier text: only the low 16 bits count.
       {0x12345, "Wide", 1, "Wide\t\t\t1\t\t\t591724545\r\n"},
-      {0x01A2, "Tabs\tinside", 9, "Tabs\tinside\t\t\t9\t\t\t27394057\r\n"},
       {0x01A2, "", 9, "\t\t\t9\t\t\t27394057\r\n"},
   };
   InScratchDir dir;
@@ -53,8 +52,9 @@ TEST(LookupFile, WithoutServerIdentifierTextTheServerPartIsZero) {
   {
     CXCatalog catalog;
     catalog.SetDBPath(dir.path().c_str());
+    ASSERT_NE(0u, catalog.CreateCatalog());
     CXCatalogCategory entry = Category(1, 1, 300, "Plain", "");
-    catalog.Add(&entry);
+    EXPECT_EQ(1u, catalog.Add(&entry));
   }
   EXPECT_EQ("Plain\t\t\t300\t\t\t300\r\n", LookupFileBytes(dir.path()));
 }
@@ -93,17 +93,31 @@ TEST(LookupFile, ANameBeyondWhatTheRecordCanHandOutGetsNoLine) {
   EXPECT_EQ("Next\t\t\t6\t\t\t6\r\n", LookupFileBytes(dir.path()));
 }
 
-TEST(LookupFile, LineFeedsInANameReachTheFileAsTextLineEnds) {
+// A line is read back by its tabs and line ends: a service entry whose
+// name holds one is refused before anything is written, its row and its
+// line alike, and before the first line would empty the file. A category
+// that has no line keeps such a name in its row.
+TEST(LookupFile, AServiceEntryWhoseNameWouldBreakItsLineIsRefused) {
   InScratchDir dir;
+  WriteFile(dir / "svclut.txt", "from before\r\n");
   {
     CXCatalog catalog;
     catalog.SetServerID(0);
     catalog.SetDBPath(dir.path().c_str());
     ASSERT_NE(0u, catalog.CreateCatalog());
-    CXCatalogCategory entry = Category(2, 1, 5, "two\nlines\r", "");
-    catalog.Add(&entry);
+    for (const char* name : {"a\ttab", "two\nlines", "carriage\rreturn", "\t"}) {
+      CXCatalogCategory entry = Category(2, 1, 5, name, "");
+      EXPECT_EQ(0u, catalog.Add(&entry)) << name;
+    }
+    EXPECT_TRUE(ColumnNumber("CAT_0000", "ID").empty());
+    EXPECT_EQ("from before\r\n", ReadFile(dir / "svclut.txt"));
+    CXCatalogCategory node = Category(1, 0, 0, "A\tnode", "");
+    EXPECT_EQ(1u, catalog.Add(&node));
+    CXCatalogCategory plain = Category(3, 1, 6, "Plain", "");
+    EXPECT_EQ(1u, catalog.Add(&plain));
+    EXPECT_EQ((std::vector<unsigned long>{1, 3}), ColumnNumber("CAT_0000", "ID"));
   }
-  EXPECT_EQ("two\r\nlines\r\t\t\t5\t\t\t5\r\n", LookupFileBytes(dir.path()));
+  EXPECT_EQ("Plain\t\t\t6\t\t\t6\r\n", LookupFileBytes(dir.path()));
 }
 
 TEST(LookupFile, OtherCategoriesAddRowsButNoLine) {
@@ -127,8 +141,11 @@ TEST(LookupFile, OtherCategoriesAddRowsButNoLine) {
   EXPECT_EQ("", LookupFileBytes(dir.path()));
 }
 
-TEST(LookupFile, AServiceEntryWhoseRowFailsStillGetsItsLine) {
+// A line names a row of the category table: an entry whose row was not
+// committed gets none, though the first category still begins the file.
+TEST(LookupFile, AServiceEntryWhoseRowFailsGetsNoLine) {
   InScratchDir dir;
+  WriteFile(dir / "svclut.txt", "from before\r\n");
   {
     CXCatalog catalog;  // no table open: every row fails
     catalog.SetServerID(0x0012);
@@ -137,7 +154,8 @@ TEST(LookupFile, AServiceEntryWhoseRowFailsStillGetsItsLine) {
     EXPECT_EQ(0u, catalog.Add(&entry));
     EXPECT_EQ(0u, catalog.Add(static_cast<CXCatalogCategory*>(nullptr)));
   }
-  EXPECT_EQ("News\t\t\t5\t\t\t1179653\r\n", LookupFileBytes(dir.path()));
+  EXPECT_TRUE(FileExists(dir / "svclut.txt"));
+  EXPECT_EQ("", LookupFileBytes(dir.path()));
 }
 
 // The file belongs to the category table's writer: an object whose row was

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -221,9 +222,17 @@ TEST(OpenCatalog, StopsAtTheFirstTableThatDoesNotOpen) {
   }
 }
 
-TEST(OpenCatalog, ACatalogCreatedUnderFiveDigitsIsNotOpened) {
+// Tables named with five digits, as no CreateCatalog makes them.
+TEST(OpenCatalog, ACatalogUnderFiveDigitsIsNotOpened) {
   ScratchDir dir;
-  MakeCatalog(dir.path(), 0x12345);
+  MakeCatalog(dir.path(), 0x1234);
+  for (const std::string& file : ListDir(dir.path())) {
+    const size_t digits = file.find("1234");
+    if (digits == std::string::npos) continue;
+    std::string renamed = file;
+    renamed.insert(digits + 4, "5");
+    ASSERT_EQ(0, std::rename((dir / file).c_str(), (dir / renamed).c_str())) << file;
+  }
   CXCatalog catalog;
   catalog.SetCatalogPath(dir.path().c_str());
   EXPECT_NE(1u, catalog.OpenCatalog());

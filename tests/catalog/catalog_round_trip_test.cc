@@ -23,7 +23,7 @@ const ServiceValues kServices[] = {
 const CategoryValues kCategories[] = {
     {0, 0, 0, "", ""},
     {1, 0, 0, "News", "news.htm"},
-    {65535, 65535, 65535, "Weather\tand more", "weather.txt"},
+    {65535, 65535, 65535, "Weather and more", "weather.txt"},
     {3, 1, 7, "Sports", "sports.htm"},
 };
 

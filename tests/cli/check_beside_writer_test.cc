@@ -81,6 +81,66 @@ TEST_P(CheckBesideWriter, NoRunReportsAnError) {
   EXPECT_EQ(std::string::npos, after.out.find("BRDC0012.")) << after.out;
 }
 
+// A writer of short runs, each opening the catalog, adding a few rows and
+// closing it, in a loop: a run may begin and end while check reads a table,
+// between any two of its probes. No run of check reports an error; a table
+// that changed on every reading is one warning.
+class CheckBesideShortRuns : public ::testing::TestWithParam<int> {};
+
+TEST_P(CheckBesideShortRuns, NoRunReportsAnError) {
+  const int rows_a_run = GetParam();
+  ScratchDir scratch;
+  const std::string db = scratch / "db";
+  Outcome made = RunOrvanel({"create", "--db", db, ExamplesDir() + "/catalog.json"});
+  ASSERT_EQ(0, made.status) << made.err;
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> runs_done{0};
+  std::thread writer([&] {
+    unsigned short id = 1000;
+    while (!stop && id < 60000) {
+      CXCatalog catalog;
+      catalog.SetCatalogPath(db.c_str());
+      catalog.SetDBPath(db.c_str());
+      if (catalog.OpenCatalog() != 1) continue;
+      for (int k = 0; k < rows_a_run; ++k) {
+        CXBroadcaster b = Broadcaster(id++, "RUN");
+        CXDataPath p = DataPath(id, 1, 2);
+        catalog.Add(&b);
+        catalog.Add(&p);
+      }
+      catalog.CloseCatalog();
+      ++runs_done;
+    }
+  });
+  for (int wait = 0; runs_done == 0 && wait < 5000; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const int runs = OnWindows() ? 20 : 120;
+  int errors = 0, not_judged = 0;
+  for (int r = 0; r < runs; ++r) {
+    Outcome check = RunOrvanel({"check", db});
+    not_judged += check.out.find("not judged") != std::string::npos ? 1 : 0;
+    if (check.status != 0 || check.out.find("error: ") != std::string::npos) {
+      ++errors;
+      ADD_FAILURE() << "run " << r << ", after " << runs_done << " runs of the writer:\n"
+                    << check.out << check.err;
+    }
+  }
+  std::printf("%d runs of check beside %d runs of a writer of %d rows a run; %d gave up on a table\n",
+              runs, runs_done.load(), rows_a_run, not_judged);
+  stop = true;
+  writer.join();
+  EXPECT_EQ(0, errors);
+  EXPECT_GT(runs_done, runs / 4) << "too few runs of the writer beside check to mean much";
+  Outcome after = RunOrvanel({"check", db});
+  EXPECT_EQ(0, after.status) << after.out;
+  EXPECT_EQ(std::string::npos, after.out.find("BRDC0012.")) << after.out;
+  EXPECT_EQ(std::string::npos, after.out.find("DPAT0012.")) << after.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(RowsARun, CheckBesideShortRuns, ::testing::Values(1, 3, 5));
+
 // An engine's writer may raise the count before its row is there: beside
 // it that is its work in progress, on a table no one writes rows lost.
 TEST(CheckBesideAnEngine, ACountedRowNotThereYetIsAWarningWhileTheTableIsHeld) {

@@ -106,8 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
                  Overwrite(db + "/CAT_0012.dbf", 10, std::string(1, '\0'));
                },
                true,
-               "error: CAT_0012: the data file CAT_0012.dbf: not a sound data file (header, field "
-               "descriptors or record length)"},
+               "error: CAT_0012: the data file CAT_0012.dbf: not a sound data file: its header is "
+               "unsound: record length 256, its fields give 300"},
         Damage{"RowsLost", "", "",
                [](const std::string& db) {
                  std::string file = ReadFile(db + "/SVC_0012.dbf");

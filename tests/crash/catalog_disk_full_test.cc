@@ -182,7 +182,11 @@ TEST(CatalogLookupFileOnADiskInTrouble, PackagingRefusesWhileLinesAreMissing) {
     WriteFile(scratch / "Catalog/CTLG0012.exe", "previous program");
     WriteFile(scratch / "out/CTLG0012.exe", "previous program");
 
-    InDirectory in(db);
+    // The tables on a disk of their own, so that their rows are committed
+    // while only the lookup file is in trouble: a line goes with a row.
+    const std::string tables = scratch / "tables";
+    fs::create_directories(tables);
+    InDirectory in(tables);
     CXCatalog catalog;
     catalog.SetServerID(0x12);
     catalog.SetDBPath(db.c_str());
@@ -192,10 +196,10 @@ TEST(CatalogLookupFileOnADiskInTrouble, PackagingRefusesWhileLinesAreMissing) {
     CXCatalogCategory first = Category(1, 1, 1, "Before the trouble", "");
     catalog.Add(&first);  // opens the lookup file
     if (c.trouble == kReadOnly) {
-      // The lookup file is made anew by the first category after packaging.
+      // The lookup file is made anew by the first category after packaging,
+      // which closes it: no file of the disk is open for writing then.
       char ignored[512];
       catalog.CompressCatalog(ignored, sizeof ignored);
-      catalog.CloseCatalog();  // no file may be open for writing then
       ASSERT_TRUE(disk->SetReadOnly(true));
     } else {
       FillDisk(db, "filler");
@@ -204,9 +208,15 @@ TEST(CatalogLookupFileOnADiskInTrouble, PackagingRefusesWhileLinesAreMissing) {
       CXCatalogCategory entry =
           Category(static_cast<unsigned short>(10 + n), 1, static_cast<unsigned short>(10 + n),
                    "A service entry with a name of some length", "");
-      catalog.Add(&entry);
+      EXPECT_EQ(1u, catalog.Add(&entry));
     }
-    if (c.trouble == kFullThenRoom) fs::remove(db + "/filler");
+    if (c.trouble == kFullThenRoom) {
+      fs::remove(db + "/filler");
+      // Packaging takes the tables from the database path.
+      for (const auto& entry : fs::directory_iterator(tables)) {
+        fs::copy_file(entry.path(), fs::path(db) / entry.path().filename());
+      }
+    }
 
     const std::vector<std::string> outputs = {scratch / "Catalog/svclut.txt",
                                               scratch / "Catalog/CTLG0012.exe",

@@ -71,6 +71,16 @@ void WritePreviousOutputs(const CatalogRoot& root) {
 }
 
 // No output directory may keep a temporary copy.
+// `catalog`'s tables created, open and empty, in `dir` (made here), so
+// that its rows are committed wherever its database path points.
+void CreateTablesIn(const std::string& dir, CXCatalog* catalog) {
+  const fs::path back = fs::current_path();
+  fs::create_directories(Disk(dir));
+  fs::current_path(Disk(dir));
+  EXPECT_NE(0u, catalog->CreateCatalog());
+  fs::current_path(back);
+}
+
 void ExpectNoPartialCopies(const CatalogRoot& root) {
   for (const std::string& dir : {root.outputs(), root.out()}) {
     if (!fs::is_directory(Disk(dir))) continue;
@@ -733,10 +743,11 @@ TEST(CompressCatalog, TheEarliestRefusalIsReported) {
     root.Ready(&catalog);
     if (c.lines_missing) {
       // The lookup file cannot be made where the database path does not
-      // exist: the line is missing.
+      // exist: the line of a row that was committed is missing.
+      CreateTablesIn(root.work() + "-tables", &catalog);
       catalog.SetDBPath((root.root() + "\\absent").c_str());
       CXCatalogCategory entry = orvanel_test::Category(2, 1, 5, "Lost", "");
-      catalog.Add(&entry);
+      EXPECT_EQ(1u, catalog.Add(&entry));
       catalog.SetDBPath(root.db().c_str());
     }
     if (c.no_root) catalog.SetDBPath("db");
@@ -791,10 +802,11 @@ TEST(CompressCatalog, RefusesWhileALookupLineIsMissing) {
   fs::remove(Disk(root.db() + "\\svclut.txt"));
   CXCatalog catalog;
   root.Configure(&catalog);
+  CreateTablesIn(root.work() + "-tables", &catalog);
   const std::string absent = root.root() + "\\absent";
   catalog.SetDBPath(absent.c_str());
   CXCatalogCategory lost = orvanel_test::Category(2, 1, 5, "Lost", "");
-  EXPECT_EQ(0u, catalog.Add(&lost));  // no table open; the result is the row's
+  EXPECT_EQ(1u, catalog.Add(&lost));  // the row is committed; its line is lost
   // The next category makes the file, without the lost line.
   catalog.SetDBPath(root.db().c_str());
   CXCatalogCategory kept = orvanel_test::Category(3, 1, 6, "Kept", "");

@@ -43,7 +43,7 @@ const ServiceValues kServices[] = {
 const CategoryValues kCategories[] = {
     {1, 0, 0, "Root", "root.htm"},
     {2, 1, 5, "News", "news.htm"},
-    {3, 1, 6, "Sport\tand more", "sport.htm"},
+    {3, 1, 6, "Sport and more", "sport.htm"},
 };
 
 class FilledCatalog : public ::testing::Test {
@@ -81,7 +81,7 @@ class FilledCatalog : public ::testing::Test {
 
 TEST_F(FilledCatalog, TheLookupFileIsCompleteInTheOutputs) {
   // Server 0x0012 and service 5 give 0x00120005, and so on.
-  EXPECT_EQ("News\t\t\t5\t\t\t1179653\r\nSport\tand more\t\t\t6\t\t\t1179654\r\n",
+  EXPECT_EQ("News\t\t\t5\t\t\t1179653\r\nSport and more\t\t\t6\t\t\t1179654\r\n",
             ReadFile(Disk(root_.outputs() + "\\svclut.txt")));
 }
 

@@ -14,6 +14,7 @@
 #include "xbase/cdx/index_file.h"
 #include "xbase/dbf/table_file.h"
 #include "xbase/table_check_helper.h"
+#include "xbase/table_tag.h"
 #include "xbase/table_repair.h"
 #include "xbase/table_store.h"
 
@@ -140,6 +141,74 @@ TEST(TableCheck, ReportsWhatIsWrongChangesNothingAndTheWriterMendsTheMendable) {
     findings.clear();
     ASSERT_EQ(0u, orvanel::CheckTable(name.c_str(), &findings).code());
     EXPECT_TRUE(findings.empty()) << "after the repair:\n" << Describe(findings);
+  }
+}
+
+// What an interrupted writer leaves, told as what it is and mended by the
+// next writer, in the same words: a commit cut short after its key went
+// in and before its count did (the state of a count lowered by one), and a
+// page split cut short with a new leaf linked on one side only.
+TEST(TableCheck, WhatAKilledWriterLeavesIsToldAsSuchAndRepairMendsIt) {
+  ScratchDir dir;
+  const Files six = SoundTable(dir, 6);
+  // Enough rows for several leaves.
+  const Files many = SoundTable(dir, 600);
+  Files torn_commit = six;
+  torn_commit.dbf[4] = 5;
+  Files torn_split = many;
+  // The first leaf that has a right neighbour loses its link to it.
+  bool cut = false;
+  for (size_t page = 1024; page + 512 <= torn_split.cdx.size() && !cut; page += 512) {
+    const auto attributes = static_cast<unsigned char>(torn_split.cdx[page]);
+    const std::string right = torn_split.cdx.substr(page + 8, 4);
+    if ((attributes & 2) != 0 && right != std::string(4, '\xff')) {
+      torn_split.cdx.replace(page + 8, 4, std::string(4, '\xff'));
+      cut = true;
+    }
+  }
+  ASSERT_TRUE(cut);
+  const struct {
+    const char* what;
+    const Files& files;
+    std::vector<std::string> findings;  // "error" or "warning", the file's extension, the text
+    std::vector<std::string> repairs;
+    uint32_t rows_after;
+  } cases[] = {
+      {"a commit cut short after its key",
+       torn_commit,
+       {"warning .dbf: 16 bytes past the header's count (an unfinished commit)",
+        "warning .cdx: disagrees with the data file: an entry for record 6, past the header's "
+        "count (an unfinished commit)"},
+       {"dropped 16 bytes past the header's count (an unfinished commit)",
+        "rebuilt the index (disagrees with the data file: an entry for record 6, past the "
+        "header's count (an unfinished commit))"},
+       5},
+      {"a page split cut short",
+       torn_split,
+       {std::string("error .cdx: not a sound compact compound index: ") + orvanel::kTreeTorn},
+       {std::string("rebuilt the index (not a sound compact compound index: ") +
+        orvanel::kTreeTorn + ")"},
+       600},
+  };
+  const std::string name = dir / "T";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Install(name, c.files);
+    std::vector<TableFinding> findings;
+    ASSERT_TRUE(orvanel::CheckTable(name.c_str(), &findings).ok());
+    std::vector<std::string> told;
+    for (const TableFinding& f : findings) {
+      told.push_back(std::string(f.severity == TableFinding::kError ? "error " : "warning ") +
+                     f.file.substr(f.file.size() - 4) + ": " + f.text);
+    }
+    EXPECT_EQ(c.findings, told);
+    std::vector<std::string> repairs;
+    ASSERT_TRUE(orvanel::RepairTable(name.c_str(), &repairs).ok());
+    EXPECT_EQ(c.repairs, repairs);
+    findings.clear();
+    ASSERT_TRUE(orvanel::CheckTable(name.c_str(), &findings).ok());
+    EXPECT_TRUE(findings.empty()) << Describe(findings);
+    EXPECT_EQ(c.rows_after, WalkTable(name, {"ID"}).size());
   }
 }
 

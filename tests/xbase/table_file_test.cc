@@ -10,6 +10,8 @@
 
 #include "support/test_support.h"
 #include "xbase/dbf_builder_helper.h"
+#include "xbase/dbf/table_file.h"
+#include "xbase/table_check.h"
 #include "xbase/table_check_helper.h"
 #include "xbase/table_repair.h"
 #include "xbase/table_store.h"
@@ -125,7 +127,6 @@ TEST(TableFileTest, OtherWritersLayoutsOpen) {
       {"no displacements, no code page", DbfLayout().NoDisplacements().CodePage(0), true},
       {"no index flag", DbfLayout().Flags(0), true},
       {"no end mark", DbfLayout().NoEndMark(), true},
-      {"descriptors fill the header", DbfLayout().NoTerminator(), true},
       {"visual backlink", DbfLayout().Version(0x30).Extra(263), false},
       {"memo version", DbfLayout().Version(0x83), false},
       {"foxpro memo version", DbfLayout().Version(0xF5), false},
@@ -152,6 +153,58 @@ TEST(TableFileTest, OtherWritersLayoutsOpen) {
     EXPECT_EQ(1, dbf.bytes[28] & 1) << "structural index flag";
     EXPECT_EQ(dbf.header_length + 4u * dbf.record_length + 1, dbf.bytes.size());
   }
+}
+
+// A header that does not say where its own rows begin, or how long they
+// are, would have every row read shifted: such a file is refused, by the
+// store's open and its check alike, with what is wrong in words.
+TEST(TableFileTest, HeadersThatMisplaceTheRowsAreRefused) {
+  const std::vector<DbfFieldSpec> fields = {{"id", 'N', 5, 0}, {"name", 'C', 6, 0}};
+  const std::vector<std::string> rows = {"     1alpha ", "     2beta  "};
+  const int laid_out = 32 + 2 * 32 + 1;
+  const struct {
+    const char* what;
+    DbfLayout layout;
+    const char* says;
+  } cases[] = {
+      {"one byte short", DbfLayout().HeaderLength(laid_out - 1),
+       "header length 96, but its 2 field descriptors have no terminator within it"},
+      {"no terminator", DbfLayout().NoTerminator(),
+       "header length 96, but its 2 field descriptors have no terminator within it"},
+      {"two bytes long", DbfLayout().HeaderLength(laid_out + 2),
+       "header length 99, its 2 field descriptors and the terminator give 97"},
+      {"past the file's end", DbfLayout().HeaderLength(laid_out + 32),
+       "header length 129 is past the file's end (122 bytes)"},
+      {"record length off", DbfLayout().RecordLength(13), "record length 13, its fields give 12"},
+      {"unknown version", DbfLayout().Version(0x02), "version byte 0x02 is not that of a dBASE III-shaped table"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    const std::string name = dir / "T";
+    WriteFile(name + ".dbf", BuildDbf(c.layout, fields, rows));
+    std::unique_ptr<orvanel::TableFile> table;
+    std::string unsound;
+    EXPECT_EQ(13u, orvanel::TableFile::Open((name + ".dbf").c_str(), &table, &unsound).code());
+    EXPECT_EQ("its header is unsound: " + std::string(c.says), unsound);
+    CXDataBaseL db;
+    db.SetTableName(name.c_str());
+    EXPECT_EQ(13u, db.OpenTable());
+    std::vector<orvanel::TableFinding> findings;
+    ASSERT_TRUE(orvanel::CheckTable(name.c_str(), &findings).ok());
+    ASSERT_EQ(1u, findings.size());
+    EXPECT_EQ(orvanel::TableFinding::kError, findings[0].severity);
+    EXPECT_EQ("not a sound data file: " + unsound, findings[0].text);
+  }
+  // Enciphered rows (dBASE IV's mark) are not rows to read.
+  ScratchDir dir;
+  const std::string name = dir / "T";
+  std::string file = BuildDbf(DbfLayout(), fields, rows);
+  file[15] = 1;
+  WriteFile(name + ".dbf", file);
+  CXDataBaseL db;
+  db.SetTableName(name.c_str());
+  EXPECT_EQ(13u, db.OpenTable());
 }
 
 TEST(TableFileTest, BinaryFieldsOfVisualTablesAreNotReadAsText) {

@@ -175,6 +175,34 @@ class Checker {
     // The tag is the store's to hold against the layout (CatalogTag).
     void Index(const orvanel::IndexLayout&) override {}
 
+    // The table changed while it was read: what it gave is forgotten, and
+    // until Fields comes again its rows count as not read.
+    void Again() override {
+      found.clear();
+      readable = false;
+      read = true;
+      fields_.clear();
+      checker_->records_[t_].clear();
+      CatalogReferences& refs = checker_->references_;
+      switch (t_) {
+        case kCategories:
+          refs.categories.clear();
+          checker_->lookup_.reset();
+          break;
+        case kServices:
+          refs.services.clear();
+          refs.service_paths.clear();
+          checker_->addresses_.clear();
+          break;
+        case kBroadcasters:
+          refs.broadcasters.clear();
+          break;
+        case kDataPaths:
+          refs.data_paths.clear();
+          break;
+      }
+    }
+
     void Record(uint32_t r, const char* row) override {
       if (row[0] == '*') return;
       const uint32_t record = r + 1;

@@ -107,11 +107,7 @@ class Swap {
       f->new_claim.Release();
       f->old_claim.Release();
     }
-#ifdef _WIN32
-    marker_.Close();  // Windows removes no file open without sharing deletion
-#endif
-    db_.Remove(marker_.name());
-    marker_.Close();
+    orvanel::zip::RemoveHeldMark(db_, &marker_, marker_.name());
   }
 
  private:
@@ -207,16 +203,10 @@ class Swap {
 
   [[noreturn]] void Fail(const Swapped& failed) {
     const std::string why = ErrnoText(errno);
-    // Undone backward, under a marker that says so, should this be
+    // Undone backward, under the mark renamed to say so, should this be
     // interrupted too.
-    // The mark keeps its moves under its new name, in one step.
     char rollback[320] = {};
-    db_.FreshName("rollback", rollback, sizeof rollback);
-#ifdef _WIN32
-    marker_.Close();  // Windows renames no file open without sharing deletion
-#endif
-    if (!db_.Rename(marker_.name(), rollback)) rollback[0] = '\0';
-    db_.Sync();
+    orvanel::zip::TurnToRollback(db_, &marker_, rollback, sizeof rollback);
     bool all_back = true;
     for (auto it = files_.rbegin(); it != files_.rend(); ++it) {
       Swapped& f = **it;
@@ -225,7 +215,9 @@ class Swap {
         all_back = all_back && db_.KindOf(f.kept) == EntryKind::kMissing;
       }
     }
-    if (all_back) db_.Remove(rollback[0] != '\0' ? rollback : marker_.name());
+    if (all_back) {
+      orvanel::zip::RemoveHeldMark(db_, &marker_, rollback[0] != '\0' ? rollback : marker_.name());
+    }
     marker_.Close();
     Failed("cannot replace " + PathText(db_path_ / failed.name) + ": " + why +
            (all_back ? "; every file was left as it was"

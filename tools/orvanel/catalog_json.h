@@ -17,22 +17,24 @@
 #ifndef ORVANEL_TOOLS_ORVANEL_CATALOG_JSON_H_
 #define ORVANEL_TOOLS_ORVANEL_CATALOG_JSON_H_
 
-#include <map>
+#include <memory>
 #include <string>
 
 #include "catalog_model.h"
+#include "json_value.h"
 
 namespace orvanel_cli {
 
 struct Description {
   Catalog catalog;
   bool has_server = false;  // "server" was given
-  // Where each record and each of its fields starts in the text, as
-  // ":LINE:COLUMN", by the path JsonPath (catalog_references.h) gives it:
-  // "services[2]", "services[2].dataPaths[1]".
-  std::map<std::string, std::string> places;
+  // The text as read, kept for the places of what is found in it later.
+  std::shared_ptr<const JsonValue> json;
 
-  // The place of `path`, or of the record it lies in; "" for none.
+  // Where the value at `path` starts in the text, as ":LINE:COLUMN", by the
+  // path JsonPath (catalog_references.h) gives it ("services[2]",
+  // "services[2].dataPaths[1]"); the record's place when the field is not
+  // written out; "" for none.
   std::string PlaceOf(const std::string& path) const;
 };
 

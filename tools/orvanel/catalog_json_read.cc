@@ -4,7 +4,7 @@
 // twice: the line and column, and the record and field.
 
 #include <algorithm>
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -203,25 +203,6 @@ void ReadTable(const JsonValue& root, const char* table, const std::string& sour
   }
 }
 
-// The places of every record of the description and of their fields.
-void NotePlaces(const JsonValue& root, std::map<std::string, std::string>* places) {
-  for (const auto& table : root.members) {
-    if (table.second.kind != JsonValue::kArray) continue;
-    for (size_t i = 0; i < table.second.items.size(); ++i) {
-      const JsonValue& record = table.second.items[i];
-      const std::string path = table.first + "[" + std::to_string(i) + "]";
-      (*places)[path] = record.Position();
-      for (const auto& field : record.members) {
-        (*places)[path + "." + field.first] = field.second.Position();
-        for (size_t k = 0; k < field.second.items.size(); ++k) {
-          (*places)[path + "." + field.first + "[" + std::to_string(k) + "]"] =
-              field.second.items[k].Position();
-        }
-      }
-    }
-  }
-}
-
 const uint32_t kZero = 0;
 const uint32_t kDefaultLinkType = 1;
 
@@ -238,9 +219,10 @@ uint16_t OptionalId(const Record& record, const char* field) {
 }  // namespace
 
 Description ReadCatalogJson(const std::string& text, const std::string& source) {
-  JsonValue root = ParseJson(text, source);
+  auto json = std::make_shared<JsonValue>(ParseJson(text, source));
+  const JsonValue& root = *json;
   Description description;
-  NotePlaces(root, &description.places);
+  description.json = json;
   Catalog& catalog = description.catalog;
   Record top(root, source, "", {"server", "broadcasters", "dataPaths", "services", "categories"});
   if (top.Has("server")) {
@@ -292,12 +274,27 @@ Description ReadCatalogJson(const std::string& text, const std::string& source) 
 }
 
 std::string Description::PlaceOf(const std::string& path) const {
-  auto found = places.find(path);
-  if (found != places.end()) return found->second;
-  const size_t dot = path.find('.');
-  if (dot == std::string::npos) return "";
-  found = places.find(path.substr(0, dot));
-  return found == places.end() ? "" : found->second;
+  // "table[i]", then ".field", then "[k]": each step down, as far as the
+  // text has it.
+  const JsonValue* at = json.get();
+  const JsonValue* place = nullptr;
+  size_t i = 0;
+  while (at != nullptr && i < path.size()) {
+    if (path[i] == '[') {
+      const size_t end = path.find(']', i);
+      if (end == std::string::npos || at->kind != JsonValue::kArray) break;
+      const size_t k = std::stoul(path.substr(i + 1, end - i - 1));
+      at = k < at->items.size() ? &at->items[k] : nullptr;
+      i = end + 1;
+    } else {
+      if (path[i] == '.') ++i;
+      const size_t end = path.find_first_of(".[", i);
+      at = at->kind == JsonValue::kObject ? at->Find(path.substr(i, end - i)) : nullptr;
+      i = end == std::string::npos ? path.size() : end;
+    }
+    if (at != nullptr) place = at;
+  }
+  return place == nullptr || place == json.get() ? "" : place->Position();
 }
 
 }  // namespace orvanel_cli

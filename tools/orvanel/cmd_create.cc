@@ -130,6 +130,7 @@ int RunCreate(const std::vector<std::string>& words) {
     UsageError("--strict and --no-check contradict each other");
   }
   JudgeReferences(description, source, args.Has("strict"), args.Has("no-check"));
+  description.json.reset();  // its places were for the findings alone
   const uint16_t sid = description.catalog.server;
   const std::vector<uint16_t> beside =
       JudgeDirectory(db, sid, args.Has("force"), args.Has("beside"));

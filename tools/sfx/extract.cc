@@ -553,17 +553,11 @@ class Extraction {
   }
 
   bool Fail() {
-    // Undone backward, under a marker that says so, should this be
+    // Undone backward, under the mark renamed to say so, should this be
     // interrupted too.
-    // The mark keeps its moves under its new name, in one step.
     char rollback[320] = {};
     if (marker_.name()[0] != '\0') {
-      root_.FreshName("rollback", rollback, sizeof rollback);
-#ifdef _WIN32
-      marker_.Close();  // Windows renames no file open without sharing deletion
-#endif
-      if (!root_.Rename(marker_.name(), rollback)) rollback[0] = '\0';
-      root_.Sync();
+      zip::TurnToRollback(root_, &marker_, rollback, sizeof rollback);
     }
     for (size_t i = dir_.size(); i-- > 0;) {
       Slot& s = slots_[i];
@@ -575,12 +569,9 @@ class Extraction {
       s.old_claim.Release();
     }
     RemoveMadeDirectories();
-    if (rollback[0] != '\0') {
-      root_.Remove(rollback);
-    } else if (marker_.name()[0] != '\0') {
-      root_.Remove(marker_.name());
+    if (marker_.name()[0] != '\0') {
+      zip::RemoveHeldMark(root_, &marker_, rollback[0] != '\0' ? rollback : marker_.name());
     }
-    marker_.Close();
     return false;
   }
 
@@ -631,11 +622,7 @@ class Extraction {
       s.staged.Close();
       s.old_claim.Release();
     }
-#ifdef _WIN32
-    marker_.Close();
-#endif
-    root_.Remove(marker_.name());
-    marker_.Close();
+    zip::RemoveHeldMark(root_, &marker_, marker_.name());
   }
 
   zip::ByteSource* source_;

@@ -245,6 +245,24 @@ bool CommitMark::Parse(const char* text, size_t n) {
   return false;
 }
 
+void TurnToRollback(const Dir& dir, FreshFile* mark, char* rollback, size_t size) {
+  dir.FreshName("rollback", rollback, size);
+#ifdef _WIN32
+  mark->Close();  // Windows renames no file open without sharing deletion
+#endif
+  if (!dir.Rename(mark->name(), rollback)) rollback[0] = '\0';
+  dir.Sync();
+}
+
+bool RemoveHeldMark(const Dir& dir, FreshFile* mark, const char* name) {
+#ifdef _WIN32
+  mark->Close();  // Windows removes no file open without sharing deletion
+#endif
+  const bool removed = dir.Remove(name);
+  mark->Close();
+  return removed;
+}
+
 bool ReadMarkFile(const Dir& dir, const char* name, char** text, size_t* n) {
   return dir.ReadWhole(name, kMaxMark, text, n);
 }

@@ -65,6 +65,16 @@ class CommitMark {
   size_t count_ = 0;
 };
 
+// The held mark of a replacement that fails part way, renamed in one step
+// to a fresh ".orvanel-rollback-..." name in dir, its moves kept, so that
+// an interruption of the undoing is settled back; the new name goes to
+// rollback ("" when the rename failed).
+void TurnToRollback(const Dir& dir, FreshFile* mark, char* rollback, size_t size);
+
+// Removes the mark named name in dir that this process holds in *mark, and
+// lets go of it.
+bool RemoveHeldMark(const Dir& dir, FreshFile* mark, const char* name);
+
 // The mark named name in dir, read never through a link and without
 // waiting: false when it is no regular file, holds more than a mark can
 // or cannot be read. *text is from malloc (the caller frees it).

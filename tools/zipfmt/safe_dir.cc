@@ -502,27 +502,19 @@ bool Dir::List(void (*each)(void*, const char*), void* context) const {
   return true;
 }
 
-bool Dir::CreateFreshBelow(const Dir& parent, const char* tag, char* name,
-                           size_t size) {
-  Close();
-  for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    if (!MakeRandomName(tag, name, size)) {
-      errno = EIO;
-      return false;
-    }
-    WideIn w(parent.path(), name);
-    if (w.get() == nullptr) return false;
-    if (CreateDirectoryW(w.get(), nullptr)) {
-      return OpenBelow(parent, name, std::strlen(name), false, nullptr);
-    }
-    if (GetLastError() != ERROR_ALREADY_EXISTS) {
-      SetErrno(GetLastError());
-      return false;
-    }
-  }
-  errno = EEXIST;
+namespace {
+
+// Makes the directory name in parent, readable by its owner alone where
+// the system says so; false with errno EEXIST when the name is taken.
+bool MakeOwnDirectory(const Dir& parent, const char* name) {
+  WideIn w(parent.path(), name);
+  if (w.get() == nullptr) return false;
+  if (CreateDirectoryW(w.get(), nullptr)) return true;
+  SetErrno(GetLastError());
   return false;
 }
+
+}  // namespace
 
 bool Dir::Enter() const {
   // The handle keeps the directory from being renamed away while it is
@@ -687,23 +679,13 @@ bool Dir::List(void (*each)(void*, const char*), void* context) const {
   return ok;
 }
 
-bool Dir::CreateFreshBelow(const Dir& parent, const char* tag, char* name,
-                           size_t size) {
-  Close();
-  for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    if (!MakeRandomName(tag, name, size)) {
-      errno = EIO;
-      return false;
-    }
-    if (mkdirat(static_cast<int>(parent.handle_), name, 0700) == 0) {
-      return OpenBelow(parent, name, std::strlen(name), false, nullptr) &&
-             HoldAsOwn();
-    }
-    if (errno != EEXIST) return false;
-  }
-  errno = EEXIST;
-  return false;
+namespace {
+
+bool MakeOwnDirectory(const Dir& parent, const char* name) {
+  return mkdirat(static_cast<int>(parent.native()), name, 0700) == 0;
 }
+
+}  // namespace
 
 bool Dir::Enter() const { return fchdir(static_cast<int>(handle_)) == 0; }
 
@@ -877,6 +859,24 @@ void Dir::TakeFrom(Dir* other) {
   path_ = other->path_;
   other->handle_ = -1;
   other->path_ = nullptr;
+}
+
+bool Dir::CreateFreshBelow(const Dir& parent, const char* tag, char* name,
+                           size_t size) {
+  Close();
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    if (!MakeRandomName(tag, name, size)) {
+      errno = EIO;
+      return false;
+    }
+    if (MakeOwnDirectory(parent, name)) {
+      return OpenBelow(parent, name, std::strlen(name), false, nullptr) &&
+             HoldAsOwn();
+    }
+    if (errno != EEXIST) return false;
+  }
+  errno = EEXIST;
+  return false;
 }
 
 void Dir::FreshName(const char* tag, char* out, size_t size,

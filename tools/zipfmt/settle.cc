@@ -44,9 +44,11 @@ class Names {
     Clear();
     only_ = leftovers_only;
     if (!dir.List(&Names::Take, this)) return false;
-    std::qsort(names_, count_, sizeof(char*), [](const void* a, const void* b) {
-      return std::strcmp(*static_cast<char* const*>(a), *static_cast<char* const*>(b));
-    });
+    if (count_ > 1) {
+      std::qsort(names_, count_, sizeof(char*), [](const void* a, const void* b) {
+        return std::strcmp(*static_cast<char* const*>(a), *static_cast<char* const*>(b));
+      });
+    }
     return ok_;
   }
   size_t size() const { return count_; }
@@ -149,7 +151,9 @@ class Settling {
       return Say(SettleResult::kFailed);
     }
     if (names_.size() == 0) return outcome_;
-    for (size_t i = 0; i < names_.size(); ++i) {
+    // Asking takes a lock for a moment, which a command that only reads
+    // does not do: it reports what settling would do.
+    for (size_t i = 0; i < names_.size() && act_; ++i) {
       if (dir_.InUse(names_[i])) {
         Problem() << names_[i]
                   << ": held by a replacement that is still running; nothing was settled "

@@ -78,8 +78,9 @@ struct SettleReport {
 };
 
 // Settles what dir holds by the rule above; when act is false nothing is
-// changed and the outcome says what settling would do (problems are
-// reported all the same).
+// changed or locked, not even for a moment to ask whether a run is alive,
+// and the outcome says what settling would do (problems are reported all
+// the same).
 SettleOutcome SettleInterrupted(const Dir& dir, bool act, const SettleReport& report);
 
 }  // namespace orvanel::zip

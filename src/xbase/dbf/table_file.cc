@@ -7,7 +7,6 @@
 #include "platform/env.h"
 #include "platform/file.h"
 #include "platform/system_error.h"
-#include "platform/env.h"
 #include "xbase/file_status.h"
 
 namespace orvanel {
@@ -21,6 +20,8 @@ const char kEndMark = 0x1A;
 const char kDeleted = '*';
 const uint8_t kStructuralIndex = 0x01;
 const uint8_t kCodePageAnsi = 0x03;
+// What Visual FoxPro keeps after the terminator: the owning database's path.
+const size_t kBacklink = 263;
 // Blocks in which records are moved when the file is packed.
 const size_t kBlockBytes = 64 * 1024;
 
@@ -66,6 +67,11 @@ bool KnownVersion(uint8_t v) {
 // blanks and we can append to such a table.
 bool TextType(char t) {
   return t == 'C' || t == 'N' || t == 'F' || t == 'D' || t == 'L';
+}
+
+std::string Hex(uint8_t v) {
+  static const char kDigits[] = "0123456789abcdef";
+  return std::string("0x") + kDigits[v >> 4] + kDigits[v & 15];
 }
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
@@ -136,21 +142,29 @@ Status TableFile::Write(File* file, const std::vector<FieldInfo>& fields,
 }
 
 Status TableFile::Open(const char* path, std::unique_ptr<TableFile>* out) {
+  return Open(path, out, nullptr);
+}
+
+Status TableFile::Open(const char* path, std::unique_ptr<TableFile>* out, std::string* unsound) {
   out->reset();
   std::unique_ptr<File> file;
   Status s = Env::Current()->OpenFile(path, File::kReadOnly, &file);
   if (!s.ok()) return s;
-  s = Read(file.get(), false, out);
+  s = Read(file.get(), false, out, unsound);
   if (s.ok()) (*out)->owned_file_ = std::move(file);
   return s;
 }
 
-Status TableFile::Attach(File* file, std::unique_ptr<TableFile>* out) {
-  return Read(file, true, out);
+Status TableFile::Attach(File* file, std::unique_ptr<TableFile>* out, std::string* unsound) {
+  return Read(file, true, out, unsound);
 }
 
-Status TableFile::Read(File* file, bool writable, std::unique_ptr<TableFile>* out) {
+Status TableFile::Read(File* file, bool writable, std::unique_ptr<TableFile>* out,
+                       std::string* unsound) {
   out->reset();
+  std::string unused;
+  if (unsound == nullptr) unsound = &unused;
+  unsound->clear();
   std::unique_ptr<TableFile> t(new TableFile(file, writable));
   uint64_t size = 0;
   unsigned char h[kHeaderSize];
@@ -159,7 +173,10 @@ Status TableFile::Read(File* file, bool writable, std::unique_ptr<TableFile>* ou
   // header counts the new row, so a size taken after the count holds every
   // row the count says, whatever a writer does meanwhile.
   Status s = file->Read(0, h, sizeof(h), &got);
-  if (s.ok() && got != sizeof(h)) s = InvalidData();
+  if (s.ok() && got != sizeof(h)) {
+    s = InvalidData();
+    *unsound = "shorter than a header (" + std::to_string(got) + " bytes)";
+  }
   if (s.ok()) s = file->Size(&size);
   if (!s.ok()) return s;
   t->version_ = h[0];
@@ -167,7 +184,7 @@ Status TableFile::Read(File* file, bool writable, std::unique_ptr<TableFile>* ou
   t->header_count_ = Le32(h + 4);
   t->header_length_ = Le16(h + 8);
   t->record_length_ = Le16(h + 10);
-  s = t->ReadFields(size);
+  s = t->ReadFields(h, size, unsound);
   if (!s.ok()) return s;
   uint64_t room = (size - t->header_length_) / t->record_length_;
   t->record_count_ = room < t->header_count_ ? static_cast<uint32_t>(room) : t->header_count_;
@@ -181,11 +198,24 @@ Status TableFile::Read(File* file, bool writable, std::unique_ptr<TableFile>* ou
   return Status();
 }
 
-Status TableFile::ReadFields(uint64_t size) {
-  // The header must hold at least one descriptor, and lie within the file.
-  if (!KnownVersion(version_) || header_length_ < kHeaderSize + kDescriptorSize ||
-      header_length_ > size || record_length_ < 2) {
+Status TableFile::ReadFields(const unsigned char* header, uint64_t size, std::string* unsound) {
+  auto refuse = [unsound](const std::string& why) {
+    *unsound = "its header is unsound: " + why;
     return InvalidData();
+  };
+  if (!KnownVersion(version_)) {
+    return refuse("version byte " + Hex(version_) + " is not that of a dBASE III-shaped table");
+  }
+  // dBASE IV's mark of enciphered rows: they would read as garbage.
+  if (header[15] != 0) return refuse("byte 15 marks the rows enciphered");
+  // The header must hold at least one descriptor, and lie within the file.
+  if (header_length_ < kHeaderSize + kDescriptorSize + 1) {
+    return refuse("header length " + std::to_string(header_length_) +
+                  " leaves no room for a field descriptor and the terminator");
+  }
+  if (header_length_ > size) {
+    return refuse("header length " + std::to_string(header_length_) + " is past the file's end (" +
+                  std::to_string(size) + " bytes)");
   }
   // Bounded by the header length (at most 64 KiB), checked against the
   // file size above.
@@ -195,10 +225,14 @@ Status TableFile::ReadFields(uint64_t size) {
   if (s.ok() && got != descriptors.size()) s = InvalidData();
   if (!s.ok()) return s;
   size_t record_length = 1;
+  size_t terminator = 0;  // the terminator's offset in the file; 0 for none
   for (size_t pos = 0; pos < descriptors.size(); pos += kDescriptorSize) {
     const unsigned char* d = descriptors.data() + pos;
-    if (d[0] == kTerminator) break;
-    if (pos + kDescriptorSize > descriptors.size()) return InvalidData();
+    if (d[0] == kTerminator) {
+      terminator = kHeaderSize + pos;
+      break;
+    }
+    if (pos + kDescriptorSize > descriptors.size()) break;
     FieldInfo f;
     std::memcpy(f.name, d, 10);  // byte 10 stays NUL whatever the file says
     // Names are matched case-insensitively; keeping them upper case makes
@@ -208,13 +242,37 @@ Status TableFile::ReadFields(uint64_t size) {
     f.width = d[16];
     f.decimals = d[17];
     f.offset = static_cast<uint32_t>(record_length);
-    if (f.name[0] == '\0' || f.width == 0) return InvalidData();
+    const std::string which = "field " + std::to_string(fields_.size() + 1);
+    if (f.name[0] == '\0') return refuse(which + " has no name");
+    if (f.width == 0) return refuse(which + " is 0 bytes wide");
     record_length += f.width;
     fields_.push_back(f);
   }
+  const std::string descriptors_words =
+      "its " + std::to_string(fields_.size()) +
+      (fields_.size() == 1 ? " field descriptor" : " field descriptors");
+  if (fields_.empty()) return refuse("no field descriptor");
+  if (terminator == 0) {
+    return refuse("header length " + std::to_string(header_length_) + ", but " +
+                  descriptors_words + " have no terminator within it");
+  }
+  // Where the records begin follows from the descriptors: right after the
+  // terminator, after one 00 that some writers add, or after the backlink
+  // of Visual FoxPro (which some FoxPro 2 writers keep too). No single
+  // flipped bit turns one of these lengths into another; a header length
+  // that says otherwise would shift every row.
+  const size_t exact = terminator + 1;
+  if (header_length_ != exact && header_length_ != exact + 1 &&
+      header_length_ != exact + kBacklink) {
+    return refuse("header length " + std::to_string(header_length_) + ", " + descriptors_words +
+                  " and the terminator give " + std::to_string(exact));
+  }
   // Readers that trust the record length and readers that sum the widths
   // must see the same records.
-  if (fields_.empty() || record_length != record_length_) return InvalidData();
+  if (record_length != record_length_) {
+    return refuse("record length " + std::to_string(record_length_) + ", its fields give " +
+                  std::to_string(record_length));
+  }
   return Status();
 }
 

@@ -5,10 +5,15 @@
 // Files we write: version 0x03, the structural-index flag set, code page
 // mark 0x03 (Windows ANSI), header length 32 + 32n + 1, true field
 // displacements, field names upper case, today's date on every change.
-// Files we read: any sound dBASE III / FoxPro layout, whatever header
-// length or displacements its writer chose. The file may come from a
-// broadcast, so Open checks every length against the file's size and the
-// record count is never taken on trust beyond what the file holds.
+// Files we read: any sound dBASE III / FoxPro layout, whatever
+// displacements its writer chose. The file may come from a broadcast, so
+// Open checks every length against the file's size and the record count is
+// never taken on trust beyond what the file holds. A header is sound or
+// the file is refused: its length is what the descriptors and the
+// terminator give (plus the one 00 some writers add, or Visual FoxPro's
+// backlink), and the record length is the fields' widths summed. A header
+// one byte short or long would have every row read shifted, the
+// terminator or the last descriptor taken for data.
 
 #ifndef ORVANEL_XBASE_DBF_TABLE_FILE_H_
 #define ORVANEL_XBASE_DBF_TABLE_FILE_H_
@@ -18,6 +23,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/file.h"
@@ -54,9 +60,14 @@ class TableFile {
   // shorter than its header's count opens: the rows it holds are there to
   // be read, and the caller decides (whole()).
   static Status Open(const char* path, std::unique_ptr<TableFile>* out);
+  // The same, with *unsound, on 13, receiving what is wrong with the
+  // header in words: "its header is unsound: header length 128, its 3
+  // field descriptors and the terminator give 129".
+  static Status Open(const char* path, std::unique_ptr<TableFile>* out, std::string* unsound);
   // The same for writing in a file its writer holds open; the TableFile
   // reads the header afresh from it, uses it and leaves it open.
-  static Status Attach(File* file, std::unique_ptr<TableFile>* out);
+  static Status Attach(File* file, std::unique_ptr<TableFile>* out,
+                       std::string* unsound = nullptr);
 
   ~TableFile() = default;
   TableFile(const TableFile&) = delete;
@@ -145,9 +156,11 @@ class TableFile {
  private:
   TableFile(File* file, bool writable) : file_(file), writable_(writable) {}
   // Reads the header and the field descriptors of `file`.
-  static Status Read(File* file, bool writable, std::unique_ptr<TableFile>* out);
+  static Status Read(File* file, bool writable, std::unique_ptr<TableFile>* out,
+                     std::string* unsound);
   // Checks what the header says against the file's size; fills the fields.
-  Status ReadFields(uint64_t size);
+  // On 13, *unsound says why.
+  Status ReadFields(const unsigned char* header, uint64_t size, std::string* unsound);
   static Status Write(File* file, const std::vector<FieldInfo>& fields,
                       std::unique_ptr<TableFile>* out);
   uint64_t RecordOffset(uint32_t record) const {
