@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -65,6 +66,16 @@ bool PlantLink(const std::string& to, const std::string& at) {
 #define PLANT_OR_SKIP(to, at) \
   if (!PlantLink(to, at)) GTEST_SKIP() << "this system makes no symbolic links for the tests"
 
+// Makes table `name` with the rows of `ids` and closes it.
+bool MadeWithRows(const std::string& name, std::initializer_list<int> ids) {
+  CXDataBaseL db;
+  if (!CreateServiceTable(&db, name)) return false;
+  for (int id : ids) {
+    if (!AddRow(&db, id)) return false;
+  }
+  return true;
+}
+
 const char* const kExtensions[] = {".dbf", ".cdx"};
 
 TEST(LinkAtATableName, CreateTableRefusesALinkAtEitherFileAndWritesNoTarget) {
@@ -108,10 +119,7 @@ struct LinkedTable {
 
   // `empty`: the moved file emptied, damage a repair would mend.
   bool Plant(const char* ext, bool empty = false) {
-    {
-      CXDataBaseL db;
-      if (!CreateServiceTable(&db, name) || !AddRow(&db, 1) || !AddRow(&db, 2)) return false;
-    }
+    if (!MadeWithRows(name, {1, 2})) return false;
     const std::string bytes = empty ? "" : ReadFile(name + ext);
     target.reset(new Target(outside, std::string("moved") + ext, bytes));
     return PlantLink(target->path(), name + ext);
@@ -156,11 +164,7 @@ TEST(LinkAtATableName, RepairRefusesALinkAtEitherFile) {
 TEST(LinkAtATableName, TheRebuildOfAMissingIndexMakesNothingThroughADanglingLink) {
   ScratchDir dir, outside;
   const std::string name = dir / "SVC_0012";
-  {
-    CXDataBaseL db;
-    ASSERT_TRUE(CreateServiceTable(&db, name));
-    ASSERT_TRUE(AddRow(&db, 1));
-  }
+  ASSERT_TRUE(MadeWithRows(name, {1}));
   PLANT_OR_SKIP(outside / "rebuilt-through-the-link", name + ".cdx");
   CXDataBaseL db;
   db.SetTableName(name.c_str());
@@ -181,12 +185,7 @@ void MarkFirstRowDeleted(const std::string& data_file) {
 TEST(LinkAtATableName, APackMakesItsFilesNewWhereLinksStand) {
   ScratchDir dir, outside;
   const std::string name = dir / "SVC_0012";
-  {
-    CXDataBaseL db;
-    ASSERT_TRUE(CreateServiceTable(&db, name));
-    ASSERT_TRUE(AddRow(&db, 7));
-    ASSERT_TRUE(AddRow(&db, 1));
-  }
+  ASSERT_TRUE(MadeWithRows(name, {7, 1}));
   MarkFirstRowDeleted(name + ".dbf");
   Target data_target(outside, "data", "bytes a pack must not write\n");
   Target index_target(outside, "index", "bytes a pack must not write either\n");
@@ -323,11 +322,7 @@ TEST(PipeAtATableName, ReadersAndWritersRefuseAPipeAtOnce) {
     SCOPED_TRACE(ext);
     ScratchDir dir;
     const std::string name = dir / "SVC_0012";
-    {
-      CXDataBaseL db;
-      ASSERT_TRUE(CreateServiceTable(&db, name));
-      ASSERT_TRUE(AddRow(&db, 1));
-    }
+    ASSERT_TRUE(MadeWithRows(name, {1}));
     PlantPipe(name + ext);
     CXDataBaseL db;
     db.SetTableName(name.c_str());
