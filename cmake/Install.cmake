@@ -98,6 +98,8 @@ if(NOT WIN32)
   # library's own shlibs entry, and the ldconfig trigger that a package
   # with a shared library in the loader's path owes the system.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # The Python package in dist-packages runs on Debian's python3.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3")
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/cmake/debian/triggers)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

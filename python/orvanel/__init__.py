@@ -272,8 +272,9 @@ class Catalog:
 
     def package(self) -> None:
         """Packages the catalog for broadcast (see orvanel.create for the
-        paths it needs). Signing the package is the orvanel command's work:
-        run `orvanel sign` on the program it made."""
+        paths it needs). The library does not sign: to broadcast a signed
+        package, package the filled catalog with `orvanel package --sign`
+        instead."""
         handle = self._live()
         _check(_c.library().orv_package(handle), handle)
 

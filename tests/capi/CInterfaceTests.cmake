@@ -50,3 +50,32 @@ if(WIN32)
     FIXTURES_REQUIRED "capi_scratch;${ORVANEL_TEST_FIXTURES}"
     ENVIRONMENT "ORVANEL_WINE_BUILD_DIR=${CMAKE_BINARY_DIR}")
 endif()
+
+# A Python that loads a sanitizer build's library needs the sanitizers'
+# runtimes preloaded; Python's own leaks are not ours to report.
+set(ORVANEL_PYTHON_PRELOAD "")
+if(NOT WIN32 AND CMAKE_CXX_FLAGS MATCHES "sanitize=address")
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+    OUTPUT_VARIABLE asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libubsan.so
+    OUTPUT_VARIABLE ubsan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(ORVANEL_PYTHON_PRELOAD "${asan_runtime}:${ubsan_runtime}")
+  # The install check imports the installed Python package too.
+  set_property(TEST install.package_headers_library_and_pkgconfig APPEND PROPERTY
+    ENVIRONMENT "ORVANEL_PYTHON_PRELOAD=${ORVANEL_PYTHON_PRELOAD}")
+endif()
+
+# The README's sections for C, Visual C++ and Python run as written.
+if(WIN32)
+  set(readme_tools ${CMAKE_C_COMPILER} ${ORVANEL_HOST_CLANG} ${ORVANEL_LLD_LINK} ${ORVANEL_LLVM_DLLTOOL})
+  set(readme_kind windows)
+else()
+  set(readme_tools)
+  set(readme_kind native)
+endif()
+add_test(NAME readme.c_visual_cpp_and_python_sections_run_as_written
+  COMMAND sh ${CMAKE_SOURCE_DIR}/tests/readme/run-readme-bindings.sh ${CMAKE_BINARY_DIR}
+          ${CMAKE_SOURCE_DIR} ${readme_kind} ${readme_tools})
+set_tests_properties(readme.c_visual_cpp_and_python_sections_run_as_written PROPERTIES
+  FIXTURES_REQUIRED "${ORVANEL_TEST_FIXTURES}" TIMEOUT 300
+  ENVIRONMENT "CFLAGS=${CMAKE_C_FLAGS};LDFLAGS=${CMAKE_EXE_LINKER_FLAGS};ORVANEL_PYTHON_PRELOAD=${ORVANEL_PYTHON_PRELOAD}")

@@ -45,6 +45,18 @@ if [ "$kind" = windows ]; then
 fi
 
 find "$prefix" -name 'liborvanel.so.1' | grep -q . || fail "versioned soname missing"
+# The Python package, where Debian's Python looks under the prefix, loads
+# the library installed beside it.
+python_init=$(find "$prefix" -path '*/dist-packages/orvanel/__init__.py' | head -n 1)
+[ -n "$python_init" ] || fail "the Python package is not installed in a dist-packages directory"
+# (A sanitizer build's library wants its runtimes first: ORVANEL_PYTHON_PRELOAD.)
+(cd "$scratch" && env -u ORVANEL_LIBRARY PYTHONPATH="$(dirname "$(dirname "$python_init")")" \
+  ${ORVANEL_PYTHON_PRELOAD:+LD_PRELOAD=$ORVANEL_PYTHON_PRELOAD ASAN_OPTIONS=detect_leaks=0} \
+  /usr/bin/python3 -c 'import sys, orvanel
+from orvanel import _library
+orvanel.library_version()
+sys.exit(0 if _library.library()._name.startswith(sys.argv[1]) else "loaded " + _library.library()._name)' \
+  "$prefix") || fail "the installed Python package does not load the installed library"
 # The zip2exe.exe that makes Windows package programs, where pkg-config says.
 windows_tools=$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --variable=windowstoolsdir orvanel)
 [ -x "$windows_tools/zip2exe.exe" ] ||

@@ -10,14 +10,10 @@ set(python_env
   "PYTHONPATH=${CMAKE_SOURCE_DIR}/python"
   "PYTHONDONTWRITEBYTECODE=1"
   "ORVANEL_TEST_TOOLS_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
-# A sanitizer build's library needs its runtime loaded first into Python,
-# which has leaks of its own the report would drown in.
-if(CMAKE_CXX_FLAGS MATCHES "sanitize=address")
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
-    OUTPUT_VARIABLE asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libubsan.so
-    OUTPUT_VARIABLE ubsan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
-  list(APPEND python_env "LD_PRELOAD=${asan_runtime}:${ubsan_runtime}" "ASAN_OPTIONS=detect_leaks=0")
+# A sanitizer build's library needs its runtime loaded first into Python
+# (ORVANEL_PYTHON_PRELOAD, tests/capi/CInterfaceTests.cmake).
+if(ORVANEL_PYTHON_PRELOAD)
+  list(APPEND python_env "LD_PRELOAD=${ORVANEL_PYTHON_PRELOAD}" "ASAN_OPTIONS=detect_leaks=0")
 endif()
 add_test(NAME python.package_reads_and_writes_catalogs
   COMMAND ${ORVANEL_PYTHON} -m pytest -q -p no:cacheprovider ${CMAKE_CURRENT_LIST_DIR})
