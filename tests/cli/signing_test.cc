@@ -703,5 +703,21 @@ TEST_F(Signed, APackageLargerThanTheBoundIsNotRead) {
   EXPECT_FALSE(FileExists(scratch_ / "in"));
 }
 
+// A table file beyond what a receiver takes is not packaged, checks or
+// none: every receiver would refuse the package.
+TEST_F(Signed, PackageRefusesATableLargerThanReceiversTake) {
+  LayCopyOfRoot(scratch_);
+  std::error_code error;
+  // The category table's index may be 429 753 344 bytes (doc/package-bounds.md).
+  fs::resize_file(scratch_ / "root/db/CAT_0012.cdx", 429753345u, error);
+  if (error) GTEST_SKIP() << "no sparse files here";
+  Outcome run = RunOrvanel({"package", "--no-check", "--server", "0x12", "--db",
+                            scratch_ / "root/db", "--catalog", scratch_ / "out", "--work",
+                            scratch_ / "root/work"});
+  EXPECT_TRUE(FailsWith(run, 1, "CAT_0012.cdx: 429753345 bytes, more than the category table's "
+                                "index can hold (429753344); receivers would refuse the package"));
+  EXPECT_EQ((std::vector<std::string>{"bin", "db"}), ListDir(scratch_ / "root"));
+}
+
 }  // namespace
 }  // namespace orvanel_test

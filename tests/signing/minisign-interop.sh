@@ -76,6 +76,23 @@ orvanel verify --key m.pub expired.exe >/dev/null 2>err.txt || status=$?
 [ "$status" = 1 ] || fail "an expired signature gave exit $status"
 grep -q "expired at 1970-01-01 00:33:20 UTC" err.txt || fail "no expiry named: $(cat err.txt)"
 
+# A package minisign signed (no server named) is unpacked and recorded; a
+# signature that names another server than the package's catalog is
+# refused.
+cp out/CTLG0012.exe CTLG0012.exe
+minisign -S -s m.key -m CTLG0012.exe </dev/null >/dev/null
+orvanel unpack --key m.pub CTLG0012.exe in >/dev/null || fail "we refused to unpack minisign's package"
+[ -f in/.orvanel-accepted-0012 ] || fail "no record of the accepted signature"
+rm -f CTLG0012.exe.minisig
+minisign -S -s m.key -m CTLG0012.exe -t "timestamp:9999999999	file:CTLG0012.exe	server:0x0013" \
+  </dev/null >/dev/null
+status=0
+orvanel unpack --key m.pub CTLG0012.exe in2 >/dev/null 2>err.txt || status=$?
+[ "$status" = 1 ] || fail "a signature for another server gave exit $status"
+grep -q "is for server 0x0013, but it holds the catalog of server 0x0012" err.txt ||
+  fail "no server named: $(cat err.txt)"
+[ ! -e in2 ] || fail "a refused package made its target"
+
 # A legacy signature is refused, saying so.
 cp out/CTLG0012.exe legacy.exe
 minisign -S -l -s m.key -m legacy.exe </dev/null >/dev/null
