@@ -353,6 +353,11 @@ class Settling {
   bool Check(size_t i) {
     const Move& v = moves_[i];
     const MarkedMove& m = *v.marked;
+    if (v.target_facts.kind != EntryKind::kMissing && v.target_facts.kind != EntryKind::kFile &&
+        v.target_facts.kind != EntryKind::kLink) {
+      Problem() << m.target << ": no regular file is there, so nothing is moved to its name";
+      return false;
+    }
     if (outcome_.way == SettleWay::kForward) {
       if (v.staged_facts.kind != EntryKind::kMissing) {
         if (!IsMarkedFile(v.staged, v.staged_facts, m, m.staged)) return false;
