@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -11,6 +10,7 @@
 
 #include "zipfmt/commit_mark.h"
 #include "zipfmt/file_util.h"
+#include "zipfmt/heap_array.h"
 #include "zipfmt/message.h"
 
 namespace orvanel::zip {
@@ -144,7 +144,6 @@ class Settling {
  public:
   Settling(const Dir& dir, bool act, const SettleReport& report)
       : dir_(dir), act_(act), report_(report) {}
-  ~Settling() { delete[] moves_; }
 
   SettleOutcome Run() {
     if (!names_.Read(dir_, true)) {
@@ -252,8 +251,7 @@ class Settling {
       return SettleResult::kRefused;
     }
     outcome_.way = Begins(mark_name_, "commit") ? SettleWay::kForward : SettleWay::kBack;
-    moves_ = new (std::nothrow) Move[mark_.size() ? mark_.size() : 1];
-    if (moves_ == nullptr) {
+    if (!moves_.Allocate(mark_.size())) {
       Problem() << "out of memory";
       return SettleResult::kFailed;
     }
@@ -536,7 +534,7 @@ class Settling {
   const char* mark_name_ = nullptr;
   int64_t mark_owner_ = -1;
   CommitMark mark_;
-  Move* moves_ = nullptr;
+  HeapArray<Move> moves_;
 };
 
 }  // namespace
