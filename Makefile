@@ -31,9 +31,6 @@ test-native: debug
 	@status=0; ctest --preset debug -j $(JOBS) || status=$$?; \
 	  scripts/skipped-reasons build/debug; exit $$status
 
-# The windows test preset gives a failed test one more run: now and then Wine
-# fails to start a program at all (no output, exit in ~0.01 s). A fault of
-# ours fails both runs.
 test-windows: windows
 	@status=0; ctest --preset windows -j $(JOBS) || status=$$?; \
 	  scripts/skipped-reasons build/windows; exit $$status
