@@ -206,24 +206,37 @@ class Catalog:
         return _c.library().orv_server(self._live())
 
     def category_tree(self) -> List[CategoryNode]:
-        """The categories as a tree: the nodes of the categories that stand
-        under no known category, each with what stands under it."""
-        categories = [c for c in self.categories]
+        """The categories as a tree, in table order: the nodes of the
+        categories that stand under no other, each with what stands under
+        it. A category whose parent is missing, or that would close a
+        circle of parents, stands at the top; of two with one identifier
+        the first counts. Service entries whose parent is no category are
+        left out."""
+        categories = list(self.categories)
         nodes: Dict[int, CategoryNode] = {}
         for category in categories:
             if not category.is_service_entry and category.id not in nodes:
                 nodes[category.id] = CategoryNode(category, [], [])
+        under: Dict[int, int] = {}  # a node's identifier -> its parent's, once attached
+
+        def above(start: Optional[int], target: int) -> bool:
+            while start is not None:
+                if start == target:
+                    return True
+                start = under.get(start)
+            return False
+
         roots: List[CategoryNode] = []
+        for node in nodes.values():
+            parent = nodes.get(node.category.parent)
+            if parent is not None and not above(parent.category.id, node.category.id):
+                parent.children.append(node)
+                under[node.category.id] = parent.category.id
+            else:
+                roots.append(node)
         for category in categories:
-            parent = nodes.get(category.parent)
-            if category.is_service_entry:
-                if parent is not None:
-                    parent.services.append(category)
-            elif nodes.get(category.id) is not None and nodes[category.id].category is category:
-                if parent is not None and parent is not nodes[category.id]:
-                    parent.children.append(nodes[category.id])
-                else:
-                    roots.append(nodes[category.id])
+            if category.is_service_entry and category.parent in nodes:
+                nodes[category.parent].services.append(category)
         return roots
 
     def add(self, record: Union[Broadcaster, DataPath, Service, Category]) -> Optional[bytes]:

@@ -1,7 +1,6 @@
 // A catalog handle of the C interface: its configuration, creating and
 // filling a catalog, closing, destroying and packaging it.
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,19 +10,16 @@
 #include "orvanel/CXCatalog.h"
 #include "orvanel/orvanel_c.h"
 #include "platform/env.h"
+#include "platform/system_error.h"
 
 namespace {
 
 using orvanel::capi::Fail;
 using orvanel::capi::Guarded;
 using orvanel::capi::InDirectory;
+using orvanel::capi::Sized;
 using orvanel::capi::Succeed;
-
-// The size member of a record: at least what this version knows of it.
-template <typename Record>
-bool Sized(const Record* record) {
-  return record != nullptr && record->size >= sizeof(Record);
-}
+using orvanel::capi::TableFileName;
 
 int RefuseRecord(orv_catalog* catalog) {
   return Fail(catalog, ORV_E_ARGUMENT, "a null record, or one whose size member is too small");
@@ -122,32 +118,30 @@ extern "C" int orv_set_server(orv_catalog* catalog, uint16_t server) {
   });
 }
 
-extern "C" int orv_set_catalog_path(orv_catalog* catalog, const char* path) {
+// The three paths: stored as given; a null path is refused.
+template <typename Store>
+int SetPath(orv_catalog* catalog, const char* path, Store store) {
   if (catalog == nullptr) return ORV_E_ARGUMENT;
   return Guarded(catalog, [&]() -> int {
     if (path == nullptr) return Fail(catalog, ORV_E_ARGUMENT, "a null path");
-    catalog->catalog.SetCatalogPath(path);
+    store();
     return Succeed(catalog);
   });
 }
 
+extern "C" int orv_set_catalog_path(orv_catalog* catalog, const char* path) {
+  return SetPath(catalog, path, [&] { catalog->catalog.SetCatalogPath(path); });
+}
+
 extern "C" int orv_set_db_path(orv_catalog* catalog, const char* path) {
-  if (catalog == nullptr) return ORV_E_ARGUMENT;
-  return Guarded(catalog, [&]() -> int {
-    if (path == nullptr) return Fail(catalog, ORV_E_ARGUMENT, "a null path");
+  return SetPath(catalog, path, [&] {
     catalog->catalog.SetDBPath(path);
     catalog->has_db_path = true;
-    return Succeed(catalog);
   });
 }
 
 extern "C" int orv_set_working_path(orv_catalog* catalog, const char* path) {
-  if (catalog == nullptr) return ORV_E_ARGUMENT;
-  return Guarded(catalog, [&]() -> int {
-    if (path == nullptr) return Fail(catalog, ORV_E_ARGUMENT, "a null path");
-    catalog->catalog.SetWorkingPath(path);
-    return Succeed(catalog);
-  });
+  return SetPath(catalog, path, [&] { catalog->catalog.SetWorkingPath(path); });
 }
 
 extern "C" uint16_t orv_server(const orv_catalog* catalog) {
@@ -299,18 +293,14 @@ extern "C" int orv_destroy(orv_catalog* catalog) {
     }
     // Opened from a private copy: the files to remove are the originals.
     CloseTables(catalog);
-    static const char* const kPrefixes[] = {
-        CXCatalog::m_cszCatalogCategoryDBName, CXCatalog::m_cszCatalogServiceDBName,
-        CXCatalog::m_cszCatalogBroadcasterDBName, CXCatalog::m_cszCatalogDataPathDBName};
-    char sid[8];
-    std::snprintf(sid, sizeof sid, "%04x", catalog->server);
     orvanel::Env* env = orvanel::Env::Current();
     bool gone = true;
-    for (const char* prefix : kPrefixes) {
+    for (size_t table = 0; table < orvanel::capi::kTableCount; ++table) {
       for (const char* extension : {".dbf", ".cdx"}) {
-        const std::string path = catalog->opened_from + "\\" + prefix + sid + extension;
+        const std::string path =
+            catalog->opened_from + "\\" + TableFileName(table, catalog->server, extension);
         orvanel::Status status = env->RemoveFile(path.c_str());
-        if (!status.ok() && status.code() != 2) gone = false;
+        if (!status.ok() && status.code() != orvanel::system_error::kFileNotFound) gone = false;
       }
     }
     if (!gone) {

@@ -62,6 +62,17 @@ int Guarded(orv_catalog* catalog, Body body) noexcept {
   }
 }
 
+// The size member of a record: at least what this version knows of it.
+template <typename Record>
+bool Sized(const Record* record) {
+  return record != nullptr && record->size >= sizeof(Record);
+}
+
+// The file of table `table` (0 to kTableCount - 1) of `server`:
+// "CAT_0012.dbf" and the like.
+const size_t kTableCount = 4;
+std::string TableFileName(size_t table, uint16_t server, const char* extension);
+
 // Enters a created catalog's directory for the life of the object and
 // goes back to where the process was; ok() is false when it could not go.
 class InDirectory {

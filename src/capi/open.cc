@@ -27,22 +27,14 @@ namespace {
 
 using orvanel::capi::Fail;
 using orvanel::capi::Guarded;
+using orvanel::capi::Sized;
 using orvanel::capi::Succeed;
-
-const char* const kTablePrefixes[] = {
-    CXCatalog::m_cszCatalogCategoryDBName, CXCatalog::m_cszCatalogServiceDBName,
-    CXCatalog::m_cszCatalogBroadcasterDBName, CXCatalog::m_cszCatalogDataPathDBName};
+using orvanel::capi::TableFileName;
 
 std::string ServerText(uint16_t server) {
   char text[8];
   std::snprintf(text, sizeof text, "0x%04x", server);
   return text;
-}
-
-std::string TableName(const char* prefix, uint16_t server) {
-  char sid[8];
-  std::snprintf(sid, sizeof sid, "%04x", server);
-  return std::string(prefix) + sid;
 }
 
 std::string List(const std::vector<uint16_t>& servers) {
@@ -152,9 +144,9 @@ int Open(orv_catalog* catalog, const std::string& directory, uint16_t server) {
     return Fail(catalog, ORV_E_DIRECTORY, "cannot make a temporary directory to open from");
   }
   orvanel::Env* env = orvanel::Env::Current();
-  for (const char* prefix : kTablePrefixes) {
+  for (size_t table = 0; table < orvanel::capi::kTableCount; ++table) {
     for (const char* extension : {".dbf", ".cdx"}) {
-      const std::string name = TableName(prefix, server) + extension;
+      const std::string name = TableFileName(table, server, extension);
       status = env->CopyWholeFile((directory + "\\" + name).c_str(),
                                   (catalog->view + "\\" + name).c_str());
       if (!status.ok() && status.code() != orvanel::system_error::kFileNotFound) {
@@ -165,11 +157,6 @@ int Open(orv_catalog* catalog, const std::string& directory, uint16_t server) {
     }
   }
   return OpenIn(catalog, catalog->view, directory);
-}
-
-template <typename Record>
-bool Sized(const Record* record) {
-  return record != nullptr && record->size >= sizeof(Record);
 }
 
 // One step of a walk: the C++ record filled by `step`, then the C row

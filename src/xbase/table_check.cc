@@ -39,13 +39,14 @@ const auto kReadingPause = std::chrono::milliseconds(2);
 // writer holds it. Every commit changes the data file's count and size; a
 // writer's run that begins and ends between two probes changes them too.
 struct Moment {
-  bool held = false;
   Status data, index;
   uint64_t data_size = 0, index_size = 0;
   std::string data_head, index_head;
 
+  // The files alone: a writer that came or went without changing them
+  // changed nothing the reading saw.
   bool operator==(const Moment& o) const {
-    return held == o.held && data.code() == o.data.code() && index.code() == o.index.code() &&
+    return data.code() == o.data.code() && index.code() == o.index.code() &&
            data_size == o.data_size && index_size == o.index_size &&
            data_head == o.data_head && index_head == o.index_head;
   }
@@ -87,7 +88,6 @@ bool HeldNow(const char* name);
 
 Moment Probe(const std::string& name) {
   Moment m;
-  m.held = HeldNow(name.c_str());
   // The header's date, count, lengths and flags; the index's root, free
   // list and change counter.
   m.data = ProbeFile(name + ".dbf", 32, &m.data_size, &m.data_head);
@@ -223,9 +223,22 @@ namespace {
 // The check of one table, step by step; each step appends its findings.
 class TableCheck {
  public:
-  TableCheck(const char* name, std::vector<TableFinding>* findings, bool held_before)
+  TableCheck(const char* name, std::vector<TableFinding>* findings)
       : name_(name), data_path_(name_ + ".dbf"), index_path_(name_ + ".cdx"),
-        findings_(findings), held_before_(held_before) {}
+        findings_(findings) {}
+
+  // Whether a writer is at work on the table: it grew while it was read
+  // (WriterSeen), or a writer holds it now. Asked only where the answer
+  // turns an error into a writer's work in progress, and once: asking reads
+  // the system's list of locks, which costs more than the rest of a check.
+  bool Held() {
+    if (!asked_) {
+      held_ = held_ || HeldNow(name_.c_str());
+      asked_ = true;
+    }
+    return held_;
+  }
+  void WriterSeen() { held_ = true; }
 
   // The data file opened and its header judged: false when the check
   // ends there (*result then says whether it ran).
@@ -239,15 +252,15 @@ class TableCheck {
   // `later` being a writer's later commits.
   void Compare(IndexComparison* comparison, uint32_t later);
   // What follows the counted rows: a writer at work adds to it as we read.
-  void JudgeTail(bool held);
+  void JudgeTail();
   // The index's disagreement that only an unfinished commit's key makes,
   // its row there past the count: a warning, as the row alone is.
   void ForgiveUnfinishedCommit(const IndexComparison* comparison);
   // A pack's temporaries, unless a writer is packing right now.
-  void FindPackLeftovers(bool held);
+  void FindPackLeftovers();
   // The index findings, read again while a writer holds the table and
   // they disagree.
-  void Settle(bool held, const TagDefinition* want);
+  void Settle(const TagDefinition* want);
 
   const std::string& index_path() const { return index_path_; }
   const TableFile& table() const { return *table_; }
@@ -260,7 +273,7 @@ class TableCheck {
 
   const std::string name_, data_path_, index_path_;
   std::vector<TableFinding>* findings_;
-  const bool held_before_;
+  bool held_ = false, asked_ = false;
   std::unique_ptr<TableFile> table_;
   uint64_t past_ = 0;
   bool end_mark_ = false;
@@ -282,7 +295,7 @@ bool TableCheck::OpenData(Status* result) {
                                std::to_string(table_->header_count());
     // An engine's writer may count a row before it is there: beside a
     // writer, the rows that are there are judged.
-    if (!held_before_ && !HeldNow(name_.c_str())) {
+    if (!Held()) {
       Report(TableFinding::kError, counts + " (rows lost)");
       return false;
     }
@@ -325,11 +338,11 @@ bool TableCheck::ReadRows(TableCheckHandler* handler, IndexComparison* compariso
   return true;
 }
 
-void TableCheck::JudgeTail(bool held) {
+void TableCheck::JudgeTail() {
   const TableFile& table = *table_;
   const uint32_t past_rows = past_ >= 2 * table.record_length() ? table.PastRows(past_) : 0;
   if (past_rows != 0) {
-    Report(held ? TableFinding::kWarning : TableFinding::kError, PastRowsWords(past_rows));
+    Report(Held() ? TableFinding::kWarning : TableFinding::kError, PastRowsWords(past_rows));
     const uint64_t partial = past_ - static_cast<uint64_t>(past_rows) * table.record_length();
     if (partial != 0) {
       Report(TableFinding::kWarning, PartialRowWords(partial));
@@ -352,19 +365,18 @@ void TableCheck::ForgiveUnfinishedCommit(const IndexComparison* comparison) {
   for (TableFinding& f : index_findings_) f.severity = TableFinding::kWarning;
 }
 
-void TableCheck::FindPackLeftovers(bool held) {
-  if (held) return;
+void TableCheck::FindPackLeftovers() {
   for (const char* extension : {".dbf.tmp", ".cdx.tmp"}) {
     std::unique_ptr<File> temp;
     const std::string path = name_ + extension;
-    if (Env::Current()->OpenFile(path.c_str(), File::kReadOnly, &temp).ok()) {
+    if (Env::Current()->OpenFile(path.c_str(), File::kReadOnly, &temp).ok() && !Held()) {
       Report(TableFinding::kWarning, PackLeftoverWords(BaseName(path)));
     }
   }
 }
 
-void TableCheck::Settle(bool held, const TagDefinition* want) {
-  if (held && AnyError(index_findings_)) {
+void TableCheck::Settle(const TagDefinition* want) {
+  if (AnyError(index_findings_) && Held()) {
     bool steady = false;
     for (int i = 0; i < kIndexRereads && !steady; ++i) {
       std::this_thread::sleep_for(kRereadPause);
@@ -383,7 +395,7 @@ void TableCheck::Settle(bool held, const TagDefinition* want) {
 // says nothing that holds).
 Status ReadOnce(const std::string& name, const Moment& before, std::vector<TableFinding>* findings,
                 TableCheckHandler* handler, const TagDefinition* want, bool* steady) {
-  TableCheck check(name.c_str(), findings, before.held);
+  TableCheck check(name.c_str(), findings);
   Status result;
   bool read = check.OpenData(&result) && check.ReadTail();
   std::unique_ptr<IndexFile> index;
@@ -403,14 +415,14 @@ Status ReadOnce(const std::string& name, const Moment& before, std::vector<Table
   *steady = before == after || grew;
   if (!*steady || !read) return result;
   // A writer that committed between the probes was at work as much as one
-  // that holds the table at either.
-  const bool held = before.held || after.held || grew;
+  // that holds the table now.
+  if (grew) check.WriterSeen();
   const uint32_t counted = HeadCount(after.data_head);
   check.Compare(comparison.get(), grew && counted < UINT32_MAX ? counted + 1 : 0);
-  check.JudgeTail(held);
+  check.JudgeTail();
   check.ForgiveUnfinishedCommit(comparison.get());
-  check.FindPackLeftovers(held);
-  check.Settle(held, want);
+  check.FindPackLeftovers();
+  check.Settle(want);
   return Status();
 }
 

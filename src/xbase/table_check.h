@@ -74,13 +74,15 @@ extern const char kTableChanging[];
 // mend (kTreeTorn).
 //
 // Beside a writer: a table is judged only as it stood at one moment. Its
-// files' headers and sizes and whether a writer holds it (TableInUse) are
-// probed before and after each reading, and a reading between probes that
-// differ is thrown away (the handler told Again) and the table read again,
-// a bounded number of times; a table that changes on every reading gets
-// the one warning kTableChanging. A table that another writer holds at
-// either probe is judged by its header, its layout and the rows up to the
-// count read; rows past the count are its writer's work in progress
+// files' headers and sizes are probed before and after each reading; a
+// reading between probes that differ is thrown away (the handler told
+// Again) and the table read again, a bounded number of times, unless the
+// table only grew (a writer's commits: the rows counted first stand, and
+// the index's entries for the later ones are its writer's). A table that
+// changes otherwise on every reading gets the one warning kTableChanging.
+// A table that grew, or that another writer holds (TableInUse) when the
+// answer matters, is judged by its header, its layout and the rows up to
+// the count read; rows past the count are its writer's work in progress
 // (warnings), and so are counted rows not there yet. Its index, which the
 // writer changes in place, is read again a few times while it disagrees;
 // when it still does, the one finding on it is the warning kIndexInUse.

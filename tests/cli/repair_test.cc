@@ -17,6 +17,7 @@
 #include "orvanel_run.h"
 #include "support/test_support.h"
 #include "table_bytes.h"
+#include "orvanel/CXCatalog.h"
 #include "table_writer.h"
 
 namespace orvanel_test {
@@ -280,6 +281,58 @@ TEST_F(Repair, RowsLostAreNotMendedAndSaySo) {
   EXPECT_NE(std::string::npos, run.err.find("BRDC0012 is damaged beyond what repair mends"))
       << run.err;
   EXPECT_EQ(before["BRDC0012.dbf"], Snapshot(db())["BRDC0012.dbf"]);
+}
+
+// A header one byte short would have every row read one byte off: check
+// says the header is unsound, repair refuses the table and changes
+// nothing, and the library does not open it.
+TEST_F(Repair, AHeaderThatMisplacesTheRowsIsRefusedAndNothingChanges) {
+  const std::string table = db() + "/CAT_0012.dbf";
+  std::string file = ReadFile(table);
+  file[8] = static_cast<char>(file[8] - 1);  // 193 -> 192
+  WriteFile(table, file);
+  const std::string unsound =
+      "CAT_0012.dbf: not a sound data file: its header is unsound: header length 192, but its 5 "
+      "field descriptors have no terminator within it";
+  Outcome check = RunOrvanel({"check", db()});
+  EXPECT_EQ(1, check.status);
+  EXPECT_NE(std::string::npos, check.out.find("error: CAT_0012: the data file " + unsound))
+      << check.out;
+  auto before = Snapshot(db());
+  Outcome run = RunOrvanel({"repair", db()});
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ("", run.out);
+  EXPECT_NE(std::string::npos,
+            run.err.find("orvanel repair: CAT_0012 is damaged beyond what repair mends "
+                         "(CAT_0012.dbf: its header is unsound: header length 192, but its 5 "
+                         "field descriptors have no terminator within it); not repaired"))
+      << run.err;
+  EXPECT_EQ(before, Snapshot(db()));
+  CXCatalog catalog;
+  catalog.SetCatalogPath(db().c_str());
+  EXPECT_NE(1u, catalog.OpenCatalog());
+}
+
+// A number field that holds no number is not repair's to mend: it mends
+// what it can (the index over it) and fails, naming what is left as check
+// names it, so that a check after it finds nothing repair did not say.
+TEST_F(Repair, DamageItDoesNotMendIsNamedAndFails) {
+  const std::string table = db() + "/DPAT0012.dbf";
+  const size_t header = 32 + 3 * 32 + 1;
+  std::string file = ReadFile(table);
+  file.replace(header + 1, 5, "  x1 ");
+  WriteFile(table, file);
+  Outcome run = RunOrvanel({"repair", db()});
+  EXPECT_EQ(1, run.status) << run.out << run.err;
+  EXPECT_NE(std::string::npos,
+            run.err.find("orvanel repair: damage remains that repair does not mend: DPAT0012, "
+                         "record 1, field ID: the field holds no number the catalog can read"))
+      << run.err;
+  Outcome check = RunOrvanel({"check", db()});
+  EXPECT_EQ(1, check.status);
+  EXPECT_NE(std::string::npos, check.out.find("error: DPAT0012, record 1, field ID: the field holds "
+                                              "no number the catalog can read"))
+      << check.out;
 }
 
 }  // namespace

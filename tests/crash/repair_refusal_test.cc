@@ -6,6 +6,7 @@
 
 #ifndef _WIN32
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -89,6 +90,61 @@ TEST(RepairRefusal, TheCommandNamesTheFileAndTheReadOnlyFileSystem) {
                       "system); not repaired"))
       << said;
   ASSERT_TRUE(disk->SetReadOnly(false));
+}
+
+// The stderr of `command` run by the shell, and its exit status.
+int RunCapturing(const std::string& command, std::string* err) {
+  const std::string path = "/dev/shm/r30-" + std::to_string(getpid()) + ".txt";
+  const int status = std::system((command + " 2>" + path).c_str());
+  *err = ReadFile(path);
+  std::remove(path.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// An index to rebuild on a full disk: the rebuild's failure is the disk's,
+// said as such, never a table "of a kind the store does not write".
+TEST(RepairRefusal, AFullDiskIsSaidAsSuch) {
+  ScratchDir scratch;
+  std::string why_not;
+  std::unique_ptr<ScratchMount> disk = ScratchMount::Mount(scratch.path(), 1 << 20, &why_not);
+  if (!disk) GTEST_SKIP() << why_not;
+  {
+    InDirectory here(scratch.path());
+    CXCatalog catalog;
+    catalog.SetServerID(0x12);
+    catalog.SetDBPath(scratch.path().c_str());
+    ASSERT_NE(0u, catalog.CreateCatalog());
+  }
+  WriteFile(scratch / "CAT_0012.cdx", "");
+  FillDisk(scratch.path(), "filler");
+  std::string said;
+  EXPECT_EQ(1, RunCapturing(BinDir() + "/orvanel repair " + scratch.path(), &said));
+  EXPECT_NE(std::string::npos,
+            said.find("orvanel repair: CAT_0012 cannot be written (CAT_0012.cdx: no space left "
+                      "on the device); not repaired"))
+      << said;
+  EXPECT_EQ(std::string::npos, said.find("of a kind")) << said;
+  std::remove((scratch / "filler").c_str());
+  EXPECT_EQ(0, RunCapturing(BinDir() + "/orvanel repair " + scratch.path(), &said)) << said;
+}
+
+// create names the system's reason when the tables cannot be written.
+TEST(CreateRefusal, AFullDiskIsSaidAsSuch) {
+  ScratchDir scratch;
+  std::string why_not;
+  std::unique_ptr<ScratchMount> disk = ScratchMount::Mount(scratch.path(), 1 << 20, &why_not);
+  if (!disk) GTEST_SKIP() << why_not;
+  const std::string db = scratch / "db";
+  ASSERT_EQ(0, mkdir(db.c_str(), 0755));
+  FillDisk(scratch.path(), "filler");
+  std::string said;
+  EXPECT_EQ(1, RunCapturing(BinDir() + "/orvanel create --db " + db + " " + FixturesDir() +
+                                "/../../examples/catalog.json",
+                            &said));
+  EXPECT_NE(std::string::npos,
+            said.find(": the catalog's tables cannot be created (CAT_0012: no space left on the "
+                      "device)"))
+      << said;
 }
 
 }  // namespace

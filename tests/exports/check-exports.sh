@@ -71,19 +71,16 @@ case $kind in
   dll) exported=$(printf '%s\n' "$symbols" | grep '^orv_' | sort -u) ;;
 esac
 [ -n "$declared" ] || { echo "no ORV_API declaration in $header" >&2; status=1; }
-if [ "$declared" != "$listed" ]; then
-  echo "the header and $list differ:" >&2
-  printf '%s\n' "$declared" >/tmp/exports-declared.$$
-  printf '%s\n' "$listed" | diff /tmp/exports-declared.$$ - >&2
+# same WHAT A B: A and B (sorted lists) are the same, else say what differs.
+same() {
+  [ "$2" = "$3" ] && return 0
+  echo "the header and $1 differ:" >&2
+  printf '%s\n' "$2" >/tmp/exports-declared.$$
+  printf '%s\n' "$3" | diff /tmp/exports-declared.$$ - >&2
   rm -f /tmp/exports-declared.$$
   status=1
-fi
-if [ "$declared" != "$exported" ]; then
-  echo "the header and the library's exported C functions differ:" >&2
-  printf '%s\n' "$declared" >/tmp/exports-declared.$$
-  printf '%s\n' "$exported" | diff /tmp/exports-declared.$$ - >&2
-  rm -f /tmp/exports-declared.$$
-  status=1
-fi
+}
+same "$list" "$declared" "$listed"
+same "the library's exported C functions" "$declared" "$exported"
 [ $status -eq 0 ] && echo "exports ok"
 exit $status

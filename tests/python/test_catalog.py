@@ -51,6 +51,21 @@ def test_every_record_reads_back_with_its_fields(tmp_path: Path) -> None:
         assert [entry.service for entry in sport.services] == [9]
 
 
+def test_the_tree_keeps_every_category_even_in_a_circle_of_parents(tmp_path: Path) -> None:
+    with orvanel.create(tmp_path, server=1) as catalog:
+        for id, parent in ((1, 2), (2, 1), (3, 3), (4, 9), (5, 4)):
+            catalog.add(Category(id=id, parent=parent, name="c%d" % id))
+        catalog.add(Category(id=6, parent=5, name="entry", service=1))
+    with orvanel.open(tmp_path) as catalog:
+        roots = catalog.category_tree()
+
+    def ids(node):
+        return [node.category.id] + [i for child in node.children for i in ids(child)]
+    assert sorted(i for root in roots for i in ids(root)) == [1, 2, 3, 4, 5]
+    (four,) = [root for root in roots if root.category.id == 4]
+    assert [entry.id for entry in four.children[0].services] == [6]
+
+
 def test_the_tables_hold_code_page_1252(tmp_path: Path) -> None:
     fill(tmp_path)
     table = dbfread.DBF(str(tmp_path / "CAT_0012.dbf"), encoding="cp1252",

@@ -453,6 +453,29 @@ std::string OpenFailureInWords(unsigned long result) {
   }
 }
 
+std::string WriteFailureInWords(unsigned long result) {
+  switch (result) {
+    case 112:
+    case 39:
+      return "no space left on the device";
+    case 19:
+      return "read-only file system";
+    case 5:
+      return "permission denied";
+    case 2:
+      return "no such file";
+    case 3:
+      return "no such directory";
+    case 32:
+    case 33:
+      return "in use by another program";
+    default: {
+      const char* words = SystemCodeWords(result);
+      return "NT #" + std::to_string(result) + (words == nullptr ? "" : std::string(": ") + words);
+    }
+  }
+}
+
 orvanel::TagDefinition CatalogTag(size_t which) {
   orvanel::TagDefinition tag;
   tag.name = orvanel::CatalogTableLayout(which).tag;

@@ -79,6 +79,11 @@ orvanel::TagDefinition CatalogTag(size_t which);
 // code the store gives: "is missing", "is damaged", ...
 std::string OpenFailureInWords(unsigned long result);
 
+// Why a file could not be written, from the system-style code the store
+// gives: "no space left on the device", "read-only file system",
+// "permission denied", ..., "NT #1117: Input/output error".
+std::string WriteFailureInWords(unsigned long result);
+
 }  // namespace orvanel_cli
 
 #endif  // ORVANEL_TOOLS_ORVANEL_CATALOG_CHECK_H_

@@ -14,6 +14,8 @@
 #include "orvanel/Orvanel.h"
 #include "paths.h"
 #include "xbase/table_check.h"
+#include "xbase/table_lock.h"
+#include "xbase/table_store.h"
 #include "zipfmt/safe_dir.h"
 
 namespace orvanel_cli {
@@ -222,6 +224,33 @@ Catalog Load(const fs::path& open, const fs::path& dir, TableTexts texts) {
   return model;
 }
 
+// Why CreateCatalog failed, in the current directory, in the system's
+// words: the first table in the order of creation that the catalog does
+// not hold is the one that failed, and creating it once more through the
+// store gives the reason ("CAT_0012: no space left on the device"); ""
+// when it cannot be told.
+std::string CreateFailure(uint16_t server) {
+  for (orvanel::CatalogTable t : orvanel::kCreateOrder) {
+    const std::string name = CatalogTableName(t, server);
+    bool held = false;
+    if (orvanel::TableInUse(name.c_str(), &held).ok() && held) continue;
+    const orvanel::TableLayout& layout = orvanel::CatalogTableLayout(t);
+    CXDataBaseL table;
+    table.SetTableName(name.c_str());
+    table.Reset();
+    for (size_t i = 0; i < layout.field_count; ++i) {
+      table.AddField(layout.fields[i].name, layout.fields[i].type, layout.fields[i].width, 0);
+    }
+    table.AddTag(layout.tag, orvanel::kCatalogTagKey, orvanel::kCatalogTagFilter, 0, 0);
+    const bool created = table.CreateTable() != 0;
+    const unsigned long code = table.GetLastSystemError();
+    table.CloseTable();
+    if (created || code == 0) return "";
+    return " (" + name + ": " + WriteFailureInWords(code) + ")";
+  }
+  return "";
+}
+
 }  // namespace
 
 void BuildCatalog(const Catalog& model, const fs::path& dir) {
@@ -236,7 +265,8 @@ void BuildCatalogHere(const Catalog& model, const fs::path& shown_as) {
     catalog.SetServerID(model.server);
     catalog.SetDBPath(".");
     if (catalog.CreateCatalog() == 0) {
-      Failed(PathText(shown_as) + ": the catalog's tables cannot be created");
+      Failed(PathText(shown_as) + ": the catalog's tables cannot be created" +
+             CreateFailure(model.server));
     }
     AddAll(catalog, model, shown_as);
   }  // closing the catalog closes its tables and its lookup file

@@ -31,18 +31,32 @@ std::string Refusal(const orvanel::RepairOutcome& outcome) {
     case 13:
       return "is damaged beyond what repair mends (" + file + ": " + outcome.reason +
              "); not repaired";
-    case 19:
-      return "cannot be written (" + file + ": read-only file system); not repaired";
     case 5:
       if (outcome.not_our_kind) {
         return "is of a kind the table store does not write (" + file + "); not repaired";
       }
       return "cannot be written (" + file + ": permission denied); not repaired";
-    case 112:
-      return "cannot be written (" + file + ": no space left on the device); not repaired";
-    default:
+    case 2:
+    case 3:
+    case 1920:
       return file + " " + OpenFailureInWords(outcome.error.code()) + "; not repaired";
+    default:
+      return "cannot be written (" + file + ": " + WriteFailureInWords(outcome.error.code()) +
+             "); not repaired";
   }
+}
+
+// The errors a check finds once every table was repaired: damage repair
+// does not mend (a field that holds no number, an address that fails its
+// check, a table not of the catalog's layout), one line each.
+std::string DamageLeft(const fs::path& dir, uint16_t server) {
+  std::string left;
+  for (const CheckFinding& f : CheckCatalog(dir, server).findings) {
+    if (f.severity != CheckFinding::kError) continue;
+    left += "orvanel repair: damage remains that repair does not mend: " +
+            RenderFinding(f).substr(std::string("error: ").size()) + "\n";
+  }
+  return left;
 }
 
 // What an interrupted replacement left is settled first (replacement.h),
@@ -105,6 +119,7 @@ int RunRepair(const std::vector<std::string>& words) {
     if (!outcome.error.ok()) refused += "orvanel repair: " + table + " " + Refusal(outcome) + "\n";
   }
   Print(said);
+  if (refused.empty()) refused = DamageLeft(dir, server);
   if (!refused.empty()) {
     std::fputs(refused.c_str(), stderr);
     return kExitFailed;
@@ -143,9 +158,13 @@ const Command kRepairCommand = {
     "               required); the other catalogs are not touched\n"
     "\n"
     "Exit status: 0 repaired, or nothing to repair; 1 a table is in use by\n"
-    "another program (nothing is repaired then), a file cannot be written, or a\n"
-    "data file has damage repair does not mend (the message names the file and\n"
-    "the reason), or no catalog in DIR; 2 bad usage. Index damage never fails.\n",
+    "another program (nothing is repaired then), a file cannot be written (the\n"
+    "message names the file and the system's reason: no space left, a read-only\n"
+    "file system, permission denied), a data file has damage repair does not\n"
+    "mend (a header that is not sound, rows lost: the table is left as it was),\n"
+    "damage remains after the repair that it does not mend (a field that holds\n"
+    "no number, an address that fails its check: each named as check names\n"
+    "it), or no catalog in DIR; 2 bad usage. Index damage never fails.\n",
     RunRepair,
 };
 

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "sfx/entry_name.h"
 #include "zipfmt/catalog_files.h"
@@ -239,10 +238,7 @@ class Extraction {
   Extraction(zip::ByteSource* source, const zip::Directory& dir,
              const uint64_t* offsets, zip::Message* error)
       : source_(source), dir_(dir), offsets_(offsets), error_(error) {}
-  ~Extraction() {
-    delete[] slots_;
-    std::free(made_);
-  }
+  ~Extraction() { std::free(made_); }
 
   bool Run(const char* target) {
     if (!root_.OpenNamed(target)) {
@@ -250,8 +246,11 @@ class Extraction {
       return false;
     }
     if (!SettleFirst()) return false;
-    slots_ = new (std::nothrow) Slot[dir_.size() ? dir_.size() : 1];
-    if (slots_ == nullptr) return OutOfMemory(error_);
+    // CheckArchive took eight entries, no more; never past the slots.
+    if (dir_.size() > zip::kCatalogFileCount) {
+      error_->Set() << "not a catalog: " << uint64_t{dir_.size()} << " entries";
+      return false;
+    }
     for (size_t i = 0; i < dir_.size(); ++i) {
       if (EndRequested(error_) || !Stage(i)) return Fail();
     }
@@ -494,7 +493,7 @@ class Extraction {
   // name until every entry is in.
   bool Commit(size_t i) {
     Slot& s = slots_[i];
-    if (s.base == nullptr) return true;  // a directory entry
+    if (s.base == nullptr) return true;  // never staged
     const EntryKind kind = s.parent.KindOf(s.base);
     if (kind == EntryKind::kDirectory) {
       errno = EISDIR;
@@ -632,7 +631,8 @@ class Extraction {
   zip::Message* error_;
   Dir root_;
   FreshFile marker_;
-  Slot* slots_ = nullptr;
+  // A sound archive is a catalog: one slot for each of its eight files.
+  Slot slots_[zip::kCatalogFileCount];
   MadeDirectory* made_ = nullptr;
   size_t made_count_ = 0;
 };

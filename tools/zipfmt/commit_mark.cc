@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "zipfmt/message.h"
+
 namespace orvanel::zip {
 
 namespace {
@@ -125,6 +127,17 @@ bool Expect(const char** p, const char* end, const char* word) {
   return true;
 }
 
+// A mark's CRC, as eight hexadecimal digits written by hand (and its
+// decimal numbers through Message): printf's formatting would add 20 KB to
+// the static Windows extractor, which writes marks too. Writes into `out`
+// (9 bytes or more) and returns it.
+const char* Hex8(uint32_t v, char* out) {
+  static const char kHex[] = "0123456789abcdef";
+  for (int i = 7; i >= 0; --i, v >>= 4) out[i] = kHex[v & 15];
+  out[8] = '\0';
+  return out;
+}
+
 }  // namespace
 
 void CommitMark::Clear() {
@@ -159,7 +172,7 @@ bool CommitMark::Add(const char* staged, const char* target, const char* old,
 char* CommitMark::Text(size_t* n) const {
   Out out;
   out.Put(kFirstLine);
-  char number[48];
+  char number[9];
   for (size_t i = 0; i < count_; ++i) {
     const MarkedMove& m = moves_[i];
     out.Put("move ");
@@ -172,14 +185,16 @@ char* CommitMark::Text(size_t* n) const {
     } else {
       out.Put("-");
     }
-    std::snprintf(number, sizeof number, " %llu %08lx\n",
-                  static_cast<unsigned long long>(m.size),
-                  static_cast<unsigned long>(m.crc));
-    out.Put(number);
+    Message size;
+    size.Set() << " " << uint64_t{m.size} << " ";
+    out.Put(size.c_str());
+    out.Put(Hex8(m.crc, number));
+    out.Put("\n");
   }
-  std::snprintf(number, sizeof number, "end %llu\n",
-                static_cast<unsigned long long>(count_));
-  out.Put(number);
+  Message end;
+  end.Set() << "end " << uint64_t{count_};
+  out.Put(end.c_str());
+  out.Put("\n");
   return out.Take(n);
 }
 

@@ -26,6 +26,8 @@
 
 #include <zlib.h>
 
+#include "zipfmt/message.h"
+
 namespace orvanel::zip {
 
 namespace {
@@ -54,11 +56,18 @@ bool CloseNative(intptr_t handle);
 void MakeName(const char* tag, unsigned attempt, const char* for_name,
               char* out, size_t size) {
   static unsigned counter = 0;
-  const int n = std::snprintf(out, size, ".orvanel-%s-%lu-%u", tag,
-                              ProcessNumber(), counter++ + attempt);
+  // Names are formatted by Message, not printf: a static Windows build's
+  // printf brings 20 KB of floating-point formatting into the extractor.
+  Message text;
+  text.Set() << ".orvanel-" << tag << "-" << uint64_t{ProcessNumber()} << "-"
+             << uint64_t{counter++ + attempt};
+  const size_t n = std::strlen(text.c_str());
+  if (size == 0) return;
+  const size_t kept = n < size ? n : size - 1;
+  std::memcpy(out, text.c_str(), kept);
+  out[kept] = '\0';
   // A name too long to carry is left out: such a file is no catalog's.
-  if (for_name != nullptr && n > 0 &&
-      static_cast<size_t>(n) + 1 + std::strlen(for_name) < size) {
+  if (for_name != nullptr && n + 1 + std::strlen(for_name) < size) {
     out[n] = '~';
     std::memcpy(out + n + 1, for_name, std::strlen(for_name) + 1);
   }
@@ -73,8 +82,12 @@ bool RandomLetters(char out[9]);
 bool MakeRandomName(const char* tag, char* out, size_t size) {
   char letters[9];
   if (!RandomLetters(letters)) return false;
-  const int n = std::snprintf(out, size, ".orvanel-%s-%s", tag, letters);
-  return n > 0 && static_cast<size_t>(n) < size;
+  Message text;
+  text.Set() << ".orvanel-" << tag << "-" << letters;
+  const size_t n = std::strlen(text.c_str());
+  if (n >= size) return false;
+  std::memcpy(out, text.c_str(), n + 1);
+  return true;
 }
 
 const size_t kChunk = 65536;

@@ -11,9 +11,9 @@
 // Fresh names begin with ".orvanel-": no table prefix, so that a reader
 // looking for the first CAT_ file never takes a half-written one. A fresh
 // name made for a file on its way to a name ends in "~" and that name
-// (".orvanel-new-PID-N~SVC_0012.dbf"), so that what an interrupted
-// replacement leaves can be put right by name (see replacement.h of the
-// orvanel command).
+// (".orvanel-new-PID-N~SVC_0012.dbf"), so that an operator sees what it
+// was for; what an interrupted replacement leaves is put right from its
+// commit mark (settle.h).
 
 #ifndef ORVANEL_TOOLS_ZIPFMT_SAFE_DIR_H_
 #define ORVANEL_TOOLS_ZIPFMT_SAFE_DIR_H_

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -11,6 +10,7 @@
 
 #include "zipfmt/commit_mark.h"
 #include "zipfmt/file_util.h"
+#include "zipfmt/heap_array.h"
 #include "zipfmt/message.h"
 
 namespace orvanel::zip {
@@ -144,7 +144,6 @@ class Settling {
  public:
   Settling(const Dir& dir, bool act, const SettleReport& report)
       : dir_(dir), act_(act), report_(report) {}
-  ~Settling() { delete[] moves_; }
 
   SettleOutcome Run() {
     if (!names_.Read(dir_, true)) {
@@ -211,7 +210,8 @@ class Settling {
       std::free(text);
       Problem() << names_[i] << ": the mark of an interrupted replacement";
       if (read) {
-        line_ << " (" << static_cast<uint64_t>(mark.size()) << " files, "
+        line_ << " (" << static_cast<uint64_t>(mark.size())
+              << (mark.size() == 1 ? " file, " : " files, ")
               << (Begins(names_[i], "commit") ? "to be finished forward" : "to be undone")
               << ")";
       } else {
@@ -252,8 +252,7 @@ class Settling {
       return SettleResult::kRefused;
     }
     outcome_.way = Begins(mark_name_, "commit") ? SettleWay::kForward : SettleWay::kBack;
-    moves_ = new (std::nothrow) Move[mark_.size() ? mark_.size() : 1];
-    if (moves_ == nullptr) {
+    if (!moves_.Allocate(mark_.size())) {
       Problem() << "out of memory";
       return SettleResult::kFailed;
     }
@@ -353,6 +352,11 @@ class Settling {
   bool Check(size_t i) {
     const Move& v = moves_[i];
     const MarkedMove& m = *v.marked;
+    if (v.target_facts.kind != EntryKind::kMissing && v.target_facts.kind != EntryKind::kFile &&
+        v.target_facts.kind != EntryKind::kLink) {
+      Problem() << m.target << ": no regular file is there, so nothing is moved to its name";
+      return false;
+    }
     if (outcome_.way == SettleWay::kForward) {
       if (v.staged_facts.kind != EntryKind::kMissing) {
         if (!IsMarkedFile(v.staged, v.staged_facts, m, m.staged)) return false;
@@ -531,7 +535,7 @@ class Settling {
   const char* mark_name_ = nullptr;
   int64_t mark_owner_ = -1;
   CommitMark mark_;
-  Move* moves_ = nullptr;
+  HeapArray<Move> moves_;
 };
 
 }  // namespace
