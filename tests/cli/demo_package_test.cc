@@ -196,6 +196,20 @@ TEST_F(CatalogRoot, PackageRefusesADamagedCatalogUnlessTold) {
   EXPECT_TRUE(FileExists(scratch_ / "out/CTLG0012.exe"));
 }
 
+// What package quotes of svclut.txt or a table is shown as check shows
+// it, the tables' code page read as such: "München", never "M\xfcnchen".
+TEST_F(CatalogRoot, PackageQuotesTheTablesTextsAsCheckDoes) {
+  Lay(true);
+  WriteFile(scratch_ / "root/db/svclut.txt",
+            ReadFile(scratch_ / "root/db/svclut.txt") + "M\xfcnchen\t\t\t7\t\t\t1179655\r\n");
+  Outcome run = Package("0x12");
+  EXPECT_TRUE(FailsWith(run, 1, "the catalog has errors and is not packaged"));
+  EXPECT_NE(std::string::npos, run.err.find("[value: \"M\u00fcnchen\\x09")) << run.err;
+  EXPECT_EQ(std::string::npos, run.err.find("\\xfc")) << run.err;
+  Outcome check = RunOrvanel({"check", scratch_ / "root/db"});
+  EXPECT_NE(std::string::npos, check.out.find("[value: \"M\u00fcnchen\\x09")) << check.out;
+}
+
 // Packaging empties its working directory, so one that holds anything is
 // refused and left as it was; what a killed run left is told apart.
 TEST_F(CatalogRoot, PackageRefusesAWorkingDirectoryThatHoldsFiles) {

@@ -26,6 +26,24 @@
 namespace orvanel_test {
 namespace {
 
+// The stderr of `command` run by the shell, and its exit status.
+int RunCapturing(const std::string& command, std::string* err) {
+  const std::string path = "/dev/shm/r30-" + std::to_string(getpid()) + ".txt";
+  const int status = std::system((command + " 2>" + path).c_str());
+  *err = ReadFile(path);
+  std::remove(path.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// An empty catalog of server 0x12 in `dir`.
+void CreateEmptyCatalog(const std::string& dir) {
+  InDirectory here(dir);
+  CXCatalog catalog;
+  catalog.SetServerID(0x12);
+  catalog.SetDBPath(dir.c_str());
+  ASSERT_NE(0u, catalog.CreateCatalog());
+}
+
 TEST(RepairRefusal, ReadOnlyFileSystemIsSaidAndNothingChanges) {
   ScratchDir scratch;
   std::string why_not;
@@ -70,35 +88,15 @@ TEST(RepairRefusal, TheCommandNamesTheFileAndTheReadOnlyFileSystem) {
   std::string why_not;
   std::unique_ptr<ScratchMount> disk = ScratchMount::Mount(scratch.path(), 1 << 20, &why_not);
   if (!disk) GTEST_SKIP() << why_not;
-  {
-    InDirectory here(scratch.path());
-    CXCatalog catalog;
-    catalog.SetServerID(0x12);
-    catalog.SetDBPath(scratch.path().c_str());
-    ASSERT_NE(0u, catalog.CreateCatalog());
-  }
+  CreateEmptyCatalog(scratch.path());
   ASSERT_TRUE(disk->SetReadOnly(true));
-  const std::string command = BinDir() + "/orvanel repair " + scratch.path() + " 2>/dev/shm/r18-" +
-                              std::to_string(getpid()) + ".txt";
-  const int status = std::system(command.c_str());
-  const std::string said = ReadFile("/dev/shm/r18-" + std::to_string(getpid()) + ".txt");
-  std::remove(("/dev/shm/r18-" + std::to_string(getpid()) + ".txt").c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(1, WEXITSTATUS(status));
+  std::string said;
+  EXPECT_EQ(1, RunCapturing(BinDir() + "/orvanel repair " + scratch.path(), &said));
   EXPECT_NE(std::string::npos,
             said.find("orvanel repair: CAT_0012 cannot be written (CAT_0012.dbf: read-only file "
                       "system); not repaired"))
       << said;
   ASSERT_TRUE(disk->SetReadOnly(false));
-}
-
-// The stderr of `command` run by the shell, and its exit status.
-int RunCapturing(const std::string& command, std::string* err) {
-  const std::string path = "/dev/shm/r30-" + std::to_string(getpid()) + ".txt";
-  const int status = std::system((command + " 2>" + path).c_str());
-  *err = ReadFile(path);
-  std::remove(path.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // An index to rebuild on a full disk: the rebuild's failure is the disk's,
@@ -108,13 +106,7 @@ TEST(RepairRefusal, AFullDiskIsSaidAsSuch) {
   std::string why_not;
   std::unique_ptr<ScratchMount> disk = ScratchMount::Mount(scratch.path(), 1 << 20, &why_not);
   if (!disk) GTEST_SKIP() << why_not;
-  {
-    InDirectory here(scratch.path());
-    CXCatalog catalog;
-    catalog.SetServerID(0x12);
-    catalog.SetDBPath(scratch.path().c_str());
-    ASSERT_NE(0u, catalog.CreateCatalog());
-  }
+  CreateEmptyCatalog(scratch.path());
   WriteFile(scratch / "CAT_0012.cdx", "");
   FillDisk(scratch.path(), "filler");
   std::string said;

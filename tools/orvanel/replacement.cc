@@ -105,20 +105,20 @@ std::vector<std::string> SettleLeftovers(const fs::path& dir, const std::string&
     case SettleResult::kSettled:
       if (outcome.left > 0 && !strict && left != nullptr) *left = said.problems;
       if (outcome.left > 0 && strict) {
-        Failed(where + ": " + Joined(said.done, "\n") + (said.done.empty() ? "" : "\n") +
-               Joined(said.problems, "\n"));
+        Failed(where + ": " + Joined(said.done, "; ") + (said.done.empty() ? "" : "; ") +
+               Joined(said.problems, "; "));
       }
       return said.done;
     case SettleResult::kBusy:
-      Failed(where + ": " + Joined(said.problems, "\n"));
+      Failed(where + ": " + Joined(said.problems, "; "));
     case SettleResult::kRefused:
       Failed(where + ": an interrupted replacement is not settled: " +
-             Joined(said.problems, "\n") + "\nnothing was changed by " + command);
+             Joined(said.problems, "; ") + "; nothing was changed by " + command);
     case SettleResult::kFailed:
       break;
   }
-  Failed(where + ": " + Joined(said.done, "\n") + (said.done.empty() ? "" : "\n") +
-         Joined(said.problems, "\n"));
+  Failed(where + ": " + Joined(said.done, "; ") + (said.done.empty() ? "" : "; ") +
+         Joined(said.problems, "; "));
 }
 
 }  // namespace orvanel_cli

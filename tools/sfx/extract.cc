@@ -493,7 +493,7 @@ class Extraction {
   // name until every entry is in.
   bool Commit(size_t i) {
     Slot& s = slots_[i];
-    if (s.base == nullptr) return true;  // a directory entry
+    if (s.base == nullptr) return true;  // never staged
     const EntryKind kind = s.parent.KindOf(s.base);
     if (kind == EntryKind::kDirectory) {
       errno = EISDIR;

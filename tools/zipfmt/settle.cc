@@ -210,7 +210,8 @@ class Settling {
       std::free(text);
       Problem() << names_[i] << ": the mark of an interrupted replacement";
       if (read) {
-        line_ << " (" << static_cast<uint64_t>(mark.size()) << " files, "
+        line_ << " (" << static_cast<uint64_t>(mark.size())
+              << (mark.size() == 1 ? " file, " : " files, ")
               << (Begins(names_[i], "commit") ? "to be finished forward" : "to be undone")
               << ")";
       } else {
