@@ -301,11 +301,7 @@ Status IndexFile::BumpChangeCounter() {
   Status s = rep_->file->Read(8, counter, sizeof counter, &got);
   if (!s.ok()) return s;
   if (got != sizeof counter) return InvalidData();
-  uint32_t value = (static_cast<uint32_t>(counter[0]) << 24) |
-                   (static_cast<uint32_t>(counter[1]) << 16) |
-                   (static_cast<uint32_t>(counter[2]) << 8) | counter[3];
-  ++value;
-  for (int i = 0; i < 4; ++i) counter[i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+  StoreBe32(counter, LoadBe32(counter) + 1);
   return rep_->file->Update(8, counter, sizeof counter);
 }
 

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "xbase/coding.h"
+
 namespace orvanel {
 
 constexpr size_t kIndexPageSize = 512;
@@ -76,47 +78,6 @@ struct IndexNode {
 
 // The i-th key of a node whose keys are kl bytes long.
 inline const char* KeyAt(const IndexNode& n, size_t i, size_t kl) { return n.keys.data() + i * kl; }
-
-// Little- and big-endian integers in page buffers.
-inline uint32_t LoadLe16(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8);
-}
-inline uint32_t LoadLe32(const uint8_t* p) {
-  return LoadLe16(p) | (LoadLe16(p + 2) << 16);
-}
-inline uint32_t LoadBe32(const uint8_t* p) {
-  return (static_cast<uint32_t>(p[0]) << 24) |
-         (static_cast<uint32_t>(p[1]) << 16) |
-         (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
-}
-inline void StoreLe16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void StoreLe32(uint8_t* p, uint32_t v) {
-  StoreLe16(p, v);
-  StoreLe16(p + 2, v >> 16);
-}
-inline void StoreBe32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 24);
-  p[1] = static_cast<uint8_t>(v >> 16);
-  p[2] = static_cast<uint8_t>(v >> 8);
-  p[3] = static_cast<uint8_t>(v);
-}
-
-// Eight bytes as one big-endian number.
-inline uint64_t LoadBe64(const char* p) {
-  uint64_t v;
-  std::memcpy(&v, p, sizeof v);
-#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  return __builtin_bswap64(v);
-#else
-  const unsigned char* b = reinterpret_cast<const unsigned char*>(p);
-  v = 0;
-  for (int i = 0; i < 8; ++i) v = (v << 8) | b[i];
-  return v;
-#endif
-}
 
 // Orders (key, record) pairs: key bytes unsigned, then record number.
 inline int CompareEntry(const char* a, uint32_t ra, const char* b, uint32_t rb,

@@ -1,5 +1,6 @@
-// The B+-tree of one compact index: descend, insert with splits, and a
-// checking walk (index_tree_walk.cc).
+// The B+-tree of one compact index: descend, insert with splits
+// (index_tree.cc), its page cache (index_tree_cache.cc), the append at its
+// right edge (index_tree_edge.cc) and a checking walk (index_tree_walk.cc).
 //
 // Interior entries carry the greatest key (and its record number) of the
 // subtree under their child; a search descends into the first entry not

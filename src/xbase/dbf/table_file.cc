@@ -7,6 +7,7 @@
 #include "platform/env.h"
 #include "platform/file.h"
 #include "platform/system_error.h"
+#include "xbase/coding.h"
 #include "xbase/file_status.h"
 
 namespace orvanel {
@@ -24,22 +25,6 @@ const uint8_t kCodePageAnsi = 0x03;
 const size_t kBacklink = 263;
 // Blocks in which records are moved when the file is packed.
 const size_t kBlockBytes = 64 * 1024;
-
-uint16_t Le16(const unsigned char* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-uint32_t Le32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
-void PutLe16(unsigned char* p, uint32_t v) {
-  p[0] = static_cast<unsigned char>(v);
-  p[1] = static_cast<unsigned char>(v >> 8);
-}
-void PutLe32(unsigned char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
 
 // Today's local date as the header keeps it: years since 1900, month, day.
 void Today(unsigned char* out) {
@@ -106,9 +91,9 @@ Status TableFile::Write(File* file, const std::vector<FieldInfo>& fields,
   unsigned char* h = bytes.data();
   h[0] = 0x03;
   Today(h + 1);
-  PutLe32(h + 4, 0);
-  PutLe16(h + 8, static_cast<uint32_t>(header_length));
-  PutLe16(h + 10, static_cast<uint32_t>(record_length));
+  StoreLe32(h + 4, 0);
+  StoreLe16(h + 8, static_cast<uint32_t>(header_length));
+  StoreLe16(h + 10, static_cast<uint32_t>(record_length));
   h[28] = kStructuralIndex;
   h[29] = kCodePageAnsi;
   std::vector<FieldInfo> laid_out = fields;
@@ -122,7 +107,7 @@ Status TableFile::Write(File* file, const std::vector<FieldInfo>& fields,
     unsigned char* d = h + kHeaderSize + kDescriptorSize * i;
     std::memcpy(d, f.name, std::strlen(f.name));
     d[11] = static_cast<unsigned char>(f.type);
-    PutLe32(d + 12, f.offset);
+    StoreLe32(d + 12, f.offset);
     d[16] = f.width;
     d[17] = f.decimals;
   }
@@ -181,9 +166,9 @@ Status TableFile::Read(File* file, bool writable, std::unique_ptr<TableFile>* ou
   if (!s.ok()) return s;
   t->version_ = h[0];
   t->flags_ = h[28];
-  t->header_count_ = Le32(h + 4);
-  t->header_length_ = Le16(h + 8);
-  t->record_length_ = Le16(h + 10);
+  t->header_count_ = LoadLe32(h + 4);
+  t->header_length_ = LoadLe16(h + 8);
+  t->record_length_ = LoadLe16(h + 10);
   s = t->ReadFields(h, size, unsound);
   if (!s.ok()) return s;
   uint64_t room = (size - t->header_length_) / t->record_length_;
@@ -350,7 +335,7 @@ void TableFile::LookUpToday(std::time_t now) {
 Status TableFile::WriteCount(uint32_t count) {
   unsigned char h[7];
   StampToday(h);
-  PutLe32(h + 3, count);
+  StoreLe32(h + 3, count);
   // Once per commit: straight into the mapping where the writer has one.
   const FilePatch patch = {1, h, sizeof(h)};
   Status s = file_->StorePatches(&patch, 1) ? Status() : file_->Update(1, h, sizeof(h));
@@ -431,7 +416,7 @@ Status TableFile::WritePacked(File* out,
   if (s.ok()) s = out->Write(RecordOffset(written), &kEndMark, 1);
   if (s.ok()) {
     Today(header.data() + 1);
-    PutLe32(header.data() + 4, written);
+    StoreLe32(header.data() + 4, written);
     s = out->Write(0, header.data(), header.size());
   }
   if (s.ok()) s = out->Sync();
