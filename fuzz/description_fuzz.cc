@@ -9,8 +9,8 @@
 #include <string>
 
 #include "../tools/orvanel/catalog_json.h"
-#include "../tools/orvanel/code_page.h"
 #include "../tools/orvanel/failure.h"
+#include "text/code_page.h"
 
 namespace {
 
@@ -21,10 +21,10 @@ namespace {
 
 void ExpectFits(const std::string& utf8, size_t max) {
   std::string stored;
-  orvanel_cli::Unmappable bad;
-  if (!orvanel_cli::Utf8ToCp1252(utf8, &stored, &bad)) Fail("an accepted text is not 1252");
+  orvanel::Unmappable bad;
+  if (!orvanel::Utf8ToCp1252(utf8, &stored, &bad)) Fail("an accepted text is not 1252");
   if (stored.size() > max) Fail("an accepted text is longer than its field");
-  if (orvanel_cli::Cp1252ToUtf8(stored) != utf8) Fail("an accepted text does not come back");
+  if (orvanel::Cp1252ToUtf8(stored) != utf8) Fail("an accepted text does not come back");
 }
 
 }  // namespace
