@@ -15,6 +15,7 @@
 #include "xbase/table_check_helper.h"
 #include "xbase/table_repair.h"
 #include "support/store_files.h"
+#include "platform/system_error.h"
 
 namespace orvanel_test {
 namespace {
@@ -205,7 +206,7 @@ TEST(TableStoreTest, FieldsNeedACurrentRecordAndAKnownName) {
   EXPECT_EQ(1u, db.ReadField("DATACHAN", &v));
   EXPECT_EQ(4u, v);
   EXPECT_EQ(0u, db.ReadField("NoSuchField", &v));
-  EXPECT_EQ(13u, db.ReadField("Address", &v)) << "\"abc\" is no number";
+  EXPECT_EQ(orvanel::system_error::kInvalidData, db.ReadField("Address", &v)) << "\"abc\" is no number";
   EXPECT_EQ(0u, db.ReadField("ID", static_cast<unsigned long*>(nullptr)));
   EXPECT_EQ(1u, db.ReadField("address", buf, sizeof(buf)));
   EXPECT_STREQ("abc", buf);
@@ -506,14 +507,14 @@ TEST(TableStoreTest, ClosedOrUnnamedTablesRefuseEverything) {
   EXPECT_EQ(0u, db.ReadField("ID", &v));
   EXPECT_EQ(0u, db.ReadField("ID", buf, sizeof(buf)));
   // A failed open says why, in the system's codes.
-  EXPECT_EQ(87u, db.OpenTable()) << "no name";
+  EXPECT_EQ(orvanel::system_error::kInvalidParameter, db.OpenTable()) << "no name";
   db.SetTableName((dir / "MISSING").c_str());
-  EXPECT_EQ(2u, db.OpenTable());
+  EXPECT_EQ(orvanel::system_error::kFileNotFound, db.OpenTable());
   db.SetTableName((dir / "no_such_dir\\MISSING").c_str());
-  EXPECT_EQ(3u, db.OpenTable());
+  EXPECT_EQ(orvanel::system_error::kPathNotFound, db.OpenTable());
   WriteFile(dir / "DAMAGED.dbf", "not a table");
   db.SetTableName((dir / "DAMAGED").c_str());
-  EXPECT_EQ(13u, db.OpenTable());
+  EXPECT_EQ(orvanel::system_error::kInvalidData, db.OpenTable());
   EXPECT_EQ(0u, db.CreateTable()) << "no definition";
 }
 
