@@ -9,8 +9,8 @@
 #include <string>
 
 #include "../tools/orvanel/catalog_json.h"
-#include "../tools/orvanel/failure.h"
 #include "text/code_page.h"
+#include "../tools/orvanel/failure.h"
 
 namespace {
 

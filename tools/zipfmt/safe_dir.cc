@@ -462,13 +462,8 @@ bool Dir::ReadWhole(const char* name, size_t limit, char** data, size_t* n) cons
 bool Dir::InUse(const char* name) const {
   // Whoever holds a name as its own shares no deletion: asking for the
   // right to delete finds it.
-  WideIn w(path(), name);
-  if (w.get() == nullptr) return false;
-  HANDLE h = CreateFileW(w.get(), DELETE,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING,
-                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                         nullptr);
+  SetLastError(ERROR_SUCCESS);
+  HANDLE h = OpenToInspect(path(), name, DELETE);
   if (h != INVALID_HANDLE_VALUE) {
     CloseHandle(h);
     return false;
