@@ -1,6 +1,7 @@
 // How a writer adds rows: the record AddRecord starts, the fields written
 // into it, and the commit that puts it into both files; and Zap.
 
+#include <cassert>
 #include <cstring>
 
 #include "platform/system_error.h"
@@ -188,6 +189,11 @@ Status TableState::Commit() {
   // count finds the row and its key. The row is the one write call of a
   // commit; the key and the count are stores into pages the files
   // already hold (File::Update), unless the index grows a page.
+  // The record AddRecord started, with the end mark's room after it.
+  assert(pending_.size() == table_->record_length() + 1);
+  // Counted rows only before the row goes: a commit that failed took its
+  // row back, and a writer counts every whole row it found at take-over.
+  assert(table_->whole());
   Status s = table_->AppendUncountedWithRoom(pending_.data());
   if (!s.ok()) return s;
   if (included) s = index_->Insert(key, rule_.key_length, table_->record_count() + 1);
@@ -201,6 +207,7 @@ Status TableState::Commit() {
     (void)RebuildIndex();
     return s;
   }
+  assert(table_->whole());  // the count went last, and now holds the row
   has_pending_ = false;
   current_ = table_->record_count() - 1;
   current_record_ = nullptr;

@@ -5,9 +5,17 @@
 
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "orvanel/Orvanel.h"
+
+#ifdef _WIN32
+// The DLL allocates with operators of its own, which a count in this
+// program would not see.
+#define ORVANEL_TEST_COUNTS_ALLOCATIONS 0
+#endif
+#include "support/live_allocations.h"
 
 namespace {
 
@@ -42,32 +50,57 @@ TEST(CatalogObject, ConfigurationResults) {
   EXPECT_EQ(0u, catalog.GetServerID());
 }
 
+// Destroys a family of copies in one of four orders (pattern 0 to 3).
+void DestroyAFamilyOfCopies(int pattern) {
+  std::vector<std::unique_ptr<CXCatalog>> family;
+  family.emplace_back(new CXCatalog);
+  family[0]->SetComputerNameA("HOST");
+  family.emplace_back(new CXCatalog(*family[0]));
+  family.emplace_back(new CXCatalog);
+  *family[2] = *family[1];  // gives up its own objects, shares the source's
+  family.emplace_back(new CXCatalog(*family[2]));
+  *family[3] = *family[3];  // self-assignment keeps everything
+  CXCatalog& alias = *family[3];
+  alias = *family[0];       // assignment between copies of one family
+  switch (pattern) {
+    case 0: family.clear(); break;
+    case 1: while (!family.empty()) family.pop_back(); break;
+    case 2: family.erase(family.begin() + 1); family.erase(family.begin()); family.clear(); break;
+    case 3: family[0].reset(); family[3].reset(); family.clear(); break;
+  }
+}
+
 TEST(CatalogObject, CopiesReleaseTheirSharedObjectsOnceInAnyOrder) {
-  // Each pattern destroys a family of copies in a different order; the
-  // sanitizer build turns a double release or a leak into a failure.
+  // Whatever the library allocates once and keeps comes first.
+  DestroyAFamilyOfCopies(0);
+  // Every order gives back each block the family took, once: a leak leaves
+  // blocks live, a double release takes back more than were live (the
+  // sanitizer build reports both itself).
   for (int pattern = 0; pattern < 4; ++pattern) {
-    std::vector<std::unique_ptr<CXCatalog>> family;
-    family.emplace_back(new CXCatalog);
-    family[0]->SetComputerNameA("HOST");
-    family.emplace_back(new CXCatalog(*family[0]));
-    family.emplace_back(new CXCatalog);
-    *family[2] = *family[1];  // gives up its own objects, shares the source's
-    family.emplace_back(new CXCatalog(*family[2]));
-    *family[3] = *family[3];  // self-assignment keeps everything
-    CXCatalog& alias = *family[3];
-    alias = *family[0];       // assignment between copies of one family
-    switch (pattern) {
-      case 0: family.clear(); break;
-      case 1: while (!family.empty()) family.pop_back(); break;
-      case 2: family.erase(family.begin() + 1); family.erase(family.begin()); family.clear(); break;
-      case 3: family[0].reset(); family[3].reset(); family.clear(); break;
+    const int64_t before = orvanel_test::LiveAllocations();
+    DestroyAFamilyOfCopies(pattern);
+    if (orvanel_test::Counted()) {
+      EXPECT_EQ(before, orvanel_test::LiveAllocations()) << pattern;
     }
   }
 }
 
+// A catalog deleted through a pointer to its base runs its own destructor.
+static_assert(std::has_virtual_destructor<CXErrorManager>::value,
+              "the error manager's destructor is virtual");
+
 TEST(CatalogObject, DeletingThroughTheBasePointerReleasesEverything) {
-  CXErrorManager* base = new CXCatalog;
-  delete base;
+  auto through_the_base = [] {
+    CXErrorManager* base = new CXCatalog;
+    static_cast<CXCatalog*>(base)->SetComputerNameA("HOST");
+    delete base;
+  };
+  through_the_base();
+  const int64_t before = orvanel_test::LiveAllocations();
+  through_the_base();
+  if (orvanel_test::Counted()) {
+    EXPECT_EQ(before, orvanel_test::LiveAllocations());
+  }
 }
 
 class RecordingErrors : public CXErrorManager {

@@ -12,6 +12,7 @@
 #include "catalog_test_helper.h"
 #include "orvanel/CXCatalog.h"
 #include "xbase/table_store.h"
+#include "platform/system_error.h"
 
 namespace fs = std::filesystem;
 
@@ -215,7 +216,7 @@ TEST(OpenCatalog, StopsAtTheFirstTableThatDoesNotOpen) {
     catalog.SetCatalogPath(dir.path().c_str());
     // The failed open's result is passed on: the table's data file is
     // missing.
-    EXPECT_EQ(2u, catalog.OpenCatalog()) << c.missing;
+    EXPECT_EQ(orvanel::system_error::kFileNotFound, catalog.OpenCatalog()) << c.missing;
     // The identifier and its text were set before the tables were opened.
     EXPECT_EQ(0x01A2, catalog.GetServerID()) << c.missing;
     EXPECT_EQ(c.open, OpenTables(&catalog)) << c.missing;
@@ -330,7 +331,7 @@ TEST(OpenCatalog, ATableShorterThanItsCountFailsWithTheDamagedDataCode) {
   WriteFile(data, bytes);
   CXCatalog catalog;
   catalog.SetCatalogPath(dir.path().c_str());
-  EXPECT_EQ(13u, catalog.OpenCatalog());
+  EXPECT_EQ(orvanel::system_error::kInvalidData, catalog.OpenCatalog());
   catalog.CloseCatalog();
   EXPECT_TRUE(bytes == ReadFile(data)) << "the damaged file was changed";
 }

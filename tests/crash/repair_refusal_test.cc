@@ -22,6 +22,7 @@
 #include "xbase/cdx/index_file.h"
 #include "xbase/table_repair.h"
 #include "xbase/table_store.h"
+#include "platform/system_error.h"
 
 namespace orvanel_test {
 namespace {
@@ -70,7 +71,7 @@ TEST(RepairRefusal, ReadOnlyFileSystemIsSaidAndNothingChanges) {
   tag.key = "ID";
   tag.filter = ".NOT. DELETED()";
   orvanel::RepairOutcome outcome = orvanel::RepairTable(name.c_str(), &tag);
-  EXPECT_EQ(19u, outcome.error.code()) << "ERROR_WRITE_PROTECT, from EROFS";
+  EXPECT_EQ(orvanel::system_error::kWriteProtect, outcome.error.code()) << "from EROFS";
   EXPECT_FALSE(outcome.not_our_kind);
   EXPECT_EQ(name + ".dbf", outcome.file);
   EXPECT_TRUE(outcome.repairs.empty());

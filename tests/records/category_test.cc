@@ -6,10 +6,12 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "orvanel/CXCatalogCategory.h"
 #include "planted_error.h"
+#include "support/live_allocations.h"
 
 namespace {
 
@@ -228,12 +230,23 @@ TEST(Category, SelfAssignmentKeepsTheRecord) {
   EXPECT_EQ("self.txt", Get(record, kTexts[1]));
 }
 
+static_assert(std::has_virtual_destructor<CXErrorManager>::value,
+              "a record deleted through its base runs its own destructor");
+
 TEST(Category, DeletedThroughTheBase) {
-  // The destructor is virtual: the texts go with the record (the sanitizer
-  // build reports a leak otherwise).
-  CXErrorManager* record = new CXCatalogCategory;
-  static_cast<CXCatalogCategory*>(record)->SetName(std::string(100, 'x').c_str());
-  delete record;
+  // The destructor is virtual: the texts go with the record (a leak leaves
+  // blocks live; the sanitizer build reports it itself).
+  auto through_the_base = [] {
+    CXErrorManager* record = new CXCatalogCategory;
+    static_cast<CXCatalogCategory*>(record)->SetName(std::string(100, 'x').c_str());
+    delete record;
+  };
+  through_the_base();  // whatever is allocated once and kept comes first
+  const int64_t before = orvanel_test::LiveAllocations();
+  through_the_base();
+  if (orvanel_test::Counted()) {
+    EXPECT_EQ(before, orvanel_test::LiveAllocations());
+  }
 }
 
 }  // namespace

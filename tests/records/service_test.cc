@@ -37,7 +37,7 @@ TEST(Service, NewRecordDefaults) {
   EXPECT_EQ(0u, record.GetServiceType());
   EXPECT_EQ(1u, record.GetFree());
   EXPECT_EQ(std::string(19, '\0'), RawText(record));
-  EXPECT_EQ(800u, record.GetLastError(nullptr, 0));
+  EXPECT_EQ(CXCatalogSvc::NO_ERROR_CODE, record.GetLastError(nullptr, 0));
   EXPECT_EQ("No error", LastMessage(record));
   EXPECT_EQ(std::vector<unsigned short>(10, 0), List(record));
 }
@@ -58,7 +58,7 @@ TEST(Service, NumbersAreStoredUnchanged) {
     EXPECT_EQ(value, record.GetFree());
     // Neither touches the other: the text stays empty.
     EXPECT_STREQ("", record.GetEncodedProtocolAddress());
-    EXPECT_EQ(800u, record.GetLastError(nullptr, 0));
+    EXPECT_EQ(CXCatalogSvc::NO_ERROR_CODE, record.GetLastError(nullptr, 0));
   }
 }
 
@@ -91,7 +91,7 @@ TEST(Service, GetDataPathIDNeedsTwentyBytes) {
   }
   CXCatalogSvc record;
   EXPECT_EQ(0u, record.GetDataPathID(nullptr, 20));
-  EXPECT_EQ(801u, record.GetLastError(nullptr, 0));
+  EXPECT_EQ(CXCatalogSvc::INSUFFICIENT_BUFFER, record.GetLastError(nullptr, 0));
   EXPECT_EQ("Insufficient buffer.", LastMessage(record));
 }
 
@@ -125,11 +125,11 @@ TEST(Service, SetDataPathIDTakesUpToTwentyBytes) {
   // Without a buffer only the empty list can be set.
   ASSERT_EQ(1u, record.SetDataPathID(source.data(), 20));
   EXPECT_EQ(1u, record.SetDataPathID(nullptr, 0));
-  EXPECT_EQ(800u, record.GetLastError(nullptr, 0));
+  EXPECT_EQ(CXCatalogSvc::NO_ERROR_CODE, record.GetLastError(nullptr, 0));
   EXPECT_EQ(std::vector<unsigned short>(10, 0), List(record));
   ASSERT_EQ(1u, record.SetDataPathID(source.data(), 20));
   EXPECT_EQ(0u, record.SetDataPathID(nullptr, 4));
-  EXPECT_EQ(801u, record.GetLastError(nullptr, 0));
+  EXPECT_EQ(CXCatalogSvc::INSUFFICIENT_BUFFER, record.GetLastError(nullptr, 0));
   EXPECT_EQ(std::vector<unsigned short>(10, 0), List(record));
 }
 
@@ -214,7 +214,7 @@ TEST(Service, EncodeThenDecodeCarriesAddressAndFlag) {
     EXPECT_EQ(1u, reader.DecodeProtocolAddress());
     EXPECT_EQ(c.address, reader.GetProtocolAddress());
     EXPECT_EQ(c.decoded_free, reader.GetFree());
-    EXPECT_EQ(800u, reader.GetLastError(nullptr, 0));
+    EXPECT_EQ(CXCatalogSvc::NO_ERROR_CODE, reader.GetLastError(nullptr, 0));
   }
 }
 
@@ -239,7 +239,7 @@ TEST(Service, DecodingADamagedTextReturnsZeroGivesAddressZeroAndKeepsTheFlag) {
     EXPECT_EQ(0u, record.GetProtocolAddress());
     EXPECT_EQ(5u, record.GetFree());
     EXPECT_EQ(std::string(10, '\0'), RawText(record).substr(9));
-    EXPECT_EQ(800u, record.GetLastError(nullptr, 0));
+    EXPECT_EQ(CXCatalogSvc::NO_ERROR_CODE, record.GetLastError(nullptr, 0));
   }
 }
 
@@ -273,10 +273,10 @@ TEST(Service, CopyTakesEveryFieldAndTheLastError) {
   source.SetDataPathID(list, 21);  // refused: last error 802, list empty
   source.SetDataPathID(const_cast<unsigned short*>(kTen.data()), 20);
   source.GetDataPathID(list, 19);  // refused: last error 801
-  ASSERT_EQ(801u, source.GetLastError(nullptr, 0));
+  ASSERT_EQ(CXCatalogSvc::INSUFFICIENT_BUFFER, source.GetLastError(nullptr, 0));
 
   CXCatalogSvc copy(source);
-  EXPECT_EQ(801u, copy.GetLastError(nullptr, 0));
+  EXPECT_EQ(CXCatalogSvc::INSUFFICIENT_BUFFER, copy.GetLastError(nullptr, 0));
   EXPECT_EQ("Insufficient buffer.", LastMessage(copy));
   ExpectFilled(copy);
 
@@ -290,21 +290,21 @@ TEST(Service, AssignmentTakesEveryFieldButKeepsTheTargetsLastError) {
   CXCatalogSvc target;
   unsigned short list[10] = {};
   target.SetDataPathID(list, 21);
-  ASSERT_EQ(802u, target.GetLastError(nullptr, 0));
+  ASSERT_EQ(CXCatalogSvc::BUFFER_TO_LARGE, target.GetLastError(nullptr, 0));
 
   // A new record (last error 800) assigned over it leaves 802.
   target = CXCatalogSvc();
-  EXPECT_EQ(802u, target.GetLastError(nullptr, 0));
+  EXPECT_EQ(CXCatalogSvc::BUFFER_TO_LARGE, target.GetLastError(nullptr, 0));
   EXPECT_EQ("Buffer is to large.", LastMessage(target));
   // ...while a copy of it takes 802 along.
   CXCatalogSvc copy(target);
-  EXPECT_EQ(802u, copy.GetLastError(nullptr, 0));
+  EXPECT_EQ(CXCatalogSvc::BUFFER_TO_LARGE, copy.GetLastError(nullptr, 0));
 
   CXCatalogSvc source;
   Fill(source);
   CXCatalogSvc& result = (target = source);
   EXPECT_EQ(&target, &result);
-  EXPECT_EQ(802u, target.GetLastError(nullptr, 0));
+  EXPECT_EQ(CXCatalogSvc::BUFFER_TO_LARGE, target.GetLastError(nullptr, 0));
   ExpectFilled(target);
   EXPECT_NE(source.GetEncodedProtocolAddress(),
             target.GetEncodedProtocolAddress());

@@ -15,20 +15,24 @@
 #include <unistd.h>
 #endif
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/file.h"
 #include "sharing/sharing_helper.h"
 #include "support/test_support.h"
 #include "xbase/table_lock.h"
 #include "xbase/table_store.h"
+#include "platform/system_error.h"
 
 namespace orvanel_test {
 namespace {
+
+// How long a writer waits for the table by default (File::SetExclusiveWait).
+constexpr unsigned kDefaultExclusiveWait = 2000;
 
 const uint64_t kExclusiveRange = 1000000000;  // bytes 0 .. 999 999 999 of the data file
 const uint64_t kLockByte = 0x7FFFFFFE;        // the append byte, the index byte
@@ -218,7 +222,7 @@ TEST(WriterSignals, AWriterFacingAnyHeldSignalFailsAfterTheBoundAndWritesNothing
         long long ms = 0;
         ASSERT_EQ(3, std::sscanf(r.out.c_str(), "%lu %lu %lld", &result, &code, &ms)) << r.out;
         EXPECT_EQ(0u, result);
-        EXPECT_EQ(32u, code);
+        EXPECT_EQ(orvanel::system_error::kSharingViolation, code);
         EXPECT_GE(ms, 290) << "gave up before the bound";
         EXPECT_LT(ms, 1900) << "waited past the bound";
         EXPECT_EQ(dbf, ReadFile(name + ".dbf"));
@@ -275,9 +279,11 @@ TEST(WriterSignals, AKilledWritersSignalsAreGone) {
   CXDataBaseL db;
   db.SetTableName(name.c_str());
   ASSERT_EQ(1u, db.OpenTable());
-  const auto start = std::chrono::steady_clock::now();
+  // The next writer goes ahead at once: with no wait allowed, it gets the
+  // table on its first attempt or not at all.
+  orvanel::File::SetExclusiveWait(0);
   EXPECT_EQ(1u, db.AddRecord());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  orvanel::File::SetExclusiveWait(kDefaultExclusiveWait);
 }
 
 #endif

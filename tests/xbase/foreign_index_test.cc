@@ -20,6 +20,7 @@
 #include "support/test_support.h"
 #include "xbase/table_check_helper.h"
 #include "support/store_files.h"
+#include "platform/system_error.h"
 
 namespace orvanel_test {
 namespace {
@@ -185,7 +186,7 @@ TEST(ForeignIndexTest, OpenReportsTheTagsAndWhatTheirKeysMean) {
   orvanel_test::IndexAt raw;
   ScratchDir dir;
   WriteFile(dir / "T.cdx", std::string(3072, '\x5a'));
-  EXPECT_EQ(13u, orvanel_test::OpenIndexAt((dir / "T.cdx").c_str(), "", false, &raw, &layout).code());
+  EXPECT_EQ(orvanel::system_error::kInvalidData, orvanel_test::OpenIndexAt((dir / "T.cdx").c_str(), "", false, &raw, &layout).code());
   EXPECT_EQ(0u, layout.tag_count);
   EXPECT_FALSE(layout.tag_read);
 }
@@ -207,7 +208,7 @@ TEST(ForeignIndexTest, IndexesTheStoreCannotKeepLeaveTheTableReadOnly) {
     EXPECT_EQ(10u, id);
     if (!c.writable) {
       EXPECT_EQ(0u, db.AddRecord());
-      EXPECT_EQ(5u, db.GetLastSystemError()) << "refused, not in use";
+      EXPECT_EQ(orvanel::system_error::kAccessDenied, db.GetLastSystemError()) << "refused, not in use";
       EXPECT_EQ(0u, db.PerformChanges());
       EXPECT_EQ(0u, db.Zap());
       db.SetPackOn();  // record 2 is deleted: a pack would rewrite both files

@@ -17,6 +17,7 @@
 #include "xbase/table_tag.h"
 #include "xbase/table_repair.h"
 #include "xbase/table_store.h"
+#include "platform/system_error.h"
 
 namespace orvanel_test {
 namespace {
@@ -296,10 +297,10 @@ TEST(TableCheck, APacksLeftoversAreWarnedOfAndRepairRemovesThem) {
 TEST(TableCheck, AMissingDataFileIsTheChecksFailure) {
   ScratchDir dir;
   std::vector<TableFinding> findings;
-  EXPECT_EQ(2u, orvanel::CheckTable((dir / "NONE").c_str(), &findings).code());
+  EXPECT_EQ(orvanel::system_error::kFileNotFound, orvanel::CheckTable((dir / "NONE").c_str(), &findings).code());
   EXPECT_TRUE(findings.empty());
   std::vector<std::string> repairs;
-  EXPECT_EQ(2u, orvanel::RepairTable((dir / "NONE").c_str(), &repairs).code());
+  EXPECT_EQ(orvanel::system_error::kFileNotFound, orvanel::RepairTable((dir / "NONE").c_str(), &repairs).code());
   EXPECT_TRUE(ListDir(dir.path()).empty());
 }
 

@@ -15,6 +15,7 @@
 #include "xbase/table_check_helper.h"
 #include "xbase/table_repair.h"
 #include "xbase/table_store.h"
+#include "platform/system_error.h"
 
 namespace orvanel_test {
 namespace {
@@ -185,11 +186,11 @@ TEST(TableFileTest, HeadersThatMisplaceTheRowsAreRefused) {
     WriteFile(name + ".dbf", BuildDbf(c.layout, fields, rows));
     std::unique_ptr<orvanel::TableFile> table;
     std::string unsound;
-    EXPECT_EQ(13u, orvanel::TableFile::Open((name + ".dbf").c_str(), &table, &unsound).code());
+    EXPECT_EQ(orvanel::system_error::kInvalidData, orvanel::TableFile::Open((name + ".dbf").c_str(), &table, &unsound).code());
     EXPECT_EQ("its header is unsound: " + std::string(c.says), unsound);
     CXDataBaseL db;
     db.SetTableName(name.c_str());
-    EXPECT_EQ(13u, db.OpenTable());
+    EXPECT_EQ(orvanel::system_error::kInvalidData, db.OpenTable());
     std::vector<orvanel::TableFinding> findings;
     ASSERT_TRUE(orvanel::CheckTable(name.c_str(), &findings).ok());
     ASSERT_EQ(1u, findings.size());
@@ -204,7 +205,7 @@ TEST(TableFileTest, HeadersThatMisplaceTheRowsAreRefused) {
   WriteFile(name + ".dbf", file);
   CXDataBaseL db;
   db.SetTableName(name.c_str());
-  EXPECT_EQ(13u, db.OpenTable());
+  EXPECT_EQ(orvanel::system_error::kInvalidData, db.OpenTable());
 }
 
 TEST(TableFileTest, BinaryFieldsOfVisualTablesAreNotReadAsText) {

@@ -1,5 +1,7 @@
 #include "xbase/cdx/index_pager.h"
 
+#include <cassert>
+
 #include "platform/file.h"
 #include "xbase/cdx/index_header.h"
 #include "xbase/cdx/index_page.h"
@@ -41,6 +43,8 @@ Status IndexPager::ReadPage(uint64_t offset, uint8_t* page) const {
 
 uint32_t IndexPager::Allocate() {
   if (end_ + kIndexPageSize > kMaxOffset) return 0;
+  // The end is always a page boundary: the file's size rounded up to one.
+  assert(end_ % kIndexPageSize == 0);
   uint32_t offset = static_cast<uint32_t>(end_);
   end_ += kIndexPageSize;
   return offset;

@@ -7,6 +7,7 @@
 #ifndef ORVANEL_XBASE_CDX_INDEX_PAGER_H_
 #define ORVANEL_XBASE_CDX_INDEX_PAGER_H_
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -43,7 +44,10 @@ class IndexPager {
   // A fresh page at the end; 0 when the 32-bit offsets are exhausted.
   uint32_t Allocate();
   // Forgets allocations that were never written (after a failed update).
-  void ResetEnd(uint64_t end) { end_ = end; }
+  void ResetEnd(uint64_t end) {
+    assert(end % 512 == 0);  // an end this pager gave out
+    end_ = end;
+  }
 
   // Writes pages given as (offset, 512 bytes) in the given order, each run
   // of adjacent pages in one File::UpdatePieces: for the writer, pages the

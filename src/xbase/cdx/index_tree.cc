@@ -7,6 +7,7 @@
 #include "xbase/cdx/index_tree.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -325,6 +326,8 @@ Status IndexTree::PlaceParts(size_t depth, size_t count, std::vector<Cached*>* p
   } else {
     parts->back() = c;
   }
+  // The edge slot is claimed only for the part that stays rightmost.
+  assert(count > 0);
   for (Cached*& q : *parts) {
     if (q != nullptr) continue;
     uint32_t page = pager_->Allocate();
@@ -433,6 +436,7 @@ void IndexTree::ReplaceInParent(size_t depth, const std::vector<Cached*>& parts)
   const size_t kl = form_.key_length;
   IndexNode& bounds = bounds_;
   PartBounds(parts, &bounds);
+  assert(depth > 0 && slots_.size() + 1 == path_.size());
   Cached* p = path_[depth - 1];
   const size_t i = slots_[depth - 1];
   IndexNode& pn = p->node;

@@ -6,6 +6,7 @@
 // page as well while it is up to date, so that it need not be packed again.
 
 #include <algorithm>
+#include <cassert>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -32,6 +33,7 @@ void IndexTree::SetLink(Cached* c, bool right, uint32_t to) {
 }
 
 void IndexTree::SetBound(Cached* p, size_t i, const char* key, uint32_t record) {
+  assert(!p->node.is_leaf() && i < p->node.size());
   const size_t kl = form_.key_length;
   uint8_t* e = p->page_valid ? p->page.data() + kNodeHeaderSize + i * (kl + 8) : nullptr;
   if (kl == 8) {
@@ -51,6 +53,7 @@ void IndexTree::SetBound(Cached* p, size_t i, const char* key, uint32_t record) 
 
 void IndexTree::SetChild(Cached* p, size_t i, uint32_t child) {
   const size_t kl = form_.key_length;
+  assert(!p->node.is_leaf() && i < p->node.size());
   p->node.children[i] = child;
   if (p->page_valid) {
     StoreBe32(p->page.data() + kNodeHeaderSize + i * (kl + 8) + kl + 4, child);
@@ -81,11 +84,14 @@ const std::vector<IndexTree::Cached*>& IndexTree::DirtyPages() {
     for (; j > 0 && dirty_[j - 1]->offset > c->offset; --j) dirty_[j] = dirty_[j - 1];
     dirty_[j] = c;
   }
+  // Each page once, and one cached page an offset.
+  for (size_t i = 1; i < dirty_.size(); ++i) assert(dirty_[i - 1]->offset < dirty_[i]->offset);
   return dirty_;
 }
 
 void IndexTree::Unlist(Cached* c) {
   auto it = std::find(dirty_.begin(), dirty_.end(), c);
+  assert(it != dirty_.end());  // a page is dirty exactly while it is listed
   if (it != dirty_.end()) dirty_.erase(it);
 }
 
@@ -214,6 +220,8 @@ Status IndexTree::WritePagesInOrder(const std::vector<Cached*>& order) {
     DropChanges();
     return err;
   }
+  // The order holds every dirty page: none stays dirty off the list.
+  assert(order.size() == dirty_.size());
   for (Cached* c : order) c->dirty = c->fresh = c->links_only = false;
   dirty_.clear();
   committed_end_ = pager_->end();
@@ -274,6 +282,7 @@ void IndexTree::Trim() {
         oldest = kv.second.get();
       }
     }
+    assert(oldest != nullptr);
     if (!Evict(oldest).ok()) {
       // Could not write it out: keep it, the next Flush reports the error.
       return;

@@ -6,6 +6,7 @@
 // changed go to the file, through the writer's mapping.
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "platform/small_copy.h"
@@ -111,11 +112,13 @@ void IndexTree::SettleEdge() {
   if (!edge_touched_) return;
   edge_touched_ = false;
   if (edge_generation_ != generation_) return;
+  assert(edge_levels_ < hint_.size());
   for (size_t d = 0; d <= edge_levels_; ++d) hint_[d]->stamp = ++stamp_;
 }
 
 void IndexTree::FlushEdgeKeys() {
   if (edge_pending_ == 0) return;
+  assert(edge_leaf_ != nullptr && edge_pending_ <= kEdgeKeys);
   IndexNode& n = edge_leaf_->node;
   n.keys.append(edge_keys_.data(), edge_pending_ * form_.key_length);
   n.records.insert(n.records.end(), edge_records_.begin(), edge_records_.begin() + edge_pending_);
@@ -152,11 +155,17 @@ bool IndexTree::StoreEdge() {
   const uint64_t begin = edge_begin_;
   const uint64_t leaf = edge_leaf_->offset;
   const LeafTail& tail = edge_tail_;
+  // Only pages as the file holds them but for this append are patched in
+  // place: valid pages, and nothing else waiting to be written.
+  assert(edge_pages_valid_ && edge_leaf_->page_valid && dirty_.empty());
   uint8_t* to = pager_->MappedAt(begin, std::max(edge_end_, leaf + tail.data_start + tail.fresh));
   if (to == nullptr) return false;
   const size_t kl = form_.key_length;
   const EdgeBound* b = edge_bounds_.data();
   const EdgeBound* const end = b + edge_levels_;
+  for (const EdgeBound* x = b; x != end; ++x) {
+    assert(x->offset >= begin && x->offset + kl + 4 <= edge_end_);
+  }
   if (kl == 8) {
     // Numeric keys: a key and a record number, in two words of known size.
     for (; b != end; ++b) StoreWords(to + (b->offset - begin), b->entry);
@@ -187,11 +196,15 @@ bool IndexTree::StoreEdge() {
 // but for what this append changes: *stored says that those bytes alone
 // went to the file, root first; otherwise the pages count as changed.
 bool IndexTree::AppendAtRightEdge(const char* key, uint32_t record, bool* stored) {
+  // Armed: hint_ runs from the root along the right edge to the leaf.
+  assert(edge_generation_ == generation_ && edge_levels_ + 1 == hint_.size() &&
+         edge_leaf_ == hint_.back());
   const size_t kl = form_.key_length;
   const char* last = edge_last_key_;
   if (CompareEntry(last, edge_last_record_, key, record, kl) >= 0) return false;
   if (!edge_tail_.Append(form_, last, key, record, nullptr)) return false;
   if (edge_pending_ == kEdgeKeys) FlushEdgeKeys();
+  assert(edge_pending_ < kEdgeKeys);
   char* slot = &edge_keys_[edge_pending_ * kl];
   edge_records_[edge_pending_++] = record;
   edge_last_key_ = slot;

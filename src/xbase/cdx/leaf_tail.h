@@ -10,6 +10,7 @@
 #ifndef ORVANEL_XBASE_CDX_LEAF_TAIL_H_
 #define ORVANEL_XBASE_CDX_LEAF_TAIL_H_
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -78,6 +79,10 @@ struct LeafTail {
     t.key_bytes = page[23];
     t.entries_end = kLeafHeaderSize + t.count * t.key_bytes;
     t.data_start = t.entries_end + LoadLe16(page + 12);
+    // A valid leaf page (one decoded, or packed here) has its entries and
+    // its key bytes inside the page with the free space between.
+    assert(t.key_bytes >= 1 && t.key_bytes <= 8);
+    assert(t.entries_end <= t.data_start && t.data_start <= kIndexPageSize);
     return t;
   }
 
@@ -115,6 +120,7 @@ struct LeafTail {
       for (size_t b = 0; b < key_bytes; ++b) e[b] = static_cast<uint8_t>(v >> (8 * b));
     }
     ++count;
+    assert(entries_end <= data_start);
     StoreLe16(page + 2, static_cast<uint32_t>(count));
     StoreLe16(page + 12, static_cast<uint32_t>(data_start - entries_end));
     if (changed != nullptr) {
