@@ -10,7 +10,7 @@
 
 #include "address_text.h"
 #include "catalog_json.h"
-#include "text/code_page.h"
+#include "code_page.h"
 #include "failure.h"
 #include "json_value.h"
 #include "near_miss.h"
@@ -100,10 +100,10 @@ class Record {
     }
     const std::string& text = value->text;
     std::string stored;
-    orvanel::Unmappable bad;
-    if (!orvanel::Utf8ToCp1252(text, &stored, &bad)) {
+    Unmappable bad;
+    if (!Utf8ToCp1252(text, &stored, &bad)) {
       Bad(value, what + ": \"" + text + "\" holds " + bad.utf8 + " (" +
-                     orvanel::CodePointName(bad.code_point) + ", character " +
+                     CodePointName(bad.code_point) + ", character " +
                      std::to_string(bad.character) +
                      "), which code page 1252, the tables' code page, cannot hold");
     }

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "args.h"
-#include "catalog/catalog_layout.h"
 #include "catalog_check.h"
 #include "catalog_json.h"
 #include "catalog_print.h"
@@ -12,8 +11,8 @@
 #include "catalog_store.h"
 #include "command.h"
 #include "failure.h"
+#include "orvanel/maintenance.h"
 #include "paths.h"
-#include "xbase/table_lock.h"
 
 namespace orvanel_cli {
 
@@ -22,10 +21,9 @@ namespace {
 // A table another program holds may be changing under the reading: said,
 // without taking anything, and read all the same.
 void WarnOfHeldTables(const fs::path& dir, uint16_t server) {
-  for (size_t t = 0; t < orvanel::kCatalogTableCount; ++t) {
-    bool in_use = false;
+  for (size_t t = 0; t < orvanel_maintenance::kCatalogTableCount; ++t) {
     const std::string base = CatalogTableName(t, server);
-    if (orvanel::TableInUse(PathText(dir / base).c_str(), &in_use).ok() && in_use) {
+    if (TableHeld(PathText(dir / base))) {
       std::fprintf(stderr,
                    "orvanel dump: warning: %s is in use by another program right now; what "
                    "follows may be its unfinished work\n",

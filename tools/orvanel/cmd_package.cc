@@ -7,7 +7,7 @@
 #include "catalog_model.h"
 #include "catalog_package.h"
 #include "catalog_servers.h"
-#include "text/code_page.h"
+#include "code_page.h"
 #include "command.h"
 #include "failure.h"
 #include "host.h"
@@ -29,8 +29,8 @@ void CheckBeforePackaging(const fs::path& db, uint16_t server, bool strict) {
   CatalogCheck check = CheckCatalog(db, server);
   std::vector<std::string> refused;
   for (CheckFinding& finding : check.findings) {
-    finding.problem = orvanel::Cp1252ToUtf8(finding.problem);
-    finding.value = orvanel::Cp1252ToUtf8(finding.value);
+    finding.problem = Cp1252ToUtf8(finding.problem);
+    finding.value = Cp1252ToUtf8(finding.value);
     if (finding.severity == CheckFinding::kError || strict) {
       refused.push_back(RenderFinding(finding));
     } else {
