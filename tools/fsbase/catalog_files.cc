@@ -1,5 +1,7 @@
 #include "fsbase/catalog_files.h"
 
+#include "orvanel/writer_signals.h"
+
 namespace orvanel::zip {
 
 namespace {
@@ -8,7 +10,9 @@ namespace {
 // writer's append lock is the byte 0x7FFFFFFE of each file, and the lock of
 // record r the byte 0x7FFFFFFE - r of the data file, all of them past any
 // byte the file holds. doc/package-bounds.md has the reasoning.
-constexpr uint64_t kLockByte = 0x7FFFFFFE;
+constexpr uint64_t kLockByte = orvanel_maintenance::kDataFileSignals[1].offset;
+static_assert(kLockByte == orvanel_maintenance::kIndexFileSignals[0].offset,
+              "the index update byte is the append byte");
 
 // A data file's header: 32 bytes, 32 per field, the terminator, and the
 // 263 bytes some engines keep after it.
@@ -86,6 +90,13 @@ bool SameFolded(const char* a, const char* b, size_t n) {
 
 }  // namespace
 
+TableFileKind TableFileKindOf(const char* name, size_t n) {
+  if (n < 4 || name[n - 4] != '.') return TableFileKind::kNone;
+  if (SameFolded(name + n - 4, ".dbf", 4)) return TableFileKind::kData;
+  if (SameFolded(name + n - 4, ".cdx", 4)) return TableFileKind::kIndex;
+  return TableFileKind::kNone;
+}
+
 const CatalogFile& CatalogFileAt(size_t i) { return kFiles[i]; }
 
 int CatalogFileIndex(const char* name, size_t size, char sid[5]) {
@@ -94,8 +105,10 @@ int CatalogFileIndex(const char* name, size_t size, char sid[5]) {
   for (size_t i = 4; i < 8; ++i) {
     if (!IsHexDigit(name[i])) return -1;
   }
+  const TableFileKind kind = TableFileKindOf(name, size);
+  if (kind == TableFileKind::kNone) return -1;
   for (size_t i = 0; i < kCatalogFileCount; ++i) {
-    if (SameFolded(name, kFiles[i].prefix, 4) && SameFolded(name + 8, kFiles[i].extension, 4)) {
+    if (SameFolded(name, kFiles[i].prefix, 4) && TableFileKindOf(kFiles[i].extension, 4) == kind) {
       for (size_t d = 0; d < 4; ++d) sid[d] = Lower(name[4 + d]);
       sid[4] = '\0';
       return static_cast<int>(i);

@@ -15,8 +15,22 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace orvanel::zip {
+
+// What a file's name says it is, by its extension in any letter case: a
+// table's data file (".dbf"), its index (".cdx"), or neither. The one
+// recogniser of table file names for the tools.
+enum class TableFileKind { kNone, kData, kIndex };
+// `name` is `size` bytes, or NUL-terminated.
+TableFileKind TableFileKindOf(const char* name, size_t size);
+inline TableFileKind TableFileKindOf(const char* name) {
+  return TableFileKindOf(name, std::strlen(name));
+}
+inline bool IsTableFileName(const char* name) {
+  return TableFileKindOf(name) != TableFileKind::kNone;
+}
 
 struct CatalogFile {
   const char* prefix;     // "CAT_", "SVC_", "BRDC", "DPAT"

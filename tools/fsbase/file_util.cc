@@ -17,43 +17,25 @@
 #include <utime.h>
 #endif
 
+#include "fsbase/wide_text.h"
+
 namespace orvanel::zip {
 
 #ifdef _WIN32
 
 namespace {
 
-// A UTF-8 path as UTF-16, null when it is not valid UTF-8.
-class WidePath {
- public:
-  explicit WidePath(const char* s) {
-    const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s, -1,
-                                      nullptr, 0);
-    if (n <= 0) return;
-    w_ = static_cast<wchar_t*>(std::malloc(sizeof(wchar_t) * n));
-    if (w_ != nullptr) {
-      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s, -1, w_, n);
-    }
-  }
-  ~WidePath() { std::free(w_); }
-  WidePath(const WidePath&) = delete;
-  WidePath& operator=(const WidePath&) = delete;
-
-  const wchar_t* get() const { return w_; }
-  bool ok() const {
-    if (w_ == nullptr) errno = ENOENT;
-    return w_ != nullptr;
-  }
-
- private:
-  wchar_t* w_ = nullptr;
-};
+// A path that is not UTF-8 names no file.
+bool Ok(const WidePath& path) {
+  if (path.get() == nullptr) errno = ENOENT;
+  return path.get() != nullptr;
+}
 
 }  // namespace
 
 std::FILE* OpenFile(const char* path, const char* mode) {
   WidePath wpath(path), wmode(mode);
-  return wpath.ok() && wmode.ok() ? _wfopen(wpath.get(), wmode.get()) : nullptr;
+  return Ok(wpath) && Ok(wmode) ? _wfopen(wpath.get(), wmode.get()) : nullptr;
 }
 
 bool SeekTo(std::FILE* f, uint64_t offset) {
@@ -66,7 +48,7 @@ PathInfo Stat(const char* path) {
   PathInfo info;
   WidePath wpath(path);
   struct _stat64 st;
-  if (!wpath.ok() || _wstat64(wpath.get(), &st) != 0) return info;
+  if (!Ok(wpath) || _wstat64(wpath.get(), &st) != 0) return info;
   info.kind = (st.st_mode & _S_IFDIR)   ? PathKind::kDirectory
               : (st.st_mode & _S_IFREG) ? PathKind::kFile
                                         : PathKind::kOther;
@@ -80,24 +62,24 @@ namespace {
 // The system's call for one directory; errno says why it failed.
 bool MakeOneDirectory(const char* path) {
   WidePath wpath(path);
-  return wpath.ok() && _wmkdir(wpath.get()) == 0;
+  return Ok(wpath) && _wmkdir(wpath.get()) == 0;
 }
 
 }  // namespace
 
 bool RemoveFile(const char* path) {
   WidePath wpath(path);
-  return wpath.ok() && _wremove(wpath.get()) == 0;
+  return Ok(wpath) && _wremove(wpath.get()) == 0;
 }
 
 bool RemoveEmptyDirectory(const char* path) {
   WidePath wpath(path);
-  return wpath.ok() && _wrmdir(wpath.get()) == 0;
+  return Ok(wpath) && _wrmdir(wpath.get()) == 0;
 }
 
 bool RenameFile(const char* from, const char* to) {
   WidePath wfrom(from), wto(to);
-  if (!wfrom.ok() || !wto.ok()) return false;
+  if (!Ok(wfrom) || !Ok(wto)) return false;
   if (MoveFileExW(wfrom.get(), wto.get(), MOVEFILE_REPLACE_EXISTING)) {
     return true;
   }
@@ -112,7 +94,7 @@ bool SetModificationTime(const char* path, int64_t unix_seconds) {
   struct __utimbuf64 times;
   times.actime = unix_seconds;
   times.modtime = unix_seconds;
-  return wpath.ok() && _wutime64(wpath.get(), &times) == 0;
+  return Ok(wpath) && _wutime64(wpath.get(), &times) == 0;
 }
 
 std::FILE* OpenSelf() {

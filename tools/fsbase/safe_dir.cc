@@ -27,6 +27,7 @@
 #include <zlib.h>
 
 #include "fsbase/message.h"
+#include "fsbase/wide_text.h"
 
 namespace orvanel::zip {
 
@@ -104,21 +105,12 @@ bool CloseNative(intptr_t handle) {
   return CloseHandle(reinterpret_cast<HANDLE>(handle)) != 0;
 }
 
-wchar_t* Wide(const char* s) {
-  const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s, -1,
-                                    nullptr, 0);
-  if (n <= 0) return nullptr;
-  wchar_t* w = static_cast<wchar_t*>(std::malloc(sizeof(wchar_t) * n));
-  if (w != nullptr) MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s, -1, w, n);
-  return w;
-}
-
 // The wide path of name in dir.
 class WideIn {
  public:
   WideIn(const char* dir, const char* name) {
     char* joined = Join(dir, name, std::strlen(name));
-    if (joined != nullptr) w_ = Wide(joined);
+    if (joined != nullptr) w_ = WideFromUtf8(joined);
     std::free(joined);
     if (w_ == nullptr) errno = ENOENT;
   }
@@ -215,7 +207,7 @@ std::FILE* FreshFile::OpenStream() {
 
 bool Dir::OpenNamed(const char* path) {
   Close();
-  wchar_t* w = Wide(path);
+  wchar_t* w = WideFromUtf8(path);
   if (w == nullptr) {
     errno = ENOENT;
     return false;
@@ -236,7 +228,7 @@ bool Dir::OpenBelow(const Dir& parent, const char* name, size_t n, bool make,
   Close();
   if (made != nullptr) *made = false;
   char* joined = Join(parent.path(), name, n);
-  wchar_t* w = joined != nullptr ? Wide(joined) : nullptr;
+  wchar_t* w = joined != nullptr ? WideFromUtf8(joined) : nullptr;
   bool ok = false;
   if (w != nullptr) {
     if (make && CreateDirectoryW(w, nullptr) && made != nullptr) *made = true;
@@ -487,9 +479,7 @@ bool Dir::List(void (*each)(void*, const char*), void* context) const {
   }
   do {
     char name[1024];
-    const int n = WideCharToMultiByte(CP_UTF8, 0, found.cFileName, -1, name,
-                                      sizeof name, nullptr, nullptr);
-    if (n <= 0) continue;
+    if (!Utf8FromWide(found.cFileName, name, sizeof name)) continue;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
     each(context, name);
   } while (FindNextFileW(h, &found));
@@ -514,7 +504,7 @@ bool MakeOwnDirectory(const Dir& parent, const char* name) {
 bool Dir::Enter() const {
   // The handle keeps the directory from being renamed away while it is
   // open, so its path still leads to it.
-  wchar_t* w = Wide(path());
+  wchar_t* w = WideFromUtf8(path());
   const bool ok = w != nullptr && SetCurrentDirectoryW(w);
   if (!ok) SetErrno(GetLastError());
   std::free(w);

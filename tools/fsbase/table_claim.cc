@@ -12,48 +12,49 @@
 #include <unistd.h>
 #endif
 
+#include "fsbase/byte_locks.h"
+#include "fsbase/catalog_files.h"
+#include "fsbase/wide_text.h"
+#include "orvanel/writer_signals.h"
+
 namespace orvanel::zip {
+
+using orvanel_maintenance::WriterSignal;
+using orvanel_maintenance::kDataFileSignals;
+using orvanel_maintenance::kIndexFileSignals;
 
 namespace {
 
-bool EndsWith(const char* name, const char* lower_ext) {
-  const size_t n = std::strlen(name), e = std::strlen(lower_ext);
-  if (n < e) return false;
-  for (size_t i = 0; i < e; ++i) {
-    char c = name[n - e + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower_ext[i]) return false;
+template <typename Take, size_t N>
+bool TakeAll(const WriterSignal (&signals)[N], Take take) {
+  for (const WriterSignal& s : signals) {
+    if (!take(s)) return false;
   }
   return true;
 }
 
-constexpr int64_t kLockByte = 0x7FFFFFFE;
-constexpr int64_t kExclusiveRange = 1000000000;
+// `take` for each of the signals of the file `name` names: a data file's or
+// an index's.
+template <typename Take>
+bool TakeEach(const char* name, Take take) {
+  return TableFileKindOf(name) == TableFileKind::kData ? TakeAll(kDataFileSignals, take)
+                                                        : TakeAll(kIndexFileSignals, take);
+}
 
 }  // namespace
-
-bool IsTableFileName(const char* name) {
-  return EndsWith(name, ".dbf") || EndsWith(name, ".cdx");
-}
 
 #ifdef _WIN32
 
 namespace {
 
-bool LockBytes(HANDLE h, int64_t start, int64_t length) {
-  OVERLAPPED at;
-  std::memset(&at, 0, sizeof at);
-  at.Offset = static_cast<DWORD>(start);
-  at.OffsetHigh = static_cast<DWORD>(start >> 32);
-  return LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
-                    static_cast<DWORD>(length),
-                    static_cast<DWORD>(length >> 32), &at) != 0;
-}
-
 // Windows locks stop every reader of the bytes they cover: the exclusive
-// open's range is signalled by the share mode instead, and only the byte
-// past any data is locked.
-bool TakeSignals(HANDLE h, const char*) { return LockBytes(h, kLockByte, 1); }
+// open's range is signalled by the share mode instead, and only the bytes
+// past any data are locked.
+bool TakeSignals(HANDLE h, const char* name) {
+  return TakeEach(name, [h](const WriterSignal& s) {
+    return s.covers_data || LockBytes(reinterpret_cast<intptr_t>(h), s.offset, s.length);
+  });
+}
 
 }  // namespace
 
@@ -65,11 +66,7 @@ TableClaim::Result TableClaim::Claim(const Dir& dir, const char* name) {
   std::memcpy(joined, dir.path(), d);
   joined[d] = '\\';
   std::memcpy(joined + d + 1, name, n + 1);
-  const int wn =
-      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, joined, -1, nullptr, 0);
-  wchar_t* w = wn > 0 ? static_cast<wchar_t*>(std::malloc(sizeof(wchar_t) * wn))
-                      : nullptr;
-  if (w != nullptr) MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, joined, -1, w, wn);
+  wchar_t* w = WideFromUtf8(joined);
   std::free(joined);
   if (w == nullptr) return Result::kRefused;
   // Sharing deletion keeps the rename that follows possible; sharing no
@@ -127,24 +124,10 @@ void TableClaim::Release() {
 
 namespace {
 
-bool LockBytes(int fd, off_t start, off_t length) {
-  struct flock lock;
-  std::memset(&lock, 0, sizeof lock);
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = start;
-  lock.l_len = length;
-#ifdef F_OFD_SETLK
-  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
-#else
-  return fcntl(fd, F_SETLK, &lock) == 0;
-#endif
-}
-
 bool TakeSignals(int fd, const char* name) {
-  const bool data = EndsWith(name, ".dbf");
-  return flock(fd, LOCK_EX | LOCK_NB) == 0 && LockBytes(fd, kLockByte, 1) &&
-         (!data || LockBytes(fd, 0, kExclusiveRange));
+  return flock(fd, LOCK_EX | LOCK_NB) == 0 && TakeEach(name, [fd](const WriterSignal& s) {
+           return LockBytes(fd, s.offset, s.length);
+         });
 }
 
 }  // namespace

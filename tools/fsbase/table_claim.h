@@ -18,9 +18,6 @@
 
 namespace orvanel::zip {
 
-// True when name ends in ".dbf" or ".cdx", in any case.
-bool IsTableFileName(const char* name);
-
 class TableClaim {
  public:
   enum class Result {

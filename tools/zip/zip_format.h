@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fsbase/coding.h"
+
 namespace orvanel::zip {
 
 constexpr uint32_t kLocalHeaderSignature = 0x04034b50;
@@ -43,22 +45,6 @@ constexpr uint16_t kVersionDeflated = 20;
 // means "see the 64-bit extension". 0xFFFF entries likewise.
 constexpr uint64_t kMaxClassicValue = 0xFFFFFFFEu;
 constexpr size_t kMaxEntries = 0xFFFE;
-
-inline uint16_t Get16(const unsigned char* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-inline uint32_t Get32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
-inline void Set16(unsigned char* p, uint16_t v) {
-  p[0] = static_cast<unsigned char>(v);
-  p[1] = static_cast<unsigned char>(v >> 8);
-}
-inline void Set32(unsigned char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
 
 }  // namespace orvanel::zip
 

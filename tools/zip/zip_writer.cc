@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include "fsbase/coding.h"
 #include "fsbase/file_util.h"
 
 namespace orvanel::zip {
@@ -18,12 +19,15 @@ bool Fail(std::string* error, const std::string& what) {
 }
 
 void Put16(std::string* out, uint16_t v) {
-  out->push_back(static_cast<char>(v & 0xFF));
-  out->push_back(static_cast<char>(v >> 8));
+  unsigned char bytes[2];
+  Set16(bytes, v);
+  out->append(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
 void Put32(std::string* out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out->push_back(static_cast<char>(v >> (8 * i)));
+  unsigned char bytes[4];
+  Set32(bytes, v);
+  out->append(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
 bool HasNonAscii(const std::string& s) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <random>
@@ -15,6 +16,7 @@
 #include "base/host_interrupts.h"
 #include "base/paths.h"
 #include "fsbase/interrupt.h"
+#include "fsbase/wide_text.h"
 
 namespace orvanel_cli {
 
@@ -25,18 +27,18 @@ void WriteText(std::FILE* stream, const std::string& utf8) {
   DWORD mode = 0;
   if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) && !utf8.empty() &&
       utf8.size() < 0x7FFFFFFF) {
-    const int size = static_cast<int>(utf8.size());
-    const int wide_size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
-    std::wstring wide(static_cast<size_t>(wide_size), L'\0');
-    if (wide_size > 0 &&
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), wide_size) == wide_size) {
+    size_t wide_size = 0;
+    wchar_t* wide = orvanel::zip::WideFromUtf8(utf8.data(), utf8.size(),
+                                               orvanel::zip::Invalid::kReplace, &wide_size);
+    bool shown = false;
+    if (wide != nullptr && wide_size > 0) {
       // What went through the C stream before must reach the console first.
       std::fflush(stream);
       DWORD written = 0;
-      if (WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr)) {
-        return;
-      }
+      shown = WriteConsoleW(handle, wide, static_cast<DWORD>(wide_size), &written, nullptr) != 0;
     }
+    std::free(wide);
+    if (shown) return;
   }
   std::fwrite(utf8.data(), 1, utf8.size(), stream);
 }

@@ -10,6 +10,13 @@
 //
 // Nothing of a parser library reaches a message: a malformed text is
 // reported as FILE:LINE:COLUMN and what was expected there.
+//
+// Why the command reads with this and writes with nlohmann's ordered_json:
+// a parser library keeps no value's line and column, lets a key given
+// twice through (the last one wins), and turns a number into a double or a
+// 64-bit integer, losing the exact value that the rule above decides on
+// (1e400, a 30-digit identifier). Writing needs none of that, and
+// ordered_json keeps the fields in the description's order.
 
 #ifndef ORVANEL_TOOLS_ORVANEL_IO_JSON_VALUE_H_
 #define ORVANEL_TOOLS_ORVANEL_IO_JSON_VALUE_H_

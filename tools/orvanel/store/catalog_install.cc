@@ -14,6 +14,7 @@
 #include "base/paths.h"
 #include "base/printable.h"
 #include "store/replacement.h"
+#include "fsbase/catalog_files.h"
 #include "fsbase/commit_mark.h"
 #include "fsbase/interrupt.h"
 #include "fsbase/safe_dir.h"
