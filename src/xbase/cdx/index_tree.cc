@@ -168,6 +168,9 @@ Status IndexTree::Descend(const char* key, uint32_t record) {
     Cached* c = nullptr;
     const size_t d = path_.size();
     if (hint_generation_ == generation_ && d < hint_.size() && hint_[d]->offset == offset) {
+      // The generation unchanged since the path was kept: its pages are
+      // still the ones cached.
+      assert(cache_.count(offset) == 1 && cache_.find(offset)->second.get() == hint_[d]);
       c = hint_[d];
       c->stamp = ++stamp_;
     } else {
