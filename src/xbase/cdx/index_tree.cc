@@ -556,6 +556,9 @@ IndexTree::Cached* IndexTree::ClaimSlot(uint32_t slot,
   o->height = height;
   o->page_valid = false;
   MarkChanged(o);
+  // The slot's page, emptied for the rightmost node of its level, and the
+  // node it held moved whole to a page of its own.
+  assert(o->offset == slot && moved->offset != slot && moved->node.size() > 0);
   return o;
 }
 
