@@ -8,10 +8,22 @@ all: debug
 deps:
 	@scripts/install-deps
 
-build/%/CMakeCache.txt: | deps
-	cmake --preset $* >/dev/null
+# A build is configured again whenever what a configure reads changed: the
+# presets (whose settings a build alone never applies again) and every
+# CMakeLists.txt and .cmake file. Configure's output goes to the build's
+# configure.log, and to the terminal when it fails; the stamp is written
+# only when it succeeds, so a failed configure is run again next time.
+configure_inputs := CMakePresets.json $(shell find . -name build -prune -o \
+  \( -name CMakeLists.txt -o -name '*.cmake' \) -print)
 
-debug release asan windows fuzz: %: deps build/%/CMakeCache.txt
+build/%/configured: $(configure_inputs) | deps
+	@echo "cmake --preset $*"
+	@mkdir -p build/$*
+	@cmake --preset $* >build/$*/configure.log 2>&1 || \
+	  { cat build/$*/configure.log >&2; exit 1; }
+	@touch $@
+
+debug release asan windows fuzz: %: deps build/%/configured
 	cmake --build --preset $@ -j $(JOBS)
 
 # Each test run ends with the tests it skipped and the reason each gave.
@@ -19,9 +31,6 @@ test-native: debug
 	@status=0; ctest --preset debug -j $(JOBS) || status=$$?; \
 	  scripts/skipped-reasons build/debug; exit $$status
 
-# The windows test preset gives a failed test one more run: now and then Wine
-# fails to start a program at all (no output, exit in ~0.01 s). A fault of
-# ours fails both runs.
 test-windows: windows
 	@status=0; ctest --preset windows -j $(JOBS) || status=$$?; \
 	  scripts/skipped-reasons build/windows; exit $$status
@@ -40,7 +49,7 @@ test: debug windows
 
 # Only what the demo runs: the command and the two packaging tools (the
 # extractor is built into zip2exe), not the tests.
-demo: deps build/debug/CMakeCache.txt
+demo: deps build/debug/configured
 	cmake --build --preset debug -j $(JOBS) --target orvanel_cli pkzip zip2exe
 	@build/debug/bin/orvanel demo
 

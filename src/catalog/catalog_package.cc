@@ -24,6 +24,7 @@
 #include "catalog/lookup_line.h"
 #include "catalog/package_files.h"
 #include "catalog/package_paths.h"
+#include "catalog/packaging_code.h"
 #include "orvanel/CXCatalog.h"
 #include "platform/directory.h"
 #include "platform/env.h"
@@ -80,6 +81,9 @@ struct Output {
   bool published = false;
 };
 
+// The system code of the failed step of this thread's last packaging.
+thread_local unsigned long last_packaging_code = 0;
+
 class Packaging {
  public:
   Packaging(CatalogState* state, char* buffer, unsigned int size)
@@ -108,7 +112,9 @@ class Packaging {
   void Unpublish();
   void RemoveStaged();
 
-  void Fail(CXCatalog::Ctlg_Compress_Error_t result, const std::string& message);
+  // `code`: the system code the message carries, 0 for none.
+  void Fail(CXCatalog::Ctlg_Compress_Error_t result, const std::string& message,
+            unsigned long code = 0);
   // Makes the catalog path current; if it cannot be entered, goes back to
   // where the caller was rather than stay in the working path.
   void SettleCurrentDirectory();
@@ -134,8 +140,10 @@ class Packaging {
   bool one_program_ = false;  // the two programs are one file
 };
 
-void Packaging::Fail(CXCatalog::Ctlg_Compress_Error_t result, const std::string& message) {
+void Packaging::Fail(CXCatalog::Ctlg_Compress_Error_t result, const std::string& message,
+                     unsigned long code) {
   result_ = result;
+  last_packaging_code = code;
   if (buffer_ == nullptr || size_ == 0) return;
   size_t length = message.size() < size_ - 1 ? message.size() : size_ - 1;
   std::memcpy(buffer_, message.data(), length);
@@ -144,6 +152,7 @@ void Packaging::Fail(CXCatalog::Ctlg_Compress_Error_t result, const std::string&
 
 CXCatalog::Ctlg_Compress_Error_t Packaging::Run() {
   if (buffer_ != nullptr && size_ != 0) std::memset(buffer_, 0, size_);
+  last_packaging_code = 0;
   // Everything added so far must be in the lookup file before it is copied.
   state_->lookup->Close();
   (void)Env::Current()->CurrentDirectory(&caller_directory_);
@@ -175,7 +184,8 @@ bool Packaging::PreparePaths() {
     std::string to = std::string("\\Catalog\\") + kLookupFileName;
     Fail(CXCatalog::CCE_COPY_FAILED,
          Format(kCopyMessage, ShownPath(from).c_str(), ShownPath(to).c_str(),
-                AsPrinted(system_error::kBadPathname)));
+                AsPrinted(system_error::kBadPathname)),
+         system_error::kBadPathname);
     return false;
   }
   db_path_ = Absolute(state_->db_path);
@@ -277,7 +287,7 @@ void Packaging::FailCopy(size_t i, unsigned long code) {
   const std::string to = ShownPath(outputs_[i].target);
   if (i == 0) {
     Fail(CXCatalog::CCE_COPY_FAILED,
-         Format(kCopyMessage, from.c_str(), to.c_str(), AsPrinted(code)));
+         Format(kCopyMessage, from.c_str(), to.c_str(), AsPrinted(code)), code);
   } else {
     Fail(CXCatalog::CCE_COPY_FAILED, Format(kOutputCopyMessage, from.c_str(), to.c_str()));
   }
@@ -293,7 +303,7 @@ bool Packaging::PrepareWorkingPath() {
   }
   unsigned long code = MakeDirectory(path);
   if (code == 0) return true;
-  Fail(CXCatalog::CCE_WORKING_PATH_FAILED, Format(kWorkingPathMessage, AsPrinted(code)));
+  Fail(CXCatalog::CCE_WORKING_PATH_FAILED, Format(kWorkingPathMessage, AsPrinted(code)), code);
   return false;
 }
 
@@ -312,7 +322,8 @@ bool Packaging::CopyTableFiles() {
       unsigned long code = Env::Current()->CopyToNewFile(from.c_str(), to.c_str()).code();
       if (code != 0) {
         Fail(CXCatalog::CCE_COPY_FAILED,
-             Format(kCopyMessage, ShownPath(from).c_str(), ShownPath(to).c_str(), AsPrinted(code)));
+             Format(kCopyMessage, ShownPath(from).c_str(), ShownPath(to).c_str(), AsPrinted(code)),
+             code);
         return false;
       }
     }
@@ -324,7 +335,7 @@ bool Packaging::EnterWorkingPath() {
   // The tools work in their current directory, which they inherit.
   unsigned long code = Env::Current()->ChangeCurrentDirectory(working_path_.c_str()).code();
   if (code == 0) return true;
-  Fail(CXCatalog::CCE_WORKING_PATH_FAILED, Format(kCurrentDirectoryMessage, AsPrinted(code)));
+  Fail(CXCatalog::CCE_WORKING_PATH_FAILED, Format(kCurrentDirectoryMessage, AsPrinted(code)), code);
   return false;
 }
 
@@ -428,6 +439,8 @@ void Packaging::Finish() {
 }
 
 }  // namespace
+
+unsigned long LastPackagingCode() { return last_packaging_code; }
 
 }  // namespace orvanel
 

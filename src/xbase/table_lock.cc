@@ -6,11 +6,15 @@
 #include "platform/env.h"
 #include "platform/file.h"
 #include "xbase/file_status.h"
-#include "xbase/writer_signals.h"
+#include "orvanel/writer_signals.h"
 
 namespace orvanel {
 
 namespace {
+
+using orvanel_maintenance::kDataFileSignals;
+using orvanel_maintenance::kIndexFileSignals;
+using orvanel_maintenance::WriterSignal;
 
 // The seam takes the signals as its own ranges.
 template <size_t N>

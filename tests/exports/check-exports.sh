@@ -4,7 +4,10 @@
 # DecodeProtocolAddressFromCatalog, and nothing of its internals; and when
 # the C functions it exports unmangled (versioned ORVANEL_1 in the .so) are
 # exactly those C_HEADER declares and EXPORT_LIST (the .def or version
-# script the build takes them from) lists.
+# script the build takes them from) lists; and when the maintenance tier's
+# functions (maintenance.h beside C_HEADER) are exported, each of them,
+# nothing else of its namespace, in the .so under the version the header's
+# ORVANEL_MAINTENANCE_VERSION names.
 set -u
 kind=$1
 lib=$2
@@ -46,7 +49,7 @@ done
 # Anything of ours that is not one of the exported classes or the decoder is
 # an internal that leaked. Toolchain runtime symbols (typeinfo of std, the
 # C runtime on Windows, weak template instances) are not ours and are left.
-leaks=$(printf '%s\n' "$symbols" |
+leaks=$(printf '%s\n' "$symbols" | grep -v 'orvanel_maintenance::' |
         grep -E 'orvanel::|CXDataBase|EncodeProtocolAddressToCatalog|LookupFile|CatalogState|IndexFile|TableFile' |
         grep -v -E '^(typeinfo|vtable) ' || true)
 if [ -n "$leaks" ]; then
@@ -82,5 +85,27 @@ same() {
 }
 same "$list" "$declared" "$listed"
 same "the library's exported C functions" "$declared" "$exported"
+
+# The maintenance tier: the functions its header declares by name are
+# the ones of its namespace the library exports.
+tier=$(dirname "$header")/maintenance.h
+tier_declared=$(grep '^ORVANEL_API' "$tier" | sed 's/(.*//; s/.*[ *]//' | sort -u)
+tier_exported=$(printf '%s\n' "$symbols" | sed -n 's/^orvanel_maintenance::\([A-Za-z0-9_]*\)(.*/\1/p' | sort -u)
+[ -n "$tier_declared" ] || { echo "no ORVANEL_API declaration in $tier" >&2; status=1; }
+same "the library's exported tier functions" "$tier_declared" "$tier_exported"
+if [ "$kind" = so ]; then
+  version=$(sed -n 's/^#define ORVANEL_MAINTENANCE_VERSION \([0-9]*\).*/\1/p' "$tier")
+  grep -q "^ORVANEL_MAINTENANCE_$version {" "$list" || {
+    echo "$list has no version node ORVANEL_MAINTENANCE_$version for the tier" >&2
+    status=1
+  }
+  stray=$(nm -D --defined-only "$lib" | awk '{print $3}' | c++filt |
+          grep '^orvanel_maintenance::' | grep -v "@@ORVANEL_MAINTENANCE_$version\$" || true)
+  if [ -n "$stray" ]; then
+    echo "tier functions without the version ORVANEL_MAINTENANCE_$version:" >&2
+    printf '%s\n' "$stray" >&2
+    status=1
+  fi
+fi
 [ $status -eq 0 ] && echo "exports ok"
 exit $status

@@ -1,6 +1,7 @@
 #!/bin/sh
 # The library's layout, as its #include lines show it:
 #   capi (the C interface) -> catalog and everything below it, text
+#   maintenance (the tools' tier) -> catalog and everything below it, text
 #   catalog -> records, codec, xbase (the table store), platform (the seam)
 #   records -> codec;  xbase -> platform;  codec, platform and text (the
 #   code page) -> nothing above
@@ -18,6 +19,7 @@ src="$1/src"
 allowed() {
   case "$1" in
     capi)     echo "capi catalog records codec xbase platform text" ;;
+    maintenance) echo "maintenance catalog records codec xbase platform text" ;;
     catalog)  echo "catalog records codec xbase platform" ;;
     records)  echo "records codec" ;;
     codec)    echo "codec" ;;

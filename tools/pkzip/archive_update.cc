@@ -6,7 +6,7 @@
 #include <map>
 
 #include "pkzip/file_job.h"
-#include "platform/dos_pattern.h"
+#include "orvanel/dos_pattern.h"
 #include "zipfmt/byte_source.h"
 #include "zipfmt/dos_time.h"
 #include "zipfmt/file_util.h"
@@ -17,6 +17,8 @@
 namespace fs = std::filesystem;
 
 namespace orvanel::pkzip {
+
+using orvanel_maintenance::MatchesDosPattern;
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "xbase/writer_signals.h"
+#include "orvanel/writer_signals.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -18,9 +18,9 @@ namespace orvanel::zip {
 
 namespace {
 
-using orvanel::WriterSignal;
-using orvanel::kDataFileSignals;
-using orvanel::kIndexFileSignals;
+using orvanel_maintenance::WriterSignal;
+using orvanel_maintenance::kDataFileSignals;
+using orvanel_maintenance::kIndexFileSignals;
 
 enum class TableFile { kNone, kData, kIndex };
 

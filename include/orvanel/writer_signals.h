@@ -3,15 +3,16 @@
 // (xbase-format.md, "Locking"): the range an exclusive open holds, and the
 // bytes an append and an index update take, far beyond the data of any
 // table of that format. The table store takes them; the packaging tools'
-// probe asks whether anyone holds them. Data only, so that a tool can use
-// it without linking the store.
+// probe asks whether anyone holds them. Part of the maintenance tier
+// (maintenance.h), and data only, so that a tool that links no library
+// (the packaging tools, the package program) can take it.
 
-#ifndef ORVANEL_XBASE_WRITER_SIGNALS_H_
-#define ORVANEL_XBASE_WRITER_SIGNALS_H_
+#ifndef ORVANEL_WRITER_SIGNALS_H_
+#define ORVANEL_WRITER_SIGNALS_H_
 
-#include <cstdint>
+#include <stdint.h>
 
-namespace orvanel {
+namespace orvanel_maintenance {
 
 struct WriterSignal {
   uint64_t offset;
@@ -29,6 +30,6 @@ inline constexpr WriterSignal kIndexFileSignals[] = {
     {0x7FFFFFFE, 1, false},
 };
 
-}  // namespace orvanel
+}  // namespace orvanel_maintenance
 
-#endif  // ORVANEL_XBASE_WRITER_SIGNALS_H_
+#endif  // ORVANEL_WRITER_SIGNALS_H_

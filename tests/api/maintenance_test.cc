@@ -1,0 +1,72 @@
+// The maintenance tier as the tools see it, through the shared library:
+// its version, the words of every system code, and the catalog's layout.
+
+#include "orvanel/maintenance.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <regex>
+#include <string>
+
+#include "support/test_support.h"
+
+namespace {
+
+namespace m = orvanel_maintenance;
+
+TEST(Maintenance, TheLibraryIsOfTheHeadersVersion) {
+  EXPECT_EQ(ORVANEL_MAINTENANCE_VERSION, m::Version());
+}
+
+// Every code the seam defines has its constant's name and words; a code
+// the library never gives has neither.
+TEST(Maintenance, EverySystemCodeHasItsNameAndWords) {
+  const std::string header =
+      orvanel_test::ReadFile(orvanel_test::FixturesDir() + "/../../src/platform/system_error.h");
+  const std::regex constant("constexpr unsigned long (k[A-Za-z]+) = ([0-9]+);");
+  size_t seen = 0;
+  for (std::sregex_iterator it(header.begin(), header.end(), constant), end; it != end; ++it) {
+    const unsigned long code = std::stoul((*it)[2]);
+    ASSERT_NE(nullptr, m::SystemCodeName(code)) << (*it)[1];
+    EXPECT_EQ((*it)[1].str(), m::SystemCodeName(code));
+    ASSERT_NE(nullptr, m::SystemCodeWords(code)) << (*it)[1];
+    EXPECT_NE('\0', m::SystemCodeWords(code)[0]) << (*it)[1];
+    ++seen;
+  }
+  EXPECT_GT(seen, 20u);
+  EXPECT_STREQ("No such file or directory", m::SystemCodeWords(2));
+  EXPECT_EQ(nullptr, m::SystemCodeName(9999));
+  EXPECT_EQ(nullptr, m::SystemCodeWords(9999));
+}
+
+TEST(Maintenance, TheLayoutNamesFourTablesInTheirCreateOrder) {
+  const char* const prefixes[] = {"CAT_", "SVC_", "BRDC", "DPAT"};
+  for (size_t t = 0; t < m::kCatalogTableCount; ++t) {
+    const m::TableLayout* layout = m::CatalogTableLayout(t);
+    ASSERT_NE(nullptr, layout);
+    EXPECT_STREQ(prefixes[t], layout->prefix);
+    ASSERT_GT(layout->field_count, 0u);
+    EXPECT_STREQ("N", layout->fields[0].type);
+    EXPECT_EQ(t, m::CatalogCreateOrder(t));
+  }
+  EXPECT_EQ(nullptr, m::CatalogTableLayout(m::kCatalogTableCount));
+  EXPECT_STREQ("ID", m::CatalogTagKey());
+  EXPECT_STREQ(".NOT. DELETED()", m::CatalogTagFilter());
+}
+
+// Texts come back whole in their length and cut with a NUL in a short buffer.
+TEST(Maintenance, CodePageTextsFitTheCallersBuffer) {
+  char out[4];
+  EXPECT_EQ(3u, m::Cp1252ToUtf8("\x80", 1, out, sizeof out));
+  EXPECT_STREQ("\xE2\x82\xAC", out);
+  EXPECT_EQ(5u, m::Cp1252ToUtf8("abcde", 5, out, sizeof out));
+  EXPECT_STREQ("abc", out);
+  m::Unmappable bad{};
+  EXPECT_EQ(static_cast<size_t>(-1), m::Utf8ToCp1252("a\xE2\x98\x83", 4, out, sizeof out, &bad));
+  EXPECT_EQ(2u, bad.character);
+  EXPECT_EQ(0x2603u, bad.code_point);
+  EXPECT_STREQ("\xE2\x98\x83", bad.utf8);
+}
+
+}  // namespace
