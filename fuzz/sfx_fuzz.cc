@@ -9,8 +9,8 @@
 #include <system_error>
 
 #include "sfx/extract.h"
-#include "zipfmt/byte_source.h"
-#include "zipfmt/message.h"
+#include "zip/byte_source.h"
+#include "fsbase/message.h"
 
 namespace fs = std::filesystem;
 

@@ -15,7 +15,7 @@
 
 #include "orvanel_run.h"
 #include "support/test_support.h"
-#include "zipfmt/commit_mark.h"
+#include "fsbase/commit_mark.h"
 
 namespace orvanel_test {
 namespace {

@@ -7,7 +7,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <cstring>
+#include <cstdint>
+
+#include "fsbase/byte_locks.h"
 #endif
 
 namespace orvanel_test {
@@ -57,20 +59,6 @@ std::string OpenReader::ReadAll() {
 
 #else
 
-namespace {
-
-bool Lock(int fd, off_t start, off_t length) {
-  struct flock lock;
-  std::memset(&lock, 0, sizeof lock);
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = start;
-  lock.l_len = length;
-  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
-}
-
-}  // namespace
-
 TableWriter::TableWriter(const std::string& path, long long start, long long length) {
   fd_ = open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd_ < 0) return;
@@ -78,7 +66,7 @@ TableWriter::TableWriter(const std::string& path, long long start, long long len
     held_ = flock(fd_, (start == kFlockShared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0;
     return;
   }
-  held_ = Lock(fd_, static_cast<off_t>(start), static_cast<off_t>(length));
+  held_ = orvanel::zip::LockBytes(fd_, static_cast<uint64_t>(start), static_cast<uint64_t>(length));
 }
 
 TableWriter::~TableWriter() {

@@ -12,10 +12,10 @@
 #include "support/test_support.h"
 #include "sfx/extract.h"
 #include "test_zip_helper.h"
-#include "zipfmt/file_util.h"
-#include "zipfmt/byte_source.h"
-#include "zipfmt/zip_reader.h"
-#include "zipfmt/zip_writer.h"
+#include "fsbase/file_util.h"
+#include "zip/byte_source.h"
+#include "zip/zip_reader.h"
+#include "zip/zip_writer.h"
 
 namespace orvanel_test {
 namespace {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "zipfmt/commit_mark.h"
-#include "zipfmt/settle.h"
+#include "fsbase/commit_mark.h"
+#include "fsbase/settle.h"
 
 namespace orvanel_test {
 namespace {

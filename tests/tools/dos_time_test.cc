@@ -1,4 +1,4 @@
-#include "zipfmt/dos_time.h"
+#include "zip/dos_time.h"
 
 #include <gtest/gtest.h>
 

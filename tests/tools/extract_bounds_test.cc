@@ -13,9 +13,9 @@
 #include "sfx/extract.h"
 #include "support/test_support.h"
 #include "test_zip_helper.h"
-#include "zipfmt/byte_source.h"
-#include "zipfmt/catalog_files.h"
-#include "zipfmt/message.h"
+#include "zip/byte_source.h"
+#include "fsbase/catalog_files.h"
+#include "fsbase/message.h"
 
 namespace orvanel_test {
 namespace {

@@ -7,8 +7,8 @@
 #endif
 
 #include "sfx/extract.h"
-#include "zipfmt/byte_source.h"
-#include "zipfmt/message.h"
+#include "zip/byte_source.h"
+#include "fsbase/message.h"
 
 namespace orvanel_test {
 

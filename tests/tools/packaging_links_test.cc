@@ -19,8 +19,8 @@
 #include "support/test_support.h"
 #include "test_zip_helper.h"
 #include "zip2exe/self_extractor.h"
-#include "zipfmt/byte_source.h"
-#include "zipfmt/zip_reader.h"
+#include "zip/byte_source.h"
+#include "zip/zip_reader.h"
 
 namespace fs = std::filesystem;
 

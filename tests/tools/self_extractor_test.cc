@@ -9,8 +9,8 @@
 #include "sfx/extract.h"
 #include "support/test_support.h"
 #include "test_zip_helper.h"
-#include "zipfmt/byte_source.h"
-#include "zipfmt/zip_reader.h"
+#include "zip/byte_source.h"
+#include "zip/zip_reader.h"
 
 namespace orvanel_test {
 namespace {

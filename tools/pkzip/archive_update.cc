@@ -7,12 +7,12 @@
 
 #include "pkzip/file_job.h"
 #include "orvanel/dos_pattern.h"
-#include "zipfmt/byte_source.h"
-#include "zipfmt/dos_time.h"
-#include "zipfmt/file_util.h"
-#include "zipfmt/replacing_file.h"
-#include "zipfmt/zip_reader.h"
-#include "zipfmt/zip_writer.h"
+#include "zip/byte_source.h"
+#include "zip/dos_time.h"
+#include "fsbase/file_util.h"
+#include "fsbase/replacing_file.h"
+#include "zip/zip_reader.h"
+#include "zip/zip_writer.h"
 
 namespace fs = std::filesystem;
 

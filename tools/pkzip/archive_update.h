@@ -7,7 +7,7 @@
 // the archive itself.
 //
 // The new archive is written beside the old one, as a new file under a fresh
-// name (zipfmt/replacing_file.h), and renamed over it only once complete, so
+// name (fsbase/replacing_file.h), and renamed over it only once complete, so
 // a failure leaves the old archive untouched and a link planted in the
 // directory is never written through.
 

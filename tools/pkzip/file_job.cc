@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "zipfmt/file_util.h"
+#include "fsbase/file_util.h"
 
 namespace orvanel::pkzip {
 

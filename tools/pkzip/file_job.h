@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "zipfmt/zip_writer.h"
+#include "zip/zip_writer.h"
 
 namespace orvanel::pkzip {
 

@@ -18,7 +18,7 @@ namespace {
 
 // Every byte of a package goes round the broadcast on every turn: zlib's
 // smallest level, each file with the setting that packs it smallest
-// (zipfmt/zip_writer.cc). Measured on catalog tables (bench/package_tools),
+// (zip/zip_writer.cc). Measured on catalog tables (bench/package_tools),
 // it still packs in less time than Info-ZIP's "-9", the files being
 // deflated on several threads at once.
 constexpr int kDeflateLevel = 9;

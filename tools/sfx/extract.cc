@@ -6,15 +6,15 @@
 #include <cstring>
 
 #include "sfx/entry_name.h"
-#include "zipfmt/catalog_files.h"
-#include "zipfmt/commit_mark.h"
-#include "zipfmt/dos_time.h"
-#include "zipfmt/file_util.h"
-#include "zipfmt/interrupt.h"
-#include "zipfmt/safe_dir.h"
-#include "zipfmt/settle.h"
-#include "zipfmt/table_claim.h"
-#include "zipfmt/zip_reader.h"
+#include "fsbase/catalog_files.h"
+#include "fsbase/commit_mark.h"
+#include "zip/dos_time.h"
+#include "fsbase/file_util.h"
+#include "fsbase/interrupt.h"
+#include "fsbase/safe_dir.h"
+#include "fsbase/settle.h"
+#include "fsbase/table_claim.h"
+#include "zip/zip_reader.h"
 
 namespace orvanel::sfx {
 
@@ -257,7 +257,7 @@ class Extraction {
     zip::StopForTest("extract-staged");
     // From here on an interruption is finished forward: the mark, whole
     // and on the disk before the first rename, names every move (see
-    // zipfmt/settle.h). It is held until the last rename is done.
+    // fsbase/settle.h). It is held until the last rename is done.
     if (!WriteMark()) {
       error_->Set() << "cannot write in " << InDir(root_) << ": "
                     << zip::LastErrorText();

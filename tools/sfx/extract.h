@@ -2,14 +2,14 @@
 // does it for receivers.
 //
 // The archive is checked completely before the first byte is written: it
-// must hold a catalog and nothing else (zipfmt/catalog_files.h: the eight
+// must hold a catalog and nothing else (fsbase/catalog_files.h: the eight
 // table files of one server, each within its bound, no directory, no other
 // name), the package no larger than a catalog's can be; every name (see
 // entry_name.h), every header, the entries' data in order without overlap,
 // and every entry's data against its size and CRC. A damaged or hostile archive is therefore refused as a
 // whole, and files already in the target directory stay as they were. So is
 // an archive that would replace a table another program is writing
-// (zipfmt/writer_probe.h).
+// (fsbase/writer_probe.h).
 //
 // Each file is written beside its target and renamed into place once all
 // are written: a program reading the old files keeps reading whole files,
@@ -18,8 +18,8 @@
 #ifndef ORVANEL_TOOLS_SFX_EXTRACT_H_
 #define ORVANEL_TOOLS_SFX_EXTRACT_H_
 
-#include "zipfmt/byte_source.h"
-#include "zipfmt/message.h"
+#include "zip/byte_source.h"
+#include "fsbase/message.h"
 
 namespace orvanel::sfx {
 

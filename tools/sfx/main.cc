@@ -14,10 +14,10 @@
 #include <cstring>
 
 #include "sfx/extract.h"
-#include "zipfmt/byte_source.h"
-#include "zipfmt/file_util.h"
-#include "zipfmt/interrupt.h"
-#include "zipfmt/message.h"
+#include "zip/byte_source.h"
+#include "fsbase/file_util.h"
+#include "fsbase/interrupt.h"
+#include "fsbase/message.h"
 
 namespace {
 

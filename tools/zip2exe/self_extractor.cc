@@ -5,11 +5,11 @@
 #include <memory>
 #include <vector>
 
-#include "zipfmt/byte_source.h"
-#include "zipfmt/file_util.h"
-#include "zipfmt/replacing_file.h"
-#include "zipfmt/zip_format.h"
-#include "zipfmt/zip_reader.h"
+#include "zip/byte_source.h"
+#include "fsbase/file_util.h"
+#include "fsbase/replacing_file.h"
+#include "zip/zip_format.h"
+#include "zip/zip_reader.h"
 
 namespace orvanel::zip2exe {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "failure.h"
+#include "base/failure.h"
 #include "signing/os_random.h"
 
 namespace orvanel_cli {

@@ -2,8 +2,8 @@
 
 #include <system_error>
 
-#include "failure.h"
-#include "paths.h"
+#include "base/failure.h"
+#include "base/paths.h"
 #include "signing/key_files.h"
 #include "signing/key_format.h"
 

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "failure.h"
-#include "paths.h"
+#include "base/failure.h"
+#include "base/paths.h"
 #include "signing/key_files.h"
 
 namespace orvanel_cli {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "failure.h"
-#include "paths.h"
+#include "base/failure.h"
+#include "base/paths.h"
 #include "signing/key_files.h"
 
 namespace orvanel_cli {

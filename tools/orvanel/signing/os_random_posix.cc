@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "failure.h"
+#include "base/failure.h"
 #include "signing/os_random.h"
 
 namespace orvanel_cli {

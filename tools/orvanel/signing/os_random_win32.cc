@@ -2,7 +2,7 @@
 
 #include <bcrypt.h>
 
-#include "failure.h"
+#include "base/failure.h"
 #include "signing/os_random.h"
 
 namespace orvanel_cli {

@@ -5,13 +5,13 @@
 #include <fstream>
 #include <system_error>
 
-#include "failure.h"
-#include "paths.h"
-#include "printable.h"
+#include "base/failure.h"
+#include "base/paths.h"
+#include "base/printable.h"
 #include "signing/crypto.h"
 #include "signing/key_files.h"
-#include "zipfmt/catalog_files.h"
-#include "zipfmt/file_util.h"
+#include "fsbase/catalog_files.h"
+#include "fsbase/file_util.h"
 
 namespace orvanel_cli {
 

@@ -1,0 +1,300 @@
+// Reading a description: every value is checked against what its record
+// and its table field can hold before anything is written, so that a bad
+// description never leaves half a catalog behind. Messages name the place
+// twice: the line and column, and the record and field.
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/address_text.h"
+#include "io/catalog_json.h"
+#include "text/code_page.h"
+#include "base/failure.h"
+#include "io/json_value.h"
+#include "base/near_miss.h"
+#include "base/printable.h"
+
+namespace orvanel_cli {
+
+namespace {
+
+// "0x" and one to eight hexadecimal digits, as 'orvanel encode' takes an
+// address.
+bool ParseHexAddress(const std::string& text, uint32_t* address) {
+  if (text.size() < 3 || text.size() > 10 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) {
+    return false;
+  }
+  uint32_t value = 0;
+  for (size_t i = 2; i < text.size(); ++i) {
+    const char c = text[i];
+    const int digit = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
+    if (digit < 0) return false;
+    value = value * 16 + static_cast<uint32_t>(digit);
+  }
+  *address = value;
+  return true;
+}
+
+// One object of the description, with the words that name it in messages.
+class Record {
+ public:
+  Record(const JsonValue& object, const std::string& source, const std::string& where,
+         std::vector<const char*> fields)
+      : object_(object), source_(source), where_(where) {
+    if (object.kind != JsonValue::kObject) {
+      Bad(&object, std::string("expected an object, found ") + object.KindName());
+    }
+    const std::vector<std::string> known(fields.begin(), fields.end());
+    for (const auto& member : object.members) {
+      if (std::find(known.begin(), known.end(), member.first) != known.end()) continue;
+      Bad(&member.second,
+          "unknown field \"" + member.first + "\"" + DidYouMean(member.first, known, "\""));
+    }
+  }
+
+  // Once the identifier is known, messages name the record by it too.
+  void Identify(uint32_t id) { where_ += " (id " + std::to_string(id) + ")"; }
+
+  bool Has(const char* field) const { return object_.Find(field) != nullptr; }
+
+  uint32_t Number(const char* field, uint32_t max, const uint32_t* fallback) const {
+    const JsonValue* value = object_.Find(field);
+    if (value == nullptr) {
+      if (fallback == nullptr) Bad(&object_, "field \"" + std::string(field) + "\" is missing");
+      return *fallback;
+    }
+    return NumberValue(*value, "field \"" + std::string(field) + "\"", max);
+  }
+
+  // The one rule for numbers (io/json_value.h): a whole value within the
+  // field's range is taken, whatever its spelling; any other number is
+  // told by the range it misses or by its fraction.
+  uint32_t NumberValue(const JsonValue& value, const std::string& what, uint32_t max) const {
+    if (value.kind != JsonValue::kNumber) {
+      Bad(&value, what + ": expected a number, found " + value.KindName());
+    }
+    const std::string range = " (0 to " + std::to_string(max) + ")";
+    if (!value.whole) Bad(&value, what + ": " + value.text + " is not a whole number" + range);
+    if (value.negative || value.huge || value.magnitude > max) {
+      Bad(&value, what + ": " + value.text + " does not fit" + range);
+    }
+    return static_cast<uint32_t>(value.magnitude);
+  }
+
+  // A text as the tables hold it: in code page 1252, its length counted
+  // in the bytes of 1252 as the field counts it. The UTF-8 text is kept.
+  std::string Text(const char* field, size_t min, size_t max, bool required) const {
+    std::string what = "field \"" + std::string(field) + "\"";
+    const JsonValue* value = object_.Find(field);
+    if (value == nullptr) {
+      if (required) Bad(&object_, what + " is missing");
+      return "";
+    }
+    if (value->kind != JsonValue::kString) {
+      Bad(value, what + ": expected a string, found " + value->KindName());
+    }
+    const std::string& text = value->text;
+    std::string stored;
+    orvanel::Unmappable bad;
+    if (!orvanel::Utf8ToCp1252(text, &stored, &bad)) {
+      Bad(value, what + ": \"" + text + "\" holds " + bad.utf8 + " (" +
+                     orvanel::CodePointName(bad.code_point) + ", character " +
+                     std::to_string(bad.character) +
+                     "), which code page 1252, the tables' code page, cannot hold");
+    }
+    if (stored.size() < min || stored.size() > max) {
+      Bad(value, what + ": \"" + text + "\" has " + std::to_string(stored.size()) +
+                     " characters (" +
+                     (min == 0 ? "at most " + std::to_string(max)
+                               : std::to_string(min) + " to " + std::to_string(max)) +
+                     ")");
+    }
+    for (unsigned char c : stored) {
+      // A control character has no place in a name and would break the
+      // lines of the service lookup file; a NUL would cut the text short.
+      if (c < 0x20 || c == 0x7F) Bad(value, what + ": contains a control character");
+    }
+    return text;
+  }
+
+  bool Flag(const char* field, bool fallback) const {
+    const JsonValue* value = object_.Find(field);
+    if (value == nullptr) return fallback;
+    if (value->kind == JsonValue::kBoolean) return value->boolean;
+    if (value->kind == JsonValue::kNumber && value->whole && !value->negative && !value->huge &&
+        value->magnitude <= 1) {
+      return value->magnitude == 1;
+    }
+    Bad(value, "field \"" + std::string(field) + "\": expected true, false, 0 or 1, found " +
+                   (value->kind == JsonValue::kNumber   ? value->text
+                    : value->kind == JsonValue::kString ? "\"" + value->text + "\""
+                                                        : std::string(value->KindName())));
+  }
+
+  uint32_t Address(const char* field) const {
+    const JsonValue* value = object_.Find(field);
+    std::string what = "field \"" + std::string(field) + "\"";
+    if (value == nullptr) Bad(&object_, what + " is missing");
+    if (value->kind == JsonValue::kString) {
+      uint32_t address = 0;
+      if (!ParseDottedQuad(value->text, &address) && !ParseHexAddress(value->text, &address)) {
+        Bad(value, what + ": \"" + value->text +
+                       "\" is neither a dotted quad (such as 239.1.2.3) nor 0x and up to 8 "
+                       "hexadecimal digits (such as 0xEF010203)");
+      }
+      return address;
+    }
+    if (value->kind != JsonValue::kNumber) {
+      Bad(value, what + ": expected a number or a dotted quad, found " + value->KindName());
+    }
+    return NumberValue(*value, what, 0xFFFFFFFFu);
+  }
+
+  std::vector<uint16_t> IdentifierList(const char* field, size_t max_entries) const {
+    std::vector<uint16_t> list;
+    const JsonValue* value = object_.Find(field);
+    if (value == nullptr) return list;
+    std::string what = "field \"" + std::string(field) + "\"";
+    if (value->kind != JsonValue::kArray) {
+      Bad(value, what + ": expected an array, found " + value->KindName());
+    }
+    if (value->items.size() > max_entries) {
+      Bad(value, what + ": " + std::to_string(value->items.size()) + " entries, at most " +
+                     std::to_string(max_entries));
+    }
+    for (size_t i = 0; i < value->items.size(); ++i) {
+      std::string entry = what + "[" + std::to_string(i) + "]";
+      uint32_t id = NumberValue(value->items[i], entry, kMaxIdentifier);
+      // The stored list ends at its first 0: a 0 would silently drop the
+      // identifiers after it.
+      if (id == 0) Bad(&value->items[i], entry + ": 0 is not a data path identifier (1 to 65535)");
+      list.push_back(static_cast<uint16_t>(id));
+    }
+    return list;
+  }
+
+  [[noreturn]] void Bad(const JsonValue* at, const std::string& message) const {
+    BadInput(source_ + at->Position() + ": " + (where_.empty() ? "" : where_ + ": ") +
+             PrintableText(message));
+  }
+
+ private:
+  const JsonValue& object_;
+  std::string source_;
+  std::string where_;
+};
+
+// The records of one table, each handed to `read` with its Record.
+template <typename Read>
+void ReadTable(const JsonValue& root, const char* table, const std::string& source, Read read) {
+  const JsonValue* list = root.Find(table);
+  if (list == nullptr) return;
+  if (list->kind != JsonValue::kArray) {
+    BadInput(source + list->Position() + ": \"" + table + "\": expected an array, found " +
+             list->KindName());
+  }
+  for (size_t i = 0; i < list->items.size(); ++i) {
+    read(list->items[i], std::string(table) + "[" + std::to_string(i) + "]");
+  }
+}
+
+const uint32_t kZero = 0;
+const uint32_t kDefaultLinkType = 1;
+
+uint16_t Id(Record& record, const char* field = "id") {
+  uint32_t id = record.Number(field, kMaxIdentifier, nullptr);
+  record.Identify(id);
+  return static_cast<uint16_t>(id);
+}
+
+uint16_t OptionalId(const Record& record, const char* field) {
+  return static_cast<uint16_t>(record.Number(field, kMaxIdentifier, &kZero));
+}
+
+}  // namespace
+
+Description ReadCatalogJson(const std::string& text, const std::string& source) {
+  auto json = std::make_shared<JsonValue>(ParseJson(text, source));
+  const JsonValue& root = *json;
+  Description description;
+  description.json = json;
+  Catalog& catalog = description.catalog;
+  Record top(root, source, "", {"server", "broadcasters", "dataPaths", "services", "categories"});
+  if (top.Has("server")) {
+    catalog.server = static_cast<uint16_t>(top.Number("server", kMaxIdentifier, nullptr));
+    description.has_server = true;
+  }
+
+  ReadTable(root, "broadcasters", source, [&](const JsonValue& object, const std::string& where) {
+    Record record(object, source, where, {"id", "acronym"});
+    Broadcaster b;
+    b.id = Id(record);
+    b.acronym = record.Text("acronym", 1, kMaxAcronym, true);
+    catalog.broadcasters.push_back(b);
+  });
+
+  ReadTable(root, "dataPaths", source, [&](const JsonValue& object, const std::string& where) {
+    Record record(object, source, where, {"id", "broadcaster", "linkType"});
+    DataPath d;
+    d.id = Id(record);
+    d.broadcaster = OptionalId(record, "broadcaster");
+    d.link_type = record.Number("linkType", kMaxFieldNumber, &kDefaultLinkType);
+    catalog.data_paths.push_back(d);
+  });
+
+  ReadTable(root, "services", source, [&](const JsonValue& object, const std::string& where) {
+    Record record(object, source, where,
+                  {"id", "address", "free", "dataChannel", "type", "dataPaths"});
+    Service s;
+    s.id = Id(record);
+    s.address = record.Address("address");
+    s.free = record.Flag("free", true);
+    s.data_channel = record.Number("dataChannel", kMaxFieldNumber, &kZero);
+    s.type = record.Number("type", kMaxFieldNumber, &kZero);
+    s.data_paths = record.IdentifierList("dataPaths", kMaxDataPaths);
+    catalog.services.push_back(s);
+  });
+
+  ReadTable(root, "categories", source, [&](const JsonValue& object, const std::string& where) {
+    Record record(object, source, where, {"id", "parent", "name", "service", "infoFile"});
+    Category c;
+    c.id = Id(record);
+    c.parent = OptionalId(record, "parent");
+    c.name = record.Text("name", 0, kMaxName, false);
+    c.service = OptionalId(record, "service");
+    c.info_file = record.Text("infoFile", 0, kMaxInfoFile, false);
+    catalog.categories.push_back(c);
+  });
+  return description;
+}
+
+std::string Description::PlaceOf(const std::string& path) const {
+  // "table[i]", then ".field", then "[k]": each step down, as far as the
+  // text has it.
+  const JsonValue* at = json.get();
+  const JsonValue* place = nullptr;
+  size_t i = 0;
+  while (at != nullptr && i < path.size()) {
+    if (path[i] == '[') {
+      const size_t end = path.find(']', i);
+      if (end == std::string::npos || at->kind != JsonValue::kArray) break;
+      const size_t k = std::stoul(path.substr(i + 1, end - i - 1));
+      at = k < at->items.size() ? &at->items[k] : nullptr;
+      i = end + 1;
+    } else {
+      if (path[i] == '.') ++i;
+      const size_t end = path.find_first_of(".[", i);
+      at = at->kind == JsonValue::kObject ? at->Find(path.substr(i, end - i)) : nullptr;
+      i = end == std::string::npos ? path.size() : end;
+    }
+    if (at != nullptr) place = at;
+  }
+  return place == nullptr || place == json.get() ? "" : place->Position();
+}
+
+}  // namespace orvanel_cli

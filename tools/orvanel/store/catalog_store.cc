@@ -1,0 +1,311 @@
+#include "store/catalog_store.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "catalog/catalog_layout.h"
+#include "store/catalog_check.h"
+#include "store/catalog_servers.h"
+#include "text/code_page.h"
+#include "base/failure.h"
+#include "orvanel/Orvanel.h"
+#include "base/paths.h"
+#include "xbase/table_check.h"
+#include "xbase/table_lock.h"
+#include "xbase/table_store.h"
+#include "fsbase/safe_dir.h"
+
+namespace orvanel_cli {
+
+namespace {
+
+[[noreturn]] void CannotAdd(const char* table, size_t index, unsigned id, const fs::path& dir,
+                            const std::string& detail) {
+  Failed("cannot add " + RecordName(table, index, id) + " to the catalog in " + PathText(dir) +
+         (detail.empty() ? "" : ": " + detail));
+}
+
+// A text of the description in the tables' code page; the reader has
+// refused what does not convert.
+std::string Stored(const std::string& utf8) {
+  std::string cp1252;
+  orvanel::Unmappable bad;
+  return orvanel::Utf8ToCp1252(utf8, &cp1252, &bad) ? cp1252 : std::string();
+}
+
+void AddAll(CXCatalog& catalog, const Catalog& model, const fs::path& dir) {
+  for (size_t i = 0; i < model.broadcasters.size(); ++i) {
+    const Broadcaster& in = model.broadcasters[i];
+    CXBroadcaster record;
+    record.SetID(in.id);
+    if (record.SetAcronym(Stored(in.acronym).c_str()) != 1) {
+      CannotAdd("broadcasters", i, in.id, dir, "the acronym \"" + in.acronym + "\" is refused");
+    }
+    if (catalog.Add(&record) != 1) CannotAdd("broadcasters", i, in.id, dir, "");
+  }
+  for (size_t i = 0; i < model.data_paths.size(); ++i) {
+    const DataPath& in = model.data_paths[i];
+    CXDataPath record;
+    record.SetID(in.id);
+    record.SetBroadcasterID(in.broadcaster);
+    record.SetDataLinkType(static_cast<CXDataPath::DataLinkType_t>(in.link_type));
+    if (catalog.Add(&record) != 1) CannotAdd("dataPaths", i, in.id, dir, "");
+  }
+  for (size_t i = 0; i < model.services.size(); ++i) {
+    const Service& in = model.services[i];
+    CXCatalogSvc record;
+    record.SetID(in.id);
+    record.SetProtocolAddress(in.address);
+    record.SetFree(in.free ? 1 : 0);
+    record.SetDataChannel(in.data_channel);
+    record.SetServiceType(in.type);
+    unsigned short list[kMaxDataPaths] = {};
+    for (size_t k = 0; k < in.data_paths.size() && k < kMaxDataPaths; ++k)
+      list[k] = in.data_paths[k];
+    record.SetDataPathID(list, sizeof list);
+    if (catalog.Add(&record) != 1) {
+      char message[128];
+      catalog.GetLastError(message, sizeof message);
+      CannotAdd("services", i, in.id, dir, message);
+    }
+  }
+  for (size_t i = 0; i < model.categories.size(); ++i) {
+    const Category& in = model.categories[i];
+    CXCatalogCategory record;
+    record.SetID(in.id);
+    record.SetParentID(in.parent);
+    record.SetName(Stored(in.name).c_str());
+    record.SetSvcID(in.service);
+    record.SetInfoFile(Stored(in.info_file).c_str());
+    if (catalog.Add(&record) != 1) CannotAdd("categories", i, in.id, dir, "");
+  }
+}
+
+// Walks one table with a fresh record per row, so that a field the record
+// refuses shows as the record's default rather than the previous row's.
+template <typename Record, typename Take>
+void Walk(CXCatalog& catalog, const char* table, const fs::path& dir, Take take) {
+  for (size_t row = 0;; ++row) {
+    Record record;
+    unsigned long result = row == 0 ? catalog.GetFirst(&record) : catalog.GetNext(&record);
+    if (result == 0) return;
+    if (result != 1) {
+      Failed(PathText(dir) + ": row " + std::to_string(row + 1) + " of the " + table +
+             " table cannot be read");
+    }
+    take(record);
+  }
+}
+
+std::string Text(unsigned long (CXCatalogCategory::*get)(char*, unsigned short) const,
+                 const CXCatalogCategory& record) {
+  char buffer[256] = {};
+  (record.*get)(buffer, sizeof buffer);
+  return buffer;
+}
+
+Service ReadService(CXCatalogSvc& record) {
+  Service out;
+  out.id = record.GetID();
+  out.data_channel = static_cast<uint32_t>(record.GetDataChannel());
+  out.type = static_cast<uint32_t>(record.GetServiceType());
+  unsigned short list[kMaxDataPaths] = {};
+  record.GetDataPathID(list, sizeof list);
+  for (unsigned short id : list) {
+    if (id == 0) break;
+    out.data_paths.push_back(id);
+  }
+  // Decoded from a copy: decoding rewrites its text, and the record's text
+  // may be shorter than the 18 characters the decoder reads.
+  unsigned char encoded[19] = {};
+  std::strncpy(reinterpret_cast<char*>(encoded), record.GetEncodedProtocolAddress(), 18);
+  unsigned long address = 0;
+  unsigned long free = 1;
+  out.address_valid = DecodeProtocolAddressFromCatalog(encoded, &address, &free) == 1;
+  out.address = static_cast<uint32_t>(address);
+  out.free = free != 0;
+  return out;
+}
+
+// Says why a catalog did not open, naming the table file. The library gives
+// 0 both for a directory without a category table and for a table that is
+// missing, and only a code for the rest, so the table store's checker is
+// asked which data file it is and what is wrong with it (the index does not
+// stop an open).
+[[noreturn]] void CannotOpen(CXCatalog& catalog, const fs::path& dir, unsigned long result) {
+  bool has_category_table = false;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(dir, error)) {
+    has_category_table =
+        has_category_table || entry.path().filename().string().rfind("CAT_", 0) == 0;
+  }
+  if (!has_category_table) Failed(PathText(dir) + ": no catalog here (no CAT_ table file)");
+  const uint16_t server = catalog.GetServerID();
+  std::string missing;
+  for (size_t t = 0; t < orvanel::kCatalogTableCount; ++t) {
+    for (const char* extension : {".dbf", ".cdx"}) {
+      const std::string name = CatalogTableName(t, server) + extension;
+      if (!fs::exists(dir / name, error)) missing += (missing.empty() ? "" : ", ") + name;
+    }
+  }
+  char sid[8];
+  std::snprintf(sid, sizeof sid, "%04x", server);
+  const std::string what = PathText(dir) + ": the catalog of server 0x" + sid;
+  if (!missing.empty()) Failed(what + " is incomplete, missing " + missing);
+  for (size_t t = 0; t < orvanel::kCatalogTableCount; ++t) {
+    const std::string table = CatalogTableName(t, server);
+    std::vector<orvanel::TableFinding> findings;
+    unsigned long checked = orvanel::CheckTable(PathText(dir / table).c_str(), &findings).code();
+    if (checked != 0) {
+      Failed(what + " cannot be opened: " + table + ".dbf " + OpenFailureInWords(checked));
+    }
+    for (const orvanel::TableFinding& finding : findings) {
+      if (finding.severity == orvanel::TableFinding::kError &&
+          fs::path(finding.file).extension() == ".dbf") {
+        Failed(what + " cannot be opened: " + table + ".dbf is damaged: " + finding.text);
+      }
+    }
+  }
+  Failed(what + " cannot be opened: one of its table files " + OpenFailureInWords(result));
+}
+
+// `to` standing for `from` for a reader: a hard link where the two share
+// a file system, else a symbolic link, else a copy.
+void LinkInto(const fs::path& from, const fs::path& to) {
+  std::error_code error;
+  fs::create_hard_link(from, to, error);
+  if (!error) return;
+  error.clear();
+  fs::create_symlink(from, to, error);
+  if (!error) return;
+  error.clear();
+  fs::copy_file(from, to, error);
+  if (error) Failed(PathText(from) + ": cannot be read: " + error.message());
+}
+
+std::string TextOut(const std::string& bytes, TableTexts texts) {
+  return texts == TableTexts::kUtf8Bytes ? orvanel::LegacyTextToUtf8(bytes) : orvanel::Cp1252ToUtf8(bytes);
+}
+
+// Reads the catalog the library finds in `open`; messages name `dir`,
+// where the operator put it.
+Catalog Load(const fs::path& open, const fs::path& dir, TableTexts texts) {
+  CXCatalog catalog;
+  // Reading must leave the catalog as it was: the tables are closed before
+  // the catalog object goes, so they are not packed and rewritten as they
+  // would be if it went with them open.
+  struct CloseOnExit {
+    CXCatalog& catalog;
+    ~CloseOnExit() { catalog.CloseCatalog(); }
+  } close_on_exit{catalog};
+  catalog.SetCatalogPath(PathText(open).c_str());
+  unsigned long opened = catalog.OpenCatalog();
+  if (opened != 1) CannotOpen(catalog, dir, opened);
+  Catalog model;
+  model.server = catalog.GetServerID();
+  Walk<CXBroadcaster>(catalog, "broadcaster", dir, [&](CXBroadcaster& record) {
+    model.broadcasters.push_back({record.GetID(), TextOut(record.GetAcronym(), texts)});
+  });
+  Walk<CXDataPath>(catalog, "data path", dir, [&](CXDataPath& record) {
+    model.data_paths.push_back({record.GetID(), record.GetBroadcasterID(),
+                                static_cast<uint32_t>(record.GetDataLinkType())});
+  });
+  Walk<CXCatalogSvc>(catalog, "service", dir,
+                     [&](CXCatalogSvc& record) { model.services.push_back(ReadService(record)); });
+  Walk<CXCatalogCategory>(catalog, "category", dir, [&](CXCatalogCategory& record) {
+    model.categories.push_back({record.GetID(), record.GetParentID(),
+                                TextOut(Text(&CXCatalogCategory::GetName, record), texts),
+                                record.GetSvcID(),
+                                TextOut(Text(&CXCatalogCategory::GetInfoFile, record), texts)});
+  });
+  return model;
+}
+
+// Why CreateCatalog failed, in the current directory, in the system's
+// words: the first table in the order of creation that the catalog does
+// not hold is the one that failed, and creating it once more through the
+// store gives the reason ("CAT_0012: no space left on the device"); ""
+// when it cannot be told.
+std::string CreateFailure(uint16_t server) {
+  for (orvanel::CatalogTable t : orvanel::kCreateOrder) {
+    const std::string name = CatalogTableName(t, server);
+    bool held = false;
+    if (orvanel::TableInUse(name.c_str(), &held).ok() && held) continue;
+    const orvanel::TableLayout& layout = orvanel::CatalogTableLayout(t);
+    CXDataBaseL table;
+    table.SetTableName(name.c_str());
+    table.Reset();
+    for (size_t i = 0; i < layout.field_count; ++i) {
+      table.AddField(layout.fields[i].name, layout.fields[i].type, layout.fields[i].width, 0);
+    }
+    table.AddTag(layout.tag, orvanel::kCatalogTagKey, orvanel::kCatalogTagFilter, 0, 0);
+    const bool created = table.CreateTable() != 0;
+    const unsigned long code = table.GetLastSystemError();
+    table.CloseTable();
+    if (created || code == 0) return "";
+    return " (" + name + ": " + WriteFailureInWords(code) + ")";
+  }
+  return "";
+}
+
+}  // namespace
+
+void BuildCatalog(const Catalog& model, const fs::path& dir) {
+  CurrentDirectory current;
+  current.Enter(dir);
+  BuildCatalogHere(model, dir);
+}
+
+void BuildCatalogHere(const Catalog& model, const fs::path& shown_as) {
+  {
+    CXCatalog catalog;
+    catalog.SetServerID(model.server);
+    catalog.SetDBPath(".");
+    if (catalog.CreateCatalog() == 0) {
+      Failed(PathText(shown_as) + ": the catalog's tables cannot be created" +
+             CreateFailure(model.server));
+    }
+    AddAll(catalog, model, shown_as);
+  }  // closing the catalog closes its tables and its lookup file
+  orvanel::zip::Dir here;
+  orvanel::zip::FreshFile empty;
+  if (!here.OpenNamed(".")) Failed(PathText(shown_as) + ": cannot be opened");
+  if (here.KindOf("svclut.txt") == orvanel::zip::EntryKind::kMissing) {
+    // Made under a fresh name and renamed, as every file of ours is.
+    if (!here.CreateFresh("new", &empty) || !empty.Close() ||
+        !here.Rename(empty.name(), "svclut.txt")) {
+      Failed(PathText(shown_as / "svclut.txt") + ": cannot be written");
+    }
+  }
+}
+
+Catalog LoadCatalog(const fs::path& dir) {
+  std::error_code error;
+  if (!fs::is_directory(dir, error)) {
+    Failed(PathText(dir) + (fs::exists(dir, error) ? ": not a directory" : ": no such directory"));
+  }
+  return Load(dir, dir, TableTexts::kCp1252);
+}
+
+Catalog LoadCatalog(const fs::path& dir, uint16_t server, TableTexts texts) {
+  std::error_code error;
+  if (!fs::is_directory(dir, error)) {
+    Failed(PathText(dir) + (fs::exists(dir, error) ? ": not a directory" : ": no such directory"));
+  }
+  const std::vector<uint16_t> servers = CatalogServers(dir);
+  if (servers.empty() || servers.front() == server) return Load(dir, dir, texts);
+  const fs::path view = MakeUniqueDir(fs::temp_directory_path(), "orvanel-view-");
+  RemoveOnExit remove(view);
+  for (size_t t = 0; t < orvanel::kCatalogTableCount; ++t) {
+    for (const char* extension : {".dbf", ".cdx"}) {
+      const std::string name = CatalogTableName(t, server) + extension;
+      if (fs::exists(dir / name, error)) LinkInto(dir / name, view / name);
+    }
+  }
+  return Load(view, dir, texts);
+}
+
+}  // namespace orvanel_cli
