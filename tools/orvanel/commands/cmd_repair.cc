@@ -20,6 +20,8 @@ namespace orvanel_cli {
 
 namespace {
 
+namespace code = orvanel_maintenance::system_code;
+
 // What the store's repair of one table did.
 struct RepairOutcome {
   unsigned long error = 0;  // 0, or the code that stopped it (the table unchanged)
@@ -51,20 +53,20 @@ RepairOutcome Repair(const std::string& name, size_t which) {
 std::string Refusal(const RepairOutcome& outcome) {
   const std::string file = fs::path(outcome.file).filename().string();
   switch (outcome.error) {
-    case 32:
-    case 33:
+    case code::kSharingViolation:
+    case code::kLockViolation:
       return "is being written by another program; not repaired (try again when it is done)";
-    case 13:
+    case code::kInvalidData:
       return "is damaged beyond what repair mends (" + file + ": " + outcome.reason +
              "); not repaired";
-    case 5:
+    case code::kAccessDenied:
       if (outcome.not_our_kind) {
         return "is of a kind the table store does not write (" + file + "); not repaired";
       }
       return "cannot be written (" + file + ": permission denied); not repaired";
-    case 2:
-    case 3:
-    case 1920:
+    case code::kFileNotFound:
+    case code::kPathNotFound:
+    case code::kNotPlainFile:
       return file + " " + OpenFailureInWords(outcome.error) + "; not repaired";
     default:
       return "cannot be written (" + file + ": " + WriteFailureInWords(outcome.error) +

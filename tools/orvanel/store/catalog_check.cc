@@ -22,6 +22,8 @@ namespace orvanel_cli {
 
 namespace {
 
+namespace code = orvanel_maintenance::system_code;
+
 // The tables in the order of catalog_layout.h.
 enum Table { kCategories, kServices, kBroadcasters, kDataPaths };
 const char* const kTableWords[] = {"category", "service", "broadcaster", "data path"};
@@ -451,17 +453,17 @@ size_t CatalogCheck::Failing(bool strict) const {
 
 std::string OpenFailureInWords(unsigned long result) {
   switch (result) {
-    case 2:
-    case 3:
+    case code::kFileNotFound:
+    case code::kPathNotFound:
       return "is missing";
-    case 5:
+    case code::kAccessDenied:
       return "is not readable (access denied)";
-    case 32:
-    case 33:
+    case code::kSharingViolation:
+    case code::kLockViolation:
       return "is in use by another program that does not share it";
-    case 13:
+    case code::kInvalidData:
       return "is damaged";
-    case 1920:
+    case code::kNotPlainFile:
       return "is a link, a pipe or a device, not a plain file (refused)";
     default: {
       const char* words = orvanel_maintenance::SystemCodeWords(result);
@@ -473,19 +475,19 @@ std::string OpenFailureInWords(unsigned long result) {
 
 std::string WriteFailureInWords(unsigned long result) {
   switch (result) {
-    case 112:
-    case 39:
+    case code::kDiskFull:
+    case code::kHandleDiskFull:
       return "no space left on the device";
-    case 19:
+    case code::kWriteProtect:
       return "read-only file system";
-    case 5:
+    case code::kAccessDenied:
       return "permission denied";
-    case 2:
+    case code::kFileNotFound:
       return "no such file";
-    case 3:
+    case code::kPathNotFound:
       return "no such directory";
-    case 32:
-    case 33:
+    case code::kSharingViolation:
+    case code::kLockViolation:
       return "in use by another program";
     default: {
       const char* words = orvanel_maintenance::SystemCodeWords(result);

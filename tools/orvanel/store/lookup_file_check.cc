@@ -55,8 +55,6 @@ unsigned long ReadWhole(const fs::path& path, std::string* file) {
       file);
 }
 
-// The code of a link, a pipe or a device where a plain file was wanted.
-const unsigned long kNotPlainFile = 1920;
 
 }  // namespace
 
@@ -71,7 +69,7 @@ LookupFileCheck::LookupFileCheck(const fs::path& dir, uint16_t server, const std
   const unsigned long code = ReadWhole(path, &file_);
   if (code != 0) {
     Found(CheckFinding::kWarning, 0,
-          "svclut.txt " + (code == kNotPlainFile
+          "svclut.txt " + (code == orvanel_maintenance::system_code::kNotPlainFile
                                ? OpenFailureInWords(code)
                                : std::string("cannot be read")),
           "");
