@@ -13,7 +13,7 @@ deps:
 # CMakeLists.txt and .cmake file. Configure's output goes to the build's
 # configure.log, and to the terminal when it fails; the stamp is written
 # only when it succeeds, so a failed configure is run again next time.
-configure_inputs := CMakePresets.json $(shell find . -name build -prune -o \
+configure_inputs := CMakePresets.json $(shell find . \( -name build -o -name .git \) -prune -o \
   \( -name CMakeLists.txt -o -name '*.cmake' \) -print)
 
 build/%/configured: $(configure_inputs) | deps
