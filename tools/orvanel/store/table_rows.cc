@@ -41,7 +41,7 @@ bool RowField::Number(const char* row, uint32_t* value) const {
   if (!orvanel::ReadWholeNumber32(row + info_->offset, info_->width, &negative, &magnitude)) {
     return false;
   }
-  *value = negative ? 0u - magnitude : magnitude;
+  *value = orvanel::WholeNumberValue<uint32_t>(negative, magnitude);
   return true;
 }
 
