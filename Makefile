@@ -26,26 +26,31 @@ build/%/configured: $(configure_inputs) | deps
 debug release asan windows fuzz: %: deps build/%/configured
 	cmake --build --preset $@ -j $(JOBS)
 
-# Each test run ends with the tests it skipped and the reason each gave.
+# Each test run ends with the tests it skipped and the reason each gave, and
+# the tests that passed only when run again (scripts/test-summary).
 test-native: debug
 	@status=0; ctest --preset debug -j $(JOBS) || status=$$?; \
-	  scripts/skipped-reasons build/debug; exit $$status
+	  scripts/test-summary build/debug; exit $$status
 
+# The windows test preset gives a failed test one more run: now and then
+# Wine fails to start a program at all (the test fails at once, with no
+# output from the program). A fault of ours fails both runs; a test saved
+# by its second run is named, with what its first run said, at the end.
 test-windows: windows
 	@status=0; ctest --preset windows -j $(JOBS) || status=$$?; \
-	  scripts/skipped-reasons build/windows; exit $$status
+	  scripts/test-summary build/windows; exit $$status
 
 test-asan: asan
 	@status=0; ctest --preset asan -j $(JOBS) || status=$$?; \
-	  scripts/skipped-reasons build/asan; exit $$status
+	  scripts/test-summary build/asan; exit $$status
 
 # Both targets: natively, then the Windows build under Wine (also when the
-# native suite failed); the skipped tests of both, with their reasons, end
-# the run.
+# native suite failed); the skipped tests of both, with their reasons, and
+# the tests run again end the run.
 test: debug windows
 	@status=0; ctest --preset debug -j $(JOBS) || status=$$?; \
 	  ctest --preset windows -j $(JOBS) || status=$$?; \
-	  scripts/skipped-reasons build/debug build/windows; exit $$status
+	  scripts/test-summary build/debug build/windows; exit $$status
 
 # Only what the demo runs: the command and the two packaging tools (the
 # extractor is built into zip2exe), not the tests.

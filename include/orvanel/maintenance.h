@@ -27,6 +27,7 @@
 #include <stdint.h>
 
 #include "orvanel/Export.h"
+#include "orvanel/system_codes.h"
 #include "orvanel/writer_signals.h"
 
 // The tier's version: raised whenever anything below changes.

@@ -11,24 +11,17 @@
 
 #include <cstddef>
 
+#include "orvanel/maintenance.h"
+
 namespace orvanel {
 
-struct FieldLayout {
-  const char* name;  // as the records name it; the files hold it upper case
-  const char* type;  // "N" (no decimals) or "C"
-  unsigned short width;
-};
-
-struct TableLayout {
-  const char* prefix;  // the file name before the server identifier text
-  const FieldLayout* fields;
-  size_t field_count;
-  const char* tag;  // the tag's name as given; the index keeps 10 characters
-  // Places in `fields`, in the order Add writes a row's fields and
-  // GetFirst and GetNext read them: the file order, but for the service
-  // table, whose address is written before its data channel.
-  const unsigned char* row_order;
-};
+// A field and a table of the layout: the maintenance tier's plain structs
+// (orvanel/maintenance.h), which hand the layout to the tools as it is.
+using FieldLayout = orvanel_maintenance::FieldLayout;
+// `row_order`: places in `fields`, in the order Add writes a row's fields
+// and GetFirst and GetNext read them: the file order, but for the service
+// table, whose address is written before its data channel.
+using TableLayout = orvanel_maintenance::TableLayout;
 
 // The most fields a catalog table has.
 const size_t kMaxCatalogFields = 5;

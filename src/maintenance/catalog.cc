@@ -15,27 +15,6 @@ namespace orvanel_maintenance {
 
 namespace {
 
-// The library's layout as the tier's plain structs, made once.
-struct Layouts {
-  FieldLayout fields[kCatalogTableCount][orvanel::kMaxCatalogFields];
-  TableLayout tables[kCatalogTableCount];
-
-  Layouts() {
-    for (size_t t = 0; t < kCatalogTableCount; ++t) {
-      const orvanel::TableLayout& from = orvanel::CatalogTableLayout(t);
-      for (size_t k = 0; k < from.field_count; ++k) {
-        fields[t][k] = FieldLayout{from.fields[k].name, from.fields[k].type, from.fields[k].width};
-      }
-      tables[t] = TableLayout{from.prefix, fields[t], from.field_count, from.tag, from.row_order};
-    }
-  }
-};
-
-const Layouts& TheLayouts() {
-  static const Layouts layouts;
-  return layouts;
-}
-
 static_assert(kCatalogTableCount == orvanel::kCatalogTableCount, "the tier's table count");
 static_assert(kDataPathListEntries == orvanel::kDataPathListEntries, "the tier's list length");
 static_assert(kLookupNumbersRoom == orvanel::kLookupNumbersRoom, "the tier's lookup room");
@@ -43,7 +22,7 @@ static_assert(kLookupNumbersRoom == orvanel::kLookupNumbersRoom, "the tier's loo
 }  // namespace
 
 const TableLayout* CatalogTableLayout(size_t which) {
-  return which < kCatalogTableCount ? &TheLayouts().tables[which] : nullptr;
+  return which < kCatalogTableCount ? &orvanel::CatalogTableLayout(which) : nullptr;
 }
 
 const char* CatalogTagKey() { return orvanel::kCatalogTagKey; }

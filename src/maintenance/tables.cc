@@ -31,18 +31,10 @@ orvanel::TagDefinition CatalogTag(size_t which) {
   return tag;
 }
 
-TableField Plain(const orvanel::FieldInfo& f) {
-  TableField out{};
-  for (size_t i = 0; i < sizeof out.name; ++i) out.name[i] = f.name[i];
-  out.type = f.type;
-  out.width = f.width;
-  out.decimals = f.decimals;
-  out.offset = f.offset;
-  return out;
-}
-
-orvanel::FieldInfo Internal(const TableField& f) {
-  orvanel::FieldInfo out;
+// A field as the other side has it: the two structs hold the same members.
+template <typename To, typename From>
+To CopyField(const From& f) {
+  To out{};
   for (size_t i = 0; i < sizeof out.name; ++i) out.name[i] = f.name[i];
   out.type = f.type;
   out.width = f.width;
@@ -59,7 +51,7 @@ class Handler : public orvanel::TableCheckHandler {
   bool Fields(const orvanel::TableFile& table) override {
     if (calls_->fields == nullptr) return calls_->record != nullptr;
     fields_.clear();
-    for (const orvanel::FieldInfo& f : table.fields()) fields_.push_back(Plain(f));
+    for (const orvanel::FieldInfo& f : table.fields()) fields_.push_back(CopyField<TableField>(f));
     return calls_->fields(calls_->context, fields_.data(), fields_.size(),
                           table.record_count()) != 0;
   }
@@ -93,7 +85,7 @@ int FindTableField(const TableField* fields, size_t count, const char* name) {
   try {
     std::vector<orvanel::FieldInfo> all;
     all.reserve(count);
-    for (size_t i = 0; i < count; ++i) all.push_back(Internal(fields[i]));
+    for (size_t i = 0; i < count; ++i) all.push_back(CopyField<orvanel::FieldInfo>(fields[i]));
     return orvanel::FindFieldIndex(all, name);
   } catch (...) {
     return -1;

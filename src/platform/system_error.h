@@ -1,48 +1,19 @@
-// The Windows system error codes that the library reports on every
-// platform: the win32 half passes on what the system says, the posix half
-// maps errno to the code Windows gives for the same failure, and the code
-// above the seam names its own failures with them, so that messages such
-// as "NT #%ld" carry the same numbers everywhere.
+// The system error codes that the library reports on every platform (the
+// Windows codes: the win32 half passes on what the system says, the posix
+// half maps errno to the code Windows gives for the same failure, and the
+// code above the seam names its own failures with them), under the
+// library's own name for the maintenance tier's list of them
+// (include/orvanel/system_codes.h).
 
 #ifndef ORVANEL_PLATFORM_SYSTEM_ERROR_H_
 #define ORVANEL_PLATFORM_SYSTEM_ERROR_H_
 
+#include "orvanel/system_codes.h"
+
 namespace orvanel {
-namespace system_error {
 
-// Kept apart from the system's own ERROR_... macros, which <windows.h>
-// defines for the win32 half.
-constexpr unsigned long kFileNotFound = 2;
-constexpr unsigned long kPathNotFound = 3;
-constexpr unsigned long kTooManyOpenFiles = 4;
-constexpr unsigned long kAccessDenied = 5;
-constexpr unsigned long kNotEnoughMemory = 8;
-constexpr unsigned long kInvalidData = 13;
-constexpr unsigned long kWriteProtect = 19;  // a read-only file system or medium
-constexpr unsigned long kNotSameDevice = 17;
-constexpr unsigned long kGenFailure = 31;
-constexpr unsigned long kSharingViolation = 32;
-constexpr unsigned long kLockViolation = 33;    // a range of the file is locked
-constexpr unsigned long kHandleDiskFull = 39;   // the disk is full (as some calls say it)
-constexpr unsigned long kFileExists = 80;
-constexpr unsigned long kInvalidParameter = 87;
-constexpr unsigned long kDiskFull = 112;
-constexpr unsigned long kDirNotEmpty = 145;
-constexpr unsigned long kBadPathname = 161;
-constexpr unsigned long kAlreadyExists = 183;
-constexpr unsigned long kBadExeFormat = 193;
-constexpr unsigned long kFileTooLarge = 223;
-constexpr unsigned long kDirectory = 267;  // the name is not a directory
-constexpr unsigned long kCanNotComplete = 1003;
-constexpr unsigned long kIoDevice = 1117;
-// A name that holds a link (on Windows a reparse point), a pipe, a device
-// or anything else that is no plain file: a writer opens no link, so that
-// nothing planted at a table's name redirects its writes elsewhere, and
-// nobody opens a pipe or a device, which could keep a reader waiting for
-// ever. Windows' own ERROR_CANT_ACCESS_FILE.
-constexpr unsigned long kNotPlainFile = 1920;
+namespace system_error = ::orvanel_maintenance::system_code;
 
-}  // namespace system_error
 }  // namespace orvanel
 
 #endif  // ORVANEL_PLATFORM_SYSTEM_ERROR_H_

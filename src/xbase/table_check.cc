@@ -9,6 +9,7 @@
 #include "platform/file.h"
 #include "platform/system_error.h"
 #include "xbase/cdx/index_file.h"
+#include "xbase/coding.h"
 #include "xbase/dbf/record_cursor.h"
 #include "xbase/dbf/table_file.h"
 #include "xbase/file_status.h"
@@ -54,9 +55,7 @@ struct Moment {
 
 uint32_t HeadCount(const std::string& head) {
   if (head.size() < 8) return 0;
-  const auto* p = reinterpret_cast<const unsigned char*>(head.data()) + 4;
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+  return LoadLe32(reinterpret_cast<const uint8_t*>(head.data()) + 4);
 }
 
 // Whether the table only grew from moment `a` to `b`: its data file's

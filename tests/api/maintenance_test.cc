@@ -19,11 +19,11 @@ TEST(Maintenance, TheLibraryIsOfTheHeadersVersion) {
   EXPECT_EQ(ORVANEL_MAINTENANCE_VERSION, m::Version());
 }
 
-// Every code the seam defines has its constant's name and words; a code
+// Every code the tier names has its constant's name and words; a code
 // the library never gives has neither.
 TEST(Maintenance, EverySystemCodeHasItsNameAndWords) {
   const std::string header =
-      orvanel_test::ReadFile(orvanel_test::FixturesDir() + "/../../src/platform/system_error.h");
+      orvanel_test::ReadFile(orvanel_test::FixturesDir() + "/../../include/orvanel/system_codes.h");
   const std::regex constant("constexpr unsigned long (k[A-Za-z]+) = ([0-9]+);");
   size_t seen = 0;
   for (std::sregex_iterator it(header.begin(), header.end(), constant), end; it != end; ++it) {

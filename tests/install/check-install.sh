@@ -110,8 +110,13 @@ for run in run-cmake run-pc; do
   grep -q "^service 101 at 239.192.0.10, free\$" "$scratch/$run/receiver.out" ||
     fail "the receiver of $run printed: $(cat "$scratch/$run/receiver.out")"
 done
-# The installed command finds the library and the installed tools, and says
-# where the tools came from.
+# The installed command links the installed shared library, which it finds
+# from where it stands (its RUNPATH), not from the build.
+resolved=$(env -u LD_LIBRARY_PATH ldd "$prefix/bin/orvanel" | sed -n 's/^[[:space:]]*liborvanel\.so\.1 => \([^ ]*\) .*/\1/p')
+[ -n "$resolved" ] || fail "the installed orvanel does not link liborvanel.so.1: $(ldd "$prefix/bin/orvanel")"
+[ "$(cd "$(dirname "$resolved")" && pwd -P)" = "$(cd "$installed_lib" && pwd -P)" ] ||
+  fail "the installed orvanel takes $resolved, not the installed library in $installed_lib"
+# It finds the installed tools, and says where the tools came from.
 "$prefix/bin/orvanel" demo "$scratch/demo" >"$scratch/demo.out" 2>&1 || fail "installed orvanel demo failed: $(tail -n 3 "$scratch/demo.out")"
 tail -n 1 "$scratch/demo.out" | grep -q "equal" || fail "installed orvanel demo did not end equal"
 grep -q "copied from .*/orvanel/bin\$" "$scratch/demo.out" || fail "installed orvanel demo names the wrong tools directory: $(grep 'copied from' "$scratch/demo.out")"

@@ -15,6 +15,7 @@
 
 #include "catalog_root_helper.h"
 #include "orvanel/CXCatalog.h"
+#include "orvanel/maintenance.h"
 #include "platform/env.h"
 #include "support/catalog_records.h"
 #include "support/test_support.h"
@@ -432,6 +433,12 @@ TEST(CompressCatalog, EachFailureEndsPackagingWithItsResultAndMessage) {
     env.Refuse("", 0);
 
     EXPECT_EQ(Disk(f.message(root)), message);
+    // The maintenance tier gives the tools the code the message ends with,
+    // 0 for a message that carries none.
+    const std::string said = f.message(root);
+    const size_t code_at = said.rfind("NT #");
+    EXPECT_EQ(code_at == std::string::npos ? 0ul : std::stoul(said.substr(code_at + 4)),
+              orvanel_maintenance::LastPackagingCode());
     EXPECT_EQ(previous, Outputs(root)) << "the outputs of the run before changed";
     std::vector<std::string> run;
     for (const std::string& line : root.ToolRuns()) run.push_back(line.substr(0, line.find('|')));

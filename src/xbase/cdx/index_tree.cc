@@ -168,6 +168,9 @@ Status IndexTree::Descend(const char* key, uint32_t record) {
     Cached* c = nullptr;
     const size_t d = path_.size();
     if (hint_generation_ == generation_ && d < hint_.size() && hint_[d]->offset == offset) {
+      // The generation unchanged since the path was kept: its pages are
+      // still the ones cached.
+      assert(cache_.count(offset) == 1 && cache_.find(offset)->second.get() == hint_[d]);
       c = hint_[d];
       c->stamp = ++stamp_;
     } else {
@@ -553,6 +556,9 @@ IndexTree::Cached* IndexTree::ClaimSlot(uint32_t slot,
   o->height = height;
   o->page_valid = false;
   MarkChanged(o);
+  // The slot's page, emptied for the rightmost node of its level, and the
+  // node it held moved whole to a page of its own.
+  assert(o->offset == slot && moved->offset != slot && moved->node.size() > 0);
   return o;
 }
 

@@ -7,7 +7,7 @@
 #include "base/args.h"
 #include "store/catalog_check.h"
 #include "store/catalog_servers.h"
-#include "text/code_page.h"
+#include "io/code_page.h"
 #include "commands/command.h"
 #include "base/failure.h"
 #include "store/lookup_file_check.h"
@@ -101,8 +101,8 @@ int RunCheck(const std::vector<std::string>& words) {
   // What a finding quotes of a table or of svclut.txt is in their code
   // page; the rest of its words are ASCII, which 1252 leaves as it is.
   for (CheckFinding& finding : check.findings) {
-    finding.problem = orvanel::Cp1252ToUtf8(finding.problem);
-    finding.value = orvanel::Cp1252ToUtf8(finding.value);
+    finding.problem = Cp1252ToUtf8(finding.problem);
+    finding.value = Cp1252ToUtf8(finding.value);
   }
   Print(json ? RenderFindingsJson(check) : RenderFindings(check));
   return check.Failing(args.Has("strict")) == 0 ? kExitOk : kExitFailed;

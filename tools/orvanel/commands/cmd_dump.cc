@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "base/args.h"
-#include "catalog/catalog_layout.h"
 #include "store/catalog_check.h"
 #include "io/catalog_json.h"
 #include "io/catalog_print.h"
@@ -13,7 +12,7 @@
 #include "commands/command.h"
 #include "base/failure.h"
 #include "base/paths.h"
-#include "xbase/table_lock.h"
+#include "orvanel/maintenance.h"
 
 namespace orvanel_cli {
 
@@ -22,10 +21,9 @@ namespace {
 // A table another program holds may be changing under the reading: said,
 // without taking anything, and read all the same.
 void WarnOfHeldTables(const fs::path& dir, uint16_t server) {
-  for (size_t t = 0; t < orvanel::kCatalogTableCount; ++t) {
-    bool in_use = false;
+  for (size_t t = 0; t < orvanel_maintenance::kCatalogTableCount; ++t) {
     const std::string base = CatalogTableName(t, server);
-    if (orvanel::TableInUse(PathText(dir / base).c_str(), &in_use).ok() && in_use) {
+    if (TableHeld(PathText(dir / base))) {
       std::fprintf(stderr,
                    "orvanel dump: warning: %s is in use by another program right now; what "
                    "follows may be its unfinished work\n",

@@ -7,7 +7,7 @@
 #include "model/catalog_model.h"
 #include "store/catalog_package.h"
 #include "store/catalog_servers.h"
-#include "text/code_page.h"
+#include "io/code_page.h"
 #include "commands/command.h"
 #include "base/failure.h"
 #include "base/host.h"
@@ -29,8 +29,8 @@ void CheckBeforePackaging(const fs::path& db, uint16_t server, bool strict) {
   CatalogCheck check = CheckCatalog(db, server);
   std::vector<std::string> refused;
   for (CheckFinding& finding : check.findings) {
-    finding.problem = orvanel::Cp1252ToUtf8(finding.problem);
-    finding.value = orvanel::Cp1252ToUtf8(finding.value);
+    finding.problem = Cp1252ToUtf8(finding.problem);
+    finding.value = Cp1252ToUtf8(finding.value);
     if (finding.severity == CheckFinding::kError || strict) {
       refused.push_back(RenderFinding(finding));
     } else {

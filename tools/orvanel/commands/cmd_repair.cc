@@ -2,46 +2,74 @@
 // the tables' writer, and nothing else changed.
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "base/args.h"
-#include "catalog/catalog_layout.h"
 #include "store/catalog_check.h"
 #include "store/catalog_servers.h"
-#include "text/code_page.h"
+#include "io/code_page.h"
 #include "commands/command.h"
 #include "base/failure.h"
 #include "base/paths.h"
 #include "base/printable.h"
 #include "store/replacement.h"
-#include "xbase/cdx/index_file.h"
-#include "xbase/table_lock.h"
-#include "xbase/table_repair.h"
+#include "orvanel/maintenance.h"
 
 namespace orvanel_cli {
 
 namespace {
 
+namespace code = orvanel_maintenance::system_code;
+
+// What the store's repair of one table did.
+struct RepairOutcome {
+  unsigned long error = 0;  // 0, or the code that stopped it (the table unchanged)
+  bool not_our_kind = false;
+  std::string file;    // when error: the file concerned
+  std::string reason;  // for 13: what repair does not mend
+  std::vector<std::string> repairs;  // one line for each thing mended
+};
+
+// Repairs table `which` of the catalog as `name` (a path without
+// extension), with the layout's tag.
+RepairOutcome Repair(const std::string& name, size_t which) {
+  RepairOutcome outcome;
+  orvanel_maintenance::RepairTable(
+      name.c_str(), which,
+      [](void* context, const orvanel_maintenance::RepairResult* result) {
+        RepairOutcome& out = *static_cast<RepairOutcome*>(context);
+        out.error = result->error;
+        out.not_our_kind = result->not_our_kind != 0;
+        out.file = result->file;
+        out.reason = result->reason;
+        out.repairs.assign(result->repairs, result->repairs + result->repair_count);
+      },
+      &outcome);
+  return outcome;
+}
+
 // Why a table was not repaired, in words, naming the file concerned.
-std::string Refusal(const orvanel::RepairOutcome& outcome) {
+std::string Refusal(const RepairOutcome& outcome) {
   const std::string file = fs::path(outcome.file).filename().string();
-  switch (outcome.error.code()) {
-    case 32:
-    case 33:
+  switch (outcome.error) {
+    case code::kSharingViolation:
+    case code::kLockViolation:
       return "is being written by another program; not repaired (try again when it is done)";
-    case 13:
+    case code::kInvalidData:
       return "is damaged beyond what repair mends (" + file + ": " + outcome.reason +
              "); not repaired";
-    case 5:
+    case code::kAccessDenied:
       if (outcome.not_our_kind) {
         return "is of a kind the table store does not write (" + file + "); not repaired";
       }
       return "cannot be written (" + file + ": permission denied); not repaired";
-    case 2:
-    case 3:
-    case 1920:
-      return file + " " + OpenFailureInWords(outcome.error.code()) + "; not repaired";
+    case code::kFileNotFound:
+    case code::kPathNotFound:
+    case code::kNotPlainFile:
+      return file + " " + OpenFailureInWords(outcome.error) + "; not repaired";
     default:
-      return "cannot be written (" + file + ": " + WriteFailureInWords(outcome.error.code()) +
+      return "cannot be written (" + file + ": " + WriteFailureInWords(outcome.error) +
              "); not repaired";
   }
 }
@@ -67,9 +95,8 @@ std::string SettleInterruptedReplacement(const fs::path& dir) {
   for (const std::string& name : found.names) {
     const std::string target = TargetOf(name);
     if (target.size() < 4) continue;
-    bool in_use = false;
     const std::string base = PathText(dir / target.substr(0, target.size() - 4));
-    if (orvanel::TableInUse(base.c_str(), &in_use).ok() && in_use) {
+    if (TableHeld(base)) {
       Failed(PathText(dir) + ": " + target +
              " is being written by another program; nothing repaired (try again when it is done)");
     }
@@ -96,10 +123,9 @@ int RunRepair(const std::vector<std::string>& words) {
   // A table another program is writing is its writer's to finish: when one
   // is, nothing is touched.
   std::string busy;
-  for (size_t t = 0; t < orvanel::kCatalogTableCount; ++t) {
-    bool in_use = false;
+  for (size_t t = 0; t < orvanel_maintenance::kCatalogTableCount; ++t) {
     const std::string name = PathText(dir / CatalogTableName(t, server));
-    if (orvanel::TableInUse(name.c_str(), &in_use).ok() && in_use) {
+    if (TableHeld(name)) {
       busy += (busy.empty() ? "" : ", ") + CatalogTableName(t, server);
     }
   }
@@ -108,15 +134,14 @@ int RunRepair(const std::vector<std::string>& words) {
            " is being written by another program; nothing repaired (try again when it is done)");
   }
   std::string refused;
-  for (size_t t = 0; t < orvanel::kCatalogTableCount; ++t) {
+  for (size_t t = 0; t < orvanel_maintenance::kCatalogTableCount; ++t) {
     const std::string table = CatalogTableName(t, server);
-    const orvanel::TagDefinition tag = CatalogTag(t);
-    orvanel::RepairOutcome outcome = orvanel::RepairTable(PathText(dir / table).c_str(), &tag);
+    const RepairOutcome outcome = Repair(PathText(dir / table), t);
     // Words from the files (a damaged tag's name) are shown as check shows them.
     for (const std::string& repair : outcome.repairs) {
-      said += table + ": " + PrintableText(orvanel::Cp1252ToUtf8(repair)) + "\n";
+      said += table + ": " + PrintableText(Cp1252ToUtf8(repair)) + "\n";
     }
-    if (!outcome.error.ok()) refused += "orvanel repair: " + table + " " + Refusal(outcome) + "\n";
+    if (outcome.error != 0) refused += "orvanel repair: " + table + " " + Refusal(outcome) + "\n";
   }
   Print(said);
   if (refused.empty()) refused = DamageLeft(dir, server);

@@ -14,6 +14,7 @@
 #include "base/host.h"
 #include "base/near_miss.h"
 #include "orvanel/Orvanel.h"
+#include "orvanel/maintenance.h"
 #include "base/printable.h"
 
 namespace orvanel_cli {
@@ -120,6 +121,15 @@ int main(int argc, char** argv) {
   if (first == "--version" || first == "-V") {
     Print("orvanel " ORVANEL_VERSION "\n");
     return Finish(kExitOk);
+  }
+  // The maintenance tier changes with the library: a command built against
+  // another version of it calls nothing of it.
+  if (orvanel_maintenance::Version() != ORVANEL_MAINTENANCE_VERSION) {
+    std::fprintf(stderr,
+                 "orvanel: the library's maintenance interface is version %d, this command's %d; "
+                 "install the command with its own library\n",
+                 orvanel_maintenance::Version(), ORVANEL_MAINTENANCE_VERSION);
+    return kExitFailed;
   }
   const Command* command = Find(first);
   if (command == nullptr) {

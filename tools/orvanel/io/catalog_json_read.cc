@@ -10,7 +10,7 @@
 
 #include "model/address_text.h"
 #include "io/catalog_json.h"
-#include "text/code_page.h"
+#include "io/code_page.h"
 #include "base/failure.h"
 #include "io/json_value.h"
 #include "base/near_miss.h"
@@ -100,10 +100,10 @@ class Record {
     }
     const std::string& text = value->text;
     std::string stored;
-    orvanel::Unmappable bad;
-    if (!orvanel::Utf8ToCp1252(text, &stored, &bad)) {
+    Unmappable bad;
+    if (!Utf8ToCp1252(text, &stored, &bad)) {
       Bad(value, what + ": \"" + text + "\" holds " + bad.utf8 + " (" +
-                     orvanel::CodePointName(bad.code_point) + ", character " +
+                     CodePointName(bad.code_point) + ", character " +
                      std::to_string(bad.character) +
                      "), which code page 1252, the tables' code page, cannot hold");
     }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "model/address_text.h"
-#include "text/code_page.h"
+#include "io/code_page.h"
 #include "base/printable.h"
 #include "io/text_table.h"
 
@@ -113,12 +113,12 @@ class Tree {
     // The service notes line up in one column.
     size_t width = 0;
     for (const Line& line : lines_) {
-      if (!line.note.empty()) width = std::max(width, orvanel::CharacterCount(line.node));
+      if (!line.note.empty()) width = std::max(width, CharacterCount(line.node));
     }
     std::string out;
     for (const Line& line : lines_) {
       out += line.note.empty() ? line.node
-                               : line.node + std::string(width - orvanel::CharacterCount(line.node), ' ') +
+                               : line.node + std::string(width - CharacterCount(line.node), ' ') +
                                      "  " + line.note;
       out += "\n";
     }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "text/code_page.h"
+#include "io/code_page.h"
 
 namespace orvanel_cli {
 
@@ -16,17 +16,17 @@ void TrimRight(std::string* line) {
 
 std::string TextTable::Render(const std::string& indent) const {
   std::vector<size_t> widths;
-  for (const Column& column : columns_) widths.push_back(orvanel::CharacterCount(column.title));
+  for (const Column& column : columns_) widths.push_back(CharacterCount(column.title));
   for (const auto& row : rows_) {
     for (size_t i = 0; i < row.size() && i < widths.size(); ++i) {
-      widths[i] = std::max(widths[i], orvanel::CharacterCount(row[i]));
+      widths[i] = std::max(widths[i], CharacterCount(row[i]));
     }
   }
   auto line = [&](const std::vector<std::string>& cells) {
     std::string text = indent;
     for (size_t i = 0; i < columns_.size(); ++i) {
       const std::string cell = i < cells.size() ? cells[i] : "";
-      std::string pad(widths[i] - std::min(widths[i], orvanel::CharacterCount(cell)), ' ');
+      std::string pad(widths[i] - std::min(widths[i], CharacterCount(cell)), ' ');
       text += columns_[i].align == Align::kRight ? pad + cell : cell + pad;
       if (i + 1 < columns_.size()) text += "  ";
     }

@@ -8,25 +8,21 @@
 #include <memory>
 
 #include "model/address_text.h"
-#include "catalog/catalog_layout.h"
-#include "catalog/data_path_list.h"
 #include "model/catalog_model.h"
 #include "model/catalog_references.h"
 #include "base/failure.h"
 #include "store/lookup_file_check.h"
 #include "orvanel/Orvanel.h"
+#include "orvanel/maintenance.h"
 #include "base/paths.h"
 #include "store/replacement.h"
-#include "store/system_code_words.h"
 #include "store/table_rows.h"
-#include "xbase/cdx/index_file.h"
-#include "xbase/dbf/table_file.h"
-#include "xbase/table_check.h"
-#include "xbase/table_lock.h"
 
 namespace orvanel_cli {
 
 namespace {
+
+namespace code = orvanel_maintenance::system_code;
 
 // The tables in the order of catalog_layout.h.
 enum Table { kCategories, kServices, kBroadcasters, kDataPaths };
@@ -49,6 +45,13 @@ std::string Describe(const char* name, char type, unsigned width, unsigned decim
   }
   return text;
 }
+
+// A finding of the store's own check of a table's files.
+struct StoreFinding {
+  bool error;
+  std::string file;  // the table's path and ".dbf" or ".cdx"
+  std::string text;
+};
 
 // A service's decoded address, as shown beside each finding of the service.
 struct ServiceAddress {
@@ -87,7 +90,7 @@ class Checker {
       Add(CheckFinding::kError, name, 0, "", LeftoverWords(left), "");
     }
     bool all_read = true;
-    for (size_t t = 0; t < orvanel::kCatalogTableCount; ++t) {
+    for (size_t t = 0; t < orvanel_maintenance::kCatalogTableCount; ++t) {
       all_read = CheckOneTable(static_cast<Table>(t)) && all_read;
     }
     if (all_read) {
@@ -113,8 +116,7 @@ class Checker {
   bool CheckOneTable(Table t) {
     const std::string base = Base(t);
     const std::string name = Name(t);
-    bool in_use = false;
-    if (orvanel::TableInUse(name.c_str(), &in_use).ok() && in_use) {
+    if (TableHeld(name)) {
       Add(CheckFinding::kWarning, base, 0, "",
           std::string("the ") + kTableWords[t] +
               " table is in use by another program right now; what follows may be "
@@ -122,9 +124,8 @@ class Checker {
           "");
     }
     TableReader reader(this, t);
-    std::vector<orvanel::TableFinding> found;
-    const orvanel::TagDefinition want = CatalogTag(t);
-    unsigned long result = orvanel::CheckTable(name.c_str(), &found, &reader, &want).code();
+    const orvanel_maintenance::TableCheckCalls calls = reader.Calls();
+    unsigned long result = orvanel_maintenance::CheckTable(name.c_str(), t, &calls);
     if (result != 0) {
       Add(CheckFinding::kError, base, 0, "",
           std::string("the ") + kTableWords[t] + " table's data file " + base + ".dbf " +
@@ -133,10 +134,10 @@ class Checker {
       return false;
     }
     bool data_sound = true;
-    for (const orvanel::TableFinding& f : found) {
+    for (const StoreFinding& f : reader.store_found) {
       const std::string file = fs::path(f.file).filename().string();
       const bool index = file.size() > 4 && Upper(file.substr(file.size() - 4)) == ".CDX";
-      const bool error = f.severity == orvanel::TableFinding::kError;
+      const bool error = f.error;
       if (error && !index) data_sound = false;
       Add(error ? CheckFinding::kError : CheckFinding::kWarning, base, 0, "",
           std::string(index ? "the index " : "the data file ") + file + ": " + f.text, "");
@@ -149,35 +150,53 @@ class Checker {
   // One table read during the store's check: its fields and tag against
   // the layout, then its live rows, of which it keeps what the references
   // and the findings need.
-  class TableReader : public orvanel::TableCheckHandler {
+  class TableReader {
    public:
     TableReader(Checker* checker, Table t) : checker_(checker), t_(t), base_(checker->Base(t)) {}
 
     std::vector<CheckFinding> found;
+    std::vector<StoreFinding> store_found;  // what the store's own check found
     bool readable = true;  // the fields the catalog reads are there
     bool read = true;      // and every live row could be read as it reads it
 
-    bool Fields(const orvanel::TableFile& table) override {
-      readable = CheckFields(table);
+    // The store's check tells this reader through these.
+    orvanel_maintenance::TableCheckCalls Calls() {
+      orvanel_maintenance::TableCheckCalls calls{};
+      calls.context = this;
+      calls.fields = [](void* c, const orvanel_maintenance::TableField* fields, size_t count,
+                        uint32_t records) {
+        return static_cast<TableReader*>(c)->Fields(fields, count, records) ? 1 : 0;
+      };
+      calls.record = [](void* c, uint32_t r, const char* row) {
+        static_cast<TableReader*>(c)->Record(r, row);
+      };
+      calls.again = [](void* c) { static_cast<TableReader*>(c)->Again(); };
+      calls.finding = [](void* c, const orvanel_maintenance::TableFinding* f) {
+        static_cast<TableReader*>(c)->store_found.push_back({f->error != 0, f->file, f->text});
+      };
+      return calls;
+    }
+
+    bool Fields(const orvanel_maintenance::TableField* fields, size_t count, uint32_t records) {
+      fields_.clear();
+      table_fields_.assign(fields, fields + count);
+      readable = CheckFields();
       if (!readable) return false;
-      Reserve(table.record_count());
+      Reserve(records);
       if (t_ == kCategories) {
         checker_->lookup_.reset(
             new LookupFileCheck(checker_->dir_, checker_->check_.server, base_));
       }
-      const orvanel::TableLayout& layout = orvanel::CatalogTableLayout(t_);
+      const orvanel_maintenance::TableLayout& layout = *orvanel_maintenance::CatalogTableLayout(t_);
       for (size_t k = 0; k < layout.field_count; ++k) {
-        fields_.emplace_back(table, layout.fields[k].name);
+        fields_.emplace_back(table_fields_.data(), table_fields_.size(), layout.fields[k].name);
       }
       return true;
     }
 
-    // The tag is the store's to hold against the layout (CatalogTag).
-    void Index(const orvanel::IndexLayout&) override {}
-
     // The table changed while it was read: what it gave is forgotten, and
     // until Fields comes again its rows count as not read.
-    void Again() override {
+    void Again() {
       found.clear();
       readable = false;
       read = true;
@@ -203,7 +222,7 @@ class Checker {
       }
     }
 
-    void Record(uint32_t r, const char* row) override {
+    void Record(uint32_t r, const char* row) {
       if (row[0] == '*') return;
       const uint32_t record = r + 1;
       checker_->records_[t_].push_back(record);
@@ -270,13 +289,13 @@ class Checker {
     // The data file's fields against the layout. false when a field the
     // catalog reads is missing, so that the rows cannot be read as it
     // reads them.
-    bool CheckFields(const orvanel::TableFile& table) {
-      const orvanel::TableLayout& layout = orvanel::CatalogTableLayout(t_);
-      const std::vector<orvanel::FieldInfo>& fields = table.fields();
+    bool CheckFields() {
+      const orvanel_maintenance::TableLayout& layout = *orvanel_maintenance::CatalogTableLayout(t_);
+      const std::vector<orvanel_maintenance::TableField>& fields = table_fields_;
       bool readable = true;
       for (size_t k = 0; k < layout.field_count; ++k) {
-        const orvanel::FieldLayout& want = layout.fields[k];
-        auto by_name = std::find_if(fields.begin(), fields.end(), [&](const orvanel::FieldInfo& f) {
+        const orvanel_maintenance::FieldLayout& want = layout.fields[k];
+        auto by_name = std::find_if(fields.begin(), fields.end(), [&](const orvanel_maintenance::TableField& f) {
           return Upper(f.name) == Upper(want.name);
         });
         if (by_name == fields.end()) readable = false;
@@ -287,7 +306,7 @@ class Checker {
               "the table has no " + where + "; the catalog's tables have " + expected, "");
           continue;
         }
-        const orvanel::FieldInfo& have = fields[k];
+        const orvanel_maintenance::TableField& have = fields[k];
         if (Upper(have.name) != Upper(want.name) || have.type != want.type[0] ||
             have.width != want.width || have.decimals != 0) {
           Add(CheckFinding::kError, 0, want.name,
@@ -311,7 +330,7 @@ class Checker {
     uint32_t Number(uint32_t record, const char* row, size_t k) {
       uint32_t value = 0;
       if (fields_[k].Number(row, &value)) return value;
-      Add(CheckFinding::kError, record, orvanel::CatalogTableLayout(t_).fields[k].name,
+      Add(CheckFinding::kError, record, orvanel_maintenance::CatalogTableLayout(t_)->fields[k].name,
           "the field holds no number the catalog can read (reading the " +
               std::string(kTableWords[t_]) + " table stops here)",
           fields_[k].Text(row));
@@ -332,8 +351,8 @@ class Checker {
       // A field is at most 255 bytes wide: each text fits whole.
       char text[256];
       fields_[4].CopyText(row, text, sizeof text);
-      unsigned short list[orvanel::kDataPathListEntries] = {};
-      orvanel::ParseDataPathList(text, list);
+      unsigned short list[orvanel_maintenance::kDataPathListEntries] = {};
+      orvanel_maintenance::ParseDataPathList(text, list);
       const size_t entries =
           static_cast<size_t>(std::find(std::begin(list), std::end(list), 0) - std::begin(list));
       checker_->references_.AddService(id, list, entries);
@@ -363,6 +382,7 @@ class Checker {
     Checker* checker_;
     Table t_;
     std::string base_;
+    std::vector<orvanel_maintenance::TableField> table_fields_;  // the data file's
     std::vector<RowField> fields_;  // the layout's fields of the table, by place
   };
 
@@ -379,7 +399,7 @@ class Checker {
       for (const auto& known : kTables) {
         if (std::strcmp(known.name, f.table) == 0) t = known.table;
       }
-      const orvanel::TableLayout& layout = orvanel::CatalogTableLayout(t);
+      const orvanel_maintenance::TableLayout& layout = *orvanel_maintenance::CatalogTableLayout(t);
       std::string field = f.field;
       std::string problem = f.problem;
       if (field == "id") {
@@ -411,7 +431,7 @@ class Checker {
   CatalogReferences references_;
   std::vector<ServiceAddress> addresses_;  // of each service, in table order
   std::unique_ptr<LookupFileCheck> lookup_;
-  std::vector<uint32_t> records_[orvanel::kCatalogTableCount];
+  std::vector<uint32_t> records_[orvanel_maintenance::kCatalogTableCount];
 };
 
 // A directory given that is none is bad input.
@@ -433,20 +453,20 @@ size_t CatalogCheck::Failing(bool strict) const {
 
 std::string OpenFailureInWords(unsigned long result) {
   switch (result) {
-    case 2:
-    case 3:
+    case code::kFileNotFound:
+    case code::kPathNotFound:
       return "is missing";
-    case 5:
+    case code::kAccessDenied:
       return "is not readable (access denied)";
-    case 32:
-    case 33:
+    case code::kSharingViolation:
+    case code::kLockViolation:
       return "is in use by another program that does not share it";
-    case 13:
+    case code::kInvalidData:
       return "is damaged";
-    case 1920:
+    case code::kNotPlainFile:
       return "is a link, a pipe or a device, not a plain file (refused)";
     default: {
-      const char* words = SystemCodeWords(result);
+      const char* words = orvanel_maintenance::SystemCodeWords(result);
       return "cannot be opened (NT #" + std::to_string(result) +
              (words == nullptr ? "" : std::string(": ") + words) + ")";
     }
@@ -455,39 +475,36 @@ std::string OpenFailureInWords(unsigned long result) {
 
 std::string WriteFailureInWords(unsigned long result) {
   switch (result) {
-    case 112:
-    case 39:
+    case code::kDiskFull:
+    case code::kHandleDiskFull:
       return "no space left on the device";
-    case 19:
+    case code::kWriteProtect:
       return "read-only file system";
-    case 5:
+    case code::kAccessDenied:
       return "permission denied";
-    case 2:
+    case code::kFileNotFound:
       return "no such file";
-    case 3:
+    case code::kPathNotFound:
       return "no such directory";
-    case 32:
-    case 33:
+    case code::kSharingViolation:
+    case code::kLockViolation:
       return "in use by another program";
     default: {
-      const char* words = SystemCodeWords(result);
+      const char* words = orvanel_maintenance::SystemCodeWords(result);
       return "NT #" + std::to_string(result) + (words == nullptr ? "" : std::string(": ") + words);
     }
   }
 }
 
-orvanel::TagDefinition CatalogTag(size_t which) {
-  orvanel::TagDefinition tag;
-  tag.name = orvanel::CatalogTableLayout(which).tag;
-  tag.key = orvanel::kCatalogTagKey;
-  tag.filter = orvanel::kCatalogTagFilter;
-  return tag;
+bool TableHeld(const std::string& name) {
+  int in_use = 0;
+  return orvanel_maintenance::TableInUse(name.c_str(), &in_use) == 0 && in_use != 0;
 }
 
 std::string CatalogTableName(size_t which, uint16_t server) {
   char sid[8];
   std::snprintf(sid, sizeof sid, "%04x", server);
-  return orvanel::CatalogTableLayout(which).prefix + std::string(sid);
+  return orvanel_maintenance::CatalogTableLayout(which)->prefix + std::string(sid);
 }
 
 CatalogCheck CheckCatalog(const fs::path& dir, uint16_t server) {

@@ -29,8 +29,6 @@
 #include <string>
 #include <vector>
 
-#include "xbase/cdx/index_file.h"
-
 namespace orvanel_cli {
 
 struct CheckFinding {
@@ -52,7 +50,7 @@ struct CatalogCheck {
   size_t Failing(bool strict) const;
 };
 
-// The name of table `which` (in the order of catalog/catalog_layout.h) of
+// The name of table `which` (in the order of the library's layout, orvanel/maintenance.h) of
 // `server`'s catalog, without directory or extension: "SVC_0012".
 std::string CatalogTableName(size_t which, uint16_t server);
 
@@ -70,10 +68,10 @@ std::string RenderFindings(const CatalogCheck& check);
 // "problem", "value" (null for none).
 std::string RenderFindingsJson(const CatalogCheck& check);
 
-// The tag CreateCatalog gives table `which` (in the order of
-// catalog/catalog_layout.h): what check holds its index against and what
-// repair rebuilds it with.
-orvanel::TagDefinition CatalogTag(size_t which);
+// Whether another program writes table `name` (a path without extension)
+// right now, asked without taking anything; a table that cannot be asked
+// about counts as not.
+bool TableHeld(const std::string& name);
 
 // How a table file that did not open is described, from the system-style
 // code the store gives: "is missing", "is damaged", ...

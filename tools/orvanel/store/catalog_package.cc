@@ -13,7 +13,7 @@
 #include "orvanel/Orvanel.h"
 #include "base/paths.h"
 #include "base/printable.h"
-#include "store/system_code_words.h"
+#include "orvanel/maintenance.h"
 
 namespace orvanel_cli {
 
@@ -177,8 +177,8 @@ Package PackageCatalog(uint16_t server, const fs::path& db, const fs::path& cata
   char message[1024];
   if (packager.CompressCatalog(message, sizeof message) != CXCatalog::CCE_NO_ERROR) {
     const std::string line = OneLine(message);
-    unsigned long code = 0;
-    const char* reason = SystemCodeOfMessage(message, &code) ? SystemCodeWords(code) : nullptr;
+    const unsigned long code = orvanel_maintenance::LastPackagingCode();
+    const char* reason = code == 0 ? nullptr : orvanel_maintenance::SystemCodeWords(code);
     Failed("packaging failed: " + line +
            (reason == nullptr ? "" : " (NT #" + std::to_string(code) + ": " + reason + ")"));
   }

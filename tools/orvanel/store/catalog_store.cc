@@ -6,16 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "catalog/catalog_layout.h"
 #include "store/catalog_check.h"
 #include "store/catalog_servers.h"
-#include "text/code_page.h"
+#include "io/code_page.h"
 #include "base/failure.h"
 #include "orvanel/Orvanel.h"
+#include "orvanel/maintenance.h"
 #include "base/paths.h"
-#include "xbase/table_check.h"
-#include "xbase/table_lock.h"
-#include "xbase/table_store.h"
 #include "fsbase/safe_dir.h"
 
 namespace orvanel_cli {
@@ -32,8 +29,8 @@ namespace {
 // refused what does not convert.
 std::string Stored(const std::string& utf8) {
   std::string cp1252;
-  orvanel::Unmappable bad;
-  return orvanel::Utf8ToCp1252(utf8, &cp1252, &bad) ? cp1252 : std::string();
+  Unmappable bad;
+  return Utf8ToCp1252(utf8, &cp1252, &bad) ? cp1252 : std::string();
 }
 
 void AddAll(CXCatalog& catalog, const Catalog& model, const fs::path& dir) {
@@ -145,7 +142,7 @@ Service ReadService(CXCatalogSvc& record) {
   if (!has_category_table) Failed(PathText(dir) + ": no catalog here (no CAT_ table file)");
   const uint16_t server = catalog.GetServerID();
   std::string missing;
-  for (size_t t = 0; t < orvanel::kCatalogTableCount; ++t) {
+  for (size_t t = 0; t < orvanel_maintenance::kCatalogTableCount; ++t) {
     for (const char* extension : {".dbf", ".cdx"}) {
       const std::string name = CatalogTableName(t, server) + extension;
       if (!fs::exists(dir / name, error)) missing += (missing.empty() ? "" : ", ") + name;
@@ -155,19 +152,24 @@ Service ReadService(CXCatalogSvc& record) {
   std::snprintf(sid, sizeof sid, "%04x", server);
   const std::string what = PathText(dir) + ": the catalog of server 0x" + sid;
   if (!missing.empty()) Failed(what + " is incomplete, missing " + missing);
-  for (size_t t = 0; t < orvanel::kCatalogTableCount; ++t) {
+  for (size_t t = 0; t < orvanel_maintenance::kCatalogTableCount; ++t) {
     const std::string table = CatalogTableName(t, server);
-    std::vector<orvanel::TableFinding> findings;
-    unsigned long checked = orvanel::CheckTable(PathText(dir / table).c_str(), &findings).code();
+    // The first error on the data file, as the store's check finds it.
+    std::string damage;
+    orvanel_maintenance::TableCheckCalls calls{};
+    calls.context = &damage;
+    calls.finding = [](void* context, const orvanel_maintenance::TableFinding* finding) {
+      std::string& first = *static_cast<std::string*>(context);
+      if (first.empty() && finding->error != 0 && fs::path(finding->file).extension() == ".dbf") {
+        first = finding->text;
+      }
+    };
+    const unsigned long checked = orvanel_maintenance::CheckTable(
+        PathText(dir / table).c_str(), orvanel_maintenance::kCatalogTableCount, &calls);
     if (checked != 0) {
       Failed(what + " cannot be opened: " + table + ".dbf " + OpenFailureInWords(checked));
     }
-    for (const orvanel::TableFinding& finding : findings) {
-      if (finding.severity == orvanel::TableFinding::kError &&
-          fs::path(finding.file).extension() == ".dbf") {
-        Failed(what + " cannot be opened: " + table + ".dbf is damaged: " + finding.text);
-      }
-    }
+    if (!damage.empty()) Failed(what + " cannot be opened: " + table + ".dbf is damaged: " + damage);
   }
   Failed(what + " cannot be opened: one of its table files " + OpenFailureInWords(result));
 }
@@ -187,7 +189,7 @@ void LinkInto(const fs::path& from, const fs::path& to) {
 }
 
 std::string TextOut(const std::string& bytes, TableTexts texts) {
-  return texts == TableTexts::kUtf8Bytes ? orvanel::LegacyTextToUtf8(bytes) : orvanel::Cp1252ToUtf8(bytes);
+  return texts == TableTexts::kUtf8Bytes ? LegacyTextToUtf8(bytes) : Cp1252ToUtf8(bytes);
 }
 
 // Reads the catalog the library finds in `open`; messages name `dir`,
@@ -230,22 +232,12 @@ Catalog Load(const fs::path& open, const fs::path& dir, TableTexts texts) {
 // store gives the reason ("CAT_0012: no space left on the device"); ""
 // when it cannot be told.
 std::string CreateFailure(uint16_t server) {
-  for (orvanel::CatalogTable t : orvanel::kCreateOrder) {
+  for (size_t step = 0; step < orvanel_maintenance::kCatalogTableCount; ++step) {
+    const size_t t = orvanel_maintenance::CatalogCreateOrder(step);
     const std::string name = CatalogTableName(t, server);
-    bool held = false;
-    if (orvanel::TableInUse(name.c_str(), &held).ok() && held) continue;
-    const orvanel::TableLayout& layout = orvanel::CatalogTableLayout(t);
-    CXDataBaseL table;
-    table.SetTableName(name.c_str());
-    table.Reset();
-    for (size_t i = 0; i < layout.field_count; ++i) {
-      table.AddField(layout.fields[i].name, layout.fields[i].type, layout.fields[i].width, 0);
-    }
-    table.AddTag(layout.tag, orvanel::kCatalogTagKey, orvanel::kCatalogTagFilter, 0, 0);
-    const bool created = table.CreateTable() != 0;
-    const unsigned long code = table.GetLastSystemError();
-    table.CloseTable();
-    if (created || code == 0) return "";
+    if (TableHeld(name)) continue;
+    const unsigned long code = orvanel_maintenance::CreateCatalogTable(t, name.c_str());
+    if (code == 0) return "";
     return " (" + name + ": " + WriteFailureInWords(code) + ")";
   }
   return "";
@@ -299,7 +291,7 @@ Catalog LoadCatalog(const fs::path& dir, uint16_t server, TableTexts texts) {
   if (servers.empty() || servers.front() == server) return Load(dir, dir, texts);
   const fs::path view = MakeUniqueDir(fs::temp_directory_path(), "orvanel-view-");
   RemoveOnExit remove(view);
-  for (size_t t = 0; t < orvanel::kCatalogTableCount; ++t) {
+  for (size_t t = 0; t < orvanel_maintenance::kCatalogTableCount; ++t) {
     for (const char* extension : {".dbf", ".cdx"}) {
       const std::string name = CatalogTableName(t, server) + extension;
       if (fs::exists(dir / name, error)) LinkInto(dir / name, view / name);

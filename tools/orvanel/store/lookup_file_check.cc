@@ -5,11 +5,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "catalog/lookup_line.h"
 #include "store/catalog_servers.h"
 #include "base/paths.h"
-#include "platform/env.h"
-#include "platform/system_error.h"
+#include "orvanel/maintenance.h"
 
 namespace orvanel_cli {
 
@@ -17,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using orvanel::kLookupFileName;
+const char* const kLookupFileName = orvanel_maintenance::LookupFileName();
 
 // Why a file can end early and still be the catalog's own.
 const char kWhy[] =
@@ -47,20 +45,16 @@ long ServerOfLine(const std::string& line) {
 
 // Read as the library reads a table: a pipe or a device at the name is
 // refused at once rather than waited on.
-orvanel::Status ReadWhole(const fs::path& path, std::string* file) {
-  std::unique_ptr<orvanel::File> in;
-  orvanel::Status s = orvanel::Env::Current()->OpenFile(PathText(path).c_str(),
-                                                         orvanel::File::kReadOnly, &in);
-  uint64_t size = 0;
-  if (s.ok()) s = in->Size(&size);
-  if (s.ok()) {
-    file->resize(static_cast<size_t>(size));
-    size_t got = 0;
-    s = in->Read(0, &(*file)[0], file->size(), &got);
-    file->resize(got);
-  }
-  return s;
+// 0, or the system code.
+unsigned long ReadWhole(const fs::path& path, std::string* file) {
+  return orvanel_maintenance::ReadPlainFile(
+      PathText(path).c_str(),
+      [](void* context, const char* bytes, size_t length) {
+        static_cast<std::string*>(context)->assign(bytes, length);
+      },
+      file);
 }
+
 
 }  // namespace
 
@@ -72,11 +66,11 @@ LookupFileCheck::LookupFileCheck(const fs::path& dir, uint16_t server, const std
     done_ = true;
     return;
   }
-  const orvanel::Status s = ReadWhole(path, &file_);
-  if (!s.ok()) {
+  const unsigned long code = ReadWhole(path, &file_);
+  if (code != 0) {
     Found(CheckFinding::kWarning, 0,
-          "svclut.txt " + (s.code() == orvanel::system_error::kNotPlainFile
-                               ? OpenFailureInWords(s.code())
+          "svclut.txt " + (code == orvanel_maintenance::system_code::kNotPlainFile
+                               ? OpenFailureInWords(code)
                                : std::string("cannot be read")),
           "");
     file_.clear();
@@ -91,16 +85,28 @@ void LookupFileCheck::Category(uint32_t record, const orvanel_cli::Category& cat
   // stands; the line is put together only to be compared whole.
   const bool plain = std::find(name, name + name_length, '\n') == name + name_length;
   if (plain && file_.compare(at_, name_length, name, name_length) == 0) {
-    char numbers[orvanel::kLookupNumbersRoom];
-    const size_t length = orvanel::LookupLineNumbers(category.service, server_, numbers);
+    char numbers[orvanel_maintenance::kLookupNumbersRoom];
+    const size_t length =
+        orvanel_maintenance::LookupLineNumbers(category.service, server_, numbers);
     if (file_.compare(at_ + name_length, length, numbers, length) == 0) {
       at_ += name_length + length;
       ++line_;
       return;
     }
   }
-  const size_t feeds =
-      orvanel::LookupLine(name, name_length, category.service, server_, &want_);
+  size_t feeds = 0;
+  struct Line {
+    std::string* text;
+    size_t* feeds;
+  } expected{&want_, &feeds};
+  orvanel_maintenance::LookupLine(
+      name, name_length, category.service, server_,
+      [](void* context, const char* bytes, size_t length, size_t line_feeds) {
+        Line& out = *static_cast<Line*>(context);
+        out.text->assign(bytes, length);
+        *out.feeds = line_feeds;
+      },
+      &expected);
   if (!plain && file_.compare(at_, want_.size(), want_) == 0) {
     at_ += want_.size();
     line_ += static_cast<uint32_t>(feeds);
@@ -170,7 +176,7 @@ bool FindOtherServersLine(const fs::path& dir, uint16_t server, uint32_t* line, 
   const fs::path path = dir / kLookupFileName;
   if (!fs::exists(path, error)) return false;
   std::string file;
-  if (!ReadWhole(path, &file).ok()) return false;
+  if (ReadWhole(path, &file) != 0) return false;
   uint32_t number = 1;
   for (size_t at = 0; at < file.size(); ++number) {
     size_t end = file.find('\n', at);

@@ -3,21 +3,18 @@
 #include <algorithm>
 #include <cstring>
 
-#include "xbase/dbf/field_value.h"
-#include "xbase/table_key.h"
-
 namespace orvanel_cli {
 
-RowField::RowField(const orvanel::TableFile& table, const char* name) {
-  const int index = orvanel::FindFieldIndex(table.fields(), name);
-  if (index >= 0) info_ = &table.fields()[static_cast<size_t>(index)];
+RowField::RowField(const orvanel_maintenance::TableField* fields, size_t count, const char* name) {
+  const int index = orvanel_maintenance::FindTableField(fields, count, name);
+  if (index >= 0) info_ = &fields[static_cast<size_t>(index)];
 }
 
 std::string RowField::Text(const char* row) const {
   if (info_ == nullptr) return "";
   size_t begin = 0;
   size_t length = 0;
-  orvanel::TrimField(row + info_->offset, info_->width, false, &begin, &length);
+  orvanel_maintenance::TrimTableField(row, info_, &begin, &length);
   return std::string(row + info_->offset + begin, length);
 }
 
@@ -25,7 +22,7 @@ size_t RowField::CopyText(const char* row, char* out, size_t size) const {
   size_t begin = 0;
   size_t length = 0;
   if (info_ != nullptr) {
-    orvanel::TrimField(row + info_->offset, info_->width, false, &begin, &length);
+    orvanel_maintenance::TrimTableField(row, info_, &begin, &length);
   }
   if (size == 0) return length;
   const size_t copied = std::min(length, size - 1);
@@ -35,14 +32,7 @@ size_t RowField::CopyText(const char* row, char* out, size_t size) const {
 }
 
 bool RowField::Number(const char* row, uint32_t* value) const {
-  if (info_ == nullptr) return false;
-  bool negative = false;
-  uint32_t magnitude = 0;
-  if (!orvanel::ReadWholeNumber32(row + info_->offset, info_->width, &negative, &magnitude)) {
-    return false;
-  }
-  *value = orvanel::WholeNumberValue<uint32_t>(negative, magnitude);
-  return true;
+  return info_ != nullptr && orvanel_maintenance::ReadTableNumber(row, info_, value) != 0;
 }
 
 }  // namespace orvanel_cli

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "xbase/dbf/table_file.h"
+#include "orvanel/maintenance.h"
 
 namespace orvanel_cli {
 
@@ -18,8 +18,9 @@ namespace orvanel_cli {
 // any of the table's rows (record_length bytes, deletion flag first).
 class RowField {
  public:
-  // A field the table may lack; it then reads as "" and as no number.
-  RowField(const orvanel::TableFile& table, const char* name);
+  // A field of `fields` (the table's, count of them; they must outlive
+  // this) the table may lack; it then reads as "" and as no number.
+  RowField(const orvanel_maintenance::TableField* fields, size_t count, const char* name);
 
   bool found() const { return info_ != nullptr; }
 
@@ -35,7 +36,7 @@ class RowField {
   bool Number(const char* row, uint32_t* value) const;
 
  private:
-  const orvanel::FieldInfo* info_ = nullptr;
+  const orvanel_maintenance::TableField* info_ = nullptr;
 };
 
 }  // namespace orvanel_cli
