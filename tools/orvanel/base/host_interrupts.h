@@ -1,6 +1,6 @@
 // The registry of what goes when the process is ended from outside, which
-// each system keeps in its own way (host_posix.cc, host_win32.cc), under
-// the classes of base/host.h (host_interrupts.cc).
+// each system keeps in its own way (posix/host_posix.cc, win32/host_win32.cc),
+// under the classes of base/host.h (host_interrupts.cc).
 
 #ifndef ORVANEL_TOOLS_ORVANEL_BASE_HOST_INTERRUPTS_H_
 #define ORVANEL_TOOLS_ORVANEL_BASE_HOST_INTERRUPTS_H_
