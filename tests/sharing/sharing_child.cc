@@ -33,6 +33,7 @@
 #include "orvanel/Orvanel.h"
 #include "platform/env.h"
 #include "platform/file.h"
+#include "support/paused_clock.h"
 #include "xbase/table_store.h"
 
 namespace {
@@ -141,21 +142,9 @@ int Walk(const std::string& table, const std::string& until, const std::string& 
   return 0;
 }
 
-// The seam with a clock that stands still but for the pauses it is asked
-// for: the writer's bounded wait then runs exactly as long as it decides.
-class PausedClockEnv : public orvanel::EnvWrapper {
- public:
-  PausedClockEnv() : EnvWrapper(orvanel::Env::Default()) {}
-  uint64_t MonotonicMilliseconds() override { return now_; }
-  void SleepMilliseconds(unsigned milliseconds) override { now_ += milliseconds; }
-
- private:
-  uint64_t now_ = 1000;
-};
-
 int Try(const std::string& table, unsigned wait_ms, const std::string& what) {
   orvanel::File::SetExclusiveWait(wait_ms);
-  PausedClockEnv clock;
+  orvanel_test::PausedClockEnv clock;
   orvanel::ScopedEnv on_paused_clock(&clock);
   CXDataBaseL db;
   db.SetTableName(table.c_str());
