@@ -15,8 +15,9 @@
 // Across the library's boundary it passes plain types only: numbers,
 // NUL-terminated texts, plain structs, buffers the caller owns and
 // callbacks with plain arguments; nothing of the C++ standard library,
-// and no exception leaves it. Texts it hands to a callback are valid
-// during the call. Failures are the library's system codes (0 for
+// and no exception leaves it; nor may one leave a caller's callback, which
+// the library's own runtime could not unwind. Texts it hands to a callback
+// are valid during the call. Failures are the library's system codes (0 for
 // success; 2 a missing file, 32 a table another program writes, ...:
 // SystemCodeName and SystemCodeWords say each one).
 

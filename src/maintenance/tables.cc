@@ -102,7 +102,7 @@ int ReadTableNumber(const char* row, const TableField* field, uint32_t* value) {
   if (!orvanel::ReadWholeNumber32(row + field->offset, field->width, &negative, &magnitude)) {
     return 0;
   }
-  *value = negative ? 0u - magnitude : magnitude;
+  *value = orvanel::WholeNumberValue<uint32_t>(negative, magnitude);
   return 1;
 }
 

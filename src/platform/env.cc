@@ -100,6 +100,10 @@ Status EnvWrapper::RunProgram(const std::string& path, const std::vector<std::st
   return target_->RunProgram(path, arguments, exit_status);
 }
 CivilDate EnvWrapper::LocalDate() { return target_->LocalDate(); }
+uint64_t EnvWrapper::MonotonicMilliseconds() { return target_->MonotonicMilliseconds(); }
+void EnvWrapper::SleepMilliseconds(unsigned milliseconds) {
+  target_->SleepMilliseconds(milliseconds);
+}
 
 // --- FileWrapper ----------------------------------------------------------------
 

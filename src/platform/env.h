@@ -210,6 +210,13 @@ class Env {
   // Today in the local time zone, as a table's header records its last
   // change.
   virtual CivilDate LocalDate() = 0;
+
+  // Milliseconds of a clock that only moves forward, from an origin of its
+  // own, and a pause of the calling thread: what a bounded wait for a
+  // writer's signals measures and spends (file.h), so that a test's seam
+  // can run the wait on a clock of its own instead of the wall's.
+  virtual uint64_t MonotonicMilliseconds() = 0;
+  virtual void SleepMilliseconds(unsigned milliseconds) = 0;
 };
 
 // An Env that hands every call to another: tests derive from it and
@@ -242,6 +249,8 @@ class EnvWrapper : public Env {
   Status RunProgram(const std::string& path, const std::vector<std::string>& arguments,
                     int* exit_status) override;
   CivilDate LocalDate() override;
+  uint64_t MonotonicMilliseconds() override;
+  void SleepMilliseconds(unsigned milliseconds) override;
 
  private:
   Env* target_;

@@ -1,4 +1,5 @@
-// The local calendar as the system keeps it; each half defines it.
+// The local calendar and the steady clock as the system keeps them; each
+// half defines them.
 
 #ifndef ORVANEL_PLATFORM_SYSTEM_CLOCK_H_
 #define ORVANEL_PLATFORM_SYSTEM_CLOCK_H_
@@ -9,6 +10,10 @@ namespace orvanel {
 
 // Today in the local time zone.
 CivilDate SystemLocalDate();
+
+// A clock that only moves forward, in milliseconds, and a pause.
+uint64_t SystemMonotonicMilliseconds();
+void SystemSleepMilliseconds(unsigned milliseconds);
 
 }  // namespace orvanel
 

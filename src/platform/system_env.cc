@@ -77,6 +77,10 @@ class SystemEnv final : public Env {
     return Of(orvanel::RunProgram(path, arguments, exit_status));
   }
   CivilDate LocalDate() override { return SystemLocalDate(); }
+  uint64_t MonotonicMilliseconds() override { return SystemMonotonicMilliseconds(); }
+  void SleepMilliseconds(unsigned milliseconds) override {
+    SystemSleepMilliseconds(milliseconds);
+  }
 };
 
 }  // namespace

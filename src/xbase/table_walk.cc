@@ -163,9 +163,8 @@ inline Status TableState::ReadNumber(const FieldInfo* f, unsigned long* value) {
   if (!ReadWholeNumber32(rec + f->offset, f->width, &negative, &magnitude)) {
     return InvalidData();
   }
-  // A negative number comes back as its two's complement, as a C cast of
-  // the signed value would give it.
-  *value = negative ? 0UL - magnitude : magnitude;
+  // A negative number comes back as its two's complement (field_value.h).
+  *value = WholeNumberValue<unsigned long>(negative, magnitude);
   return Status();
 }
 

@@ -55,6 +55,48 @@ TEST(Maintenance, TheLayoutNamesFourTablesInTheirCreateOrder) {
   EXPECT_STREQ(".NOT. DELETED()", m::CatalogTagFilter());
 }
 
+// A table made through the tier checks sound against its layout's tag, is
+// in use by nobody, and repairs to nothing; a missing one is told by its
+// code, with nothing found or mended.
+TEST(Maintenance, ATableMadeThroughTheTierChecksAndRepairsAsSound) {
+  orvanel_test::ScratchDir dir;
+  const std::string name = dir / "SVC_0012";
+  ASSERT_EQ(0u, m::CreateCatalogTable(1, name.c_str()));
+
+  struct Seen {
+    size_t fields = 0;
+    size_t findings = 0;
+    unsigned long repair_error = 99;
+    size_t repairs = 99;
+  } seen;
+  m::TableCheckCalls calls{};
+  calls.context = &seen;
+  calls.fields = [](void* c, const m::TableField*, size_t count, uint32_t) {
+    static_cast<Seen*>(c)->fields = count;
+    return 1;
+  };
+  calls.finding = [](void* c, const m::TableFinding*) { ++static_cast<Seen*>(c)->findings; };
+  auto repaired = [](void* c, const m::RepairResult* r) {
+    static_cast<Seen*>(c)->repair_error = r->error;
+    static_cast<Seen*>(c)->repairs = r->repair_count;
+  };
+  int in_use = 1;
+  EXPECT_EQ(0u, m::TableInUse(name.c_str(), &in_use));
+  EXPECT_EQ(0, in_use);
+  EXPECT_EQ(0u, m::CheckTable(name.c_str(), 1, &calls));
+  EXPECT_EQ(m::CatalogTableLayout(1)->field_count, seen.fields);
+  EXPECT_EQ(0u, seen.findings);
+  m::RepairTable(name.c_str(), 1, repaired, &seen);
+  EXPECT_EQ(0u, seen.repair_error);
+  EXPECT_EQ(0u, seen.repairs);
+
+  const std::string missing = dir / "CAT_0012";
+  EXPECT_EQ(m::system_code::kFileNotFound, m::CheckTable(missing.c_str(), 0, &calls));
+  EXPECT_EQ(0u, seen.findings);
+  m::RepairTable(missing.c_str(), 0, repaired, &seen);
+  EXPECT_EQ(m::system_code::kFileNotFound, seen.repair_error);
+}
+
 // Texts come back whole in their length and cut with a NUL in a short buffer.
 TEST(Maintenance, CodePageTextsFitTheCallersBuffer) {
   char out[4];

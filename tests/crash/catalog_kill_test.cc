@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -64,13 +63,12 @@ TEST(CatalogKill, EveryReportedRowSurvivesAndEachIndexAgreesWithItsData) {
   std::mt19937 random(seed);
   SCOPED_TRACE("seed " + std::to_string(seed));
 
-  // Rounds until the time is used up; at least a few, killed early and
-  // late in the fill.
-  const auto budget = std::chrono::milliseconds(2500);
-  const auto start = std::chrono::steady_clock::now();
+  // A fixed number of rounds, killed early and late in the fill, so that
+  // the machine's load changes where the kills fall, never how many.
+  const int kRounds = 40;
   int rounds = 0;
   int torn_indexes = 0;
-  for (; rounds < 8 || std::chrono::steady_clock::now() - start < budget; ++rounds) {
+  for (; rounds < kRounds; ++rounds) {
     std::string dir = scratch / ("round" + std::to_string(rounds));
     ASSERT_EQ(0, mkdir(dir.c_str(), 0755));
     int fds[2];

@@ -138,10 +138,11 @@ TEST(CompressKill, OutputsAreTheOldOrTheNewProgramNeverTorn) {
   SCOPED_TRACE("seed " + std::to_string(seed));
   const long span_us =
       std::chrono::duration_cast<std::chrono::microseconds>(took).count() * 6 / 5 + 1;
-  const auto budget = std::chrono::milliseconds(2500);
-  const auto start = std::chrono::steady_clock::now();
+  // A fixed number of rounds: the load changes where the kills fall, never
+  // how many.
+  const int kRounds = 60;
   int rounds = 0, killed = 0;
-  for (; rounds < 8 || std::chrono::steady_clock::now() - start < budget; ++rounds) {
+  for (; rounds < kRounds; ++rounds) {
     for (const auto& [path, bytes] : before) WriteFile(path, bytes);
     // Every other kill falls in the last quarter of a run, where the
     // outputs are copied into place.

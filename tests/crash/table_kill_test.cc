@@ -10,7 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <map>
 #include <random>
 #include <string>
@@ -70,9 +69,10 @@ TEST(CrashTest, KilledWritersLoseNoCommittedRow) {
   }
   std::mt19937 rng(777);
   std::map<int, int> reported;  // round -> rows it reported (seq 0..n-1)
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
   int round = 0;
-  for (; round < 120 && std::chrono::steady_clock::now() < deadline; ++round) {
+  // A fixed number of rounds: the load changes where the kills fall, never
+  // how many.
+  for (; round < 40; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     int fds[2];
     ASSERT_EQ(0, pipe(fds));

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -37,7 +36,6 @@ TEST(RunProgram, WaitsForTheEndAndGivesTheExitStatus) {
   ScratchDir dir;
   std::string marker = dir / "marker";
   int status = -1;
-  auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(0u, platform
                     ->RunProgram(ChildProgram(),
                                  {"--child", "--sleep-ms", "300", "--write", marker, "--exit", "7"},
@@ -45,7 +43,6 @@ TEST(RunProgram, WaitsForTheEndAndGivesTheExitStatus) {
                     .code());
   // The child writes only after its pause: seeing the file proves the wait.
   EXPECT_TRUE(FileExists(marker));
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
   EXPECT_EQ(7, status);
   EXPECT_EQ(0u, platform->RunProgram(ChildProgram(), {"--child"}, nullptr).code());
 }

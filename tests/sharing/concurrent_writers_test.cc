@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -14,6 +13,7 @@
 
 #include "orvanel/Orvanel.h"
 #include "sharing/sharing_helper.h"
+#include "support/paused_clock.h"
 #include "support/test_support.h"
 #include "xbase/table_check.h"
 #include "xbase/table_store.h"
@@ -137,10 +137,14 @@ TEST(ConcurrentWriters, ASecondCatalogObjectInOneProcessFailsAtOnce) {
   svc.SetID(1);
   ASSERT_EQ(1u, first.Add(&svc));
   svc.SetID(2);
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(0u, second.Add(&svc));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000))
-      << "waited for a holder in its own process";
+  {
+    // The seam's clock moves only by the writer's pauses: none at all.
+    orvanel_test::PausedClockEnv clock;
+    orvanel::ScopedEnv on_paused_clock(&clock);
+    const uint64_t start = clock.MonotonicMilliseconds();
+    EXPECT_EQ(0u, second.Add(&svc));
+    EXPECT_EQ(start, clock.MonotonicMilliseconds()) << "waited for a holder in its own process";
+  }
   first.CloseCatalog();
   EXPECT_EQ(1u, second.Add(&svc)) << "each attempt tries again";
   second.CloseCatalog();

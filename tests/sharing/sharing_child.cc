@@ -16,7 +16,10 @@
 //                               or "bad" when a row could not be read
 //   try TABLE WAIT_MS add|zap|create
 //                               one attempt to write with the writer's wait
-//                               set to WAIT_MS; prints "RESULT CODE MS"
+//                               set to WAIT_MS; prints "RESULT CODE MS",
+//                               MS on a clock of its own that only the
+//                               writer's pauses move, so that it tells the
+//                               wait the store kept, whatever the load
 
 #include <chrono>
 #include <cstdio>
@@ -28,7 +31,9 @@
 #include <vector>
 
 #include "orvanel/Orvanel.h"
+#include "platform/env.h"
 #include "platform/file.h"
+#include "support/paused_clock.h"
 #include "xbase/table_store.h"
 
 namespace {
@@ -139,10 +144,12 @@ int Walk(const std::string& table, const std::string& until, const std::string& 
 
 int Try(const std::string& table, unsigned wait_ms, const std::string& what) {
   orvanel::File::SetExclusiveWait(wait_ms);
+  orvanel_test::PausedClockEnv clock;
+  orvanel::ScopedEnv on_paused_clock(&clock);
   CXDataBaseL db;
   db.SetTableName(table.c_str());
   if (what != "create" && db.OpenTable() != 1) return 3;
-  const auto start = std::chrono::steady_clock::now();
+  const uint64_t start = clock.MonotonicMilliseconds();
   unsigned long result = 0;
   if (what == "add") {
     result = db.AddRecord();
@@ -154,9 +161,7 @@ int Try(const std::string& table, unsigned wait_ms, const std::string& what) {
     db.AddTag("ID", "ID", ".NOT. DELETED()", 0, 0);
     result = db.CreateTable();
   }
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::steady_clock::now() - start)
-                      .count();
+  const uint64_t ms = clock.MonotonicMilliseconds() - start;
   std::printf("%lu %lu %lld\n", result, db.GetLastSystemError(), static_cast<long long>(ms));
   return 0;
 }

@@ -223,8 +223,9 @@ TEST(WriterSignals, AWriterFacingAnyHeldSignalFailsAfterTheBoundAndWritesNothing
         ASSERT_EQ(3, std::sscanf(r.out.c_str(), "%lu %lu %lld", &result, &code, &ms)) << r.out;
         EXPECT_EQ(0u, result);
         EXPECT_EQ(orvanel::system_error::kSharingViolation, code);
-        EXPECT_GE(ms, 290) << "gave up before the bound";
-        EXPECT_LT(ms, 1900) << "waited past the bound";
+        // The child's clock moves only by the writer's pauses of 10 ms.
+        EXPECT_GE(ms, 300) << "gave up before the bound";
+        EXPECT_LT(ms, 310) << "waited past the bound";
         EXPECT_EQ(dbf, ReadFile(name + ".dbf"));
         EXPECT_EQ(cdx, ReadFile(name + ".cdx"));
       }

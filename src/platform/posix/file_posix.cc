@@ -6,11 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
+#include "platform/env.h"
 #include "platform/system_file.h"
 #include "platform/posix/overwrite_in_place.h"
 #include "platform/posix/posix_error.h"
@@ -172,8 +171,9 @@ Status SystemFile::OpenExclusive(const char* path, Making making, const LockRang
                                  size_t count, File** out) {
   *out = nullptr;
   std::string native = NativeFilePath(path);
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(ExclusiveWaitMilliseconds());
+  // The wait is on the seam's clock (env.h), which tests may drive.
+  Env* env = Env::Current();
+  const uint64_t deadline = env->MonotonicMilliseconds() + ExclusiveWaitMilliseconds();
   for (;;) {
     struct stat st;
     bool made = false;
@@ -210,9 +210,9 @@ Status SystemFile::OpenExclusive(const char* path, Making making, const LockRang
     // Whoever holds a file made here a moment ago came after us; the name
     // is not ours to try again.
     if (made && making == File::kMakeNew) return Status::FromCode(system_error::kSharingViolation);
-    if (std::chrono::steady_clock::now() >= deadline)
+    if (env->MonotonicMilliseconds() >= deadline)
       return Status::FromCode(system_error::kSharingViolation);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    env->SleepMilliseconds(10);
   }
 }
 

@@ -1,4 +1,7 @@
+#include <windows.h>
 #include <time.h>
+
+#include <cstdint>
 
 #include "platform/system_clock.h"
 
@@ -10,5 +13,9 @@ CivilDate SystemLocalDate() {
   ::localtime_s(&tm, &now);
   return CivilDate{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
 }
+
+uint64_t SystemMonotonicMilliseconds() { return ::GetTickCount64(); }
+
+void SystemSleepMilliseconds(unsigned milliseconds) { ::Sleep(milliseconds); }
 
 }  // namespace orvanel

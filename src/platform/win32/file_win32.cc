@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/env.h"
 #include "platform/system_file.h"
 #include "platform/system_error.h"
 #include "platform/writer_registry.h"
@@ -222,7 +223,9 @@ SystemFile::~SystemFile() {
 Status SystemFile::OpenExclusive(const char* path, Making making, const LockRange* ranges,
                                  size_t count, File** out) {
   *out = nullptr;
-  const DWORD deadline = ::GetTickCount() + ExclusiveWaitMilliseconds();
+  // The wait is on the seam's clock (env.h), which tests may drive.
+  Env* env = Env::Current();
+  const uint64_t deadline = env->MonotonicMilliseconds() + ExclusiveWaitMilliseconds();
   for (;;) {
     // Others may still read, as packaging copies open tables; no one else
     // may write.
@@ -268,10 +271,10 @@ Status SystemFile::OpenExclusive(const char* path, Making making, const LockRang
         return Status::FromCode(system_error::kSharingViolation);
       }
     }
-    if (static_cast<LONG>(::GetTickCount() - deadline) >= 0) {
+    if (env->MonotonicMilliseconds() >= deadline) {
       return Status::FromCode(system_error::kSharingViolation);
     }
-    ::Sleep(10);
+    env->SleepMilliseconds(10);
   }
 }
 

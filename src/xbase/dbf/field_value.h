@@ -75,6 +75,15 @@ bool IsOverflowFill(const char* field, size_t width);
 // False for anything else, which a reader reports as damage.
 bool ReadWholeNumber32(const char* field, size_t width, bool* negative, uint32_t* magnitude);
 
+// A number ReadWholeNumber32 read, as every reader hands it out in an
+// unsigned T of 32 bits or more: a negative one as the two's complement of
+// the signed value, as a C cast of it gives (-1 is 0xFFFFFFFF in 32 bits,
+// every bit set in 64).
+template <typename T>
+constexpr T WholeNumberValue(bool negative, uint32_t magnitude) {
+  return negative ? static_cast<T>(0) - static_cast<T>(magnitude) : static_cast<T>(magnitude);
+}
+
 // Lenient reading, as an engine evaluates a numeric field for its index:
 // leading blanks skipped, an optional sign, digits and one point, stopping
 // at the first other byte. Nothing readable (blank, "*****") gives 0.

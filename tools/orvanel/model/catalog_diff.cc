@@ -3,6 +3,7 @@
 #include <map>
 #include <utility>
 
+#include "model/record_fields.h"
 #include "model/record_json.h"
 
 namespace orvanel_cli {
@@ -33,8 +34,9 @@ std::vector<FieldChange> ChangedFields(const ordered_json& a, const ordered_json
 }
 
 template <typename Record>
-void DiffTable(const char* table, const std::vector<Record>& a, const std::vector<Record>& b,
+void DiffTable(const std::vector<Record>& a, const std::vector<Record>& b,
                std::vector<RecordChange>* changes) {
+  const char* table = RecordKind<Record>::kTable;
   // The positions in B of each identifier, taken in order as A's records
   // of that identifier are met.
   std::map<uint16_t, std::vector<size_t>> in_b;
@@ -68,10 +70,10 @@ CatalogDiff DiffCatalogs(const Catalog& a, const Catalog& b) {
   CatalogDiff diff;
   diff.server_a = a.server;
   diff.server_b = b.server;
-  DiffTable("broadcasters", a.broadcasters, b.broadcasters, &diff.changes);
-  DiffTable("dataPaths", a.data_paths, b.data_paths, &diff.changes);
-  DiffTable("services", a.services, b.services, &diff.changes);
-  DiffTable("categories", a.categories, b.categories, &diff.changes);
+  DiffTable(a.broadcasters, b.broadcasters, &diff.changes);
+  DiffTable(a.data_paths, b.data_paths, &diff.changes);
+  DiffTable(a.services, b.services, &diff.changes);
+  DiffTable(a.categories, b.categories, &diff.changes);
   return diff;
 }
 

@@ -1,5 +1,7 @@
 #include "model/catalog_model.h"
 
+#include "model/record_fields.h"
+
 namespace orvanel_cli {
 
 namespace {
@@ -40,46 +42,18 @@ class FieldCompare {
   std::string difference_;
 };
 
-std::string Compare(size_t i, const Broadcaster& a, const Broadcaster& b, const Names& n) {
-  return FieldCompare("broadcasters", i, a.id, n)
-      .Field("id", a.id, b.id)
-      .Field("acronym", a.acronym, b.acronym)
-      .difference();
-}
-
-std::string Compare(size_t i, const DataPath& a, const DataPath& b, const Names& n) {
-  return FieldCompare("dataPaths", i, a.id, n)
-      .Field("id", a.id, b.id)
-      .Field("broadcaster", a.broadcaster, b.broadcaster)
-      .Field("linkType", a.link_type, b.link_type)
-      .difference();
-}
-
-std::string Compare(size_t i, const Service& a, const Service& b, const Names& n) {
-  return FieldCompare("services", i, a.id, n)
-      .Field("id", a.id, b.id)
-      .Field("address check", a.address_valid, b.address_valid)
-      .Field("address", a.address, b.address)
-      .Field("free", a.free, b.free)
-      .Field("dataChannel", a.data_channel, b.data_channel)
-      .Field("type", a.type, b.type)
-      .Field("dataPaths", a.data_paths, b.data_paths)
-      .difference();
-}
-
-std::string Compare(size_t i, const Category& a, const Category& b, const Names& n) {
-  return FieldCompare("categories", i, a.id, n)
-      .Field("id", a.id, b.id)
-      .Field("parent", a.parent, b.parent)
-      .Field("name", a.name, b.name)
-      .Field("service", a.service, b.service)
-      .Field("infoFile", a.info_file, b.info_file)
-      .difference();
+template <typename Record>
+std::string Compare(size_t i, const Record& a, const Record& b, const Names& n) {
+  FieldCompare compare(RecordKind<Record>::kTable, i, a.id, n);
+  ForEachField<Record>(
+      [&](const auto& field) { compare.Field(field.name, a.*field.member, b.*field.member); });
+  return compare.difference();
 }
 
 template <typename Record>
-std::string CompareTable(const char* table, const std::vector<Record>& a,
-                         const std::vector<Record>& b, const Names& n) {
+std::string CompareTable(const std::vector<Record>& a, const std::vector<Record>& b,
+                         const Names& n) {
+  const char* table = RecordKind<Record>::kTable;
   for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
     std::string difference = Compare(i, a[i], b[i], n);
     if (!difference.empty()) return difference;
@@ -105,10 +79,10 @@ std::string FirstDifference(const Catalog& a, const Catalog& b, const std::strin
            std::to_string(b.server) + " in the " + b_name;
   }
   for (const std::string& difference :
-       {CompareTable("broadcasters", a.broadcasters, b.broadcasters, n),
-        CompareTable("dataPaths", a.data_paths, b.data_paths, n),
-        CompareTable("services", a.services, b.services, n),
-        CompareTable("categories", a.categories, b.categories, n)}) {
+       {CompareTable(a.broadcasters, b.broadcasters, n),
+        CompareTable(a.data_paths, b.data_paths, n),
+        CompareTable(a.services, b.services, n),
+        CompareTable(a.categories, b.categories, n)}) {
     if (!difference.empty()) return difference;
   }
   return "";

@@ -1,31 +1,35 @@
 #include "model/record_json.h"
 
 #include "model/address_text.h"
+#include "model/record_fields.h"
 
 namespace orvanel_cli {
 
 using nlohmann::ordered_json;
 
-ordered_json RecordJson(const Broadcaster& b) { return {{"id", b.id}, {"acronym", b.acronym}}; }
+namespace {
 
-ordered_json RecordJson(const DataPath& d) {
-  return {{"id", d.id}, {"broadcaster", d.broadcaster}, {"linkType", d.link_type}};
+template <typename Record>
+ordered_json Described(const Record& record) {
+  ordered_json json = ordered_json::object();
+  ForEachField<Record>([&](const auto& field) {
+    if (!field.described) return;
+    json[field.name] =
+        field.json != nullptr ? field.json(record) : ordered_json(record.*field.member);
+  });
+  return json;
 }
 
-ordered_json RecordJson(const Service& s) {
-  return {
-      {"id", s.id},     {"address", s.address_valid ? DottedQuad(s.address) : "fails its check"},
-      {"free", s.free}, {"dataChannel", s.data_channel},
-      {"type", s.type}, {"dataPaths", s.data_paths}};
+}  // namespace
+
+ordered_json AddressJson(const Service& s) {
+  return s.address_valid ? ordered_json(DottedQuad(s.address)) : ordered_json("fails its check");
 }
 
-ordered_json RecordJson(const Category& c) {
-  return {{"id", c.id},
-          {"parent", c.parent},
-          {"name", c.name},
-          {"service", c.service},
-          {"infoFile", c.info_file}};
-}
+ordered_json RecordJson(const Broadcaster& b) { return Described(b); }
+ordered_json RecordJson(const DataPath& d) { return Described(d); }
+ordered_json RecordJson(const Service& s) { return Described(s); }
+ordered_json RecordJson(const Category& c) { return Described(c); }
 
 std::string JsonText(const ordered_json& value) {
   const std::string text = value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
