@@ -30,8 +30,8 @@ void BM_Decode(benchmark::State& state) {
   orvanel::SeedCodecRandom(2);
   std::vector<unsigned char> texts(256 * 18);
   for (unsigned i = 0; i < 256; ++i) {
-    orvanel::EncodeProtocolAddressToCatalog(
-        i * 0x01010101u, i & 1, reinterpret_cast<char*>(&texts[i * 18]));
+    orvanel::EncodeProtocolAddressToCatalog(i * 0x01010101u, i & 1,
+                                            reinterpret_cast<char*>(&texts[i * 18]));
   }
   unsigned char work[18];
   unsigned long address = 0, free = 0;
@@ -39,8 +39,7 @@ void BM_Decode(benchmark::State& state) {
   for (auto _ : state) {
     // Decoding rewrites its text: each call gets a fresh copy.
     std::memcpy(work, &texts[(i++ & 255) * 18], 18);
-    benchmark::DoNotOptimize(
-        DecodeProtocolAddressFromCatalog(work, &address, &free));
+    benchmark::DoNotOptimize(DecodeProtocolAddressFromCatalog(work, &address, &free));
     benchmark::DoNotOptimize(address);
   }
 }

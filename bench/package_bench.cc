@@ -19,7 +19,6 @@
 // resident set rose while it packaged). The workload's own time is ours.
 
 #include <benchmark/benchmark.h>
-
 #include <sys/resource.h>
 
 #include <algorithm>

@@ -16,7 +16,6 @@
 // package carries).
 
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <chrono>
@@ -39,9 +38,9 @@ namespace {
 // --- packaging ---------------------------------------------------------------
 
 struct Figures {
-  double seconds = 0;        // mean wall time of one packaging
-  uintmax_t bytes = 0;       // size of the package program (7-Zip: archive)
-  uintmax_t extractor = 0;   // the program less its archive
+  double seconds = 0;       // mean wall time of one packaging
+  uintmax_t bytes = 0;      // size of the package program (7-Zip: archive)
+  uintmax_t extractor = 0;  // the program less its archive
 };
 std::map<std::string, Figures> g_figures;
 
@@ -82,9 +81,8 @@ bool PackageOnce(const std::string& tool, const fs::path& work, const std::strin
     return orvanel_bench::PackWithOurTools(bin / "pkzip.exe", bin / "zip2exe.exe", work, name);
   }
   if (tool == "ours_windows") {
-    return orvanel_bench::PackWithOurTools(bin / "pkzip.exe",
-                                           bin.parent_path() / "bin-windows/zip2exe.exe", work,
-                                           name);
+    return orvanel_bench::PackWithOurTools(
+        bin / "pkzip.exe", bin.parent_path() / "bin-windows/zip2exe.exe", work, name);
   }
   if (tool == "7zip") return orvanel_bench::PackWith7Zip(work, name, tables);
   return orvanel_bench::PackWithInfoZip(work, name, tables);
@@ -141,23 +139,23 @@ void RegisterAll() {
 }
 
 void PrintFigures() {
-  std::printf("\n%-8s %-13s %10s %12s %12s %8s\n", "catalog", "tool", "ms", "bytes",
-              "extractor", "size x");
+  std::printf("\n%-8s %-13s %10s %12s %12s %8s\n", "catalog", "tool", "ms", "bytes", "extractor",
+              "size x");
   for (const char* set : kSets) {
     const auto theirs = g_figures.find(std::string(set) + " infozip");
     for (const char* tool : kTools) {
       const auto f = g_figures.find(std::string(set) + " " + tool);
       if (f == g_figures.end()) continue;
-      const double x = theirs == g_figures.end()
-                           ? 0
-                           : static_cast<double>(f->second.bytes) /
-                                 static_cast<double>(theirs->second.bytes);
+      const double x = theirs == g_figures.end() ? 0
+                                                 : static_cast<double>(f->second.bytes) /
+                                                       static_cast<double>(theirs->second.bytes);
       std::printf("%-8s %-13s %10.2f %12ju %12ju %8.3f\n", set, tool, f->second.seconds * 1e3,
                   f->second.bytes, f->second.extractor, x);
     }
   }
-  std::printf("targets: time ours / Info-ZIP <= 1.000, size ours / Info-ZIP <= 1.000 "
-              "(moonshot 0.900); extractor <= 48 KiB on Linux, 96 KiB on Windows\n");
+  std::printf(
+      "targets: time ours / Info-ZIP <= 1.000, size ours / Info-ZIP <= 1.000 "
+      "(moonshot 0.900); extractor <= 48 KiB on Linux, 96 KiB on Windows\n");
 }
 
 }  // namespace

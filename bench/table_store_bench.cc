@@ -33,8 +33,7 @@ const int kSizes[] = {1000, 8000, 65535};
 
 const std::string& WorkDir() {
   static const std::string dir = [] {
-    fs::path p = fs::temp_directory_path() /
-                 ("orvanel-bench-" + std::to_string(getpid()));
+    fs::path p = fs::temp_directory_path() / ("orvanel-bench-" + std::to_string(getpid()));
     fs::create_directories(p);
     return p.string();
   }();
@@ -42,9 +41,7 @@ const std::string& WorkDir() {
 }
 
 std::string OurTable(int n) { return WorkDir() + "/SVC_" + std::to_string(n); }
-std::string ShapelibTable(int n) {
-  return WorkDir() + "/shp_" + std::to_string(n) + ".dbf";
-}
+std::string ShapelibTable(int n) { return WorkDir() + "/shp_" + std::to_string(n) + ".dbf"; }
 
 const char* const kAddress = orvanel_bench::kRowAddress;
 const char* const kPaths = orvanel_bench::kRowPaths;
@@ -152,8 +149,7 @@ class Recorder : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       if (r.run_type == Run::RT_Iteration && r.iterations > 0) {
-        seconds_[r.benchmark_name()] =
-            r.real_accumulated_time / static_cast<double>(r.iterations);
+        seconds_[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
       }
     }
     ConsoleReporter::ReportRuns(runs);
@@ -193,14 +189,14 @@ long BaselinePeakKiB() {
 
 void PrintSummary(const Recorder& rec) {
   std::printf("\nTable store against shapelib (one run)\n");
-  std::printf("%8s %14s %14s %8s %14s %14s %8s\n", "n", "fill ours r/s",
-              "fill shp r/s", "ratio", "walk ours r/s", "walk shp r/s", "ratio");
+  std::printf("%8s %14s %14s %8s %14s %14s %8s\n", "n", "fill ours r/s", "fill shp r/s", "ratio",
+              "walk ours r/s", "walk shp r/s", "ratio");
   for (int n : kSizes) {
     double fo = rec.Seconds("BM_FillOurs", n), fs = rec.Seconds("BM_FillShapelib", n);
     double wo = rec.Seconds("BM_WalkOurs", n), ws = rec.Seconds("BM_WalkShapelib", n);
     if (fo <= 0 || fs <= 0 || wo <= 0 || ws <= 0) continue;
-    std::printf("%8d %14.0f %14.0f %8.2f %14.0f %14.0f %8.2f\n", n, n / fo, n / fs,
-                fo / fs, n / wo, n / ws, wo / ws);
+    std::printf("%8d %14.0f %14.0f %8.2f %14.0f %14.0f %8.2f\n", n, n / fo, n / fs, fo / fs, n / wo,
+                n / ws, wo / ws);
   }
   double f_small = rec.Seconds("BM_FillOurs", 1000) / 1000;
   double f_large = rec.Seconds("BM_FillOurs", 65535) / 65535;
@@ -210,8 +206,7 @@ void PrintSummary(const Recorder& rec) {
     std::printf("\nat n = 65535:\n");
     std::printf("  fill time ours/shapelib        %6.2f   (target <= 1.00)\n", fo / fs);
     std::printf("  walk time ours/shapelib        %6.2f   (target <= 0.20)\n", wo / ws);
-    std::printf("  fill cost per row 65535/1000   %6.2f   (target <= 1.50)\n",
-                f_large / f_small);
+    std::printf("  fill cost per row 65535/1000   %6.2f   (target <= 1.50)\n", f_large / f_small);
   }
   long base = BaselinePeakKiB();
   std::printf("\npeak memory of our fill (child process, KiB; empty child %ld):\n", base);

@@ -38,11 +38,11 @@ int main() {
   CXCatalogSvc svc;
   unsigned long r;
   for (r = received.GetFirst(&svc); r == 1; r = received.GetNext(&svc)) {
-    svc.DecodeProtocolAddress();              // address and free flag from the text
+    svc.DecodeProtocolAddress();  // address and free flag from the text
     const unsigned long a = svc.GetProtocolAddress();
     std::printf("service %u at %lu.%lu.%lu.%lu, %s\n", svc.GetID(), a >> 24, (a >> 16) & 255,
                 (a >> 8) & 255, a & 255, svc.GetFree() ? "free" : "not free");
   }
-  received.CloseCatalog();                    // a reader leaves the files as they came
-  return r == 0 ? 0 : 1;                      // 0: the end of the table; 13: a row unreadable
+  received.CloseCatalog();  // a reader leaves the files as they came
+  return r == 0 ? 0 : 1;    // 0: the end of the table; 13: a row unreadable
 }

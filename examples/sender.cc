@@ -28,10 +28,10 @@ int main(int argc, char** argv) {
                   fs::copy_options::overwrite_existing);
   }
 
-  fs::current_path(db);                       // the tables are made in the current directory
+  fs::current_path(db);  // the tables are made in the current directory
   CXCatalog catalog;
-  catalog.SetServerID(0x12);                  // CAT_0012, SVC_0012, BRDC0012, DPAT0012
-  catalog.SetDBPath(db.string().c_str());     // svclut.txt and the tables packaging takes
+  catalog.SetServerID(0x12);               // CAT_0012, SVC_0012, BRDC0012, DPAT0012
+  catalog.SetDBPath(db.string().c_str());  // svclut.txt and the tables packaging takes
   catalog.SetWorkingPath((root / "work").string().c_str());  // packaging's scratch, emptied
   catalog.SetCatalogPath((root / "out").string().c_str());   // a second copy of the package
   if (catalog.CreateCatalog() != 1) {
@@ -49,18 +49,23 @@ int main(int argc, char** argv) {
 
   CXCatalogSvc service;
   service.SetID(101);
-  service.SetProtocolAddress(0xEFC0000A);     // 239.192.0.10
+  service.SetProtocolAddress(0xEFC0000A);  // 239.192.0.10
   service.SetFree(1);
   unsigned short paths[10] = {10};
   service.SetDataPathID(paths, sizeof paths);
 
-  CXCatalogCategory news, entry;              // service 101 under category 1
-  news.SetID(1); news.SetParentID(0); news.SetName("News");
-  entry.SetID(11); entry.SetParentID(1); entry.SetSvcID(101);
-  entry.SetName("Headlines"); entry.SetInfoFile("headlines.htm");
+  CXCatalogCategory news, entry;  // service 101 under category 1
+  news.SetID(1);
+  news.SetParentID(0);
+  news.SetName("News");
+  entry.SetID(11);
+  entry.SetParentID(1);
+  entry.SetSvcID(101);
+  entry.SetName("Headlines");
+  entry.SetInfoFile("headlines.htm");
 
   if (catalog.Add(&broadcaster) != 1 || catalog.Add(&path) != 1 ||
-      catalog.Add(&service) != 1 ||           // stores the encoded address
+      catalog.Add(&service) != 1 ||                           // stores the encoded address
       catalog.Add(&news) != 1 || catalog.Add(&entry) != 1) {  // the entry writes svclut.txt
     std::fprintf(stderr, "sender: a record was not added\n");
     return 1;

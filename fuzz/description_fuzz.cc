@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "../tools/orvanel/base/failure.h"
 #include "../tools/orvanel/io/catalog_json.h"
 #include "text/code_page.h"
-#include "../tools/orvanel/base/failure.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "fsbase/message.h"
 #include "sfx/extract.h"
 #include "zip/byte_source.h"
-#include "fsbase/message.h"
 
 namespace fs = std::filesystem;
 
@@ -25,8 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   orvanel::zip::ByteSource source(data, size);
   orvanel::zip::Message error;
-  const bool ok =
-      orvanel::sfx::ExtractArchive(&source, target.string().c_str(), &error);
+  const bool ok = orvanel::sfx::ExtractArchive(&source, target.string().c_str(), &error);
   if (!ok && error.empty()) std::abort();  // a refusal always says why
 
   for (const fs::directory_entry& e : fs::directory_iterator(fence)) {

@@ -21,8 +21,8 @@ namespace {
 const std::string& TableName() {
   static const std::string name = [] {
     // Below the current directory, where the fuzz runner expects files.
-    std::filesystem::path dir = std::filesystem::current_path() /
-                                ("table_store-" + std::to_string(getpid()));
+    std::filesystem::path dir =
+        std::filesystem::current_path() / ("table_store-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     return (dir / "T").string();
   }();
@@ -40,8 +40,7 @@ void Put(const std::string& path, const uint8_t* data, size_t n) {
 // a few that name no field.
 std::vector<std::string> FieldNames(const uint8_t* dbf, size_t n) {
   std::vector<std::string> names = {"ID", "", "NOSUCHFIELD"};
-  for (size_t at = 32; at + 32 <= n && dbf[at] != 0x0D && names.size() < 70;
-       at += 32) {
+  for (size_t at = 32; at + 32 <= n && dbf[at] != 0x0D && names.size() < 70; at += 32) {
     std::string name;
     for (size_t i = 0; i < 11 && dbf[at + i] != 0; ++i) {
       name += static_cast<char>(dbf[at + i]);

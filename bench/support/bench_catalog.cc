@@ -108,9 +108,7 @@ BenchDir::~BenchDir() {
   fs::remove_all(path_, error);
 }
 
-InDir::InDir(const std::string& path) : previous_(fs::current_path()) {
-  fs::current_path(path);
-}
+InDir::InDir(const std::string& path) : previous_(fs::current_path()) { fs::current_path(path); }
 
 InDir::~InDir() {
   std::error_code error;

@@ -33,15 +33,15 @@ long StatusKib(const std::string& key) {
 
 fs::path ProgramDir() { return fs::read_symlink("/proc/self/exe").parent_path(); }
 
-int RunTool(const std::vector<std::string>& argv, const fs::path& cwd,
-            const fs::path& stdout_path, long* peak_kib) {
+int RunTool(const std::vector<std::string>& argv, const fs::path& cwd, const fs::path& stdout_path,
+            long* peak_kib) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, stdout_path.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
   posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   pid_t pid = 0;
   int status = -1;

@@ -13,10 +13,10 @@
 
 class ORVANEL_API CXBroadcaster : public CXErrorManager {
  public:
-  static const char* const m_cszBroadcasterDBName;   // "Broadcasters"
-  static const char* const m_cszBroadcasterIDIdx;    // "BroadcasterIdx"
-  static const char* const m_cszBroadcasterIDFld;    // "ID"
-  static const char* const m_cszAcronymFld;          // "Acronym"
+  static const char* const m_cszBroadcasterDBName;  // "Broadcasters"
+  static const char* const m_cszBroadcasterIDIdx;   // "BroadcasterIdx"
+  static const char* const m_cszBroadcasterIDFld;   // "ID"
+  static const char* const m_cszAcronymFld;         // "Acronym"
 
   // Identifier 0, acronym empty.
   CXBroadcaster();

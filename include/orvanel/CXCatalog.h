@@ -63,8 +63,9 @@ class ORVANEL_API CXCatalog : public CXErrorManager {
   static const char* const m_cszCatalogDataPathDBName;     // "DPAT"
 
   // Error codes: only a failed Add of a service sets one.
-  static const unsigned long NO_ERROR_CODE = 0;             // "No error"
-  static const unsigned long CAT_UNABLE_TO_ADD_OBJECT = 1;  // "Unable to add the object in the database."
+  static const unsigned long NO_ERROR_CODE = 0;  // "No error"
+  static const unsigned long CAT_UNABLE_TO_ADD_OBJECT =
+      1;  // "Unable to add the object in the database."
 
   CXCatalog();
   // A copy shares the source's held objects and takes its last error and

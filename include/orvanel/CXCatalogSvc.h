@@ -27,13 +27,13 @@ class ORVANEL_API CXCatalogSvc : public CXErrorManager {
   static const unsigned long INSUFFICIENT_BUFFER = 801;  // "Insufficient buffer."
   static const unsigned long BUFFER_TO_LARGE = 802;      // "Buffer is to large."
 
-  static const char* const m_cszCatalogSvcDBName;     // "CatalogSvc"
-  static const char* const m_cszCatalogSvcIDIdx;      // "IdIdx"
-  static const char* const m_cszServiceIDFld;         // "ID"
-  static const char* const m_cszProtocolAddressFld;   // "Address"
-  static const char* const m_cszDataChannelFld;       // "DataChan"
-  static const char* const m_cszServiceTypeFld;       // "Type"
-  static const char* const m_cszDataPathIDFld;        // "DataPathID"
+  static const char* const m_cszCatalogSvcDBName;    // "CatalogSvc"
+  static const char* const m_cszCatalogSvcIDIdx;     // "IdIdx"
+  static const char* const m_cszServiceIDFld;        // "ID"
+  static const char* const m_cszProtocolAddressFld;  // "Address"
+  static const char* const m_cszDataChannelFld;      // "DataChan"
+  static const char* const m_cszServiceTypeFld;      // "Type"
+  static const char* const m_cszDataPathIDFld;       // "DataPathID"
 
   // Last error NO_ERROR_CODE; every number 0 except the free flag, 1; an
   // empty data path list and an empty encoded text.

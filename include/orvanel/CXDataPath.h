@@ -12,16 +12,14 @@ class ORVANEL_API CXDataPath : public CXErrorManager {
   // The kind of data link. The library gives a value only as the default
   // of a new record; every other value belongs to the caller and passes
   // through the catalog unchanged as a plain number.
-  enum DataLinkType_t : unsigned int {
-    DLT_DEFAULT = 1
-  };
+  enum DataLinkType_t : unsigned int { DLT_DEFAULT = 1 };
 
-  static const char* const m_cszDataPathDBName;      // "CatDataPath"
-  static const char* const m_cszDataPathIDIdx;       // "DatapathID"
-  static const char* const m_cszBroadcasterIdx;      // "BroadcasterID"
-  static const char* const m_cszDataPathIDFld;       // "ID"
-  static const char* const m_cszBroadcasterIDFld;    // "BroadID"
-  static const char* const m_cszDataLinkTypeFld;     // "Datalink"
+  static const char* const m_cszDataPathDBName;    // "CatDataPath"
+  static const char* const m_cszDataPathIDIdx;     // "DatapathID"
+  static const char* const m_cszBroadcasterIdx;    // "BroadcasterID"
+  static const char* const m_cszDataPathIDFld;     // "ID"
+  static const char* const m_cszBroadcasterIDFld;  // "BroadID"
+  static const char* const m_cszDataLinkTypeFld;   // "Datalink"
 
   // Identifier 0, broadcaster 0, data link type 1.
   CXDataPath();

@@ -21,8 +21,9 @@ extern "C" {
 // is left as it was. Either way the text no longer holds the encoded form
 // (it holds the decoder's byte form followed by zeros): keep a copy if it
 // is needed again. A null argument gives 0 and nothing is touched.
-ORVANEL_API unsigned long DecodeProtocolAddressFromCatalog(
-    unsigned char* text, unsigned long* protocolAddress, unsigned long* free);
+ORVANEL_API unsigned long DecodeProtocolAddressFromCatalog(unsigned char* text,
+                                                           unsigned long* protocolAddress,
+                                                           unsigned long* free);
 
 #ifdef __cplusplus
 }

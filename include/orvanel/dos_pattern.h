@@ -60,7 +60,8 @@ inline bool MatchesDosPattern(const std::string& pattern, const std::string& nam
     if (dos_pattern_detail::Glob(pattern, name)) return true;
     return !has_dot && dos_pattern_detail::Glob(pattern.substr(0, pattern.size() - 2), name);
   }
-  if (dos_pattern_detail::EndsWith(pattern, ".", 1) && !dos_pattern_detail::EndsWith(pattern, "..", 2)) {
+  if (dos_pattern_detail::EndsWith(pattern, ".", 1) &&
+      !dos_pattern_detail::EndsWith(pattern, "..", 2)) {
     return !has_dot && dos_pattern_detail::Glob(pattern.substr(0, pattern.size() - 1), name);
   }
   return dos_pattern_detail::Glob(pattern, name);

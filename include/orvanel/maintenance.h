@@ -101,10 +101,8 @@ ORVANEL_API void LookupLine(const char* name, size_t length, uint16_t service, u
 // Reads the file at `path` whole as the library reads a table (a link, a
 // pipe or a device there is refused, 1920), handing its bytes to `take`: 0,
 // else the system code.
-ORVANEL_API unsigned long ReadPlainFile(const char* path,
-                                        void (*take)(void* context, const char* bytes,
-                                                     size_t length),
-                                        void* context);
+ORVANEL_API unsigned long ReadPlainFile(
+    const char* path, void (*take)(void* context, const char* bytes, size_t length), void* context);
 
 // --- tables -----------------------------------------------------------------
 
@@ -162,8 +160,7 @@ struct TableCheckCalls {
 // table `layout` (or, for layout kCatalogTableCount, against none). 0 when
 // the check ran, whatever it found; else the code of a data file that
 // cannot be opened at all (2 when it is missing), nothing told.
-ORVANEL_API unsigned long CheckTable(const char* name, size_t layout,
-                                     const TableCheckCalls* calls);
+ORVANEL_API unsigned long CheckTable(const char* name, size_t layout, const TableCheckCalls* calls);
 
 struct RepairResult {
   // 0, or the code that stopped the repair with the table unchanged: 32
@@ -173,8 +170,8 @@ struct RepairResult {
   // cannot be written.
   unsigned long error;
   int not_our_kind;
-  const char* file;    // when error: the path of the .dbf or .cdx
-  const char* reason;  // for 13: what the data file holds that repair does not mend
+  const char* file;            // when error: the path of the .dbf or .cdx
+  const char* reason;          // for 13: what the data file holds that repair does not mend
   const char* const* repairs;  // one line for each thing mended
   size_t repair_count;
 };

@@ -76,27 +76,27 @@ extern "C" {
 
 enum {
   ORV_OK = 0,
-  ORV_END = -1,                  /* a walk has passed the last row */
-  ORV_E_ARGUMENT = -2,           /* a null handle, record or buffer, or a bad size */
-  ORV_E_NO_MEMORY = -3,          /* the library could not allocate */
-  ORV_E_TOO_LONG = -4,           /* a text is too long for its field */
-  ORV_E_UNMAPPABLE = -5,         /* a text holds a character 1252 has not */
-  ORV_E_NOT_UTF8 = -6,           /* a text is not well-formed UTF-8 */
-  ORV_E_BUFFER = -7,             /* a caller's buffer is too small */
-  ORV_E_RANGE = -8,              /* a number does not fit its field, or a list is too long */
-  ORV_E_NO_CATALOG = -9,         /* no catalog (of that server) in the directory */
-  ORV_E_SEVERAL_CATALOGS = -10,  /* several catalogs in the directory, none chosen */
-  ORV_E_NOT_OPEN = -11,          /* the catalog is neither created nor opened */
-  ORV_E_CREATE_FAILED = -12,     /* a table could not be created */
-  ORV_E_ADD_FAILED = -13,        /* the row could not be added */
-  ORV_E_READ_FAILED = -14,       /* a row could not be read */
-  ORV_E_DESTROY_FAILED = -15,    /* a table file is still there */
-  ORV_E_COPY_FAILED = -16,       /* packaging: copying a file failed */
-  ORV_E_WORKING_PATH = -17,      /* packaging: the working path could not be prepared */
-  ORV_E_PROCESS = -18,           /* packaging: one of the two tools could not be run */
-  ORV_E_BAD_ADDRESS = -19,       /* an encoded protocol address failed its check */
-  ORV_E_DIRECTORY = -20,         /* a directory could not be entered or listed */
-  ORV_E_INTERNAL = -21           /* a fault inside the library */
+  ORV_END = -1,                 /* a walk has passed the last row */
+  ORV_E_ARGUMENT = -2,          /* a null handle, record or buffer, or a bad size */
+  ORV_E_NO_MEMORY = -3,         /* the library could not allocate */
+  ORV_E_TOO_LONG = -4,          /* a text is too long for its field */
+  ORV_E_UNMAPPABLE = -5,        /* a text holds a character 1252 has not */
+  ORV_E_NOT_UTF8 = -6,          /* a text is not well-formed UTF-8 */
+  ORV_E_BUFFER = -7,            /* a caller's buffer is too small */
+  ORV_E_RANGE = -8,             /* a number does not fit its field, or a list is too long */
+  ORV_E_NO_CATALOG = -9,        /* no catalog (of that server) in the directory */
+  ORV_E_SEVERAL_CATALOGS = -10, /* several catalogs in the directory, none chosen */
+  ORV_E_NOT_OPEN = -11,         /* the catalog is neither created nor opened */
+  ORV_E_CREATE_FAILED = -12,    /* a table could not be created */
+  ORV_E_ADD_FAILED = -13,       /* the row could not be added */
+  ORV_E_READ_FAILED = -14,      /* a row could not be read */
+  ORV_E_DESTROY_FAILED = -15,   /* a table file is still there */
+  ORV_E_COPY_FAILED = -16,      /* packaging: copying a file failed */
+  ORV_E_WORKING_PATH = -17,     /* packaging: the working path could not be prepared */
+  ORV_E_PROCESS = -18,          /* packaging: one of the two tools could not be run */
+  ORV_E_BAD_ADDRESS = -19,      /* an encoded protocol address failed its check */
+  ORV_E_DIRECTORY = -20,        /* a directory could not be entered or listed */
+  ORV_E_INTERNAL = -21          /* a fault inside the library */
 };
 
 /* The words of a result, in English; never NULL (an unknown code has
@@ -126,29 +126,29 @@ ORV_API const char* orv_version(void);
 #define ORV_NUMBER_MAX 99999u
 
 typedef struct orv_broadcaster {
-  uint32_t size;                   /* sizeof(orv_broadcaster) */
+  uint32_t size; /* sizeof(orv_broadcaster) */
   uint16_t id;
-  char acronym[ORV_ACRONYM_SIZE];  /* 1 to 8 characters */
+  char acronym[ORV_ACRONYM_SIZE]; /* 1 to 8 characters */
 } orv_broadcaster;
 
 typedef struct orv_data_path {
-  uint32_t size;  /* sizeof(orv_data_path) */
+  uint32_t size; /* sizeof(orv_data_path) */
   uint16_t id;
   uint16_t broadcaster;
-  uint32_t link_type;  /* 1 is the default kind of link; any other is the caller's */
+  uint32_t link_type; /* 1 is the default kind of link; any other is the caller's */
 } orv_data_path;
 
 typedef struct orv_service {
-  uint32_t size;  /* sizeof(orv_service) */
+  uint32_t size; /* sizeof(orv_service) */
   uint16_t id;
-  uint16_t data_path_count;  /* entries of data_paths in use, none of them 0 */
-  uint32_t address;          /* the protocol address, an IPv4 address in host order */
+  uint16_t data_path_count; /* entries of data_paths in use, none of them 0 */
+  uint32_t address;         /* the protocol address, an IPv4 address in host order */
   uint32_t data_channel;
   uint32_t type;
   uint16_t data_paths[ORV_DATA_PATHS_MAX];
-  uint8_t free;           /* 1: free to receive; 0: not */
-  uint8_t address_valid;  /* read rows: 1 when encoded passed its check */
-  char encoded[ORV_ENCODED_SIZE];  /* the encoded protocol address */
+  uint8_t free;                   /* 1: free to receive; 0: not */
+  uint8_t address_valid;          /* read rows: 1 when encoded passed its check */
+  char encoded[ORV_ENCODED_SIZE]; /* the encoded protocol address */
 } orv_service;
 
 /* A category node, or a service entry that places service `service` under
@@ -156,11 +156,11 @@ typedef struct orv_service {
 enum { ORV_CATEGORY_UNDEFINED = 0, ORV_CATEGORY_NODE = 1, ORV_CATEGORY_SERVICE_ENTRY = 2 };
 
 typedef struct orv_category {
-  uint32_t size;  /* sizeof(orv_category) */
+  uint32_t size; /* sizeof(orv_category) */
   uint16_t id;
   uint16_t parent;
   uint16_t service;
-  uint16_t kind;  /* read rows: ORV_CATEGORY_..., from the three identifiers */
+  uint16_t kind; /* read rows: ORV_CATEGORY_..., from the three identifiers */
   char name[ORV_NAME_SIZE];
   char info_file[ORV_INFO_FILE_SIZE];
 } orv_category;

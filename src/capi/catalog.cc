@@ -51,8 +51,9 @@ int AddRow(orv_catalog* catalog, Record* record) {
 
 int CheckNumber(orv_catalog* catalog, uint32_t value, const char* what) {
   if (value <= ORV_NUMBER_MAX) return ORV_OK;
-  return Fail(catalog, ORV_E_RANGE, std::string(what) + " " + std::to_string(value) +
-                                        " does not fit its field (at most 99999)");
+  return Fail(
+      catalog, ORV_E_RANGE,
+      std::string(what) + " " + std::to_string(value) + " does not fit its field (at most 99999)");
 }
 
 // Ends what the handle has open: a read catalog is closed without
@@ -321,10 +322,14 @@ extern "C" int orv_package(orv_catalog* catalog) {
         catalog->catalog.CompressCatalog(message, sizeof message);
     if (!back.empty()) (void)orvanel::Env::Current()->ChangeCurrentDirectory(back.c_str());
     switch (result) {
-      case CXCatalog::CCE_NO_ERROR: return Succeed(catalog);
-      case CXCatalog::CCE_COPY_FAILED: return Fail(catalog, ORV_E_COPY_FAILED, message);
-      case CXCatalog::CCE_WORKING_PATH_FAILED: return Fail(catalog, ORV_E_WORKING_PATH, message);
-      case CXCatalog::CCE_PROCESS_NOT_STARTED: return Fail(catalog, ORV_E_PROCESS, message);
+      case CXCatalog::CCE_NO_ERROR:
+        return Succeed(catalog);
+      case CXCatalog::CCE_COPY_FAILED:
+        return Fail(catalog, ORV_E_COPY_FAILED, message);
+      case CXCatalog::CCE_WORKING_PATH_FAILED:
+        return Fail(catalog, ORV_E_WORKING_PATH, message);
+      case CXCatalog::CCE_PROCESS_NOT_STARTED:
+        return Fail(catalog, ORV_E_PROCESS, message);
     }
     return Fail(catalog, ORV_E_INTERNAL, message);
   });

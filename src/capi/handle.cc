@@ -1,9 +1,10 @@
 // A handle's last result, the table names it works with, and entering a
 // created catalog's directory.
 
+#include "capi/handle.h"
+
 #include <cstdio>
 
-#include "capi/handle.h"
 #include "platform/env.h"
 
 namespace orvanel {

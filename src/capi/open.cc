@@ -83,8 +83,8 @@ bool MakeView(const orv_catalog* catalog, std::string* view) {
   orvanel::Env* env = orvanel::Env::Current();
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     char name[64];
-    std::snprintf(name, sizeof name, "orvanel-open-%p-%u",
-                  static_cast<const void*>(catalog), attempt);
+    std::snprintf(name, sizeof name, "orvanel-open-%p-%u", static_cast<const void*>(catalog),
+                  attempt);
     *view = root + "\\" + name;
     orvanel::Status status = env->MakeDir(view->c_str());
     if (status.ok()) return true;
@@ -108,17 +108,17 @@ int OpenIn(orv_catalog* catalog, const std::string& path, const std::string& dir
                 "the catalog in " + directory + " is incomplete: a table file is missing");
   }
   return Fail(catalog, static_cast<int>(opened),
-              "the catalog in " + directory + " cannot be opened: a table file: " +
-                  orv_result_text(static_cast<int>(opened)));
+              "the catalog in " + directory +
+                  " cannot be opened: a table file: " + orv_result_text(static_cast<int>(opened)));
 }
 
 int Open(orv_catalog* catalog, const std::string& directory, uint16_t server) {
   std::vector<uint16_t> servers;
   orvanel::Status status = CatalogServers(directory, &servers);
   if (!status.ok()) {
-    return Fail(catalog, ORV_E_DIRECTORY,
-                "cannot list " + directory + ": " +
-                    orv_result_text(static_cast<int>(status.code())));
+    return Fail(
+        catalog, ORV_E_DIRECTORY,
+        "cannot list " + directory + ": " + orv_result_text(static_cast<int>(status.code())));
   }
   if (servers.empty()) {
     return Fail(catalog, ORV_E_NO_CATALOG, directory + ": no catalog here (no CAT_ table file)");
@@ -151,8 +151,8 @@ int Open(orv_catalog* catalog, const std::string& directory, uint16_t server) {
                                   (catalog->view + "\\" + name).c_str());
       if (!status.ok() && status.code() != orvanel::system_error::kFileNotFound) {
         return Fail(catalog, static_cast<int>(status.code()),
-                    directory + "\\" + name + " cannot be read: " +
-                        orv_result_text(static_cast<int>(status.code())));
+                    directory + "\\" + name +
+                        " cannot be read: " + orv_result_text(static_cast<int>(status.code())));
       }
     }
   }
@@ -247,8 +247,8 @@ int FillCategory(CXCatalogCategory& record, orv_category* row) {
   if (result == ORV_OK) {
     result = ORV_E_BUFFER;
     if (record.GetInfoFile(text, sizeof text) == 1) {
-      result = orvanel::capi::TextOut(text, std::strlen(text), row->info_file,
-                                      sizeof row->info_file);
+      result =
+          orvanel::capi::TextOut(text, std::strlen(text), row->info_file, sizeof row->info_file);
     }
   }
   return result;
@@ -265,7 +265,7 @@ extern "C" int orv_open(orv_catalog* catalog, const char* directory, uint16_t se
   });
 }
 
-#define ORV_WALK(kind, CxxRecord, Row, Fill)                                               \
+#define ORV_WALK(kind, CxxRecord, Row, Fill)                                              \
   extern "C" int orv_first_##kind(orv_catalog* catalog, Row* row) {                       \
     return WalkStep<CxxRecord>(                                                           \
         catalog, row, [&](CxxRecord& r) { return catalog->catalog.GetFirst(&r); }, Fill); \

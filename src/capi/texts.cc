@@ -8,8 +8,8 @@
 namespace orvanel {
 namespace capi {
 
-int TextIn(const char* utf8, size_t capacity, size_t width, const char* what,
-           std::string* cp1252, std::string* why) {
+int TextIn(const char* utf8, size_t capacity, size_t width, const char* what, std::string* cp1252,
+           std::string* why) {
   const void* end = std::memchr(utf8, '\0', capacity);
   if (end == nullptr) {
     *why = std::string(what) + " has no terminating NUL within its member";

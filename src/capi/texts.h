@@ -15,8 +15,8 @@ namespace capi {
 // is refused), in 1252 and at most `width` bytes long: ORV_OK, or
 // ORV_E_NOT_UTF8, ORV_E_UNMAPPABLE or ORV_E_TOO_LONG with *why saying
 // which character or how long. `what` names the field in messages.
-int TextIn(const char* utf8, size_t capacity, size_t width, const char* what,
-           std::string* cp1252, std::string* why);
+int TextIn(const char* utf8, size_t capacity, size_t width, const char* what, std::string* cp1252,
+           std::string* why);
 
 // 1252 bytes into a caller's member of `capacity` bytes, as UTF-8 and a
 // NUL. The members are sized for their field's widest text, so only a

@@ -1,11 +1,10 @@
 // The catalog object: its held objects, copies, and configuration.
 
-#include "orvanel/CXCatalog.h"
-
 #include <cstdio>
 #include <cstring>
 
 #include "catalog/catalog_state.h"
+#include "orvanel/CXCatalog.h"
 
 const char* const CXCatalog::m_cszCatalogName = "CTLG";
 const char* const CXCatalog::m_cszCatalogCategoryDBName = "CAT_";
@@ -29,16 +28,12 @@ void Release(orvanel::CatalogState* state) {
 
 }  // namespace
 
-CXCatalog::CXCatalog() : CXErrorManager(), m_pState(nullptr), m_usServerID(0) {
-  Init();
-}
+CXCatalog::CXCatalog() : CXErrorManager(), m_pState(nullptr), m_usServerID(0) { Init(); }
 
 void CXCatalog::Init() { m_pState = new orvanel::CatalogState; }
 
 CXCatalog::CXCatalog(const CXCatalog& source)
-    : CXErrorManager(source),
-      m_pState(source.m_pState),
-      m_usServerID(source.m_usServerID) {
+    : CXErrorManager(source), m_pState(source.m_pState), m_usServerID(source.m_usServerID) {
   m_pState->Share();
 }
 
@@ -99,6 +94,5 @@ unsigned long CXCatalog::SetComputerNameA(const char* name) {
 unsigned long CXCatalog::Connect() { return 0; }
 
 unsigned long CXCatalog::SetLastError(unsigned long code) {
-  return CXErrorManager::SetLastError(code, NO_ERROR_CODE,
-                                      M_LPCSZ_ERROR_MESSAGES);
+  return CXErrorManager::SetLastError(code, NO_ERROR_CODE, M_LPCSZ_ERROR_MESSAGES);
 }

@@ -54,8 +54,8 @@ void AppendLookupLine(orvanel::CatalogState* state, CXCatalogCategory* record, b
     return;
   }
   // The server identifier wherever long is wider: its 16 bits.
-  const auto server = static_cast<uint16_t>(
-      std::strtoul(state->server_id_text.c_str(), nullptr, 16) & 0xFFFFu);
+  const auto server =
+      static_cast<uint16_t>(std::strtoul(state->server_id_text.c_str(), nullptr, 16) & 0xFFFFu);
   std::string line;
   orvanel::LookupLine(name.data(), name.size(), record->GetSvcID(), server, &line);
   lookup->AppendLine(line);

@@ -67,8 +67,8 @@ const TableLayout& CatalogTableLayout(size_t which) {
              CXCatalogSvc::m_cszCatalogSvcIDIdx, kServiceRowOrder),
       Layout(CXCatalog::m_cszCatalogBroadcasterDBName, kBroadcasterFields,
              CXBroadcaster::m_cszBroadcasterIDIdx, kBroadcasterRowOrder),
-      Layout(CXCatalog::m_cszCatalogDataPathDBName, kDataPathFields,
-             CXDataPath::m_cszDataPathIDIdx, kDataPathRowOrder),
+      Layout(CXCatalog::m_cszCatalogDataPathDBName, kDataPathFields, CXDataPath::m_cszDataPathIDIdx,
+             kDataPathRowOrder),
   };
   return kTables[which < kCatalogTableCount ? which : 0];
 }

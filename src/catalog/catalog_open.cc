@@ -24,8 +24,7 @@ unsigned long CXCatalog::OpenCatalog() {
   // Any file of the category table, in whatever case the system wrote it,
   // names the catalog; of several, the first in name order, so that the
   // catalog opened does not depend on how the system lists the directory.
-  const std::string pattern =
-      state->catalog_path + "\\" + m_cszCatalogCategoryDBName + "*.*";
+  const std::string pattern = state->catalog_path + "\\" + m_cszCatalogCategoryDBName + "*.*";
   std::string entry;
   if (!orvanel::Env::Current()->FindFirstMatch(pattern.c_str(), &entry).ok()) return 0;
 

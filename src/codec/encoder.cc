@@ -35,7 +35,7 @@ inline uint64_t SpreadBytes(uint32_t four) {
 // k, bits 1-0 the nibble's bits 1-0.
 inline uint64_t PlainBytes(uint32_t value) {
   uint64_t x = SpreadBytes(value);
-  x = (x | x << 4) & 0x0F0F0F0F0F0F0F0Full;  // byte k: nibble k
+  x = (x | x << 4) & 0x0F0F0F0F0F0F0F0Full;         // byte k: nibble k
   const uint64_t kNumbers = 0x1C1814100C080400ull;  // byte k: 4k
   return (x & (0x0C * kLowBits)) << 3 | (x & (0x03 * kLowBits)) | kNumbers;
 }
@@ -45,8 +45,7 @@ inline uint64_t PlainBytes(uint32_t value) {
 inline void WriteCharacters(uint32_t four, char* out) {
   const uint64_t lanes = SpreadBytes(four);
   const uint64_t kOnes = 0x0001000100010001ull;
-  const uint64_t chars = (lanes & (0xF0 * kOnes)) | kOnes |
-                         ((lanes & (0x0F * kOnes)) + kOnes) << 8;
+  const uint64_t chars = (lanes & (0xF0 * kOnes)) | kOnes | ((lanes & (0x0F * kOnes)) + kOnes) << 8;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   std::memcpy(out, &chars, sizeof chars);
 #else
@@ -63,8 +62,7 @@ inline void Encode(uint32_t value, bool free, const Choices& c, char* destinatio
   // The flag slot s + 3 (byte s + 2), s from the inversion bits of slots 1
   // and 2: flipped whole when its inversion bit is not the flag, which
   // keeps its nibble and number readable.
-  const unsigned flag_byte =
-      static_cast<unsigned>(2 * (slots >> 7 & 1) + (slots >> 15 & 1) + 2);
+  const unsigned flag_byte = static_cast<unsigned>(2 * (slots >> 7 & 1) + (slots >> 15 & 1) + 2);
   const uint64_t flip = ((slots >> (8 * flag_byte + 7)) & 1) ^ (free ? 1 : 0);
   slots ^= (0xFF * flip) << (8 * flag_byte);
 
@@ -81,9 +79,8 @@ inline void Encode(uint32_t value, bool free, const Choices& c, char* destinatio
 
 }  // namespace
 
-void EncodeProtocolAddressWithDraws(unsigned long address, unsigned long free,
-                                    char* destination, ProtocolAddressDraw draw,
-                                    void* context) {
+void EncodeProtocolAddressWithDraws(unsigned long address, unsigned long free, char* destination,
+                                    ProtocolAddressDraw draw, void* context) {
   // The "% n" guards the indexing against a draw function that breaks its
   // contract.
   Choices c{};
@@ -95,8 +92,7 @@ void EncodeProtocolAddressWithDraws(unsigned long address, unsigned long free,
   Encode(static_cast<uint32_t>(address), free != 0, c, destination);
 }
 
-void EncodeProtocolAddressToCatalog(unsigned long address, unsigned long free,
-                                    char* destination) {
+void EncodeProtocolAddressToCatalog(unsigned long address, unsigned long free, char* destination) {
   SeedCodecRandomOnce();
   CodecRandomBytes bytes;
   // The generator's values are bytes: draw(2) is a byte's low bit, and
@@ -106,7 +102,8 @@ void EncodeProtocolAddressToCatalog(unsigned long address, unsigned long free,
   const uint64_t picks = bytes.NextEight();
 #pragma GCC unroll 8
   for (unsigned j = 0; j < 8; ++j)
-    c.pick[j] = static_cast<unsigned char>(static_cast<unsigned>(picks >> (8 * j) & 0xFF) % (8 - j));
+    c.pick[j] =
+        static_cast<unsigned char>(static_cast<unsigned>(picks >> (8 * j) & 0xFF) % (8 - j));
   Encode(static_cast<uint32_t>(address), free != 0, c, destination);
 }
 

@@ -40,8 +40,7 @@ const size_t kEncodedProtocolAddressLength = 18;
 // `address` and the free flag (`free` != 0 counts as set). The first
 // encoding in the process seeds the codec's generator from the clock.
 // Cannot fail.
-void EncodeProtocolAddressToCatalog(unsigned long address, unsigned long free,
-                                    char* destination);
+void EncodeProtocolAddressToCatalog(unsigned long address, unsigned long free, char* destination);
 
 // The random choices of one encoding: returns a number from 0 to n - 1.
 using ProtocolAddressDraw = unsigned (*)(unsigned n, void* context);
@@ -51,9 +50,8 @@ using ProtocolAddressDraw = unsigned (*)(unsigned n, void* context);
 // draw(8), draw(7), ... draw(1) (which remaining nibble fills slot 8, 7,
 // ... 1). EncodeProtocolAddressToCatalog is this with the codec's own
 // generator; tests give scripted choices. Does not seed anything.
-void EncodeProtocolAddressWithDraws(unsigned long address, unsigned long free,
-                                    char* destination, ProtocolAddressDraw draw,
-                                    void* context);
+void EncodeProtocolAddressWithDraws(unsigned long address, unsigned long free, char* destination,
+                                    ProtocolAddressDraw draw, void* context);
 
 }  // namespace orvanel
 

@@ -58,11 +58,8 @@ inline uint32_t Output(uint64_t state) {
 // encoding's draws inline to a few instructions.
 class CodecRandomBytes {
  public:
-  CodecRandomBytes()
-      : state_(codec_random::g_state.load(std::memory_order_relaxed)) {}
-  ~CodecRandomBytes() {
-    codec_random::g_state.store(state_, std::memory_order_relaxed);
-  }
+  CodecRandomBytes() : state_(codec_random::g_state.load(std::memory_order_relaxed)) {}
+  ~CodecRandomBytes() { codec_random::g_state.store(state_, std::memory_order_relaxed); }
   CodecRandomBytes(const CodecRandomBytes&) = delete;
   CodecRandomBytes& operator=(const CodecRandomBytes&) = delete;
 

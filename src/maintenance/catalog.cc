@@ -33,7 +33,7 @@ size_t CatalogCreateOrder(size_t step) {
 }
 
 void ParseDataPathList(const char* text, unsigned short* ids) {
-  unsigned short (&list)[orvanel::kDataPathListEntries] =
+  unsigned short(&list)[orvanel::kDataPathListEntries] =
       *reinterpret_cast<unsigned short(*)[orvanel::kDataPathListEntries]>(ids);
   orvanel::ParseDataPathList(text, list);
 }
@@ -61,7 +61,7 @@ unsigned long CreateCatalogTable(size_t which, const char* name) {
 const char* LookupFileName() { return orvanel::kLookupFileName; }
 
 size_t LookupLineNumbers(uint16_t service, uint16_t server, char* out) {
-  char (&numbers)[orvanel::kLookupNumbersRoom] =
+  char(&numbers)[orvanel::kLookupNumbersRoom] =
       *reinterpret_cast<char(*)[orvanel::kLookupNumbersRoom]>(out);
   return orvanel::LookupLineNumbers(service, server, numbers);
 }

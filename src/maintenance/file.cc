@@ -1,11 +1,12 @@
 // A whole file read for the tools as the library reads its own files.
 
+#include "platform/file.h"
+
 #include <memory>
 #include <string>
 
 #include "orvanel/maintenance.h"
 #include "platform/env.h"
-#include "platform/file.h"
 #include "platform/system_error.h"
 
 namespace orvanel_maintenance {

@@ -52,8 +52,8 @@ class Handler : public orvanel::TableCheckHandler {
     if (calls_->fields == nullptr) return calls_->record != nullptr;
     fields_.clear();
     for (const orvanel::FieldInfo& f : table.fields()) fields_.push_back(CopyField<TableField>(f));
-    return calls_->fields(calls_->context, fields_.data(), fields_.size(),
-                          table.record_count()) != 0;
+    return calls_->fields(calls_->context, fields_.data(), fields_.size(), table.record_count()) !=
+           0;
   }
   void Index(const orvanel::IndexLayout&) override {}
   void Record(uint32_t r, const char* record) override {

@@ -35,8 +35,8 @@ Status File::Open(const char* path, Mode mode, File** out) {
   return s;
 }
 
-Status File::OpenExclusive(const char* path, Making making, const LockRange* ranges,
-                           size_t count, File** out) {
+Status File::OpenExclusive(const char* path, Making making, const LockRange* ranges, size_t count,
+                           File** out) {
   std::unique_ptr<File> file;
   Status s = Env::Current()->OpenExclusive(path, making, ranges, count, &file);
   *out = file.release();

@@ -227,8 +227,8 @@ class EnvWrapper : public Env {
   Env* target() const { return target_; }
 
   Status OpenFile(const char* path, File::Mode mode, std::unique_ptr<File>* out) override;
-  Status OpenExclusive(const char* path, File::Making making, const LockRange* ranges,
-                       size_t count, std::unique_ptr<File>* out) override;
+  Status OpenExclusive(const char* path, File::Making making, const LockRange* ranges, size_t count,
+                       std::unique_ptr<File>* out) override;
   Status TestExclusive(const char* path, const LockRange* ranges, size_t count,
                        bool* held) override;
   Status RemoveFile(const char* path) override;

@@ -1,17 +1,15 @@
-#include "orvanel/CXErrorManager.h"
-
 #include <cstring>
+
+#include "orvanel/CXErrorManager.h"
 
 namespace {
 const char kNoMessage[] = "";
 }
 
-CXErrorManager::CXErrorManager()
-    : m_ulLastError(0), m_pcszLastMessage(kNoMessage) {}
+CXErrorManager::CXErrorManager() : m_ulLastError(0), m_pcszLastMessage(kNoMessage) {}
 
 CXErrorManager::CXErrorManager(const CXErrorManager& source)
-    : m_ulLastError(source.m_ulLastError),
-      m_pcszLastMessage(source.m_pcszLastMessage) {}
+    : m_ulLastError(source.m_ulLastError), m_pcszLastMessage(source.m_pcszLastMessage) {}
 
 CXErrorManager& CXErrorManager::operator=(const CXErrorManager& source) {
   m_ulLastError = source.m_ulLastError;
@@ -31,8 +29,7 @@ unsigned long CXErrorManager::GetLastError(char* buffer, unsigned size) const {
   return m_ulLastError;
 }
 
-unsigned long CXErrorManager::SetLastError(unsigned long code,
-                                           unsigned long firstCode,
+unsigned long CXErrorManager::SetLastError(unsigned long code, unsigned long firstCode,
                                            const char* const* messages) {
   // Messages point into the classes' static tables, so nothing is copied
   // and copies of an object share them safely.

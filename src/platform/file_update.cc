@@ -29,7 +29,6 @@ Status File::UpdatePieces(uint64_t offset, const uint8_t* const* pieces, size_t 
   return Write(offset, joined.data(), joined.size());
 }
 
-
 bool File::StorePatches(const FilePatch* patches, size_t count) {
   if (count == 0) return true;
   uint64_t begin = patches[0].offset, end = patches[0].offset + patches[0].n;

@@ -27,8 +27,8 @@ class SystemEnv final : public Env {
     Status s = SystemFile::Open(path, mode, &file);
     return Opened(s, file, out);
   }
-  Status OpenExclusive(const char* path, File::Making making, const LockRange* ranges,
-                       size_t count, std::unique_ptr<File>* out) override {
+  Status OpenExclusive(const char* path, File::Making making, const LockRange* ranges, size_t count,
+                       std::unique_ptr<File>* out) override {
     File* file = nullptr;
     Status s = SystemFile::OpenExclusive(path, making, ranges, count, &file);
     return Opened(s, file, out);
@@ -50,9 +50,7 @@ class SystemEnv final : public Env {
   Status FindFirstMatch(const char* pattern_path, std::string* name) override {
     return Of(orvanel::FindFirstMatch(pattern_path, name));
   }
-  bool CanOpenForReadWrite(const char* path) override {
-    return orvanel::CanOpenForReadWrite(path);
-  }
+  bool CanOpenForReadWrite(const char* path) override { return orvanel::CanOpenForReadWrite(path); }
   Status SameFile(const char* a, const char* b, bool* same) override {
     return Of(orvanel::SameFile(a, b, same));
   }
@@ -78,9 +76,7 @@ class SystemEnv final : public Env {
   }
   CivilDate LocalDate() override { return SystemLocalDate(); }
   uint64_t MonotonicMilliseconds() override { return SystemMonotonicMilliseconds(); }
-  void SleepMilliseconds(unsigned milliseconds) override {
-    SystemSleepMilliseconds(milliseconds);
-  }
+  void SleepMilliseconds(unsigned milliseconds) override { SystemSleepMilliseconds(milliseconds); }
 };
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The broadcaster record: an identifier and an acronym held in the record.
 
-#include "orvanel/CXBroadcaster.h"
-
 #include <cstring>
+
+#include "orvanel/CXBroadcaster.h"
 
 const char* const CXBroadcaster::m_cszBroadcasterDBName = "Broadcasters";
 const char* const CXBroadcaster::m_cszBroadcasterIDIdx = "BroadcasterIdx";

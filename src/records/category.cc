@@ -1,9 +1,8 @@
 // The category record: three identifiers and two owned texts of any length.
 
-#include "orvanel/CXCatalogCategory.h"
-
 #include <cstring>
 
+#include "orvanel/CXCatalogCategory.h"
 #include "records/text.h"
 
 const char* const CXCatalogCategory::m_cszCatalogCategoryDBName = "Category";
@@ -19,8 +18,7 @@ const char* const CXCatalogCategory::m_cszInfoFileFld = "InfoFile";
 
 namespace {
 
-unsigned long CopyOut(const orvanel::Text& text, char* buffer,
-                      unsigned short size) {
+unsigned long CopyOut(const orvanel::Text& text, char* buffer, unsigned short size) {
   if (buffer == nullptr || text.value.size() >= size) return 0;
   // Only the text and its NUL: what follows in the caller's buffer is theirs.
   std::memcpy(buffer, text.value.c_str(), text.value.size() + 1);
@@ -51,8 +49,7 @@ CXCatalogCategory::CXCatalogCategory(const CXCatalogCategory& source)
       m_usSvcID(source.m_usSvcID),
       m_pInfoFile(new orvanel::Text(*source.m_pInfoFile)) {}
 
-CXCatalogCategory& CXCatalogCategory::operator=(
-    const CXCatalogCategory& source) {
+CXCatalogCategory& CXCatalogCategory::operator=(const CXCatalogCategory& source) {
   // The base is deliberately not assigned: the target keeps its own last
   // error. The texts are copied into the target's own objects, so the two
   // records never share storage.
@@ -88,23 +85,17 @@ unsigned long CXCatalogCategory::SetSvcID(unsigned short id) {
   return 1;
 }
 
-unsigned long CXCatalogCategory::GetName(char* buffer,
-                                         unsigned short size) const {
+unsigned long CXCatalogCategory::GetName(char* buffer, unsigned short size) const {
   return CopyOut(*m_pName, buffer, size);
 }
 
-unsigned long CXCatalogCategory::GetInfoFile(char* buffer,
-                                             unsigned short size) const {
+unsigned long CXCatalogCategory::GetInfoFile(char* buffer, unsigned short size) const {
   return CopyOut(*m_pInfoFile, buffer, size);
 }
 
-unsigned long CXCatalogCategory::SetName(const char* text) {
-  return CopyIn(m_pName, text);
-}
+unsigned long CXCatalogCategory::SetName(const char* text) { return CopyIn(m_pName, text); }
 
-unsigned long CXCatalogCategory::SetInfoFile(const char* text) {
-  return CopyIn(m_pInfoFile, text);
-}
+unsigned long CXCatalogCategory::SetInfoFile(const char* text) { return CopyIn(m_pInfoFile, text); }
 
 CXCatalogCategory::CategoryType_t CXCatalogCategory::GetType() {
   if (m_usID == 0) return CT_UNDEFINED;

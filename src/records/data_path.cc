@@ -10,10 +10,7 @@ const char* const CXDataPath::m_cszBroadcasterIDFld = "BroadID";
 const char* const CXDataPath::m_cszDataLinkTypeFld = "Datalink";
 
 CXDataPath::CXDataPath()
-    : CXErrorManager(),
-      m_usID(0),
-      m_usBroadcasterID(0),
-      m_eDataLinkType(DLT_DEFAULT) {}
+    : CXErrorManager(), m_usID(0), m_usBroadcasterID(0), m_eDataLinkType(DLT_DEFAULT) {}
 
 CXDataPath::CXDataPath(const CXDataPath& source)
     : CXErrorManager(source),
@@ -38,18 +35,14 @@ unsigned long CXDataPath::SetID(unsigned short id) {
   return 1;
 }
 
-unsigned short CXDataPath::GetBroadcasterID() const {
-  return m_usBroadcasterID;
-}
+unsigned short CXDataPath::GetBroadcasterID() const { return m_usBroadcasterID; }
 
 unsigned long CXDataPath::SetBroadcasterID(unsigned short id) {
   m_usBroadcasterID = id;
   return 1;
 }
 
-CXDataPath::DataLinkType_t CXDataPath::GetDataLinkType() const {
-  return m_eDataLinkType;
-}
+CXDataPath::DataLinkType_t CXDataPath::GetDataLinkType() const { return m_eDataLinkType; }
 
 unsigned long CXDataPath::SetDataLinkType(DataLinkType_t type) {
   m_eDataLinkType = type;

@@ -1,11 +1,10 @@
 // The service record: plain values, the data path list with its byte-sized
 // buffer rules, and the encoded protocol address.
 
-#include "orvanel/CXCatalogSvc.h"
-
 #include <cstring>
 
 #include "codec/protocol_address_codec.h"
+#include "orvanel/CXCatalogSvc.h"
 #include "orvanel/ProtocolAddress.h"
 
 const unsigned long CXCatalogSvc::NO_ERROR_CODE;
@@ -68,8 +67,7 @@ CXCatalogSvc& CXCatalogSvc::operator=(const CXCatalogSvc& source) {
 CXCatalogSvc::~CXCatalogSvc() {}
 
 unsigned long CXCatalogSvc::SetLastError(unsigned long code) {
-  return CXErrorManager::SetLastError(code, NO_ERROR_CODE,
-                                      M_LPCSZ_ERROR_MESSAGES);
+  return CXErrorManager::SetLastError(code, NO_ERROR_CODE, M_LPCSZ_ERROR_MESSAGES);
 }
 
 unsigned short CXCatalogSvc::GetID() const { return m_usID; }
@@ -79,9 +77,7 @@ unsigned long CXCatalogSvc::SetID(unsigned short id) {
   return 1;
 }
 
-unsigned long CXCatalogSvc::GetProtocolAddress() const {
-  return m_ulProtocolAddress;
-}
+unsigned long CXCatalogSvc::GetProtocolAddress() const { return m_ulProtocolAddress; }
 
 unsigned long CXCatalogSvc::SetProtocolAddress(unsigned long address) {
   m_ulProtocolAddress = address;
@@ -109,8 +105,7 @@ unsigned long CXCatalogSvc::SetFree(unsigned long free) {
   return 1;
 }
 
-unsigned long CXCatalogSvc::GetDataPathID(unsigned short* const buffer,
-                                          unsigned int size) {
+unsigned long CXCatalogSvc::GetDataPathID(unsigned short* const buffer, unsigned int size) {
   SetLastError(NO_ERROR_CODE);
   // Without a buffer nothing can be delivered, whatever size is claimed.
   if (buffer == nullptr) {
@@ -133,8 +128,7 @@ unsigned long CXCatalogSvc::GetDataPathID(unsigned short* const buffer,
   return 1;
 }
 
-unsigned long CXCatalogSvc::SetDataPathID(unsigned short* const buffer,
-                                          unsigned int size) {
+unsigned long CXCatalogSvc::SetDataPathID(unsigned short* const buffer, unsigned int size) {
   SetLastError(NO_ERROR_CODE);
   std::memset(m_ausDataPathID, 0, sizeof m_ausDataPathID);
   if (size > sizeof m_ausDataPathID) {
@@ -153,9 +147,7 @@ unsigned long CXCatalogSvc::SetDataPathID(unsigned short* const buffer,
   return 1;
 }
 
-const char* CXCatalogSvc::GetEncodedProtocolAddress() {
-  return m_szEncodedProtocolAddress;
-}
+const char* CXCatalogSvc::GetEncodedProtocolAddress() { return m_szEncodedProtocolAddress; }
 
 unsigned long CXCatalogSvc::SetEncodedProtocolAddress(const char* text) {
   if (text == nullptr) return 0;

@@ -16,12 +16,9 @@ namespace orvanel {
 inline uint32_t LoadLe16(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8);
 }
-inline uint32_t LoadLe32(const uint8_t* p) {
-  return LoadLe16(p) | (LoadLe16(p + 2) << 16);
-}
+inline uint32_t LoadLe32(const uint8_t* p) { return LoadLe16(p) | (LoadLe16(p + 2) << 16); }
 inline uint32_t LoadBe32(const uint8_t* p) {
-  return (static_cast<uint32_t>(p[0]) << 24) |
-         (static_cast<uint32_t>(p[1]) << 16) |
+  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
          (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
 }
 inline void StoreLe16(uint8_t* p, uint32_t v) {

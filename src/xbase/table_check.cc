@@ -48,8 +48,8 @@ struct Moment {
   // changed nothing the reading saw.
   bool operator==(const Moment& o) const {
     return data.code() == o.data.code() && index.code() == o.index.code() &&
-           data_size == o.data_size && index_size == o.index_size &&
-           data_head == o.data_head && index_head == o.index_head;
+           data_size == o.data_size && index_size == o.index_size && data_head == o.data_head &&
+           index_head == o.index_head;
   }
 };
 
@@ -65,8 +65,7 @@ uint32_t HeadCount(const std::string& head) {
 bool OnlyGrew(const Moment& a, const Moment& b) {
   if (!a.data.ok() || !b.data.ok() || !a.index.ok() || !b.index.ok()) return false;
   if (a.data_head.size() != 32 || b.data_head.size() != 32) return false;
-  return a.data_head[0] == b.data_head[0] &&
-         a.data_head.compare(8, 24, b.data_head, 8, 24) == 0 &&
+  return a.data_head[0] == b.data_head[0] && a.data_head.compare(8, 24, b.data_head, 8, 24) == 0 &&
          HeadCount(b.data_head) >= HeadCount(a.data_head) && b.data_size >= a.data_size;
 }
 
@@ -131,10 +130,10 @@ void OpenIndex(const std::string& path, const TableFile& table, const TagDefinit
   }
   if (!s.ok()) {
     report(TableFinding::kError,
-           s.code() == system_error::kInvalidData    ? UnsoundWords(layout)
-           : s.code() == system_error::kNotPlainFile ? "is a pipe or a device, not a plain file"
-                                                     : "cannot be read (system error " +
-                                                           std::to_string(s.code()) + ")");
+           s.code() == system_error::kInvalidData ? UnsoundWords(layout)
+           : s.code() == system_error::kNotPlainFile
+               ? "is a pipe or a device, not a plain file"
+               : "cannot be read (system error " + std::to_string(s.code()) + ")");
     return;
   }
   if (handler != nullptr) handler->Index(layout);
@@ -209,7 +208,9 @@ std::string PackLeftoverWords(const std::string& file) {
   return "a killed pack left " + file + " beside the table";
 }
 
-std::string PartialRowWords(uint64_t bytes) { return Bytes(bytes) + " of a partial row after them"; }
+std::string PartialRowWords(uint64_t bytes) {
+  return Bytes(bytes) + " of a partial row after them";
+}
 
 TableCheckHandler::~TableCheckHandler() = default;
 
@@ -223,8 +224,7 @@ namespace {
 class TableCheck {
  public:
   TableCheck(const char* name, std::vector<TableFinding>* findings)
-      : name_(name), data_path_(name_ + ".dbf"), index_path_(name_ + ".cdx"),
-        findings_(findings) {}
+      : name_(name), data_path_(name_ + ".dbf"), index_path_(name_ + ".cdx"), findings_(findings) {}
 
   // Whether a writer is at work on the table: it grew while it was read
   // (WriterSeen), or a writer holds it now. Asked only where the answer
@@ -283,7 +283,8 @@ bool TableCheck::OpenData(Status* result) {
   std::string unsound;
   *result = TableFile::Open(data_path_.c_str(), &table_, &unsound);
   if (result->code() == system_error::kInvalidData) {
-    Report(TableFinding::kError, "not a sound data file" + (unsound.empty() ? std::string() : ": " + unsound));
+    Report(TableFinding::kError,
+           "not a sound data file" + (unsound.empty() ? std::string() : ": " + unsound));
     *result = Status();
     return false;
   }
@@ -429,8 +430,8 @@ Status ReadOnce(const std::string& name, const Moment& before, std::vector<Table
 
 void TableCheckHandler::Again() {}
 
-Status CheckTable(const char* name, std::vector<TableFinding>* findings,
-                  TableCheckHandler* handler, const TagDefinition* want) {
+Status CheckTable(const char* name, std::vector<TableFinding>* findings, TableCheckHandler* handler,
+                  const TagDefinition* want) {
   if (name == nullptr) return InvalidParameter();
   // A table read while a writer commits would show an early count beside a
   // later index: it is judged only as it stood at one moment, the same
@@ -448,7 +449,8 @@ Status CheckTable(const char* name, std::vector<TableFinding>* findings,
     if (reading == kReadings) break;
     std::this_thread::sleep_for(kReadingPause * reading);
   }
-  findings->push_back(TableFinding{TableFinding::kWarning, std::string(name) + ".dbf", kTableChanging});
+  findings->push_back(
+      TableFinding{TableFinding::kWarning, std::string(name) + ".dbf", kTableChanging});
   return Status();
 }
 

@@ -117,8 +117,8 @@ class TableCheckHandler {
 
 // The same check, telling `handler` (or none) along the way, with the tag
 // `want` (or none) that the table's layout gives its index.
-Status CheckTable(const char* name, std::vector<TableFinding>* findings,
-                  TableCheckHandler* handler, const TagDefinition* want = nullptr);
+Status CheckTable(const char* name, std::vector<TableFinding>* findings, TableCheckHandler* handler,
+                  const TagDefinition* want = nullptr);
 
 }  // namespace orvanel
 

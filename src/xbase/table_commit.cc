@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "platform/system_error.h"
-#include "xbase/file_status.h"
 #include "xbase/dbf/field_value.h"
+#include "xbase/file_status.h"
 #include "xbase/table_state.h"
 
 namespace orvanel {

@@ -9,9 +9,7 @@ namespace orvanel {
 namespace {
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsNameChar(char c) {
-  return IsLetter(c) || (c >= '0' && c <= '9') || c == '_';
-}
+bool IsNameChar(char c) { return IsLetter(c) || (c >= '0' && c <= '9') || c == '_'; }
 
 bool ValidName(const char* name, size_t max_length) {
   if (name == nullptr || !IsLetter(name[0])) return false;
@@ -31,16 +29,15 @@ void TableDefinition::Reset() {
   refused_ = false;
 }
 
-bool TableDefinition::AddField(const char* name, const char* type,
-                               unsigned width, unsigned decimals) {
-  bool ok = ValidName(name, 10) && type != nullptr && type[0] != '\0' &&
-            type[1] == '\0' && FindFieldIndex(fields_, name) < 0;
+bool TableDefinition::AddField(const char* name, const char* type, unsigned width,
+                               unsigned decimals) {
+  bool ok = ValidName(name, 10) && type != nullptr && type[0] != '\0' && type[1] == '\0' &&
+            FindFieldIndex(fields_, name) < 0;
   char t = ok ? type[0] : '\0';
   if (t == 'n') t = 'N';
   if (t == 'c') t = 'C';
   if (t == 'N') {
-    ok = ok && width >= 1 && width <= kMaxNumericWidth &&
-         (decimals == 0 || decimals + 2 <= width);
+    ok = ok && width >= 1 && width <= kMaxNumericWidth && (decimals == 0 || decimals + 2 <= width);
   } else if (t == 'C') {
     ok = ok && width >= 1 && width <= kMaxCharacterWidth && decimals == 0;
   } else {
@@ -63,13 +60,11 @@ bool TableDefinition::AddField(const char* name, const char* type,
   return true;
 }
 
-bool TableDefinition::AddTag(const char* name, const char* key,
-                             const char* filter, int reserved1,
+bool TableDefinition::AddTag(const char* name, const char* key, const char* filter, int reserved1,
                              int reserved2) {
   TagDefinition tag;
   KeyRule rule;
-  bool ok = ValidName(name, 255) && key != nullptr && reserved1 == 0 &&
-            reserved2 == 0;
+  bool ok = ValidName(name, 255) && key != nullptr && reserved1 == 0 && reserved2 == 0;
   if (ok) {
     tag.name = name;
     tag.key = key;

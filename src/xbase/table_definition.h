@@ -25,14 +25,12 @@ class TableDefinition {
   // not already defined (names compare case-insensitively); type "N"
   // (width 1..20; decimals 0, or up to width - 2 to leave room for the
   // point and a digit) or "C" (width 1..254, decimals 0).
-  bool AddField(const char* name, const char* type, unsigned width,
-                unsigned decimals);
+  bool AddField(const char* name, const char* type, unsigned width, unsigned decimals);
 
   // The tag: a name of letters, digits and "_"; a key expression naming a
   // defined N or C field; a filter the store can evaluate (see
   // ResolveKey); both reserved ints 0. Replaces an earlier tag.
-  bool AddTag(const char* name, const char* key, const char* filter,
-              int reserved1, int reserved2);
+  bool AddTag(const char* name, const char* key, const char* filter, int reserved1, int reserved2);
 
   // Fields defined, a tag defined, nothing refused since Reset.
   bool complete() const { return !refused_ && has_tag_ && !fields_.empty(); }

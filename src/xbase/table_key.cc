@@ -36,8 +36,7 @@ int FindFieldIndex(const std::vector<FieldInfo>& fields, const char* name) {
   return -1;
 }
 
-bool ResolveKey(const TagDefinition& tag, const std::vector<FieldInfo>& fields,
-                KeyRule* rule) {
+bool ResolveKey(const TagDefinition& tag, const std::vector<FieldInfo>& fields, KeyRule* rule) {
   std::string key = Trimmed(tag.key);
   if (key.empty() || key.find('\0') != std::string::npos) return false;
   int index = FindFieldIndex(fields, key.c_str());
@@ -64,8 +63,7 @@ bool ResolveKey(const TagDefinition& tag, const std::vector<FieldInfo>& fields,
   return true;
 }
 
-std::string RecordKey(const KeyRule& rule, const FieldInfo& field,
-                      const char* record) {
+std::string RecordKey(const KeyRule& rule, const FieldInfo& field, const char* record) {
   std::string key(rule.key_length, '\0');
   WriteRecordKey(rule, field, record, &key[0]);
   return key;
@@ -83,8 +81,8 @@ void WriteRecordKey(const KeyRule& rule, const FieldInfo& field, const char* rec
   std::memset(out + n, ' ', rule.key_length - n);
 }
 
-bool RecordKeyIs(const KeyRule& rule, const FieldInfo& field, const char* record,
-                 const char* key, size_t key_size) {
+bool RecordKeyIs(const KeyRule& rule, const FieldInfo& field, const char* record, const char* key,
+                 size_t key_size) {
   if (key_size != rule.key_length) return false;
   const char* text = record + field.offset;
   if (rule.numeric) {

@@ -16,8 +16,8 @@
 namespace orvanel {
 
 struct KeyRule {
-  size_t field = 0;        // index of the key field
-  bool numeric = true;     // 8-byte numeric key, or the field's text
+  size_t field = 0;     // index of the key field
+  bool numeric = true;  // 8-byte numeric key, or the field's text
   uint16_t key_length = 8;
   bool skip_deleted = true;  // FOR .NOT. DELETED()
 };
@@ -45,23 +45,21 @@ int FindFieldIndex(const std::vector<FieldInfo>& fields, const char* name);
 // Evaluates `tag`'s key and filter expressions against `fields`. False when
 // the store cannot evaluate them. The filter may be written in any case
 // and spacing (".not. deleted( )"), or as "!DELETED()"; blanks mean none.
-bool ResolveKey(const TagDefinition& tag, const std::vector<FieldInfo>& fields,
-                KeyRule* rule);
+bool ResolveKey(const TagDefinition& tag, const std::vector<FieldInfo>& fields, KeyRule* rule);
 
 // Whether a record belongs in the tag (the filter), and its key.
 inline bool RecordIncluded(const KeyRule& rule, const char* record) {
   return !rule.skip_deleted || record[0] != '*';
 }
-std::string RecordKey(const KeyRule& rule, const FieldInfo& field,
-                      const char* record);
+std::string RecordKey(const KeyRule& rule, const FieldInfo& field, const char* record);
 // RecordKey into out[0, rule.key_length), for a writer that forms a key
 // per commit.
 void WriteRecordKey(const KeyRule& rule, const FieldInfo& field, const char* record, char* out);
 // Whether the record's key is the key_size bytes at `key`: RecordKey
 // compared in place, without forming the key, for a reader that asks once
 // per row.
-bool RecordKeyIs(const KeyRule& rule, const FieldInfo& field, const char* record,
-                 const char* key, size_t key_size);
+bool RecordKeyIs(const KeyRule& rule, const FieldInfo& field, const char* record, const char* key,
+                 size_t key_size);
 
 }  // namespace orvanel
 

@@ -3,10 +3,10 @@
 #include <array>
 #include <string>
 
+#include "orvanel/writer_signals.h"
 #include "platform/env.h"
 #include "platform/file.h"
 #include "xbase/file_status.h"
-#include "orvanel/writer_signals.h"
 
 namespace orvanel {
 
@@ -38,16 +38,16 @@ Status TableLock::Take(const std::string& data_path, const std::string& index_pa
   if (failed == nullptr) failed = &unused;
   Env* env = Env::Current();
   std::unique_ptr<File> data;
-  Status s = env->OpenExclusive(data_path.c_str(), making, kDataRanges.data(), kDataRanges.size(),
-                                &data);
+  Status s =
+      env->OpenExclusive(data_path.c_str(), making, kDataRanges.data(), kDataRanges.size(), &data);
   if (!s.ok()) {
     *failed = data_path;
     return s;
   }
   std::unique_ptr<File> index;
   const File::Making index_making = making == File::kMakeNew ? File::kMakeNew : File::kOpenOrMake;
-  s = env->OpenExclusive(index_path.c_str(), index_making, kIndexRanges.data(),
-                         kIndexRanges.size(), &index);
+  s = env->OpenExclusive(index_path.c_str(), index_making, kIndexRanges.data(), kIndexRanges.size(),
+                         &index);
   if (!s.ok()) {
     *failed = index_path;
     return s;
@@ -61,8 +61,8 @@ Status TableInUse(const char* name, bool* in_use) {
   if (name == nullptr) return InvalidParameter();
   const std::string base = name;
   Env* env = Env::Current();
-  Status s = env->TestExclusive((base + ".dbf").c_str(), kDataRanges.data(), kDataRanges.size(),
-                                in_use);
+  Status s =
+      env->TestExclusive((base + ".dbf").c_str(), kDataRanges.data(), kDataRanges.size(), in_use);
   if (!s.ok() || *in_use) return s;
   return env->TestExclusive((base + ".cdx").c_str(), kIndexRanges.data(), kIndexRanges.size(),
                             in_use);

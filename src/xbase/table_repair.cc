@@ -17,7 +17,8 @@ RepairOutcome RepairTable(const char* name, const TagDefinition* layout_tag) {
     outcome.error = s;
     outcome.file = data;
     if (s.code() == system_error::kInvalidData) {
-      outcome.reason = table.unsound().empty() ? "rows the header counts are lost" : table.unsound();
+      outcome.reason =
+          table.unsound().empty() ? "rows the header counts are lost" : table.unsound();
     }
     return outcome;
   }

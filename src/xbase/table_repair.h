@@ -46,7 +46,7 @@ struct RepairOutcome {
   // denied, 19 a read-only file system).
   Status error;
   bool not_our_kind = false;
-  std::string file;  // when error: the file concerned (the path of the .dbf or .cdx)
+  std::string file;    // when error: the file concerned (the path of the .dbf or .cdx)
   std::string reason;  // for 13: what the data file holds that repair does not mend
   std::vector<std::string> repairs;  // one line for each thing mended
 };

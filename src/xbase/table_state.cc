@@ -40,7 +40,8 @@ Status TableState::Create() {
   std::unique_ptr<TableFile> table;
   std::unique_ptr<IndexFile> index;
   last_error_ = TableLock::Take(DataPath(), IndexPath(), File::kOpenOrMake, &lock);
-  if (last_error_.ok()) last_error_ = TableFile::CreateIn(lock->data(), definition_.fields(), &table);
+  if (last_error_.ok())
+    last_error_ = TableFile::CreateIn(lock->data(), definition_.fields(), &table);
   if (last_error_.ok()) last_error_ = IndexFile::CreateIn(lock->index(), tag, {}, &index);
   if (!last_error_.ok()) return last_error_;
   table_ = std::move(table);

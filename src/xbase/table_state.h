@@ -220,7 +220,7 @@ class TableState {
   bool has_layout_tag_ = false;
   bool repairing_ = false;
 
-  std::unique_ptr<TableLock> lock_;    // while this object is the table's writer
+  std::unique_ptr<TableLock> lock_;  // while this object is the table's writer
   std::unique_ptr<TableFile> table_;
   std::unique_ptr<IndexFile> index_;  // only while writing
   Status last_error_;

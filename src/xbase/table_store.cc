@@ -29,18 +29,14 @@ unsigned long CXDataBase::Reset() {
   return 1;
 }
 
-unsigned long CXDataBase::AddField(const char* name, const char* type,
-                                   unsigned short width,
+unsigned long CXDataBase::AddField(const char* name, const char* type, unsigned short width,
                                    unsigned short decimals) {
   return state_->definition()->AddField(name, type, width, decimals) ? 1 : 0;
 }
 
-unsigned long CXDataBase::AddTag(const char* tag, const char* key,
-                                 const char* filter, int reserved1,
-                                 int reserved2) {
-  return state_->definition()->AddTag(tag, key, filter, reserved1, reserved2)
-             ? 1
-             : 0;
+unsigned long CXDataBase::AddTag(const char* tag, const char* key, const char* filter,
+                                 int reserved1, int reserved2) {
+  return state_->definition()->AddTag(tag, key, filter, reserved1, reserved2) ? 1 : 0;
 }
 
 unsigned long CXDataBase::Zap() { return Face(state_->Zap()); }
@@ -75,8 +71,7 @@ unsigned long CXDataBase::GoTop() { return Face(state_->First()); }
 
 unsigned long CXDataBase::GoNext() { return Face(state_->Next()); }
 
-unsigned long CXDataBase::ReadField(const char* field, char* buffer,
-                                    unsigned short size) {
+unsigned long CXDataBase::ReadField(const char* field, char* buffer, unsigned short size) {
   return Face(state_->ReadText(field, buffer, size));
 }
 

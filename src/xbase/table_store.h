@@ -46,13 +46,13 @@ class CXDataBase {
   unsigned long Reset();
   // Appends a field to the definition: type "N" (width 1..20) or "C"
   // (width 1..254). 0 when the field is refused.
-  unsigned long AddField(const char* name, const char* type,
-                         unsigned short width, unsigned short decimals);
+  unsigned long AddField(const char* name, const char* type, unsigned short width,
+                         unsigned short decimals);
   // Defines the table's one tag: its name, its key expression (a field
   // name) and its filter expression (".NOT. DELETED()" or empty). The two
   // ints are reserved and must be 0. 0 when the expressions are refused.
-  unsigned long AddTag(const char* tag, const char* key, const char* filter,
-                       int reserved1, int reserved2);
+  unsigned long AddTag(const char* tag, const char* key, const char* filter, int reserved1,
+                       int reserved2);
 
   // Removes every record of the open table, as its writer. 0 when the
   // table cannot be written (see AddRecord).

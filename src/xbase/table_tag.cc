@@ -39,8 +39,8 @@ const char kTreeTorn[] =
 std::string UnsoundWords(const IndexLayout& found) {
   std::string text = kIndexUnsound;
   if (found.tag_count > 1) {
-    text += " (its directory lists " + std::to_string(found.tag_count) + " tags: " +
-            NameList(found.tag_names) + ")";
+    text += " (its directory lists " + std::to_string(found.tag_count) +
+            " tags: " + NameList(found.tag_names) + ")";
   }
   if (found.tag_read) text += std::string(": ") + kTreeTorn;
   return text;

@@ -7,9 +7,8 @@
 #include "platform/env.h"
 #include "platform/file.h"
 #include "platform/system_error.h"
-#include "xbase/file_status.h"
 #include "xbase/dbf/field_value.h"
-#include "platform/env.h"
+#include "xbase/file_status.h"
 #include "xbase/table_check.h"
 #include "xbase/table_index.h"
 #include "xbase/table_state.h"
@@ -19,8 +18,8 @@ namespace orvanel {
 
 struct TableState::Found {
   std::unique_ptr<TableFile> table;
-  uint64_t past = 0;       // bytes past the counted rows, as ReadTail counts them
-  uint32_t past_rows = 0;  // of those, whole rows a repair counts in
+  uint64_t past = 0;                 // bytes past the counted rows, as ReadTail counts them
+  uint32_t past_rows = 0;            // of those, whole rows a repair counts in
   std::unique_ptr<IndexFile> index;  // null when the held index does not open
   TagDefinition tag;
   KeyRule rule;
@@ -37,7 +36,8 @@ Status TableState::BecomeWriter() {
   // Whether there is an index to leave alone if writing is refused; one
   // that is missing is created when the files are taken.
   std::unique_ptr<File> probe;
-  const bool index_existed = Env::Current()->OpenFile(IndexPath().c_str(), File::kReadOnly, &probe).ok();
+  const bool index_existed =
+      Env::Current()->OpenFile(IndexPath().c_str(), File::kReadOnly, &probe).ok();
   probe.reset();
   std::unique_ptr<TableLock> lock;
   failed_file_.clear();
@@ -137,11 +137,13 @@ Status TableState::Mend(Found* found) {
       past_rows != 0 || mended.bytes_dropped != 0 || mended.end_mark || mended.structural_flag;
   if (mended.bytes_dropped != 0) {
     repairs_.push_back("dropped " + (past_rows != 0 ? PartialRowWords(mended.bytes_dropped)
-                                                     : PastCountWords(mended.bytes_dropped)));
+                                                    : PastCountWords(mended.bytes_dropped)));
   }
-  if (mended.end_mark) repairs_.push_back(std::string("wrote the end mark (") + kEndMarkMissing + ")");
+  if (mended.end_mark)
+    repairs_.push_back(std::string("wrote the end mark (") + kEndMarkMissing + ")");
   if (mended.structural_flag) {
-    repairs_.push_back(std::string("set the structural index flag (") + kStructuralFlagMissing + ")");
+    repairs_.push_back(std::string("set the structural index flag (") + kStructuralFlagMissing +
+                       ")");
   }
   // What a pack killed part way left beside the table.
   for (const std::string& temp : {DataTempPath(), IndexTempPath()}) {

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "platform/system_error.h"
-#include "xbase/file_status.h"
 #include "xbase/dbf/field_value.h"
+#include "xbase/file_status.h"
 #include "xbase/table_state.h"
 
 namespace orvanel {
@@ -28,18 +28,40 @@ inline bool SameSpelling(const std::array<char, 12>& spelling, const char* name)
   const size_t n = static_cast<unsigned char>(spelling.back());
   const char* s = spelling.data();
   switch (n) {
-    case 10: if (name[n - 10] != s[n - 10]) return false; [[fallthrough]];
-    case 9: if (name[n - 9] != s[n - 9]) return false; [[fallthrough]];
-    case 8: if (name[n - 8] != s[n - 8]) return false; [[fallthrough]];
-    case 7: if (name[n - 7] != s[n - 7]) return false; [[fallthrough]];
-    case 6: if (name[n - 6] != s[n - 6]) return false; [[fallthrough]];
-    case 5: if (name[n - 5] != s[n - 5]) return false; [[fallthrough]];
-    case 4: if (name[n - 4] != s[n - 4]) return false; [[fallthrough]];
-    case 3: if (name[n - 3] != s[n - 3]) return false; [[fallthrough]];
-    case 2: if (name[n - 2] != s[n - 2]) return false; [[fallthrough]];
-    case 1: if (name[n - 1] != s[n - 1]) return false; [[fallthrough]];
-    case 0: return name[n] == '\0';
-    default: return false;
+    case 10:
+      if (name[n - 10] != s[n - 10]) return false;
+      [[fallthrough]];
+    case 9:
+      if (name[n - 9] != s[n - 9]) return false;
+      [[fallthrough]];
+    case 8:
+      if (name[n - 8] != s[n - 8]) return false;
+      [[fallthrough]];
+    case 7:
+      if (name[n - 7] != s[n - 7]) return false;
+      [[fallthrough]];
+    case 6:
+      if (name[n - 6] != s[n - 6]) return false;
+      [[fallthrough]];
+    case 5:
+      if (name[n - 5] != s[n - 5]) return false;
+      [[fallthrough]];
+    case 4:
+      if (name[n - 4] != s[n - 4]) return false;
+      [[fallthrough]];
+    case 3:
+      if (name[n - 3] != s[n - 3]) return false;
+      [[fallthrough]];
+    case 2:
+      if (name[n - 2] != s[n - 2]) return false;
+      [[fallthrough]];
+    case 1:
+      if (name[n - 1] != s[n - 1]) return false;
+      [[fallthrough]];
+    case 0:
+      return name[n] == '\0';
+    default:
+      return false;
   }
 }
 

@@ -61,12 +61,24 @@ void DestroyAFamilyOfCopies(int pattern) {
   family.emplace_back(new CXCatalog(*family[2]));
   *family[3] = *family[3];  // self-assignment keeps everything
   CXCatalog& alias = *family[3];
-  alias = *family[0];       // assignment between copies of one family
+  alias = *family[0];  // assignment between copies of one family
   switch (pattern) {
-    case 0: family.clear(); break;
-    case 1: while (!family.empty()) family.pop_back(); break;
-    case 2: family.erase(family.begin() + 1); family.erase(family.begin()); family.clear(); break;
-    case 3: family[0].reset(); family[3].reset(); family.clear(); break;
+    case 0:
+      family.clear();
+      break;
+    case 1:
+      while (!family.empty()) family.pop_back();
+      break;
+    case 2:
+      family.erase(family.begin() + 1);
+      family.erase(family.begin());
+      family.clear();
+      break;
+    case 3:
+      family[0].reset();
+      family[3].reset();
+      family.clear();
+      break;
   }
 }
 
@@ -109,7 +121,7 @@ class RecordingErrors : public CXErrorManager {
   static const char* const kMessages[3];
 };
 const char* const RecordingErrors::kMessages[3] = {"No error", "Insufficient buffer.",
-                                                    "Buffer is to large."};
+                                                   "Buffer is to large."};
 
 TEST(ErrorManager, GetLastErrorCopiesWhatFitsAndAlwaysTerminates) {
   RecordingErrors errors;
@@ -117,8 +129,11 @@ TEST(ErrorManager, GetLastErrorCopiesWhatFitsAndAlwaysTerminates) {
   struct Case {
     unsigned size;
     const char* expected;
-  } cases[] = {{64, "Insufficient buffer."}, {21, "Insufficient buffer."},
-               {20, "Insufficient buffer"}, {2, "I"}, {1, ""}};
+  } cases[] = {{64, "Insufficient buffer."},
+               {21, "Insufficient buffer."},
+               {20, "Insufficient buffer"},
+               {2, "I"},
+               {1, ""}};
   for (const Case& c : cases) {
     char buffer[64];
     std::memset(buffer, 'x', sizeof buffer);

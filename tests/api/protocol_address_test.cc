@@ -17,14 +17,12 @@
 
 namespace {
 
-using DecodeFunction = unsigned long (*)(unsigned char*, unsigned long*,
-                                         unsigned long*);
+using DecodeFunction = unsigned long (*)(unsigned char*, unsigned long*, unsigned long*);
 
 // A text written by an earlier build: the catalog format promises that it
 // decodes the same forever.
-const unsigned char kStored[18] = {0x31, 0x01, 0xE1, 0x06, 0x21, 0x08,
-                                   0xE1, 0x09, 0xD1, 0x06, 0x11, 0x0E,
-                                   0xB1, 0x10, 0xD1, 0x03, 0x01, 0x09};
+const unsigned char kStored[18] = {0x31, 0x01, 0xE1, 0x06, 0x21, 0x08, 0xE1, 0x09, 0xD1,
+                                   0x06, 0x11, 0x0E, 0xB1, 0x10, 0xD1, 0x03, 0x01, 0x09};
 
 void ExpectDecodes(DecodeFunction decode) {
   unsigned char text[19];
@@ -66,8 +64,7 @@ TEST(ProtocolAddress, FoundByNameAtRunTime) {
   ASSERT_NE(nullptr, library);
   FARPROC found = GetProcAddress(library, "DecodeProtocolAddressFromCatalog");
   ASSERT_NE(nullptr, found);
-  ExpectDecodes(reinterpret_cast<DecodeFunction>(
-      reinterpret_cast<void (*)()>(found)));
+  ExpectDecodes(reinterpret_cast<DecodeFunction>(reinterpret_cast<void (*)()>(found)));
   FreeLibrary(library);
 #else
   const std::string path = orvanel_test::BinDir() + "/liborvanel.so";

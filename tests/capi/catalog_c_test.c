@@ -12,22 +12,22 @@
 
 static int failures = 0;
 
-#define CHECK(condition)                                                   \
-  do {                                                                     \
-    if (!(condition)) {                                                    \
+#define CHECK(condition)                                                      \
+  do {                                                                        \
+    if (!(condition)) {                                                       \
       fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #condition); \
-      ++failures;                                                          \
-    }                                                                      \
+      ++failures;                                                             \
+    }                                                                         \
   } while (0)
 
-#define CHECK_RESULT(expected, call)                                            \
-  do {                                                                          \
-    int got_ = (call);                                                          \
-    if (got_ != (expected)) {                                                   \
-      fprintf(stderr, "%s:%d: %s gave %d (%s), not %d\n", __FILE__, __LINE__, #call, \
-              got_, orv_result_text(got_), (int)(expected));                    \
-      ++failures;                                                               \
-    }                                                                           \
+#define CHECK_RESULT(expected, call)                                                       \
+  do {                                                                                     \
+    int got_ = (call);                                                                     \
+    if (got_ != (expected)) {                                                              \
+      fprintf(stderr, "%s:%d: %s gave %d (%s), not %d\n", __FILE__, __LINE__, #call, got_, \
+              orv_result_text(got_), (int)(expected));                                     \
+      ++failures;                                                                          \
+    }                                                                                      \
   } while (0)
 
 static char scratch[512];
@@ -79,7 +79,7 @@ static orv_category Category(uint16_t id, uint16_t parent, uint16_t service, con
  * path, service, category and service entry. */
 static void Fill(const char* directory, uint16_t server, uint32_t address) {
   orv_catalog* catalog = NULL;
-  orv_broadcaster b = Broadcaster(5, "\xc3\x89T\xc3\x89");  /* ÉTÉ */
+  orv_broadcaster b = Broadcaster(5, "\xc3\x89T\xc3\x89"); /* ÉTÉ */
   orv_data_path d;
   orv_service s = Service(9, address, 0);
   orv_category node = Category(1, 0, 0, "Caf\xc3\xa9 \xe2\x82\xac \xc2\x81", "cafe.htm");
@@ -189,10 +189,8 @@ static void TestRefusals(void) {
     const char* acronym;
     int result;
   } acronyms[] = {
-      {"NINECHARS", ORV_E_TOO_LONG},
-      {"\xe2\x98\x83", ORV_E_UNMAPPABLE}, /* a snowman */
-      {"A\xff", ORV_E_NOT_UTF8},
-      {"\xc0\xaf", ORV_E_NOT_UTF8}, /* an overlong "/" */
+      {"NINECHARS", ORV_E_TOO_LONG}, {"\xe2\x98\x83", ORV_E_UNMAPPABLE}, /* a snowman */
+      {"A\xff", ORV_E_NOT_UTF8},     {"\xc0\xaf", ORV_E_NOT_UTF8},       /* an overlong "/" */
       {"", ORV_E_ARGUMENT},
   };
   orv_catalog* catalog = NULL;

@@ -45,12 +45,12 @@ static void Copy(char* to, const char* from) {
   }
 }
 
-#define CHECK(condition)                  \
-  do {                                    \
-    if (!(condition)) {                   \
+#define CHECK(condition)                     \
+  do {                                       \
+    if (!(condition)) {                      \
       Say("check failed: " #condition "\n"); \
-      ExitProcess(__LINE__);              \
-    }                                     \
+      ExitProcess(__LINE__);                 \
+    }                                        \
   } while (0)
 
 /* Rows in static storage: the frame stays small without stack probes. */
@@ -101,7 +101,7 @@ void __stdcall start(void) {
   Copy(c.name, "Caf\xc3\xa9 \xe2\x82\xac");
   Copy(c.info_file, "cafe.htm");
   CHECK(orv_add_category(catalog, &c) == ORV_OK);
-  Copy(b.acronym, "\xe2\x98\x83");  /* no byte in 1252 */
+  Copy(b.acronym, "\xe2\x98\x83"); /* no byte in 1252 */
   CHECK(orv_add_broadcaster(catalog, &b) == ORV_E_UNMAPPABLE);
   orv_free(catalog);
 

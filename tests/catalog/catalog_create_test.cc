@@ -59,11 +59,17 @@ TEST(CreateCatalog, GivesEachTableItsFieldsInFileOrder) {
     std::vector<FieldInfo> fields;
   } cases[] = {
       {"CAT_01a2.dbf",
-       {{"ID", 'N', 5, 0}, {"PARENTID", 'N', 5, 0}, {"NAME", 'C', 30, 0},
-        {"SVCID", 'N', 5, 0}, {"INFOFILE", 'C', 254, 0}}},
+       {{"ID", 'N', 5, 0},
+        {"PARENTID", 'N', 5, 0},
+        {"NAME", 'C', 30, 0},
+        {"SVCID", 'N', 5, 0},
+        {"INFOFILE", 'C', 254, 0}}},
       {"SVC_01a2.dbf",
-       {{"ID", 'N', 5, 0}, {"DATACHAN", 'N', 5, 0}, {"ADDRESS", 'C', 30, 0},
-        {"TYPE", 'N', 5, 0}, {"DATAPATHID", 'C', 254, 0}}},
+       {{"ID", 'N', 5, 0},
+        {"DATACHAN", 'N', 5, 0},
+        {"ADDRESS", 'C', 30, 0},
+        {"TYPE", 'N', 5, 0},
+        {"DATAPATHID", 'C', 254, 0}}},
       {"BRDC01a2.dbf", {{"ID", 'N', 5, 0}, {"ACRONYM", 'C', 30, 0}}},
       {"DPAT01a2.dbf", {{"ID", 'N', 5, 0}, {"BROADID", 'N', 5, 0}, {"DATALINK", 'N', 5, 0}}},
   };

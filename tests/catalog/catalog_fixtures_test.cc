@@ -30,8 +30,8 @@ Expected FixtureRows(unsigned long n) {
   Expected e;
   for (unsigned long i = 1; i <= n; ++i) {
     if (i == 2) continue;  // marked deleted
-    e.categories.push_back(Row({N(i), N(i / 2), "Name" + N(i), N(n + 1 - i),
-                                "info" + N(i) + ".txt"}));
+    e.categories.push_back(
+        Row({N(i), N(i / 2), "Name" + N(i), N(n + 1 - i), "info" + N(i) + ".txt"}));
     char address[32];
     std::snprintf(address, sizeof address, "ADDR%06lu-ABCDEFG", i);
     std::vector<std::string> paths = {N(i % 5 + 1), N(i + 10)};
@@ -50,16 +50,16 @@ Expected Walk(CXCatalog* catalog) {
     char name[256], info[256];
     category.GetName(name, sizeof name);
     category.GetInfoFile(info, sizeof info);
-    e.categories.push_back(Row({N(category.GetID()), N(category.GetParentID()), name,
-                                N(category.GetSvcID()), info}));
+    e.categories.push_back(
+        Row({N(category.GetID()), N(category.GetParentID()), name, N(category.GetSvcID()), info}));
   }
   CXCatalogSvc service;
   for (unsigned long r = catalog->GetFirst(&service); r == 1; r = catalog->GetNext(&service)) {
     std::vector<std::string> paths;
     for (unsigned short id : DataPaths(&service)) paths.push_back(N(id));
-    e.services.push_back(Row({N(service.GetID()), service.GetEncodedProtocolAddress(),
-                              N(service.GetDataChannel()), N(service.GetServiceType()),
-                              Row(paths)}));
+    e.services.push_back(
+        Row({N(service.GetID()), service.GetEncodedProtocolAddress(), N(service.GetDataChannel()),
+             N(service.GetServiceType()), Row(paths)}));
   }
   CXBroadcaster broadcaster;
   for (unsigned long r = catalog->GetFirst(&broadcaster); r == 1;

@@ -11,8 +11,8 @@
 
 #include "catalog_test_helper.h"
 #include "orvanel/CXCatalog.h"
-#include "xbase/table_store.h"
 #include "platform/system_error.h"
+#include "xbase/table_store.h"
 
 namespace fs = std::filesystem;
 

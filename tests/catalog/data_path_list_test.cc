@@ -78,9 +78,12 @@ TEST(ParseDataPathList, ReadsPiecesBetweenCommas) {
 }
 
 TEST(ParseDataPathList, ReadsBackEveryWrittenList) {
-  const List lists[] = {
-      {}, {1}, {3, 17}, {65535, 0, 9}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
-      {9, 8, 7, 6, 5, 4, 3, 2, 1, 65535}};
+  const List lists[] = {{},
+                        {1},
+                        {3, 17},
+                        {65535, 0, 9},
+                        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+                        {9, 8, 7, 6, 5, 4, 3, 2, 1, 65535}};
   for (const List& list : lists) {
     List expected = list;
     for (size_t i = 0; i < expected.size(); ++i) {

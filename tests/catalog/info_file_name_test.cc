@@ -57,7 +57,9 @@ TEST(CutToWidth, KeepsWholeCharactersWithinTheWidth) {
   EXPECT_EQ("ab", CutToWidth("abc", 2, NoLeadBytes));
   EXPECT_EQ("", CutToWidth("abc", 0, NoLeadBytes));
   EXPECT_EQ("a", CutToWidth("a\x95\x5C", 2, ShiftJisLead));
-  EXPECT_EQ("a\x95\x5C", CutToWidth("a\x95\x5C" "b", 3, ShiftJisLead));
+  EXPECT_EQ("a\x95\x5C", CutToWidth("a\x95\x5C"
+                                    "b",
+                                    3, ShiftJisLead));
   EXPECT_EQ(std::string(254, 'x'), CutToWidth(std::string(300, 'x'), 254));
 }
 

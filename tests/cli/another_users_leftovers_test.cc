@@ -26,9 +26,9 @@
 #include <unistd.h>
 #endif
 
+#include "fsbase/commit_mark.h"
 #include "orvanel_run.h"
 #include "support/test_support.h"
-#include "fsbase/commit_mark.h"
 
 namespace orvanel_test {
 namespace {
@@ -113,8 +113,8 @@ class AnotherUsersLeftovers : public ::testing::Test {
 TEST_F(AnotherUsersLeftovers, APlantedMarkAndStagedFileMoveNothing) {
   const std::string bytes = "the other user's table";
   orvanel::zip::CommitMark mark;
-  ASSERT_TRUE(mark.Add(".orvanel-new-1-1~CAT_0012.dbf", "CAT_0012.dbf", nullptr, bytes.size(),
-                       Crc(bytes)));
+  ASSERT_TRUE(
+      mark.Add(".orvanel-new-1-1~CAT_0012.dbf", "CAT_0012.dbf", nullptr, bytes.size(), Crc(bytes)));
   const std::string text = MarkText(mark);
   ASSERT_TRUE(AsAnotherUser([&] {
     return Plant(db_ + "/.orvanel-new-1-1~CAT_0012.dbf", bytes) &&

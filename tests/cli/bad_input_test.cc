@@ -262,10 +262,10 @@ TEST_P(DumpWithoutCatalog, FailsWithAClearMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DumpWithoutCatalog,
-    ::testing::Values(
-        NoCatalog{"DirectoryWithoutTables", ".", 1, "no catalog here"},
-        NoCatalog{"MissingDirectory", "absent", 2, "absent: No such file or directory"},
-        NoCatalog{"RegularFile", "svclut.txt", 2, "svclut.txt: not a directory"}),
+    ::testing::Values(NoCatalog{"DirectoryWithoutTables", ".", 1, "no catalog here"},
+                      NoCatalog{"MissingDirectory", "absent", 2,
+                                "absent: No such file or directory"},
+                      NoCatalog{"RegularFile", "svclut.txt", 2, "svclut.txt: not a directory"}),
     [](const ::testing::TestParamInfo<NoCatalog>& info) { return info.param.name; });
 
 }  // namespace

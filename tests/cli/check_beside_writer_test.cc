@@ -73,8 +73,7 @@ TEST_P(CheckBesideWriter, NoRunReportsAnError) {
   EXPECT_EQ(0, errors);
   EXPECT_GT(added, 0);
   EXPECT_GE(while_writing, 2) << "too few runs beside the writer to mean much";
-  std::printf("%d runs of check beside a writer that added %d rows\n", while_writing,
-              added.load());
+  std::printf("%d runs of check beside a writer that added %d rows\n", while_writing, added.load());
   // Once the writer is done, the catalog is whole and sound.
   Outcome after = RunOrvanel({"check", db});
   EXPECT_EQ(0, after.status) << after.out;
@@ -127,8 +126,9 @@ TEST_P(CheckBesideShortRuns, NoRunReportsAnError) {
                     << check.out << check.err;
     }
   }
-  std::printf("%d runs of check beside %d runs of a writer of %d rows a run; %d gave up on a table\n",
-              runs, runs_done.load(), rows_a_run, not_judged);
+  std::printf(
+      "%d runs of check beside %d runs of a writer of %d rows a run; %d gave up on a table\n", runs,
+      runs_done.load(), rows_a_run, not_judged);
   stop = true;
   writer.join();
   EXPECT_EQ(0, errors);

@@ -33,8 +33,8 @@ class CreateForceBesideAHolder : public ::testing::TestWithParam<Held> {};
 
 TEST_P(CreateForceBesideAHolder, RefusesAndChangesNothing) {
   ScratchDir scratch;
-  ASSERT_EQ(0, RunOrvanel({"create", "--db", scratch / "db", ExamplesDir() + "/catalog.json"})
-                   .status);
+  ASSERT_EQ(0,
+            RunOrvanel({"create", "--db", scratch / "db", ExamplesDir() + "/catalog.json"}).status);
   WriteFile(scratch / "new.json", kReplacement);
   auto before = Snapshot(scratch / "db");
   TableWriter holder(scratch / "db/" + GetParam().file, GetParam().start, GetParam().length);
@@ -56,8 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
 // and the writer's rows commit and stay.
 TEST(CreateForce, BesideOurOwnLiveWriterRefusesAndTheWriterKeepsItsRows) {
   ScratchDir scratch;
-  ASSERT_EQ(0, RunOrvanel({"create", "--db", scratch / "db", ExamplesDir() + "/catalog.json"})
-                   .status);
+  ASSERT_EQ(0,
+            RunOrvanel({"create", "--db", scratch / "db", ExamplesDir() + "/catalog.json"}).status);
   WriteFile(scratch / "new.json", kReplacement);
   CXDataBaseL writer;
   writer.SetTableName((scratch / "db/BRDC0012").c_str());
@@ -77,8 +77,8 @@ TEST(CreateForce, BesideOurOwnLiveWriterRefusesAndTheWriterKeepsItsRows) {
 TEST(CreateForce, FailingAtEachPositionLeavesEveryOldFile) {
   for (const char* in_the_way : {"BRDC0012.cdx", "DPAT0012.dbf", "svclut.txt"}) {
     ScratchDir scratch;
-    ASSERT_EQ(0, RunOrvanel({"create", "--db", scratch / "db", ExamplesDir() + "/catalog.json"})
-                     .status);
+    ASSERT_EQ(
+        0, RunOrvanel({"create", "--db", scratch / "db", ExamplesDir() + "/catalog.json"}).status);
     WriteFile(scratch / "new.json", kReplacement);
     std::filesystem::remove(scratch / "db/" + in_the_way);
     std::filesystem::create_directories(scratch / "db/" + in_the_way + "/inside");

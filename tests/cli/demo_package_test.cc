@@ -232,8 +232,7 @@ TEST_F(CatalogRoot, PackageRefusesAWorkingDirectoryThatHoldsFiles) {
     Outcome run = Package("0x12");
     EXPECT_TRUE(FailsWith(run, 1, "is not empty (it holds "));
     EXPECT_NE(std::string::npos, run.err.find(c.named)) << run.err;
-    EXPECT_EQ(c.leftovers, run.err.find("a killed packaging run") != std::string::npos)
-        << run.err;
+    EXPECT_EQ(c.leftovers, run.err.find("a killed packaging run") != std::string::npos) << run.err;
     EXPECT_EQ(Sorted(c.files), ListDir(scratch_ / "root/work"));
     for (const std::string& file : c.files) {
       EXPECT_EQ(file, ReadFile(scratch_ / "root/work/" + file));
@@ -247,8 +246,8 @@ TEST_F(CatalogRoot, PackageWithoutWorkLeavesNoScratchBehind) {
   Lay(true);
   std::filesystem::create_directories(scratch_ / "tmp");
   for (const char* name : {"TMPDIR", "TMP", "TEMP"}) SetEnvironment(name, scratch_ / "tmp");
-  Outcome run = RunOrvanel({"package", "--server", "0x12", "--db", scratch_ / "root/db",
-                            "--catalog", scratch_ / "out"});
+  Outcome run = RunOrvanel(
+      {"package", "--server", "0x12", "--db", scratch_ / "root/db", "--catalog", scratch_ / "out"});
   for (const char* name : {"TMPDIR", "TMP", "TEMP"}) SetEnvironment(name, "");
   ASSERT_EQ(0, run.status) << run.err;
   EXPECT_TRUE(FileExists(scratch_ / "out/CTLG0012.exe"));

@@ -61,9 +61,14 @@ TEST(Help, EncodeSaysWhatTheReadmeSays) {
 TEST(Messages, ShowEveryUnprintableByteAsHex) {
   const std::string name = "bad\x01\x1b[2Jname";
   const std::vector<std::vector<std::string>> lines = {
-      {"dump", name},   {"check", name},           {"repair", name},
-      {"diff", name, name}, {"unpack", name},      {"create", "--db", "x", name},
-      {"package", "--server", "1", "--db", name, "--catalog", "c"}, {name}};
+      {"dump", name},
+      {"check", name},
+      {"repair", name},
+      {"diff", name, name},
+      {"unpack", name},
+      {"create", "--db", "x", name},
+      {"package", "--server", "1", "--db", name, "--catalog", "c"},
+      {name}};
   for (const std::vector<std::string>& args : lines) {
     SCOPED_TRACE(args[0]);
     Outcome run = RunOrvanel(args);
@@ -84,35 +89,31 @@ TEST(Help, VersionIsTheLibraryVersion) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UsageError,
-    ::testing::Values(UsageCase{{}, "Usage: orvanel COMMAND"},
-                      UsageCase{{"frobnicate"}, "unknown command \"frobnicate\"\nTry"},
-                      UsageCase{{"--Version"},
-                                "unknown command \"--Version\"; did you mean --version?"},
-                      UsageCase{{"chek", "x"}, "unknown command \"chek\"; did you mean check?"},
-                      UsageCase{{"dump", "--jsn", "a"},
-                                "unknown option --jsn; did you mean --json?"},
-                      UsageCase{{"dump", "-json", "a"},
-                                "unknown option -json; did you mean --json?"},
-                      UsageCase{{"diff", "--server-c", "1", "a", "b"},
-                                "unknown option --server-c\n"},
-                      UsageCase{{"create", "--db", "d"}, "the argument FILE|- is missing"},
-                      UsageCase{{"diff", "a"}, "the argument B is missing"},
-                      UsageCase{{"dump"}, "the argument DIR is missing"},
-                      UsageCase{{"dump", "a", "b"}, "unexpected argument b"},
-                      UsageCase{{"dump", "--bogus", "a"}, "unknown option --bogus"},
-                      UsageCase{{"dump", "--json=yes", "a"}, "--json takes no value"},
-                      UsageCase{{"create", "--db"}, "--db needs a value"},
-                      UsageCase{{"create", "x.json"}, "--db is required"},
-                      UsageCase{{"create", "--db", "d", "--db", "e", "x.json"}, "--db given twice"},
-                      UsageCase{{"create", "--server", "0x10000", "--db", "d", "x.json"},
-                                "--server: 0x10000 is out of range (0 to 65535)"},
-                      UsageCase{{"package", "--server", "12a", "--db", "d", "--catalog", "c",
-                                 "--work", "w"},
-                                "--server: \"12a\" is not a number"},
-                      UsageCase{{"package", "--server", "1", "--db", "d", "--work", "w"},
-                                "--catalog is required"},
-                      UsageCase{{"encode", "1", "--free", "2"}, "--free: 2 is out of range"},
-                      UsageCase{{"demo", "a", "b"}, "unexpected argument b"}));
+    ::testing::Values(
+        UsageCase{{}, "Usage: orvanel COMMAND"},
+        UsageCase{{"frobnicate"}, "unknown command \"frobnicate\"\nTry"},
+        UsageCase{{"--Version"}, "unknown command \"--Version\"; did you mean --version?"},
+        UsageCase{{"chek", "x"}, "unknown command \"chek\"; did you mean check?"},
+        UsageCase{{"dump", "--jsn", "a"}, "unknown option --jsn; did you mean --json?"},
+        UsageCase{{"dump", "-json", "a"}, "unknown option -json; did you mean --json?"},
+        UsageCase{{"diff", "--server-c", "1", "a", "b"}, "unknown option --server-c\n"},
+        UsageCase{{"create", "--db", "d"}, "the argument FILE|- is missing"},
+        UsageCase{{"diff", "a"}, "the argument B is missing"},
+        UsageCase{{"dump"}, "the argument DIR is missing"},
+        UsageCase{{"dump", "a", "b"}, "unexpected argument b"},
+        UsageCase{{"dump", "--bogus", "a"}, "unknown option --bogus"},
+        UsageCase{{"dump", "--json=yes", "a"}, "--json takes no value"},
+        UsageCase{{"create", "--db"}, "--db needs a value"},
+        UsageCase{{"create", "x.json"}, "--db is required"},
+        UsageCase{{"create", "--db", "d", "--db", "e", "x.json"}, "--db given twice"},
+        UsageCase{{"create", "--server", "0x10000", "--db", "d", "x.json"},
+                  "--server: 0x10000 is out of range (0 to 65535)"},
+        UsageCase{{"package", "--server", "12a", "--db", "d", "--catalog", "c", "--work", "w"},
+                  "--server: \"12a\" is not a number"},
+        UsageCase{{"package", "--server", "1", "--db", "d", "--work", "w"},
+                  "--catalog is required"},
+        UsageCase{{"encode", "1", "--free", "2"}, "--free: 2 is out of range"},
+        UsageCase{{"demo", "a", "b"}, "unexpected argument b"}));
 
 }  // namespace
 }  // namespace orvanel_test

@@ -98,13 +98,15 @@ std::string Orvanel() { return BinDir() + "/orvanel"; }
 // archiver stops the packaging run that calls it and fails.
 void StoppingRoot(const std::string& root) {
   fs::create_directories(root + "/bin");
-  ASSERT_EQ(0, RunOrvanel({"create", "--db", root + "/db", ExamplesDir() + "/catalog.json"}).status);
+  ASSERT_EQ(0,
+            RunOrvanel({"create", "--db", root + "/db", ExamplesDir() + "/catalog.json"}).status);
   WriteFile(root + "/bin/pkzip.exe", "#!/bin/sh\nkill -STOP $PPID\nexit 1\n");
   fs::permissions(root + "/bin/pkzip.exe", fs::perms::owner_all);
   fs::copy_file(BinDir() + "/zip2exe.exe", root + "/bin/zip2exe.exe");
 }
 
-const char kOtherCatalog[] = "{\"server\": 18, \"broadcasters\": [{\"id\": 9, \"acronym\": \"NEW\"}]}";
+const char kOtherCatalog[] =
+    "{\"server\": 18, \"broadcasters\": [{\"id\": 9, \"acronym\": \"NEW\"}]}";
 
 // The catalog of kOtherCatalog in `db`.
 void OtherCatalog(const std::string& db, const std::string& scratch) {
@@ -136,9 +138,9 @@ class EndedFromOutside : public ::testing::TestWithParam<Step> {
   static void SetUpTestSuite() {
     shared_ = new ScratchDir;
     fs::create_directories(*shared_ / "root");
-    ASSERT_EQ(0, RunOrvanel({"create", "--db", *shared_ / "root/db",
-                             ExamplesDir() + "/catalog.json"})
-                     .status);
+    ASSERT_EQ(0,
+              RunOrvanel({"create", "--db", *shared_ / "root/db", ExamplesDir() + "/catalog.json"})
+                  .status);
     ASSERT_EQ(0, RunOrvanel({"package", "--server", "0x12", "--db", *shared_ / "root/db",
                              "--catalog", *shared_ / "sent"})
                      .status);
@@ -191,8 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
              [](const std::string& d, const std::string&) { StoppingRoot(d + "/root"); },
              TheCommand,
              [](const std::string& d) -> std::vector<std::string> {
-               return {"package", "--server", "0x12", "--db", d + "/root/db", "--catalog",
-                       d + "/sent"};
+               return {"package",      "--server",  "0x12",     "--db",
+                       d + "/root/db", "--catalog", d + "/sent"};
              },
              ""},
         Step{"SignedPackageRunningItsArchiver",
@@ -202,8 +204,8 @@ INSTANTIATE_TEST_SUITE_P(
              },
              TheCommand,
              [](const std::string& d) -> std::vector<std::string> {
-               return {"package", "--sign", d + "/op.key", "--server", "0x12", "--db",
-                       d + "/root/db", "--catalog", d + "/sent"};
+               return {"package", "--sign",       d + "/op.key", "--server", "0x12",
+                       "--db",    d + "/root/db", "--catalog",   d + "/sent"};
              },
              ""},
         Step{"UnpackStaged",
@@ -258,17 +260,18 @@ TEST(KilledOutright, CheckNamesWhatIsLeftWhereNoCatalogIsAndRepairRemovesIt) {
   ScratchDir scratch;
   fs::create_directories(scratch / "tmp");
   {
-    StoppedRun create(Orvanel(), {"create", "--db", scratch / "db", ExamplesDir() + "/catalog.json"},
+    StoppedRun create(Orvanel(),
+                      {"create", "--db", scratch / "db", ExamplesDir() + "/catalog.json"},
                       {{"ORVANEL_TEST_STOP", "create-built"}});
     ASSERT_TRUE(create.stopped());
     EXPECT_EQ(SIGKILL, create.EndedBy(SIGKILL));
   }
   StoppingRoot(scratch / "root");
   {
-    StoppedRun package(Orvanel(),
-                       {"package", "--server", "0x12", "--db", scratch / "root/db", "--catalog",
-                        scratch / "sent"},
-                       {{"TMPDIR", scratch / "tmp"}});
+    StoppedRun package(
+        Orvanel(),
+        {"package", "--server", "0x12", "--db", scratch / "root/db", "--catalog", scratch / "sent"},
+        {{"TMPDIR", scratch / "tmp"}});
     ASSERT_TRUE(package.stopped());
     EXPECT_EQ(SIGKILL, package.EndedBy(SIGKILL));
   }
@@ -296,8 +299,8 @@ TEST(KilledOutright, PackagingRemovesTheScratchOfDeadRunsOnly) {
   const std::string tmp = scratch / "tmp";
   fs::create_directories(tmp);
   StoppingRoot(scratch / "root");
-  const std::vector<std::string> package = {"package", "--server", "0x12", "--db",
-                                            scratch / "root/db", "--catalog", scratch / "sent"};
+  const std::vector<std::string> package = {
+      "package", "--server", "0x12", "--db", scratch / "root/db", "--catalog", scratch / "sent"};
   {
     StoppedRun dead(Orvanel(), package, {{"TMPDIR", tmp}});
     ASSERT_TRUE(dead.stopped());
@@ -320,8 +323,9 @@ TEST(KilledOutright, PackagingRemovesTheScratchOfDeadRunsOnly) {
 
   // A run of a root with the real tools, in the same temporary directory.
   fs::create_directories(scratch / "good");
-  ASSERT_EQ(0, RunOrvanel({"create", "--db", scratch / "good/db", ExamplesDir() + "/catalog.json"})
-                   .status);
+  ASSERT_EQ(
+      0,
+      RunOrvanel({"create", "--db", scratch / "good/db", ExamplesDir() + "/catalog.json"}).status);
   SetEnvironment("TMPDIR", tmp);
   Outcome good = RunOrvanel({"package", "--server", "0x12", "--db", scratch / "good/db",
                              "--catalog", scratch / "good/sent"});

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "fsbase/commit_mark.h"
 #include "orvanel_run.h"
 #include "support/test_support.h"
-#include "fsbase/commit_mark.h"
 
 namespace orvanel_test {
 namespace {
@@ -59,8 +59,8 @@ class InterruptedReplacement : public ::testing::TestWithParam<Interrupted> {};
 // old under their names with the new bytes waiting.
 TEST_P(InterruptedReplacement, CheckNamesItAndRepairSettlesIt) {
   ScratchDir scratch;
-  ASSERT_EQ(0, RunOrvanel({"create", "--db", scratch / "old", ExamplesDir() + "/catalog.json"})
-                   .status);
+  ASSERT_EQ(
+      0, RunOrvanel({"create", "--db", scratch / "old", ExamplesDir() + "/catalog.json"}).status);
   WriteFile(scratch / "new.json",
             "{\"server\": 18, \"broadcasters\": [{\"id\": 9, \"acronym\": \"NEW\"}]}");
   ASSERT_EQ(0, RunOrvanel({"create", "--db", scratch / "new", scratch / "new.json"}).status);
@@ -175,8 +175,7 @@ TEST(InterruptedReplacement, MarksOfTwoRunsSettleNeither) {
   EXPECT_NE(std::string::npos, repair.err.find("remove the others")) << repair.err;
   EXPECT_EQ(left, CatalogFiles(db));
   // Nor does a new replacement start over them.
-  Outcome create =
-      RunOrvanel({"create", "--force", "--db", db, ExamplesDir() + "/catalog.json"});
+  Outcome create = RunOrvanel({"create", "--force", "--db", db, ExamplesDir() + "/catalog.json"});
   EXPECT_TRUE(FailsWith(create, 1, "several interrupted replacements")) << create.err;
   EXPECT_EQ(left, CatalogFiles(db));
 }

@@ -63,8 +63,7 @@ int rename(const char* from, const char* to) {
 
 int renameat(int from_dir, const char* from, int to_dir, const char* to) {
   BeforeRename();
-  return Next<int (*)(int, const char*, int, const char*)>("renameat")(from_dir, from, to_dir,
-                                                                       to);
+  return Next<int (*)(int, const char*, int, const char*)>("renameat")(from_dir, from, to_dir, to);
 }
 
 ssize_t write(int fd, const void* data, size_t n) {

@@ -43,8 +43,7 @@ const Catalogs& Made() {
                                     "{\"id\": 1, \"acronym\": \"" + acronyms[i] + "\"}" +
                                     (i == 2 ? ", {\"id\": 2, \"acronym\": \"MORE\"}" : "") +
                                     "], \"services\": [{\"id\": " + std::to_string(101 + i) +
-                                    ", \"address\": \"239.192.0.1" + std::to_string(i) +
-                                    "\"}]}");
+                                    ", \"address\": \"239.192.0.1" + std::to_string(i) + "\"}]}");
     EXPECT_EQ(0, RunOrvanel({"create", "--db", dir, c.description[i]}).status);
     c.files[i] = Snapshot(dir);
     c.files[i].erase("svclut.txt");
@@ -160,8 +159,8 @@ TEST_P(KilledReplacement, ThenASecondOneThenRepairLeaveOneWholeCatalog) {
     ScratchDir scratch;
     const std::string db = scratch / "db";
     ASSERT_EQ(0, RunOrvanel({"unpack", c.package[0], db}).status);
-    const ProcessResult killed =
-        Replace(GetParam().replacer, 1, db, std::string(GetParam().point) + ":" + std::to_string(n));
+    const ProcessResult killed = Replace(GetParam().replacer, 1, db,
+                                         std::string(GetParam().point) + ":" + std::to_string(n));
     if (killed.exit_code == 0) {
       finished = true;
       EXPECT_EQ(1, WhichCatalog(db)) << Listing(db);
@@ -194,8 +193,8 @@ TEST_P(KilledReplacement, ThenRepairLeavesOneOfTheTwoCatalogs) {
     const std::string db = scratch / "db";
     ASSERT_EQ(0, RunOrvanel({"unpack", c.package[0], db}).status);
     WriteFile(db + "/.orvanel-commit-1-1", "");
-    const ProcessResult killed =
-        Replace(GetParam().replacer, 1, db, std::string(GetParam().point) + ":" + std::to_string(n));
+    const ProcessResult killed = Replace(GetParam().replacer, 1, db,
+                                         std::string(GetParam().point) + ":" + std::to_string(n));
     finished = killed.exit_code == 0;
     if (!finished) {
       ASSERT_EQ(-1, killed.exit_code) << killed.err;

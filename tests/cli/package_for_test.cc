@@ -42,8 +42,8 @@ class PackageFor : public ::testing::Test {
   }
 
   Outcome Package(const std::vector<std::string>& extra) {
-    std::vector<std::string> args = {"package", "--server", "0x12", "--db", s_ / "root/db",
-                                     "--catalog", s_ / "out"};
+    std::vector<std::string> args = {"package",      "--server",  "0x12",    "--db",
+                                     s_ / "root/db", "--catalog", s_ / "out"};
     args.insert(args.end(), extra.begin(), extra.end());
     return RunOrvanel(args);
   }
@@ -74,8 +74,7 @@ TEST_F(PackageFor, WindowsProgramFromLinuxExtractsUnderWineAsSent) {
   fs::create_directories(s_ / "receiver");
   fs::copy_file(program, s_ / ("receiver/" + std::string(kProgram)));
   const std::string wine = FixturesDir() + "/../../cmake/wine-run";
-  const ProcessResult ran =
-      RunProgram("/bin/sh", {wine, kProgram, "catalog"}, s_ / "receiver");
+  const ProcessResult ran = RunProgram("/bin/sh", {wine, kProgram, "catalog"}, s_ / "receiver");
   ASSERT_EQ(0, ran.exit_code) << ran.out << ran.err;
   ExpectTablesAsSent(s_ / "receiver/catalog");
   EXPECT_EQ(kTables.size(), ListDir(s_ / "receiver/catalog").size());
@@ -84,8 +83,7 @@ TEST_F(PackageFor, WindowsProgramFromLinuxExtractsUnderWineAsSent) {
   // Linux program.
   const Outcome verified = RunOrvanel({"verify", "--key", s_ / "op.pub", program});
   EXPECT_EQ(0, verified.status) << verified.err;
-  const Outcome unpacked =
-      RunOrvanel({"unpack", "--key", s_ / "op.pub", program, s_ / "unpacked"});
+  const Outcome unpacked = RunOrvanel({"unpack", "--key", s_ / "op.pub", program, s_ / "unpacked"});
   ASSERT_EQ(0, unpacked.status) << unpacked.err;
   ExpectTablesAsSent(s_ / "unpacked");
 }
@@ -109,13 +107,24 @@ TEST_F(PackageFor, ReplacesOnlyAZip2exeForAnotherSystemAndSaysSo) {
     const char* first_bytes;
   };
   const std::vector<Step> steps = {
-      {{"--for", "windows"}, "zip2exe.exe made Linux programs: now the one that makes Windows "
-                             "programs, from", &windows, "MZ"},
+      {{"--for", "windows"},
+       "zip2exe.exe made Linux programs: now the one that makes Windows "
+       "programs, from",
+       &windows,
+       "MZ"},
       {{"--for", "WINDOWS"}, "", &windows, "MZ"},
       {{}, "", &windows, "MZ"},
-      {{"--for", "linux"}, "zip2exe.exe made Windows programs: now the one that makes Linux "
-                           "programs, from", &native, "\x7f" "ELF"},
-      {{"--for", "linux"}, "", &native, "\x7f" "ELF"},
+      {{"--for", "linux"},
+       "zip2exe.exe made Windows programs: now the one that makes Linux "
+       "programs, from",
+       &native,
+       "\x7f"
+       "ELF"},
+      {{"--for", "linux"},
+       "",
+       &native,
+       "\x7f"
+       "ELF"},
   };
   for (const Step& step : steps) {
     const Outcome run = Package(step.args);
@@ -161,7 +170,8 @@ TEST(PackageForOnWindows, LinuxProgramsAreRefusedNamingWhy) {
   if (!OnWindows()) GTEST_SKIP() << "a Linux build makes programs for both systems";
   ScratchDir s;
   fs::create_directories(s / "root");
-  ASSERT_EQ(0, RunOrvanel({"create", "--db", s / "root/db", ExamplesDir() + "/catalog.json"}).status);
+  ASSERT_EQ(0,
+            RunOrvanel({"create", "--db", s / "root/db", ExamplesDir() + "/catalog.json"}).status);
   EXPECT_TRUE(FailsWith(RunOrvanel({"package", "--for", "linux", "--server", "0x12", "--db",
                                     s / "root/db", "--catalog", s / "out"}),
                         1, "this orvanel makes Windows package programs only"));

@@ -68,11 +68,12 @@ TEST(PackageScratch, DeadRunsScratchGoesALiveOnesStays) {
   const std::vector<std::string> kept = ListDir(tmp);
 
   std::filesystem::create_directories(scratch / "root");
-  ASSERT_EQ(0, RunOrvanel({"create", "--db", scratch / "root/db", ExamplesDir() + "/catalog.json"})
-                   .status);
+  ASSERT_EQ(
+      0,
+      RunOrvanel({"create", "--db", scratch / "root/db", ExamplesDir() + "/catalog.json"}).status);
   for (const char* variable : {"TMPDIR", "TMP", "TEMP"}) SetEnvironment(variable, tmp);
-  Outcome package = RunOrvanel({"package", "--server", "0x12", "--db", scratch / "root/db",
-                                "--catalog", scratch / "sent"});
+  Outcome package = RunOrvanel(
+      {"package", "--server", "0x12", "--db", scratch / "root/db", "--catalog", scratch / "sent"});
   for (const char* variable : {"TMPDIR", "TMP", "TEMP"}) SetEnvironment(variable, "");
   EXPECT_EQ(0, package.status) << package.err;
   std::vector<std::string> expected;

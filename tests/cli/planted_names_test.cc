@@ -53,8 +53,8 @@ TEST(PlantedNames, NoCommandPrintsTheirBytes) {
   const std::string db = root + "/db";
   std::filesystem::create_directories(root + "/Catalog");
   ASSERT_EQ(0, RunOrvanel({"create", "--db", db, ExamplesDir() + "/catalog.json"}).status);
-  ASSERT_EQ(0, RunOrvanel({"create", "--db", scratch / "other", ExamplesDir() + "/catalog.json"})
-                   .status);
+  ASSERT_EQ(
+      0, RunOrvanel({"create", "--db", scratch / "other", ExamplesDir() + "/catalog.json"}).status);
   // A scratch file as an interrupted replacement names them, a table name
   // of no server, and a name that nothing should list at all.
   WriteFile(db + "/.orvanel-new-1-1~" + kForged, "planted");
@@ -81,18 +81,20 @@ TEST(PlantedNames, NoCommandPrintsTheirBytes) {
   WriteFile(db + "/.orvanel-new-1-1~" + kForged, "planted");
   // package refuses the catalog, the planted name among its errors, and a
   // working directory that holds it.
-  Outcome package = RunPlain({"package", "--server", "0x12", "--db", db, "--catalog", root + "/out"});
+  Outcome package =
+      RunPlain({"package", "--server", "0x12", "--db", db, "--catalog", root + "/out"});
   EXPECT_EQ(1, package.status);
   std::filesystem::create_directories(scratch / "work");
   WriteFile(scratch / "work/" + kForged, "planted");
   Outcome work = RunPlain({"package", "--no-check", "--server", "0x12", "--db", scratch / "other",
-                      "--catalog", root + "/out", "--work", scratch / "work"});
+                           "--catalog", root + "/out", "--work", scratch / "work"});
   EXPECT_EQ(1, work.status);
   EXPECT_NE(std::string::npos, work.err.find("\\x1b[2K\\x0aerror: forged")) << work.err;
   // A package file of such a name, verified.
   ASSERT_EQ(0, RunOrvanel({"keygen", scratch / "op"}).status);
   WriteFile(scratch / (std::string(kForged) + ".exe"), "no package");
-  EXPECT_NE(0, RunPlain({"verify", "--key", scratch / "op.pub", scratch / (std::string(kForged) + ".exe")})
+  EXPECT_NE(0, RunPlain({"verify", "--key", scratch / "op.pub",
+                         scratch / (std::string(kForged) + ".exe")})
                    .status);
 
   Outcome repair = RunPlain({"repair", db});
@@ -114,14 +116,15 @@ TEST(PlantedNames, AnEntryOfAPackageIsShownPlainly) {
   ScratchDir scratch;
   // Made here, so that it carries the package program of this build.
   std::filesystem::create_directories(scratch / "root");
-  ASSERT_EQ(0, RunOrvanel({"create", "--db", scratch / "root/db", ExamplesDir() + "/catalog.json"})
-                   .status);
-  ASSERT_EQ(0, RunOrvanel({"package", "--server", "0x12", "--db", scratch / "root/db",
-                           "--catalog", scratch / "sent"})
+  ASSERT_EQ(
+      0,
+      RunOrvanel({"create", "--db", scratch / "root/db", ExamplesDir() + "/catalog.json"}).status);
+  ASSERT_EQ(0, RunOrvanel({"package", "--server", "0x12", "--db", scratch / "root/db", "--catalog",
+                           scratch / "sent"})
                    .status);
   const std::string bad = scratch / "CTLG0012.exe";
-  WriteFile(bad, Replaced(ReadFile(scratch / "sent/CTLG0012.exe"), "CAT_0012.dbf",
-                          "\x1b\nerror:.dbf"));
+  WriteFile(bad,
+            Replaced(ReadFile(scratch / "sent/CTLG0012.exe"), "CAT_0012.dbf", "\x1b\nerror:.dbf"));
   std::filesystem::permissions(bad, std::filesystem::perms::owner_all);
   Outcome unpack = RunPlain({"unpack", bad, scratch / "out"});
   EXPECT_EQ(1, unpack.status);

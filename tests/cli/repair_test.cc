@@ -5,19 +5,18 @@
 
 #include <cctype>
 #include <cstdint>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "catalog/catalog_layout.h"
-
+#include "orvanel/CXCatalog.h"
 #include "orvanel_run.h"
 #include "support/test_support.h"
 #include "table_bytes.h"
-#include "orvanel/CXCatalog.h"
 #include "table_writer.h"
 
 namespace orvanel_test {
@@ -63,7 +62,8 @@ class Repair : public ::testing::Test {
     const std::string table = line.substr(colon + 2, table_end - colon - 2);
     std::string text = line.substr(table_end + 2);
     const size_t file_end = text.find(": ");
-    if (text.rfind("the ", 0) == 0 && file_end != std::string::npos) text = text.substr(file_end + 2);
+    if (text.rfind("the ", 0) == 0 && file_end != std::string::npos)
+      text = text.substr(file_end + 2);
     found[table].push_back(text);
   }
   std::map<std::string, int> repaired;
@@ -76,8 +76,8 @@ class Repair : public ::testing::Test {
   }
   for (const auto& t : found) {
     if (t.first.size() == 8 && repaired[t.first] == 0) {
-      return ::testing::AssertionFailure() << "repair did not mend " << t.first << ": "
-                                           << t.second[0];
+      return ::testing::AssertionFailure()
+             << "repair did not mend " << t.first << ": " << t.second[0];
     }
   }
   return ::testing::AssertionSuccess();
@@ -98,10 +98,12 @@ TEST_F(Repair, EveryDamageToAnyTablesIndexIsRebuiltWithTheLayoutsTag) {
   const std::vector<Damage> damages = {
       {"missing", [](const std::string& cdx, const std::string&) { std::remove(cdx.c_str()); }},
       {"empty", [](const std::string& cdx, const std::string&) { WriteFile(cdx, ""); }},
-      {"cut to half", [](const std::string& cdx, const std::string&) {
+      {"cut to half",
+       [](const std::string& cdx, const std::string&) {
          WriteFile(cdx, ReadFile(cdx).substr(0, ReadFile(cdx).size() / 2));
        }},
-      {"cut to its header", [](const std::string& cdx, const std::string&) {
+      {"cut to its header",
+       [](const std::string& cdx, const std::string&) {
          WriteFile(cdx, ReadFile(cdx).substr(0, 1024));
        }},
       {"byte 0 flipped", flip(0)},
@@ -112,7 +114,8 @@ TEST_F(Repair, EveryDamageToAnyTablesIndexIsRebuiltWithTheLayoutsTag) {
       {"byte 2050 flipped (a key)", flip(2050)},
       {"a byte of the last page flipped", flip(SIZE_MAX - 500)},
       {"the last byte flipped", flip(SIZE_MAX)},
-      {"the tag renamed", [](const std::string& cdx, const std::string& tag) {
+      {"the tag renamed",
+       [](const std::string& cdx, const std::string& tag) {
          std::string bytes = ReadFile(cdx);
          const size_t at = bytes.find(tag);
          ASSERT_NE(std::string::npos, at);
@@ -330,8 +333,9 @@ TEST_F(Repair, DamageItDoesNotMendIsNamedAndFails) {
       << run.err;
   Outcome check = RunOrvanel({"check", db()});
   EXPECT_EQ(1, check.status);
-  EXPECT_NE(std::string::npos, check.out.find("error: DPAT0012, record 1, field ID: the field holds "
-                                              "no number the catalog can read"))
+  EXPECT_NE(std::string::npos,
+            check.out.find("error: DPAT0012, record 1, field ID: the field holds "
+                           "no number the catalog can read"))
       << check.out;
 }
 

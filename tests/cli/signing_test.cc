@@ -9,10 +9,10 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <thread>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "orvanel_run.h"
@@ -169,8 +169,8 @@ TEST_F(Signed, VerifyAcceptsBothCopiesAndShowsTheTime) {
 }
 
 TEST_F(Signed, UnpackWithTheKeyExtractsAndSaysWhenItWasSigned) {
-  Outcome run = RunOrvanel({"unpack", "--key", Made("op.pub"), Made("out/CTLG0012.exe"),
-                            scratch_ / "in"});
+  Outcome run =
+      RunOrvanel({"unpack", "--key", Made("op.pub"), Made("out/CTLG0012.exe"), scratch_ / "in"});
   ASSERT_EQ(0, run.status) << run.err;
   EXPECT_EQ(0u, run.out.find("Signed at: ")) << run.out;
   EXPECT_EQ(TableFileNames("0012").size() + 1, ListDir(scratch_ / "in").size());
@@ -184,10 +184,9 @@ TEST_F(Signed, ASignatureNamedBySigIsTaken) {
   fs::rename(scratch_ / kSignature, scratch_ / "elsewhere.sig");
   const std::string package = scratch_ / kProgram;
   EXPECT_EQ(1, RunOrvanel({"verify", "--key", Made("op.pub"), package}).status);
-  EXPECT_EQ(
-      0,
-      RunOrvanel({"verify", "--key", Made("op.pub"), "--sig", scratch_ / "elsewhere.sig", package})
-          .status);
+  EXPECT_EQ(0, RunOrvanel({"verify", "--key", Made("op.pub"), "--sig", scratch_ / "elsewhere.sig",
+                           package})
+                   .status);
 }
 
 TEST_F(Signed, CrlfLineEndsAreTaken) {
@@ -345,9 +344,9 @@ TEST_F(Signed, MissingFilesAreBadInput) {
   EXPECT_TRUE(FailsWith(RunOrvanel({"verify", "--key", scratch_ / "none.pub", scratch_ / kProgram}),
                         2, "no such file"));
   EXPECT_TRUE(FailsWith(RunOrvanel({"verify", scratch_ / kProgram}), 2, "--key"));
-  EXPECT_TRUE(FailsWith(RunOrvanel({"unpack", "--sig", scratch_ / kSignature, scratch_ / kProgram,
-                                    scratch_ / "in"}),
-                        2, "--sig needs --key"));
+  EXPECT_TRUE(FailsWith(
+      RunOrvanel({"unpack", "--sig", scratch_ / kSignature, scratch_ / kProgram, scratch_ / "in"}),
+      2, "--sig needs --key"));
   EXPECT_FALSE(FileExists(scratch_ / "in"));
 }
 
@@ -364,7 +363,8 @@ void PrintTo(const KeyRefusal& c, std::ostream* os) { *os << c.name; }
 // The secret key's bytes start "Ed", 00 00 (no KDF), "B2": eight base64
 // digits.
 const KeyRefusal kKeyRefusals[] = {
-    {"Encrypted", [](const std::string& k) { return WithLine(k, 1, "RWRTY0Iy" + Lines(k)[1].substr(8)); },
+    {"Encrypted",
+     [](const std::string& k) { return WithLine(k, 1, "RWRTY0Iy" + Lines(k)[1].substr(8)); },
      "is encrypted with a password, which orvanel does not ask for: make the key with "
      "'minisign -G -W'"},
     {"UnknownKdf",
@@ -373,7 +373,8 @@ const KeyRefusal kKeyRefusals[] = {
     {"OtherAlgorithm",
      [](const std::string& k) { return WithLine(k, 1, "UlMAAEIy" + Lines(k)[1].substr(8)); },
      "holds a secret key of another algorithm"},
-    {"ChecksumWrong", [](const std::string& k) { return WithChar(k, 1, 200, Lines(k)[1][200] == 'A' ? 'B' : 'A'); },
+    {"ChecksumWrong",
+     [](const std::string& k) { return WithChar(k, 1, 200, Lines(k)[1][200] == 'A' ? 'B' : 'A'); },
      "is damaged: its checksum does not match the key"},
     {"NotBase64", [](const std::string& k) { return WithChar(k, 1, 20, '~'); },
      "its key line is not the base64 of 158 bytes"},
@@ -435,7 +436,8 @@ TEST_F(SignedKeyRefusal, ZeroChecksumIsTaken) {
   line = line.substr(0, 168) + std::string(43, 'A') + "=";
   Outcome run = PackageWith(WithLine(ReadFile(Made("op.key")), 1, line));
   ASSERT_EQ(0, run.status) << run.err;
-  EXPECT_EQ(0, RunOrvanel({"verify", "--key", Made("op.pub"), scratch_ / "out/CTLG0012.exe"}).status);
+  EXPECT_EQ(0,
+            RunOrvanel({"verify", "--key", Made("op.pub"), scratch_ / "out/CTLG0012.exe"}).status);
 }
 
 TEST_F(SignedKeyRefusal, KeyOthersMayReadIsRefused) {
@@ -569,7 +571,8 @@ class Fresh : public Signed {
     const size_t at = comment.find(name + ":");
     if (at == std::string::npos) return "";
     const size_t end = comment.find('\t', at);
-    return comment.substr(at + name.size() + 1, end == std::string::npos ? end : end - at - name.size() - 1);
+    return comment.substr(at + name.size() + 1,
+                          end == std::string::npos ? end : end - at - name.size() - 1);
   }
 
   Outcome Unpack(const std::string& package, const std::vector<std::string>& more = {}) {
@@ -643,18 +646,19 @@ TEST_F(Fresh, AnExpiredPackageIsRefusedAndAFreshOneShowsItsExpiry) {
                         "CTLG0012.exe is refused: it expired at "));
   EXPECT_TRUE(FailsWith(Unpack(stale), 1, "it expired at "));
   EXPECT_FALSE(FileExists(scratch_ / "in"));
-  EXPECT_TRUE(FailsWith(RunOrvanel({"package", "--sign", Made("op.key"), "--expires", "12 h",
-                                    "--server", "0x12", "--db", s / "root/db", "--catalog",
-                                    s / "out-bad"}),
-                        2, "--expires takes a number and a unit"));
+  EXPECT_TRUE(
+      FailsWith(RunOrvanel({"package", "--sign", Made("op.key"), "--expires", "12 h", "--server",
+                            "0x12", "--db", s / "root/db", "--catalog", s / "out-bad"}),
+                2, "--expires takes a number and a unit"));
 }
 
 TEST_F(Signed, EitherOfTwoKeysIsTakenByTheSignaturesKeyId) {
   const std::string package = Made("out/CTLG0012.exe");
-  EXPECT_EQ(0, RunOrvanel({"verify", "--key", Made("other.pub"), "--key", Made("op.pub"), package})
-                   .status);
-  Outcome run = RunOrvanel({"unpack", "--key", Made("other.pub"), "--key", Made("op.pub"),
-                            package, scratch_ / "in"});
+  EXPECT_EQ(
+      0,
+      RunOrvanel({"verify", "--key", Made("other.pub"), "--key", Made("op.pub"), package}).status);
+  Outcome run = RunOrvanel(
+      {"unpack", "--key", Made("other.pub"), "--key", Made("op.pub"), package, scratch_ / "in"});
   EXPECT_EQ(0, run.status) << run.err;
   run = RunOrvanel({"verify", "--key", Made("other.pub"), "--key", Made("other.pub"), package});
   EXPECT_TRUE(FailsWith(run, 1, "it was signed by another key"));
@@ -669,8 +673,8 @@ TEST_F(Signed, TheLookupFileIsSignedAndVerified) {
   fs::copy_file(lookup, scratch_ / "svclut.txt");
   fs::copy_file(lookup + ".minisig", scratch_ / "svclut.txt.minisig");
   WriteFile(scratch_ / "svclut.txt", ReadFile(scratch_ / "svclut.txt") + "9,9\r\n");
-  EXPECT_TRUE(FailsWith(RunOrvanel({"verify", "--key", Made("op.pub"), scratch_ / "svclut.txt"}),
-                        1, "svclut.txt is refused: its bytes are not the ones that were signed"));
+  EXPECT_TRUE(FailsWith(RunOrvanel({"verify", "--key", Made("op.pub"), scratch_ / "svclut.txt"}), 1,
+                        "svclut.txt is refused: its bytes are not the ones that were signed"));
 }
 
 TEST_F(Signed, UnpackSaysWhatItReplaced) {
@@ -711,11 +715,12 @@ TEST_F(Signed, PackageRefusesATableLargerThanReceiversTake) {
   // The category table's index may be 429 753 344 bytes (doc/package-bounds.md).
   fs::resize_file(scratch_ / "root/db/CAT_0012.cdx", 429753345u, error);
   if (error) GTEST_SKIP() << "no sparse files here";
-  Outcome run = RunOrvanel({"package", "--no-check", "--server", "0x12", "--db",
-                            scratch_ / "root/db", "--catalog", scratch_ / "out", "--work",
-                            scratch_ / "root/work"});
-  EXPECT_TRUE(FailsWith(run, 1, "CAT_0012.cdx: 429753345 bytes, more than the category table's "
-                                "index can hold (429753344); receivers would refuse the package"));
+  Outcome run =
+      RunOrvanel({"package", "--no-check", "--server", "0x12", "--db", scratch_ / "root/db",
+                  "--catalog", scratch_ / "out", "--work", scratch_ / "root/work"});
+  EXPECT_TRUE(FailsWith(run, 1,
+                        "CAT_0012.cdx: 429753345 bytes, more than the category table's "
+                        "index can hold (429753344); receivers would refuse the package"));
   EXPECT_EQ((std::vector<std::string>{"bin", "db"}), ListDir(scratch_ / "root"));
 }
 

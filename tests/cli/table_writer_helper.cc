@@ -37,9 +37,9 @@ TableWriter::~TableWriter() {
 }
 
 OpenReader::OpenReader(const std::string& path, bool shares_delete)
-    : handle_(OpenHandle(path, GENERIC_READ,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE |
-                             (shares_delete ? FILE_SHARE_DELETE : 0))) {
+    : handle_(OpenHandle(
+          path, GENERIC_READ,
+          FILE_SHARE_READ | FILE_SHARE_WRITE | (shares_delete ? FILE_SHARE_DELETE : 0))) {
   open_ = handle_ != nullptr;
 }
 

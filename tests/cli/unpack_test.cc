@@ -150,7 +150,8 @@ TEST(Unpack, HandleThatSharesNoDeletionRollsBackOnWindows) {
 std::string FreshPackage(const ScratchDir& scratch) {
   const std::string tables = scratch / "tables";
   EXPECT_EQ(0, RunOrvanel({"unpack", Package(OwnSystem()), tables}).status);
-  EXPECT_EQ(0, RunProgram(BinDir() + "/pkzip.exe", {"-u", "CTLG0012.zip", "*.*"}, tables).exit_code);
+  EXPECT_EQ(0,
+            RunProgram(BinDir() + "/pkzip.exe", {"-u", "CTLG0012.zip", "*.*"}, tables).exit_code);
   EXPECT_EQ(0, RunProgram(BinDir() + "/zip2exe.exe", {"CTLG0012"}, tables).exit_code);
   return tables + "/CTLG0012.exe";
 }
@@ -199,13 +200,12 @@ TEST_P(TableHeldByAWriter, IsNotReplacedByThePackageProgram) {
 
 INSTANTIATE_TEST_SUITE_P(
     EachSignal, TableHeldByAWriter,
-    ::testing::Values(Signal{"ExclusiveOpenOfTheDataFile", "SVC_0012.dbf", 0, 1000000000},
-                      Signal{"AppendByteOfTheDataFile", "BRDC0012.dbf", 0x7FFFFFFE, 1},
-                      Signal{"LockByteOfTheIndex", "DPAT0012.cdx", 0x7FFFFFFE, 1},
-                      Signal{"SharedFlockOfTheDataFile", "SVC_0012.dbf",
-                             TableWriter::kFlockShared, 0},
-                      Signal{"ExclusiveFlockOfTheIndex", "CAT_0012.cdx",
-                             TableWriter::kFlockExclusive, 0}),
+    ::testing::Values(
+        Signal{"ExclusiveOpenOfTheDataFile", "SVC_0012.dbf", 0, 1000000000},
+        Signal{"AppendByteOfTheDataFile", "BRDC0012.dbf", 0x7FFFFFFE, 1},
+        Signal{"LockByteOfTheIndex", "DPAT0012.cdx", 0x7FFFFFFE, 1},
+        Signal{"SharedFlockOfTheDataFile", "SVC_0012.dbf", TableWriter::kFlockShared, 0},
+        Signal{"ExclusiveFlockOfTheIndex", "CAT_0012.cdx", TableWriter::kFlockExclusive, 0}),
     [](const ::testing::TestParamInfo<Signal>& info) { return info.param.name; });
 
 }  // namespace

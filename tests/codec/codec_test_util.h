@@ -19,8 +19,7 @@ using Bytes = std::array<unsigned char, 9>;
 inline Bytes BytesOf(const Text& text) {
   Bytes bytes{};
   for (int j = 0; j < 9; ++j)
-    bytes[j] = static_cast<unsigned char>((text[2 * j] & 0xF0) |
-                                          (text[2 * j + 1] - 1));
+    bytes[j] = static_cast<unsigned char>((text[2 * j] & 0xF0) | (text[2 * j + 1] - 1));
   return bytes;
 }
 
@@ -43,8 +42,7 @@ inline Text TextOf(const std::array<unsigned char, 8>& slots) {
 
 inline Text Encode(unsigned long address, unsigned long free) {
   Text text{};
-  orvanel::EncodeProtocolAddressToCatalog(address, free,
-                                          reinterpret_cast<char*>(text.data()));
+  orvanel::EncodeProtocolAddressToCatalog(address, free, reinterpret_cast<char*>(text.data()));
   return text;
 }
 

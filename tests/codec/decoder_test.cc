@@ -28,11 +28,9 @@ struct Decoded {
   Text text;
 };
 
-Decoded Decode(const Text& text, unsigned long address = 0xDEAD,
-               unsigned long free = 7) {
+Decoded Decode(const Text& text, unsigned long address = 0xDEAD, unsigned long free = 7) {
   Decoded out{0, address, free, text};
-  out.result = DecodeProtocolAddressFromCatalog(out.text.data(), &out.address,
-                                                &out.free);
+  out.result = DecodeProtocolAddressFromCatalog(out.text.data(), &out.address, &out.free);
   return out;
 }
 
@@ -45,8 +43,7 @@ TEST(Decoder, KnownTextAndTheByteFormItLeaves) {
   // then nine zeros.
   Bytes bytes = BytesOf(kEncoded);
   Text expected{};
-  for (int j = 0; j < 8; ++j)
-    expected[j] = bytes[j] & 0x80 ? bytes[j] ^ 0x7F : bytes[j];
+  for (int j = 0; j < 8; ++j) expected[j] = bytes[j] & 0x80 ? bytes[j] ^ 0x7F : bytes[j];
   expected[8] = bytes[8];
   EXPECT_EQ(Hex(expected.data(), 18), Hex(d.text.data(), 18));
 }
@@ -74,8 +71,7 @@ TEST(Decoder, MismatchingCheckFailsAndKeepsTheFreeFlag) {
     // The nine bytes of the first decoding step, then nine zeros.
     Text expected{};
     for (int j = 0; j < 9; ++j)
-      expected[j] = static_cast<unsigned char>((text[2 * j] - 1) |
-                                               (text[2 * j + 1] - 1));
+      expected[j] = static_cast<unsigned char>((text[2 * j] - 1) | (text[2 * j + 1] - 1));
     EXPECT_EQ(Hex(expected.data(), 18), Hex(d.text.data(), 18));
   }
 }
@@ -97,14 +93,14 @@ TEST(Decoder, RepeatedNibbleNumbersAreOredAndTheMissingOneIsZero) {
   // Nibble number 6 appears twice (values 9 and 4), number 7 never. Slot 3
   // (the flag slot, as slots 1 and 2 are plain) and slot 7 are inverted.
   const std::array<unsigned char, 8> kSlots = {
-      0x21,                // nibble 0 = 0x5
-      0x46,                // nibble 1 = 0xA
+      0x21,                  // nibble 0 = 0x5
+      0x46,                  // nibble 1 = 0xA
       0x80 | (0x0B ^ 0x7F),  // nibble 2 = 0x3, inverted: free flag 1
-      0x59,                // nibble 6 = 0x9
-      0x38,                // nibble 6 = 0x4
-      0x6C,                // nibble 3 = 0xC
+      0x59,                  // nibble 6 = 0x9
+      0x38,                  // nibble 6 = 0x4
+      0x6C,                  // nibble 3 = 0xC
       0x80 | (0x11 ^ 0x7F),  // nibble 4 = 0x1, inverted
-      0x77,                // nibble 5 = 0xF
+      0x77,                  // nibble 5 = 0xF
   };
   Decoded d = Decode(TextOf(kSlots));
   EXPECT_EQ(1u, d.result);
@@ -119,8 +115,7 @@ TEST(Decoder, FlagSlotIsChosenByTheFirstTwoSlots) {
     bool invert1, invert2;
     int flag_slot;
   };
-  const Case cases[] = {{false, false, 3}, {false, true, 4},
-                        {true, false, 5},  {true, true, 6}};
+  const Case cases[] = {{false, false, 3}, {false, true, 4}, {true, false, 5}, {true, true, 6}};
   for (const Case& c : cases) {
     for (int inverted = 3; inverted <= 6; ++inverted) {
       std::array<unsigned char, 8> slots;
@@ -147,8 +142,7 @@ TEST(Decoder, ReadsExactlyEighteenCharacters) {
     std::vector<unsigned char> buffer(40, tail);
     std::memcpy(buffer.data(), kEncoded.data(), 18);
     unsigned long address = 0, free = 0;
-    EXPECT_EQ(1u, DecodeProtocolAddressFromCatalog(buffer.data(), &address,
-                                                   &free));
+    EXPECT_EQ(1u, DecodeProtocolAddressFromCatalog(buffer.data(), &address, &free));
     EXPECT_EQ(0x12345678u, address);
     EXPECT_EQ(1u, free);
     for (size_t i = 18; i < buffer.size(); ++i) ASSERT_EQ(tail, buffer[i]) << i;
@@ -173,8 +167,7 @@ TEST(Decoder, DoesNotExamineTheCharacterForm) {
   EXPECT_EQ(Hex(well.text.data(), 18), Hex(d.text.data(), 18));
 
   // A byte 0xFF written as two zero characters.
-  std::array<unsigned char, 8> slots = {0xFF, 0x04, 0x08, 0x0C,
-                                        0x10, 0x14, 0x18, 0x1C};
+  std::array<unsigned char, 8> slots = {0xFF, 0x04, 0x08, 0x0C, 0x10, 0x14, 0x18, 0x1C};
   Text with_zeros = TextOf(slots);
   with_zeros[0] = 0x00;
   with_zeros[1] = 0x00;

@@ -44,32 +44,33 @@ TEST(Encoder, ScriptedChoicesGiveKnownTexts) {
     Text text;
   };
   const Case cases[] = {
-      {0x12345678, 1,
+      {0x12345678,
+       1,
        {1, 0, 1, 1, 0, 0, 1, 0, 3, 0, 5, 1, 2, 0, 1, 0},
-       {0x31, 0x01, 0xE1, 0x06, 0x21, 0x08, 0xE1, 0x09, 0xD1, 0x06, 0x11,
-        0x0E, 0xB1, 0x10, 0xD1, 0x03, 0x01, 0x09}},
+       {0x31, 0x01, 0xE1, 0x06, 0x21, 0x08, 0xE1, 0x09, 0xD1, 0x06, 0x11, 0x0E, 0xB1, 0x10, 0xD1,
+        0x03, 0x01, 0x09}},
       // No inversion, every slot takes the first remaining nibble: slot 8
       // holds nibble 0, slot 1 nibble 7; the check byte is the constant.
-      {0xFFFFFFFF, 0,
+      {0xFFFFFFFF,
+       0,
        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-       {0x71, 0x10, 0x71, 0x0C, 0x71, 0x08, 0x71, 0x04, 0x61, 0x10, 0x61,
-        0x0C, 0x61, 0x08, 0x61, 0x04, 0xB1, 0x08}},
+       {0x71, 0x10, 0x71, 0x0C, 0x71, 0x08, 0x71, 0x04, 0x61, 0x10, 0x61, 0x0C, 0x61, 0x08, 0x61,
+        0x04, 0xB1, 0x08}},
       // Everything inverted, every slot takes the last remaining nibble:
       // slot 1 holds nibble 0; the flag slot is 6.
-      {0, 1,
+      {0,
+       1,
        {1, 1, 1, 1, 1, 1, 1, 1, 7, 6, 5, 4, 3, 2, 1, 0},
-       {0xF1, 0x10, 0xF1, 0x0C, 0xF1, 0x08, 0xF1, 0x04, 0xE1, 0x10, 0xE1,
-        0x0C, 0xE1, 0x08, 0xE1, 0x04, 0xB1, 0x08}},
+       {0xF1, 0x10, 0xF1, 0x0C, 0xF1, 0x08, 0xF1, 0x04, 0xE1, 0x10, 0xE1, 0x0C, 0xE1, 0x08, 0xE1,
+        0x04, 0xB1, 0x08}},
   };
-  const std::vector<unsigned> kAskedOrder = {2, 2, 2, 2, 2, 2, 2, 2,
-                                             8, 7, 6, 5, 4, 3, 2, 1};
+  const std::vector<unsigned> kAskedOrder = {2, 2, 2, 2, 2, 2, 2, 2, 8, 7, 6, 5, 4, 3, 2, 1};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << std::hex << c.address);
     Script script{c.answers, {}};
     unsigned char out[20];
     std::memset(out, 'x', sizeof out);
-    orvanel::EncodeProtocolAddressWithDraws(c.address, c.free,
-                                            reinterpret_cast<char*>(out),
+    orvanel::EncodeProtocolAddressWithDraws(c.address, c.free, reinterpret_cast<char*>(out),
                                             &Script::Draw, &script);
     EXPECT_EQ(kAskedOrder, script.asked);
     EXPECT_EQ(Hex(c.text.data(), 18), Hex(out, 18));
@@ -137,7 +138,8 @@ TEST(Encoder, GeneratorChoicesReachEverySlotAndInversion) {
   }
   for (int slot = 0; slot < 8; ++slot) {
     for (int number = 0; number < 8; ++number)
-      EXPECT_GT(placed[slot][number], kRounds / 8 / 2) << "slot " << slot + 1 << " nibble " << number;
+      EXPECT_GT(placed[slot][number], kRounds / 8 / 2)
+          << "slot " << slot + 1 << " nibble " << number;
     if (slot < 2 || slot > 5) {
       EXPECT_GT(inverted[slot], kRounds / 4) << "slot " << slot + 1;
       EXPECT_LT(inverted[slot], kRounds * 3 / 4) << "slot " << slot + 1;
@@ -168,9 +170,7 @@ void CheckEncoding(unsigned long address, unsigned long free, const Text& text) 
 
   Text decoded = text;
   unsigned long decoded_address = 0xDEAD, decoded_free = 0xBEEF;
-  ASSERT_EQ(1u, DecodeProtocolAddressFromCatalog(decoded.data(),
-                                                 &decoded_address,
-                                                 &decoded_free));
+  ASSERT_EQ(1u, DecodeProtocolAddressFromCatalog(decoded.data(), &decoded_address, &decoded_free));
   ASSERT_EQ(address & 0xFFFFFFFFul, decoded_address);
   ASSERT_EQ(free != 0 ? 1u : 0u, decoded_free);
 }
@@ -178,14 +178,13 @@ void CheckEncoding(unsigned long address, unsigned long free, const Text& text) 
 TEST(Encoder, RoundTripsOverManyAddressesAndFlags) {
   orvanel::SeedCodecRandom(20240501);
   std::mt19937 random(77);
-  std::vector<unsigned long> addresses = {0, 1, 0xF, 0x80000000, 0x7FFFFFFF,
-                                          0xFFFFFFFF, 0x12345678};
+  std::vector<unsigned long> addresses = {0,          1,          0xF,       0x80000000,
+                                          0x7FFFFFFF, 0xFFFFFFFF, 0x12345678};
   for (int i = 0; i < 5000; ++i) addresses.push_back(random());
   const unsigned long kFrees[] = {0, 1, 2, 0x80000000, 0xFFFFFFFF};
   for (unsigned long address : addresses) {
     for (unsigned long free : kFrees) {
-      SCOPED_TRACE(::testing::Message() << std::hex << address << " free "
-                                        << free);
+      SCOPED_TRACE(::testing::Message() << std::hex << address << " free " << free);
       CheckEncoding(address, free, Encode(address, free));
       if (::testing::Test::HasFatalFailure()) return;
     }
@@ -195,8 +194,7 @@ TEST(Encoder, RoundTripsOverManyAddressesAndFlags) {
 TEST(Encoder, UsesTheLow32BitsOfTheAddress) {
   if (sizeof(unsigned long) < 8) GTEST_SKIP() << "unsigned long is 32 bits";
   orvanel::SeedCodecRandom(5);
-  const unsigned long kWide =
-      static_cast<unsigned long>(0xABCDull << 32 | 0x12345678ull);
+  const unsigned long kWide = static_cast<unsigned long>(0xABCDull << 32 | 0x12345678ull);
   CheckEncoding(kWide, 1, Encode(kWide, 1));
 }
 

@@ -1,11 +1,11 @@
 // The codec's generator: draws within range, every value reachable, and
 // seeds that repeat.
 
+#include "codec/random.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "codec/random.h"
 
 namespace {
 

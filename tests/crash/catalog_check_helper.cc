@@ -6,8 +6,8 @@
 #include <map>
 #include <memory>
 
-#include "xbase/cdx/index_file.h"
 #include "support/test_support.h"
+#include "xbase/cdx/index_file.h"
 
 namespace orvanel_test {
 namespace {
@@ -49,8 +49,8 @@ struct Field {
     return ::testing::AssertionFailure() << path << ": fields do not add up to the record length";
   }
   if (b.size() < header + static_cast<uint64_t>(count) * length) {
-    return ::testing::AssertionFailure() << path << ": " << count << " rows counted, "
-                                         << b.size() << " bytes";
+    return ::testing::AssertionFailure()
+           << path << ": " << count << " rows counted, " << b.size() << " bytes";
   }
   for (uint32_t r = 0; r < count; ++r) {
     const char* row = b.data() + header + static_cast<size_t>(r) * length;
@@ -58,10 +58,11 @@ struct Field {
     out.record = r + 1;
     out.deleted = row[0] == '*';
     if (row[0] != ' ' && row[0] != '*') {
-      return ::testing::AssertionFailure() << path << ": row " << r + 1 << " has deletion flag "
-                                           << static_cast<int>(row[0]);
+      return ::testing::AssertionFailure()
+             << path << ": row " << r + 1 << " has deletion flag " << static_cast<int>(row[0]);
     }
-    for (const Field& f : fields) out.fields[f.name] = Trimmed(std::string(row + f.offset, f.width));
+    for (const Field& f : fields)
+      out.fields[f.name] = Trimmed(std::string(row + f.offset, f.width));
     rows->push_back(out);
   }
   return ::testing::AssertionSuccess();
@@ -89,9 +90,9 @@ struct Field {
     }
     orvanel::IndexEntry e;
     e.record = row.record;
-    e.key = tag.numeric ? orvanel::NumericKey(std::strtod(value->second.c_str(), nullptr))
-                        : orvanel::CharacterKey(value->second.data(), value->second.size(),
-                                                tag.key_length);
+    e.key = tag.numeric
+                ? orvanel::NumericKey(std::strtod(value->second.c_str(), nullptr))
+                : orvanel::CharacterKey(value->second.data(), value->second.size(), tag.key_length);
     if (row.record > settled_rows) {
       in_flight[row.record] = e.key;
     } else {
@@ -119,30 +120,30 @@ struct Field {
     // One row is in flight, the one after the settled rows; its entry
     // carries that row's key if the data file already counts the row.
     if (e.record != settled_rows + 1 || ++entries_in_flight > 1) {
-      return ::testing::AssertionFailure() << table << ".cdx holds an entry for record "
-                                           << e.record << ", which is not there";
+      return ::testing::AssertionFailure()
+             << table << ".cdx holds an entry for record " << e.record << ", which is not there";
     }
     auto row = in_flight.find(e.record);
     if (row != in_flight.end() && row->second != e.key) {
-      return ::testing::AssertionFailure() << table << ".cdx: record " << e.record
-                                           << " in flight has the wrong key";
+      return ::testing::AssertionFailure()
+             << table << ".cdx: record " << e.record << " in flight has the wrong key";
     }
   }
   if (got.size() != expected.size()) {
-    return ::testing::AssertionFailure() << table << ".cdx holds " << got.size()
-                                         << " entries for " << expected.size() << " rows";
+    return ::testing::AssertionFailure()
+           << table << ".cdx holds " << got.size() << " entries for " << expected.size() << " rows";
   }
   for (size_t i = 0; i < got.size(); ++i) {
     if (got[i].key != expected[i].key || got[i].record != expected[i].record) {
-      return ::testing::AssertionFailure() << table << ".cdx entry " << i << " is record "
-                                           << got[i].record << ", expected record "
-                                           << expected[i].record;
+      return ::testing::AssertionFailure()
+             << table << ".cdx entry " << i << " is record " << got[i].record
+             << ", expected record " << expected[i].record;
     }
   }
   for (const orvanel::IndexEntry& e : expected) {
     if (!index->Contains(e)) {
-      return ::testing::AssertionFailure() << table << ".cdx: record " << e.record
-                                           << " not found by descending the tree";
+      return ::testing::AssertionFailure()
+             << table << ".cdx: record " << e.record << " not found by descending the tree";
     }
   }
   return ::testing::AssertionSuccess();

@@ -23,8 +23,7 @@ struct DataFileRow {
 
 // Reads the rows the header of a data file counts. Fails when the header
 // is not sound or the file is shorter than the rows it counts.
-::testing::AssertionResult ReadDataFile(const std::string& path,
-                                        std::vector<DataFileRow>* rows);
+::testing::AssertionResult ReadDataFile(const std::string& path, std::vector<DataFileRow>* rows);
 
 // `table` is a table's path without extension. Passes when its index opens
 // and holds one entry for each row of the data file (the rows not marked

@@ -6,13 +6,12 @@
 #ifndef _WIN32
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -105,9 +104,8 @@ TEST(CatalogKill, EveryReportedRowSurvivesAndEachIndexAgreesWithItsData) {
       in_flight = (kind + 1) % kRowKinds;
     }
     close(fds[0]);
-    SCOPED_TRACE("round " + std::to_string(rounds) + ", killed after " +
-                 std::to_string(delay_us) + " us, " + std::to_string(reported[kService]) +
-                 " services reported");
+    SCOPED_TRACE("round " + std::to_string(rounds) + ", killed after " + std::to_string(delay_us) +
+                 " us, " + std::to_string(reported[kService]) + " services reported");
 
     // As the kill left them, before anything writes to the tables. A kill
     // in the middle of a leaf split (about one append in 121) can leave the

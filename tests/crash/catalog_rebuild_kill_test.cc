@@ -5,9 +5,8 @@
 
 #ifndef _WIN32
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -91,7 +90,8 @@ TEST(CatalogRebuildKill, TheNextWriterOrRepairEndsInTheCatalogsOwnTag) {
     WriteFile(table + ".dbf", dbf);
     std::remove((table + ".cdx").c_str());
     Clock::duration took{};
-    killed += RunWriter(dir.path(), std::chrono::microseconds(rng() % window.count()), &took) ? 1 : 0;
+    killed +=
+        RunWriter(dir.path(), std::chrono::microseconds(rng() % window.count()), &took) ? 1 : 0;
     if (rounds % 2 == 0) {
       // The library's next writer.
       CXCatalog catalog;
@@ -109,11 +109,11 @@ TEST(CatalogRebuildKill, TheNextWriterOrRepairEndsInTheCatalogsOwnTag) {
     ASSERT_TRUE(found.empty()) << found[0].text;
   }
   EXPECT_GE(killed, 1) << "no kill landed inside a rebuild";
-  std::printf("catalog writer's rebuild of %d rows took %lld us; %d rounds, %d killed inside it\n",
-              kBroadcasters,
-              static_cast<long long>(
-                  std::chrono::duration_cast<std::chrono::microseconds>(whole).count()),
-              rounds, killed);
+  std::printf(
+      "catalog writer's rebuild of %d rows took %lld us; %d rounds, %d killed inside it\n",
+      kBroadcasters,
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(whole).count()),
+      rounds, killed);
 }
 
 }  // namespace

@@ -6,12 +6,11 @@
 
 #ifndef _WIN32
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -22,8 +21,8 @@
 #include <vector>
 
 #include "orvanel/CXCatalog.h"
-#include "xbase/table_store.h"
 #include "support/test_support.h"
+#include "xbase/table_store.h"
 
 namespace orvanel_test {
 namespace {
@@ -146,9 +145,9 @@ TEST(CompressKill, OutputsAreTheOldOrTheNewProgramNeverTorn) {
     for (const auto& [path, bytes] : before) WriteFile(path, bytes);
     // Every other kill falls in the last quarter of a run, where the
     // outputs are copied into place.
-    long delay_us = rounds % 2 == 0
-                        ? std::uniform_int_distribution<long>(0, span_us)(random)
-                        : std::uniform_int_distribution<long>(span_us * 5 / 8, span_us * 7 / 8)(random);
+    long delay_us = rounds % 2 == 0 ? std::uniform_int_distribution<long>(0, span_us)(random)
+                                    : std::uniform_int_distribution<long>(span_us * 5 / 8,
+                                                                          span_us * 7 / 8)(random);
 
     pid_t child = fork();
     ASSERT_NE(child, -1);
@@ -165,8 +164,8 @@ TEST(CompressKill, OutputsAreTheOldOrTheNewProgramNeverTorn) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     if (WIFSIGNALED(status)) ++killed;
-    SCOPED_TRACE("round " + std::to_string(rounds) + ", killed after " +
-                 std::to_string(delay_us) + " us");
+    SCOPED_TRACE("round " + std::to_string(rounds) + ", killed after " + std::to_string(delay_us) +
+                 " us");
 
     for (const std::string& p : root.Outputs()) {
       std::string now = ReadFile(p);
@@ -179,8 +178,8 @@ TEST(CompressKill, OutputsAreTheOldOrTheNewProgramNeverTorn) {
     EXPECT_EQ(Snapshot(TableFiles(root)), tables) << "packaging changed the tables";
     if (HasFailure()) break;
   }
-  std::printf("%d rounds, %d killed during packaging (a whole run takes %ld us)\n", rounds,
-              killed, static_cast<long>(span_us * 5 / 6));
+  std::printf("%d rounds, %d killed during packaging (a whole run takes %ld us)\n", rounds, killed,
+              static_cast<long>(span_us * 5 / 6));
   EXPECT_GT(killed, 0);
 }
 

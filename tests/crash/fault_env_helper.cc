@@ -29,8 +29,8 @@ class FaultFile : public orvanel::FileWrapper {
 
 Status FaultEnv::NextWrite() {
   ++writes_;
-  bool fails = fail_write_at_ != 0 &&
-               (writes_ == fail_write_at_ || (sticky_ && writes_ > fail_write_at_));
+  bool fails =
+      fail_write_at_ != 0 && (writes_ == fail_write_at_ || (sticky_ && writes_ > fail_write_at_));
   if (!fails) return Status();
   ++failed_writes_;
   return Status::FromCode(write_code_);

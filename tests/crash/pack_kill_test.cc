@@ -97,7 +97,8 @@ TEST(PackKillTest, KilledPackersLeaveTheOldOrThePackedTable) {
 
     const std::string now = ReadFile(name + ".dbf");
     const bool old_table = now == ReadFile(original + ".dbf");
-    ASSERT_TRUE(old_table || now == packed) << "the data file is neither the old nor the packed one";
+    ASSERT_TRUE(old_table || now == packed)
+        << "the data file is neither the old nor the packed one";
     if (o.killed) ++(old_table ? killed_old : killed_packed);
     // Reading needs no index; the next writer brings the index in step and
     // clears what the packer left beside the table.
@@ -108,12 +109,13 @@ TEST(PackKillTest, KilledPackersLeaveTheOldOrThePackedTable) {
     ASSERT_EQ(files_before, ListDir(dir.path()));
   }
   EXPECT_GE(rounds, 10) << "too few rounds to mean much";
-  std::printf("pack of %d rows took %lld us; %d rounds, killed before the data file was replaced "
-              "%d, after %d\n",
-              kRows, static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                                whole.took)
-                                                .count()),
-              rounds, killed_old, killed_packed);
+  std::printf(
+      "pack of %d rows took %lld us; %d rounds, killed before the data file was replaced "
+      "%d, after %d\n",
+      kRows,
+      static_cast<long long>(
+          std::chrono::duration_cast<std::chrono::microseconds>(whole.took).count()),
+      rounds, killed_old, killed_packed);
 }
 
 }  // namespace

@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "orvanel/CXCatalog.h"
+#include "platform/system_error.h"
 #include "scratch_mount_helper.h"
 #include "support/test_support.h"
 #include "xbase/cdx/index_file.h"
 #include "xbase/table_repair.h"
 #include "xbase/table_store.h"
-#include "platform/system_error.h"
 
 namespace orvanel_test {
 namespace {

@@ -41,8 +41,8 @@ std::string Options(size_t bytes) { return "size=" + std::to_string(bytes) + ",m
 std::unique_ptr<ScratchMount> ScratchMount::Mount(const std::string& dir, size_t bytes,
                                                   std::string* why_not) {
   if (!PrivateMounts(why_not)) return nullptr;
-  if (mount("orvanel-test", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-            Options(bytes).c_str()) != 0) {
+  if (mount("orvanel-test", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, Options(bytes).c_str()) !=
+      0) {
     *why_not = "mounting a tmpfs: " + std::string(std::strerror(errno));
     return nullptr;
   }

@@ -51,8 +51,8 @@ bool AddRow(CXDataBaseL* db, int id) {
     int want = seen;
     if (id != static_cast<unsigned long>(want) || chan != static_cast<unsigned long>(want % 1000) ||
         AddressOf(want) != address || PathsOf(want) != paths) {
-      return ::testing::AssertionFailure() << "row " << seen << " holds id " << id << ", "
-                                           << address << ", " << paths;
+      return ::testing::AssertionFailure()
+             << "row " << seen << " holds id " << id << ", " << address << ", " << paths;
     }
   }
   db.CloseTable();

@@ -17,8 +17,8 @@
 #include "crash/scratch_mount_helper.h"
 #include "crash/service_table_helper.h"
 #include "platform/file.h"
-#include "xbase/table_store.h"
 #include "support/test_support.h"
+#include "xbase/table_store.h"
 
 namespace orvanel_test {
 namespace {
@@ -93,9 +93,9 @@ TEST(TableDiskFull, AnUpdateOverAHoleFailsCleanlyAndWorksOnceThereIsRoom) {
   const std::string path = scratch / "SVC_0012.cdx";
   orvanel::File* opened = nullptr;
   const orvanel::LockRange range = {0x7FFFFFFE, 1, false};
-  ASSERT_EQ(0u, orvanel::File::OpenExclusive(path.c_str(), orvanel::File::kOpenOrMake, &range, 1,
-                                             &opened)
-                    .code());
+  ASSERT_EQ(
+      0u, orvanel::File::OpenExclusive(path.c_str(), orvanel::File::kOpenOrMake, &range, 1, &opened)
+              .code());
   std::unique_ptr<orvanel::File> file(opened);
   ASSERT_EQ(0u, file->Write(0, "head", 4).code());
   ASSERT_EQ(0u, file->Truncate(128 << 10).code());

@@ -52,8 +52,7 @@ Row RowFor(int round, int seq) {
     if (db.AddRecord() != 1 || db.WriteField("ID", r.id) != 1 ||
         db.WriteField("DataChan", r.chan) != 1 ||
         db.WriteField("Address", r.address.c_str()) != 1 ||
-        db.WriteField("DataPathID", r.token.c_str()) != 1 ||
-        db.PerformChanges() == 0) {
+        db.WriteField("DataPathID", r.token.c_str()) != 1 || db.PerformChanges() == 0) {
       _exit(3);
     }
     if (write(fd, &seq, sizeof(seq)) != sizeof(seq)) _exit(4);

@@ -163,8 +163,7 @@ TEST(CompressCatalog, PathsAsTheCallerMayGiveThem) {
     std::string outputs;  // the output directory, relative to the root
   } cases[] = {
       {"catalog path with a final separator",
-       [](CatalogRoot& r, CXCatalog& c) { c.SetCatalogPath((r.out() + "\\").c_str()); },
-       "Catalog"},
+       [](CatalogRoot& r, CXCatalog& c) { c.SetCatalogPath((r.out() + "\\").c_str()); }, "Catalog"},
       {"database path with a final separator: the root is the database path",
        [](CatalogRoot& r, CXCatalog& c) {
          fs::create_directories(Disk(r.db() + "\\bin"));
@@ -178,7 +177,8 @@ TEST(CompressCatalog, PathsAsTheCallerMayGiveThem) {
          c.SetDBPath((r.db() + "\\").c_str());
        },
        "db\\Catalog"},
-      {"forward slashes", [](CatalogRoot& r, CXCatalog& c) {
+      {"forward slashes",
+       [](CatalogRoot& r, CXCatalog& c) {
          c.SetDBPath(Generic(r.db()).c_str());
          c.SetWorkingPath(Generic(r.work()).c_str());
          c.SetCatalogPath(Generic(r.out()).c_str());
@@ -186,7 +186,8 @@ TEST(CompressCatalog, PathsAsTheCallerMayGiveThem) {
        "Catalog"},
       // The current directory changes during packaging; relative paths
       // still mean what they meant at the call.
-      {"relative paths", [](CatalogRoot& r, CXCatalog& c) {
+      {"relative paths",
+       [](CatalogRoot& r, CXCatalog& c) {
          fs::current_path(Disk(r.root()) + "/..");
          c.SetDBPath("root\\db");
          c.SetWorkingPath("root\\work");
@@ -201,8 +202,7 @@ TEST(CompressCatalog, PathsAsTheCallerMayGiveThem) {
     root.Ready(&catalog);
     c.configure(root, catalog);
     char message[256] = "";
-    EXPECT_EQ(CXCatalog::CCE_NO_ERROR, catalog.CompressCatalog(message, sizeof message))
-        << message;
+    EXPECT_EQ(CXCatalog::CCE_NO_ERROR, catalog.CompressCatalog(message, sizeof message)) << message;
     EXPECT_EQ(2u, root.ToolRuns().size());
     EXPECT_TRUE(FileExists(Disk(root.root() + "\\" + c.outputs + "\\CTLG0012.exe")));
     EXPECT_TRUE(FileExists(Disk(root.root() + "\\" + c.outputs + "\\svclut.txt")));
@@ -842,7 +842,7 @@ TEST(CompressCatalog, RefusesWhileALookupLineIsMissing) {
 TEST(CompressCatalog, TheMessageIsCutToTheBuffer) {
   // A failure with a long message: the lookup file is missing.
   struct Case {
-    size_t size;        // given to CompressCatalog
+    size_t size;  // given to CompressCatalog
     bool null_buffer;
     std::string expected;  // the first `size` bytes afterwards
   };
@@ -871,7 +871,8 @@ TEST(CompressCatalog, TheMessageIsCutToTheBuffer) {
     size_t written = c.null_buffer ? 0 : c.size;
     EXPECT_EQ(c.expected, std::string(buffer, written));
     // Nothing beyond the size given is touched.
-    EXPECT_EQ(std::string(sizeof buffer - written, '#'), std::string(buffer + written, buffer + sizeof buffer));
+    EXPECT_EQ(std::string(sizeof buffer - written, '#'),
+              std::string(buffer + written, buffer + sizeof buffer));
   }
 }
 

@@ -25,8 +25,8 @@ using orvanel_test::FileExists;
 using orvanel_test::FixturesDir;
 using orvanel_test::InDirectory;
 using orvanel_test::Lines;
-using orvanel_test::LittleEndian;
 using orvanel_test::ListDir;
+using orvanel_test::LittleEndian;
 using orvanel_test::ReadFile;
 using orvanel_test::RunShellCommand;
 using orvanel_test::Sorted;
@@ -121,8 +121,7 @@ TEST_F(EndToEnd, TheProgramHoldsExactlyTheEightTableFiles) {
   WriteFile(Disk(root_.work() + "\\CTLG0012.zip"), "not an archive");
   char message[256];
 
-  ASSERT_EQ(CXCatalog::CCE_NO_ERROR, catalog_.CompressCatalog(message, sizeof message))
-      << message;
+  ASSERT_EQ(CXCatalog::CCE_NO_ERROR, catalog_.CompressCatalog(message, sizeof message)) << message;
 
   std::string program = root_.outputs() + "\\CTLG0012.exe";
   EXPECT_EQ(ReadFile(Disk(program)), ReadFile(Disk(root_.out() + "\\CTLG0012.exe")));

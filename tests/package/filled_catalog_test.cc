@@ -72,8 +72,7 @@ class FilledCatalog : public ::testing::Test {
     // Packaged with the tables still open and the lookup lines possibly
     // still buffered: packaging must close the lookup file first.
     char message[512];
-    ASSERT_EQ(CXCatalog::CCE_NO_ERROR, sender.CompressCatalog(message, sizeof message))
-        << message;
+    ASSERT_EQ(CXCatalog::CCE_NO_ERROR, sender.CompressCatalog(message, sizeof message)) << message;
   }
 
   CatalogRoot root_;

@@ -28,8 +28,8 @@ class CountingEnv : public EnvWrapper {
     ++opens;
     return Wrap(EnvWrapper::OpenFile(path, mode, out), out);
   }
-  Status OpenExclusive(const char* path, File::Making making, const LockRange* ranges,
-                       size_t count, std::unique_ptr<File>* out) override {
+  Status OpenExclusive(const char* path, File::Making making, const LockRange* ranges, size_t count,
+                       std::unique_ptr<File>* out) override {
     ++opens;
     return Wrap(EnvWrapper::OpenExclusive(path, making, ranges, count, out), out);
   }

@@ -57,8 +57,7 @@ Status Shared(const std::string& path, File::Mode mode) {
 }
 
 const Opening kOpenings[] = {
-    {"read only", false,
-     [](const std::string& path) { return Shared(path, File::kReadOnly); }},
+    {"read only", false, [](const std::string& path) { return Shared(path, File::kReadOnly); }},
     {"read and write", true,
      [](const std::string& path) { return Shared(path, File::kReadWrite); }},
     {"create or empty", true,

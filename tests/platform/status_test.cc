@@ -25,15 +25,15 @@ TEST(StatusTest, SuccessIsCodeZeroWhicheverWayItIsMade) {
 
 TEST(StatusTest, EveryNamedCodeIsAFailureThatKeepsItsNumber) {
   const unsigned long named[] = {
-      system_error::kFileNotFound,    system_error::kPathNotFound,
+      system_error::kFileNotFound,     system_error::kPathNotFound,
       system_error::kTooManyOpenFiles, system_error::kAccessDenied,
-      system_error::kNotEnoughMemory, system_error::kInvalidData,
-      system_error::kNotSameDevice,   system_error::kGenFailure,
+      system_error::kNotEnoughMemory,  system_error::kInvalidData,
+      system_error::kNotSameDevice,    system_error::kGenFailure,
       system_error::kSharingViolation, system_error::kInvalidParameter,
-      system_error::kDiskFull,        system_error::kDirNotEmpty,
-      system_error::kBadPathname,     system_error::kAlreadyExists,
-      system_error::kBadExeFormat,    system_error::kFileTooLarge,
-      system_error::kDirectory,       system_error::kCanNotComplete,
+      system_error::kDiskFull,         system_error::kDirNotEmpty,
+      system_error::kBadPathname,      system_error::kAlreadyExists,
+      system_error::kBadExeFormat,     system_error::kFileTooLarge,
+      system_error::kDirectory,        system_error::kCanNotComplete,
       system_error::kIoDevice,
   };
   for (unsigned long code : named) {
@@ -52,8 +52,7 @@ TEST(StatusTest, ACodeWithoutANameIsPassedOnAsTheSystemGaveIt) {
 
 TEST(StatusTest, StatusesAreEqualExactlyWhenTheirCodesAre) {
   EXPECT_EQ(Status::FromCode(system_error::kDiskFull), Status::FromCode(112));
-  EXPECT_NE(Status::FromCode(system_error::kDiskFull),
-            Status::FromCode(system_error::kIoDevice));
+  EXPECT_NE(Status::FromCode(system_error::kDiskFull), Status::FromCode(system_error::kIoDevice));
   EXPECT_NE(Status(), Status::FromCode(system_error::kAccessDenied));
 }
 

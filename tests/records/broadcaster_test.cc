@@ -48,12 +48,8 @@ TEST(Broadcaster, SetAcronymAcceptsOneToEightCharacters) {
     const char* acronym;  // afterwards; the record held "OLD"
   };
   const Case cases[] = {
-      {"A", 1, "A"},
-      {"BBC", 1, "BBC"},
-      {"ABCDEFGH", 1, "ABCDEFGH"},
-      {"ABCDEFGHI", 0, "OLD"},
-      {kLong.c_str(), 0, "OLD"},
-      {"", 0, "OLD"},
+      {"A", 1, "A"},           {"BBC", 1, "BBC"},         {"ABCDEFGH", 1, "ABCDEFGH"},
+      {"ABCDEFGHI", 0, "OLD"}, {kLong.c_str(), 0, "OLD"}, {"", 0, "OLD"},
       {nullptr, 0, "OLD"},
   };
   for (const Case& c : cases) {
@@ -97,31 +93,26 @@ TEST(Broadcaster, GetAcronymCopiesOnlyWhenShorterThanTheBuffer) {
     unsigned long result;
   };
   const Case cases[] = {
-      {"ABCDEFGH", 9, false, 1},  {"ABCDEFGH", 8, false, 0},
-      {"ABCDEFGH", 100, false, 1}, {"ABC", 100, false, 1},
-      {"ABC", 4, false, 1},        {"ABC", 3, false, 0},
-      {"ABC", 1, false, 0},        {"ABC", 0, false, 0},
-      {nullptr, 1, false, 1},      {nullptr, 0, false, 0},
-      {"ABC", 100, true, 0},
+      {"ABCDEFGH", 9, false, 1}, {"ABCDEFGH", 8, false, 0}, {"ABCDEFGH", 100, false, 1},
+      {"ABC", 100, false, 1},    {"ABC", 4, false, 1},      {"ABC", 3, false, 0},
+      {"ABC", 1, false, 0},      {"ABC", 0, false, 0},      {nullptr, 1, false, 1},
+      {nullptr, 0, false, 0},    {"ABC", 100, true, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.acronym ? c.acronym : "(new)") + " size " +
-                 std::to_string(c.size) + (c.null_buffer ? " null" : ""));
+    SCOPED_TRACE(std::string(c.acronym ? c.acronym : "(new)") + " size " + std::to_string(c.size) +
+                 (c.null_buffer ? " null" : ""));
     CXBroadcaster record;
     if (c.acronym) {
       ASSERT_EQ(1u, record.SetAcronym(c.acronym));
     }
     std::vector<char> buffer(100, 'x');
-    EXPECT_EQ(c.result,
-              record.GetAcronym(c.null_buffer ? nullptr : buffer.data(), c.size));
+    EXPECT_EQ(c.result, record.GetAcronym(c.null_buffer ? nullptr : buffer.data(), c.size));
     if (c.result == 1) {
       const std::string expected = c.acronym ? c.acronym : "";
       EXPECT_EQ(expected, std::string(buffer.data()));
       // Every byte of the given size is cleared behind the text; none beyond.
-      for (size_t i = expected.size(); i < c.size; ++i)
-        ASSERT_EQ('\0', buffer[i]) << i;
-      for (size_t i = c.size; i < buffer.size(); ++i)
-        ASSERT_EQ('x', buffer[i]) << i;
+      for (size_t i = expected.size(); i < c.size; ++i) ASSERT_EQ('\0', buffer[i]) << i;
+      for (size_t i = c.size; i < buffer.size(); ++i) ASSERT_EQ('x', buffer[i]) << i;
     } else {
       EXPECT_EQ(std::vector<char>(100, 'x'), buffer);
     }

@@ -26,8 +26,7 @@ struct TextAccess {
 };
 const TextAccess kTexts[] = {
     {"Name", &CXCatalogCategory::GetName, &CXCatalogCategory::SetName},
-    {"InfoFile", &CXCatalogCategory::GetInfoFile,
-     &CXCatalogCategory::SetInfoFile},
+    {"InfoFile", &CXCatalogCategory::GetInfoFile, &CXCatalogCategory::SetInfoFile},
 };
 
 std::string Get(const CXCatalogCategory& record, const TextAccess& text) {
@@ -84,8 +83,7 @@ TEST(Category, TypeFollowsTheThreeIdentifiers) {
       {65535, 65535, 65535, CXCatalogCategory::CT_SERVICE},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.id << "/" << c.parent << "/"
-                                      << c.service);
+    SCOPED_TRACE(::testing::Message() << c.id << "/" << c.parent << "/" << c.service);
     CXCatalogCategory record;
     record.SetID(c.id);
     record.SetParentID(c.parent);
@@ -103,10 +101,7 @@ TEST(Category, SetTextTakesAnyLengthButNotNull) {
     std::string after;  // the record held "old"
   };
   const Case cases[] = {
-      {"a", 1, "a"},
-      {"", 1, ""},
-      {k255.c_str(), 1, k255},
-      {kLong.c_str(), 1, kLong},
+      {"a", 1, "a"},       {"", 1, ""}, {k255.c_str(), 1, k255}, {kLong.c_str(), 1, kLong},
       {nullptr, 0, "old"},
   };
   for (const TextAccess& text : kTexts) {
@@ -128,22 +123,19 @@ TEST(Category, GetTextCopiesOnlyWhenShorterThanTheBuffer) {
     unsigned long result;
   };
   const Case cases[] = {
-      {255, 256, false, 1}, {255, 255, false, 0}, {255, 300, false, 1},
-      {0, 1, false, 1},     {0, 0, false, 0},     {3, 3, false, 0},
-      {3, 4, false, 1},     {3, 10, true, 0},     {5000, 5001, false, 1},
-      {5000, 5000, false, 0},
+      {255, 256, false, 1},   {255, 255, false, 0},   {255, 300, false, 1}, {0, 1, false, 1},
+      {0, 0, false, 0},       {3, 3, false, 0},       {3, 4, false, 1},     {3, 10, true, 0},
+      {5000, 5001, false, 1}, {5000, 5000, false, 0},
   };
   for (const TextAccess& text : kTexts) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(::testing::Message() << text.name << " length " << c.length
-                                        << " size " << c.size
+      SCOPED_TRACE(::testing::Message() << text.name << " length " << c.length << " size " << c.size
                                         << (c.null_buffer ? " null" : ""));
       CXCatalogCategory record;
       const std::string stored(c.length, 't');
       ASSERT_EQ(1u, (record.*text.set)(stored.c_str()));
       std::vector<char> buffer(6000, 'x');
-      EXPECT_EQ(c.result, (record.*text.get)(
-                              c.null_buffer ? nullptr : buffer.data(), c.size));
+      EXPECT_EQ(c.result, (record.*text.get)(c.null_buffer ? nullptr : buffer.data(), c.size));
       std::vector<char> expected(6000, 'x');
       if (c.result == 1) {
         // The text and its NUL; the bytes after the NUL are the caller's.

@@ -31,8 +31,7 @@ TEST(DataPath, SettersTakeEveryValue) {
   // No enumerator names these: they pass through as plain numbers.
   for (unsigned type : {0u, 1u, 2u, 12345u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
     CXDataPath record;
-    EXPECT_EQ(1u, record.SetDataLinkType(
-                      static_cast<CXDataPath::DataLinkType_t>(type)));
+    EXPECT_EQ(1u, record.SetDataLinkType(static_cast<CXDataPath::DataLinkType_t>(type)));
     EXPECT_EQ(type, static_cast<unsigned>(record.GetDataLinkType()));
     EXPECT_EQ(0u, record.GetLastError(nullptr, 0));
   }

@@ -26,8 +26,7 @@ std::string RawText(CXCatalogSvc& record) {
   return std::string(record.GetEncodedProtocolAddress(), 19);
 }
 
-const std::vector<unsigned short> kTen = {11, 12, 13, 14, 15,
-                                          16, 17, 18, 19, 20};
+const std::vector<unsigned short> kTen = {11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
 
 TEST(Service, NewRecordDefaults) {
   CXCatalogSvc record;
@@ -77,9 +76,8 @@ TEST(Service, GetDataPathIDNeedsTwentyBytes) {
     CXCatalogSvc record;
     ASSERT_EQ(1u, record.SetDataPathID(const_cast<unsigned short*>(kTen.data()), 20));
     std::vector<unsigned char> buffer(64, 0xAB);
-    EXPECT_EQ(c.result, record.GetDataPathID(
-                            reinterpret_cast<unsigned short*>(buffer.data()),
-                            c.size));
+    EXPECT_EQ(c.result,
+              record.GetDataPathID(reinterpret_cast<unsigned short*>(buffer.data()), c.size));
     EXPECT_EQ(c.error, record.GetLastError(nullptr, 0));
     std::vector<unsigned char> expected(64, 0xAB);
     if (c.result == 1) {
@@ -103,9 +101,8 @@ TEST(Service, SetDataPathIDTakesUpToTwentyBytes) {
     unsigned size;
     unsigned long result, error;
   };
-  const Case cases[] = {{0, 1, 800},  {1, 1, 800},  {4, 1, 800},
-                        {7, 1, 800},  {19, 1, 800}, {20, 1, 800},
-                        {21, 0, 802}, {32, 0, 802}, {0xFFFFFFFF, 0, 802}};
+  const Case cases[] = {{0, 1, 800},  {1, 1, 800},  {4, 1, 800},  {7, 1, 800},         {19, 1, 800},
+                        {20, 1, 800}, {21, 0, 802}, {32, 0, 802}, {0xFFFFFFFF, 0, 802}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
     CXCatalogSvc record;
@@ -185,9 +182,8 @@ TEST(Service, EncodeThenDecodeCarriesAddressAndFlag) {
   struct Case {
     unsigned long address, free, decoded_free;
   };
-  const Case cases[] = {{0x12345678, 0, 0}, {0x12345678, 1, 1},
-                        {0, 0, 0},          {0xFFFFFFFF, 1, 1},
-                        {0xCAFE, 7, 1},     {0x1, 0x80000000, 1}};
+  const Case cases[] = {{0x12345678, 0, 0}, {0x12345678, 1, 1}, {0, 0, 0},
+                        {0xFFFFFFFF, 1, 1}, {0xCAFE, 7, 1},     {0x1, 0x80000000, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << std::hex << c.address << " " << c.free);
     CXCatalogSvc record;
@@ -306,8 +302,7 @@ TEST(Service, AssignmentTakesEveryFieldButKeepsTheTargetsLastError) {
   EXPECT_EQ(&target, &result);
   EXPECT_EQ(CXCatalogSvc::BUFFER_TO_LARGE, target.GetLastError(nullptr, 0));
   ExpectFilled(target);
-  EXPECT_NE(source.GetEncodedProtocolAddress(),
-            target.GetEncodedProtocolAddress());
+  EXPECT_NE(source.GetEncodedProtocolAddress(), target.GetEncodedProtocolAddress());
 
   source.SetEncodedProtocolAddress("other");
   source.SetDataPathID(nullptr, 0);

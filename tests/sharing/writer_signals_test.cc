@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/system_error.h"
 #include "sharing/sharing_helper.h"
 #include "support/test_support.h"
 #include "xbase/table_lock.h"
 #include "xbase/table_store.h"
-#include "platform/system_error.h"
 
 namespace orvanel_test {
 namespace {

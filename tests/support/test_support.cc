@@ -32,16 +32,14 @@ const std::string& RunDir() {
 
 std::string UniqueName() {
   static std::atomic<unsigned> counter{0};
-  const ::testing::TestInfo* info =
-      ::testing::UnitTest::GetInstance()->current_test_info();
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::ostringstream name;
   if (info != nullptr) {
     name << info->test_suite_name() << "." << info->name();
   } else {
     name << "scratch";
   }
-  name << "-" << std::chrono::steady_clock::now().time_since_epoch().count()
-       << "-" << counter++;
+  name << "-" << std::chrono::steady_clock::now().time_since_epoch().count() << "-" << counter++;
   std::string text = name.str();
   for (char& c : text) {
     if (c == '/' || c == '\\' || c == ':') c = '_';
@@ -66,9 +64,7 @@ ScratchDir::~ScratchDir() {
   }
 }
 
-std::string ScratchDir::operator/(const std::string& name) const {
-  return path_ + "/" + name;
-}
+std::string ScratchDir::operator/(const std::string& name) const { return path_ + "/" + name; }
 
 InDirectory::InDirectory(const std::string& dir) : previous_(fs::current_path()) {
   fs::current_path(dir);

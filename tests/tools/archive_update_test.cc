@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "support/test_support.h"
-#include "sfx/extract.h"
-#include "test_zip_helper.h"
 #include "fsbase/file_util.h"
+#include "sfx/extract.h"
+#include "support/test_support.h"
+#include "test_zip_helper.h"
 #include "zip/byte_source.h"
 #include "zip/zip_reader.h"
 #include "zip/zip_writer.h"
@@ -25,8 +25,7 @@ using orvanel::pkzip::UpdateArchive;
 using orvanel::pkzip::UpdateOptions;
 
 // The archive's entries in order, each with its decoded contents.
-std::vector<std::pair<std::string, std::string>> ReadArchive(
-    const std::string& path) {
+std::vector<std::pair<std::string, std::string>> ReadArchive(const std::string& path) {
   orvanel::zip::ByteSource source;
   orvanel::zip::Directory dir;
   orvanel::zip::Message error;
@@ -39,10 +38,8 @@ std::vector<std::pair<std::string, std::string>> ReadArchive(
     std::string data;
     uint64_t offset = 0;
     const orvanel::zip::Sink sink{
-        [](void* ctx, const unsigned char* p, size_t n,
-           orvanel::zip::Message*) {
-          static_cast<std::string*>(ctx)->append(
-              reinterpret_cast<const char*>(p), n);
+        [](void* ctx, const unsigned char* p, size_t n, orvanel::zip::Message*) {
+          static_cast<std::string*>(ctx)->append(reinterpret_cast<const char*>(p), n);
           return true;
         },
         &data};
@@ -55,16 +52,14 @@ std::vector<std::pair<std::string, std::string>> ReadArchive(
   return out;
 }
 
-std::vector<std::string> Names(
-    const std::vector<std::pair<std::string, std::string>>& entries) {
+std::vector<std::string> Names(const std::vector<std::pair<std::string, std::string>>& entries) {
   std::vector<std::string> names;
   for (const auto& e : entries) names.push_back(e.first);
   return names;
 }
 
-bool Update(const ScratchDir& dir, const std::string& archive,
-            std::vector<std::string> patterns, std::string* error,
-            uint64_t ahead_budget = UpdateOptions().ahead_budget) {
+bool Update(const ScratchDir& dir, const std::string& archive, std::vector<std::string> patterns,
+            std::string* error, uint64_t ahead_budget = UpdateOptions().ahead_budget) {
   UpdateOptions o;
   o.archive = archive;
   o.patterns = std::move(patterns);
@@ -83,8 +78,7 @@ TEST(ArchiveUpdateTest, CreatesArchiveOfEveryFileInNameOrder) {
   std::string error;
   ASSERT_TRUE(Update(dir, dir / "out.zip", {"*.*"}, &error)) << error;
   const auto entries = ReadArchive(dir / "out.zip");
-  EXPECT_EQ(Names(entries),
-            (std::vector<std::string>{"README", "a.cdx", "b.dbf", "empty"}));
+  EXPECT_EQ(Names(entries), (std::vector<std::string>{"README", "a.cdx", "b.dbf", "empty"}));
   for (const auto& e : entries) {
     EXPECT_EQ(e.second, ReadFile(dir / e.first)) << e.first;
   }
@@ -105,20 +99,18 @@ TEST(ArchiveUpdateTest, CompressesAheadOrStreamingAlike) {
   }
   for (int i = 0; i < 12; ++i) {
     const std::string name = "t" + std::to_string(10 + i) + ".dbf";
-    WriteFile(dir / name, std::string(600000 + i * 1000, ' ') +
-                              NoiseBytes(400000, static_cast<unsigned>(i)));
+    WriteFile(dir / name,
+              std::string(600000 + i * 1000, ' ') + NoiseBytes(400000, static_cast<unsigned>(i)));
     names.push_back(name);
   }
   for (uint64_t budget : {uint64_t{256} << 20, uint64_t{3000000}, uint64_t{0}}) {
     std::string error;
     std::filesystem::remove(dir / "big.zip");
-    ASSERT_TRUE(Update(dir, dir / "big.zip", {"*.dbf"}, &error, budget))
-        << error;
+    ASSERT_TRUE(Update(dir, dir / "big.zip", {"*.dbf"}, &error, budget)) << error;
     const auto entries = ReadArchive(dir / "big.zip");
     EXPECT_EQ(Names(entries), names) << "budget " << budget;
     for (const auto& e : entries) {
-      EXPECT_TRUE(e.second == ReadFile(dir / e.first))
-          << e.first << ", budget " << budget;
+      EXPECT_TRUE(e.second == ReadFile(dir / e.first)) << e.first << ", budget " << budget;
     }
   }
 }
@@ -170,8 +162,7 @@ TEST(ArchiveUpdateTest, EntryKeepsTheFileTime) {
   orvanel::zip::ByteSource source;
   orvanel::zip::Message message;
   ASSERT_TRUE(source.OpenFile((dir / "t.zip").c_str(), &message));
-  ASSERT_TRUE(orvanel::sfx::ExtractArchive(&source, out.path().c_str(),
-                                           &message))
+  ASSERT_TRUE(orvanel::sfx::ExtractArchive(&source, out.path().c_str(), &message))
       << message.c_str();
   EXPECT_EQ(orvanel::zip::Stat((out / "SVC_0012.dbf").c_str()).mtime, when);
 }
@@ -185,8 +176,7 @@ TEST(ArchiveUpdateTest, NonAsciiNamesAreMarkedUtf8) {
   orvanel::zip::ByteSource source;
   orvanel::zip::Directory archive;
   orvanel::zip::Message message;
-  ASSERT_TRUE(source.OpenFile((dir / "u.zip").c_str(), &message) &&
-              archive.Read(&source, &message))
+  ASSERT_TRUE(source.OpenFile((dir / "u.zip").c_str(), &message) && archive.Read(&source, &message))
       << message.c_str();
   ASSERT_EQ(archive.size(), 1u);
   EXPECT_EQ(std::string(archive[0].name, archive[0].name_size), name);
@@ -195,16 +185,13 @@ TEST(ArchiveUpdateTest, NonAsciiNamesAreMarkedUtf8) {
 
 TEST(ArchiveUpdateTest, TakesOnlyMatchingFiles) {
   ScratchDir dir;
-  for (const char* name : {"CAT_0012.dbf", "CAT_0012.CDX", "SVC_0012.dbf",
-                           "svclut.txt"}) {
+  for (const char* name : {"CAT_0012.dbf", "CAT_0012.CDX", "SVC_0012.dbf", "svclut.txt"}) {
     WriteFile(dir / name, name);
   }
   std::string error;
-  ASSERT_TRUE(Update(dir, dir / "t.zip", {"cat_*.*", "*.DBF"}, &error))
-      << error;
+  ASSERT_TRUE(Update(dir, dir / "t.zip", {"cat_*.*", "*.DBF"}, &error)) << error;
   EXPECT_EQ(Names(ReadArchive(dir / "t.zip")),
-            (std::vector<std::string>{"CAT_0012.CDX", "CAT_0012.dbf",
-                                      "SVC_0012.dbf"}));
+            (std::vector<std::string>{"CAT_0012.CDX", "CAT_0012.dbf", "SVC_0012.dbf"}));
 }
 
 TEST(ArchiveUpdateTest, UpdateReplacesInPlaceKeepsOthersAddsNew) {
@@ -219,32 +206,29 @@ TEST(ArchiveUpdateTest, UpdateReplacesInPlaceKeepsOthersAddsNew) {
   WriteFile(dir / "c.txt", "c, second and longer");
   WriteFile(dir / "0new.txt", "new");
   WriteFile(dir / "z.dat", "not matching");
-  ASSERT_TRUE(Update(dir, dir / "u.zip", {"c.txt", "0new.txt"}, &error))
-      << error;
+  ASSERT_TRUE(Update(dir, dir / "u.zip", {"c.txt", "0new.txt"}, &error)) << error;
 
   // Old order kept (a, b, c), c replaced, a kept though its file is gone,
   // the new file added at the end.
   EXPECT_EQ(ReadArchive(dir / "u.zip"),
-            (std::vector<std::pair<std::string, std::string>>{
-                {"a.txt", "a, first"},
-                {"b.txt", "b, first"},
-                {"c.txt", "c, second and longer"},
-                {"0new.txt", "new"}}));
+            (std::vector<std::pair<std::string, std::string>>{{"a.txt", "a, first"},
+                                                              {"b.txt", "b, first"},
+                                                              {"c.txt", "c, second and longer"},
+                                                              {"0new.txt", "new"}}));
 }
 
 TEST(ArchiveUpdateTest, UpdateKeepsEntriesWrittenByOtherTools) {
   ScratchDir dir;
-  const TestZip other = BuildTestZip(
-      {{"kept.bin", NoiseBytes(4000, 9), false}, {"kept.txt", "deflated"}});
+  const TestZip other =
+      BuildTestZip({{"kept.bin", NoiseBytes(4000, 9), false}, {"kept.txt", "deflated"}});
   WriteFile(dir / "o.zip", other.bytes);
   WriteFile(dir / "added.txt", "added");
   std::string error;
   ASSERT_TRUE(Update(dir, dir / "o.zip", {"added.txt"}, &error)) << error;
-  EXPECT_EQ(ReadArchive(dir / "o.zip"),
-            (std::vector<std::pair<std::string, std::string>>{
-                {"kept.bin", NoiseBytes(4000, 9)},
-                {"kept.txt", "deflated"},
-                {"added.txt", "added"}}));
+  EXPECT_EQ(
+      ReadArchive(dir / "o.zip"),
+      (std::vector<std::pair<std::string, std::string>>{
+          {"kept.bin", NoiseBytes(4000, 9)}, {"kept.txt", "deflated"}, {"added.txt", "added"}}));
 }
 
 TEST(ArchiveUpdateTest, ArchiveNeverHoldsItselfNorLeftoverTemporaries) {
@@ -255,8 +239,7 @@ TEST(ArchiveUpdateTest, ArchiveNeverHoldsItselfNorLeftoverTemporaries) {
   ASSERT_TRUE(Update(dir, dir / "self.zip", {"*.*"}, &error)) << error;
   // Updating again, the archive now exists among the matching files.
   ASSERT_TRUE(Update(dir, dir / "self.zip", {"*.*"}, &error)) << error;
-  EXPECT_EQ(Names(ReadArchive(dir / "self.zip")),
-            std::vector<std::string>{"data.txt"});
+  EXPECT_EQ(Names(ReadArchive(dir / "self.zip")), std::vector<std::string>{"data.txt"});
 }
 
 TEST(ArchiveUpdateTest, NothingToDoIsAnErrorAndMakesNoArchive) {
@@ -280,8 +263,7 @@ TEST(ArchiveUpdateTest, DamagedArchiveIsLeftUntouched) {
   EXPECT_FALSE(Update(dir, dir / "bad.zip", {"*.txt"}, &error));
   EXPECT_NE(error.find("bad.zip"), std::string::npos) << error;
   EXPECT_EQ(ReadFile(dir / "bad.zip"), damaged);
-  EXPECT_EQ(ListDir(dir.path()),
-            (std::vector<std::string>{"bad.zip", "x.txt"}));
+  EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"bad.zip", "x.txt"}));
 }
 
 TEST(ArchiveUpdateTest, FileOf4GiBIsRefusedBeforeAnyWork) {
@@ -292,8 +274,7 @@ TEST(ArchiveUpdateTest, FileOf4GiBIsRefusedBeforeAnyWork) {
   std::filesystem::resize_file(dir / "huge.dbf", uint64_t{1} << 32);
   std::string error;
   EXPECT_FALSE(Update(dir, dir / "h.zip", {"*.*"}, &error));
-  EXPECT_NE(error.find("huge.dbf is 4 GiB or larger"), std::string::npos)
-      << error;
+  EXPECT_NE(error.find("huge.dbf is 4 GiB or larger"), std::string::npos) << error;
   EXPECT_FALSE(FileExists(dir / "h.zip"));
 }
 

@@ -2,13 +2,14 @@
 // bytes included, and a mark cut short at any point, or damaged, is never
 // taken for a whole one.
 
+#include "fsbase/commit_mark.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
 #include <string>
 
-#include "fsbase/commit_mark.h"
 #include "fsbase/settle.h"
 
 namespace orvanel_test {
@@ -29,8 +30,8 @@ CommitMark* Sample() {
   EXPECT_TRUE(mark->Add(".orvanel-new-7-1~CAT_0012.dbf", "CAT_0012.dbf",
                         ".orvanel-old-7-2~CAT_0012.dbf", 1234, 0xDEADBEEFu));
   // A name with a space, a "%", a line end and a byte above ASCII.
-  EXPECT_TRUE(mark->Add("sub dir/.orvanel-new-7-3~a%b\nc\xE9", "sub dir/a%b\nc\xE9", nullptr, 0,
-                        0));
+  EXPECT_TRUE(
+      mark->Add("sub dir/.orvanel-new-7-3~a%b\nc\xE9", "sub dir/a%b\nc\xE9", nullptr, 0, 0));
   return mark;
 }
 
@@ -67,13 +68,13 @@ TEST(CommitMark, ADamagedMarkIsNoMark) {
   const struct {
     std::string from, to;
   } damage[] = {
-      {"end 2", "end 3"},                // a count that does not match
+      {"end 2", "end 3"},  // a count that does not match
       {"orvanel replacement 1", "orvanel replacement 2"},
-      {"1234", "12x4"},                  // a size that is no number
-      {"deadbeef", "deadbeef0"},         // a CRC wider than 32 bits
-      {"%20", "%G0"},                    // an escape of no hexadecimal digits
-      {"%20", "%00"},                    // a NUL in a name
-      {"end 2\n", "end 2\nmore"},        // bytes after the end
+      {"1234", "12x4"},            // a size that is no number
+      {"deadbeef", "deadbeef0"},   // a CRC wider than 32 bits
+      {"%20", "%G0"},              // an escape of no hexadecimal digits
+      {"%20", "%00"},              // a NUL in a name
+      {"end 2\n", "end 2\nmore"},  // bytes after the end
   };
   for (const auto& d : damage) {
     std::string bad = text;
@@ -90,11 +91,16 @@ TEST(Settle, TheAcceptedSignatureRecordIsTheOnlyOrvanelNameThatIsNoLeftover) {
     const char* name;
     bool leftover;
   } cases[] = {
-      {".orvanel-accepted-0012", false},  {".orvanel-accepted-12345", false},
-      {".orvanel-accepted-abcd", false},  {".orvanel-accepted-012", true},
-      {".orvanel-accepted-0012x", true},  {".orvanel-accepted-00AB", true},
-      {".orvanel-accepted-", true},       {".orvanel-commit-1-1", true},
-      {".orvanel-new-abcdefgh", true},    {"CAT_0012.dbf", false},
+      {".orvanel-accepted-0012", false},
+      {".orvanel-accepted-12345", false},
+      {".orvanel-accepted-abcd", false},
+      {".orvanel-accepted-012", true},
+      {".orvanel-accepted-0012x", true},
+      {".orvanel-accepted-00AB", true},
+      {".orvanel-accepted-", true},
+      {".orvanel-commit-1-1", true},
+      {".orvanel-new-abcdefgh", true},
+      {"CAT_0012.dbf", false},
       {".orvanel", false},
   };
   for (const auto& c : cases) {

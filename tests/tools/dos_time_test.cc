@@ -29,9 +29,8 @@ TEST(DosTimeTest, FieldsAreLocalTimeInTwoSecondSteps) {
 }
 
 TEST(DosTimeTest, RoundTripsEvenSeconds) {
-  for (const int64_t t :
-       {Local(1980, 1, 1, 0, 0, 0), Local(1999, 12, 31, 23, 59, 58),
-        Local(2024, 2, 29, 12, 0, 0), Local(2107, 12, 31, 23, 59, 58)}) {
+  for (const int64_t t : {Local(1980, 1, 1, 0, 0, 0), Local(1999, 12, 31, 23, 59, 58),
+                          Local(2024, 2, 29, 12, 0, 0), Local(2107, 12, 31, 23, 59, 58)}) {
     EXPECT_EQ(FromDosTime(ToDosTime(t)), t);
   }
 }
@@ -51,13 +50,12 @@ TEST(DosTimeTest, ClampsOutsideTheDosRange) {
 }
 
 TEST(DosTimeTest, FieldsThatAreNoDateGiveMinusOne) {
-  const DosTime cases[] = {
-      {0, 0},                             // month 0
-      {0, (13 << 5) | 1},                 // month 13
-      {0, (1 << 5) | 0},                  // day 0
-      {(24 << 11), (1 << 5) | 1},         // hour 24
-      {(10 << 11) | (60 << 5), (1 << 5) | 1},  // minute 60
-      {(10 << 11) | 30, (1 << 5) | 1}};   // 60 seconds
+  const DosTime cases[] = {{0, 0},                                  // month 0
+                           {0, (13 << 5) | 1},                      // month 13
+                           {0, (1 << 5) | 0},                       // day 0
+                           {(24 << 11), (1 << 5) | 1},              // hour 24
+                           {(10 << 11) | (60 << 5), (1 << 5) | 1},  // minute 60
+                           {(10 << 11) | 30, (1 << 5) | 1}};        // 60 seconds
   for (const DosTime& t : cases) {
     EXPECT_EQ(FromDosTime(t), -1) << t.date << " " << t.time;
   }

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "fsbase/catalog_files.h"
+#include "fsbase/message.h"
 #include "sfx/extract.h"
 #include "support/test_support.h"
 #include "test_zip_helper.h"
 #include "zip/byte_source.h"
-#include "fsbase/catalog_files.h"
-#include "fsbase/message.h"
 
 namespace orvanel_test {
 namespace {
@@ -117,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
         Bomb{"DeclaredSizesBeyondTheFiles",
              [] {
                TestZip z = BuildTestZip(CatalogWith("CAT_0012.cdx", std::string(1 << 20, '\0')));
-               for (const TestZip::Layout& e : z.entries) z.Set32(e.central_header + 24, 0xFFFFFFF0u);
+               for (const TestZip::Layout& e : z.entries)
+                 z.Set32(e.central_header + 24, 0xFFFFFFF0u);
                return z;
              },
              "\"CAT_0012.dbf\": it declares 4294967280 bytes, more than the category table's "
@@ -158,12 +159,12 @@ INSTANTIATE_TEST_SUITE_P(
                std::swap(e[0], e[1]);
                TestZip z = BuildTestZip(e);
                // The directory lists them in the other order than the file.
-               std::string first = z.bytes.substr(z.entries[0].central_header,
-                                                  z.entries[1].central_header -
-                                                      z.entries[0].central_header);
-               std::string second = z.bytes.substr(z.entries[1].central_header,
-                                                   z.entries[2].central_header -
-                                                       z.entries[1].central_header);
+               std::string first =
+                   z.bytes.substr(z.entries[0].central_header,
+                                  z.entries[1].central_header - z.entries[0].central_header);
+               std::string second =
+                   z.bytes.substr(z.entries[1].central_header,
+                                  z.entries[2].central_header - z.entries[1].central_header);
                z.bytes.replace(z.entries[0].central_header, first.size() + second.size(),
                                second + first);
                return z;

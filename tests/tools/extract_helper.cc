@@ -6,9 +6,9 @@
 #include <unistd.h>
 #endif
 
+#include "fsbase/message.h"
 #include "sfx/extract.h"
 #include "zip/byte_source.h"
-#include "fsbase/message.h"
 
 namespace orvanel_test {
 

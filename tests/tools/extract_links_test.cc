@@ -87,17 +87,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Planted{"DirectoryOnTheEntrysWay",
                 [](const fs::path& t, const fs::path& e) { return Symlink(e, t / "sub", true); },
-                Plus({"sub/inner.txt", "escaped"}),
-                true,
+                Plus({"sub/inner.txt", "escaped"}), true,
                 "\"sub/inner.txt\": it is not one of a catalog's table files"},
         Planted{"DirectoryDeeperOnTheWay",
                 [](const fs::path& t, const fs::path& e) {
                   fs::create_directories(t / "a/b");
                   return Symlink(e, t / "a/b/c", true);
                 },
-                Plus({"a/b/c/d/inner.txt", "escaped"}),
-                true,
-                "not one of a catalog's table files"},
+                Plus({"a/b/c/d/inner.txt", "escaped"}), true, "not one of a catalog's table files"},
         Planted{"TemporaryNames",
                 [](const fs::path& t, const fs::path& e) {
                   // Every fresh name this process could try first.
@@ -106,22 +103,18 @@ INSTANTIATE_TEST_SUITE_P(
                   }
                   return true;
                 },
-                CatalogWith("BRDC0012.cdx", "the new index"),
-                false,
-                ""},
+                CatalogWith("BRDC0012.cdx", "the new index"), false, ""},
         Planted{"ANameNoCatalogHas",
                 [](const fs::path& t, const fs::path& e) {
                   return Symlink(e / "victim", t / "svclut.txt", false);
                 },
-                Plus({"svclut.txt", "the new lookup file"}),
-                true,
+                Plus({"svclut.txt", "the new lookup file"}), true,
                 "\"svclut.txt\": it is not one of a catalog's table files"},
         Planted{"TheTargetNameOfATable",
                 [](const fs::path& t, const fs::path& e) {
                   return Symlink(e / "victim", t / "SVC_0012.dbf", false);
                 },
-                CatalogWith("SVC_0012.dbf", "the new table"),
-                true,
+                CatalogWith("SVC_0012.dbf", "the new table"), true,
                 "cannot be opened for writing"}),
     [](const ::testing::TestParamInfo<Planted>& info) { return info.param.name; });
 
@@ -254,8 +247,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "\"CAT_0012.dbf\": its name appears twice"},
         Listing{"NamesDifferingOnlyInCase", Plus({"cat_0012.DBF", "2"}), nullptr,
                 "\"cat_0012.DBF\": its name differs only in case from \"CAT_0012.dbf\""},
-        Listing{"UnixLinkEntry", Plus({"link", "/etc"}),
-                [](TestZip* z) { MakeUnixLink(z, 8); }, "\"link\": it is a link"},
+        Listing{"UnixLinkEntry", Plus({"link", "/etc"}), [](TestZip* z) { MakeUnixLink(z, 8); },
+                "\"link\": it is a link"},
         Listing{"UnixLinkEntryOfATableName", CatalogEntries(),
                 [](TestZip* z) { MakeUnixLink(z, 3); }, "\"SVC_0012.cdx\": it is a link"},
         Listing{"WindowsReparsePointEntry", Plus({"junction/", ""}),

@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,10 +32,10 @@ TEST(ExtractTest, WritesEveryEntryByteForByte) {
   for (const TestEntry& e : SampleEntries()) {
     EXPECT_EQ(ReadFile(dir / e.name), e.data) << e.name;
   }
-  EXPECT_EQ(ListDir(dir.path()),
-            (std::vector<std::string>{"BRDC0012.cdx", "BRDC0012.dbf", "CAT_0012.cdx",
-                                      "CAT_0012.dbf", "DPAT0012.cdx", "DPAT0012.dbf",
-                                      "SVC_0012.cdx", "SVC_0012.dbf"}));
+  EXPECT_EQ(
+      ListDir(dir.path()),
+      (std::vector<std::string>{"BRDC0012.cdx", "BRDC0012.dbf", "CAT_0012.cdx", "CAT_0012.dbf",
+                                "DPAT0012.cdx", "DPAT0012.dbf", "SVC_0012.cdx", "SVC_0012.dbf"}));
 }
 
 // Names in any letter case, as a receiver's directory search finds them,
@@ -92,9 +91,8 @@ TEST(ExtractTest, ArchiveWithoutEveryTableIsRefused) {
 // Hostile names: refused, and nothing at all is written, not even the
 // harmless entry in front of the hostile one.
 TEST(ExtractTest, RefusesEscapingNamesAndWritesNothing) {
-  for (const char* name :
-       {"../x", "/abs", "C:\\x", "a/../../x", "..\\x", "a\\..\\..\\x", "C:x",
-        "./../x", "sub/../../x", "NUL"}) {
+  for (const char* name : {"../x", "/abs", "C:\\x", "a/../../x", "..\\x", "a\\..\\..\\x", "C:x",
+                           "./../x", "sub/../../x", "NUL"}) {
     ScratchDir outer;
     const std::string target = outer / "target";
     ASSERT_TRUE(orvanel_test::FileExists(outer.path()));
@@ -104,12 +102,10 @@ TEST(ExtractTest, RefusesEscapingNamesAndWritesNothing) {
     const TestZip zip = BuildTestZip(entries);
     const ExtractOutcome r = Extract(zip.bytes, target);
     EXPECT_FALSE(r.ok) << name;
-    EXPECT_NE(r.message.find("refusing entry \"" + std::string(name) + "\""),
-              std::string::npos)
+    EXPECT_NE(r.message.find("refusing entry \"" + std::string(name) + "\""), std::string::npos)
         << r.message;
     EXPECT_TRUE(ListDir(target).empty()) << name;
-    EXPECT_EQ(ListDir(outer.path()), std::vector<std::string>{"target"})
-        << name;
+    EXPECT_EQ(ListDir(outer.path()), std::vector<std::string>{"target"}) << name;
   }
   EXPECT_FALSE(FileExists("/abs"));
 }
@@ -133,7 +129,6 @@ struct DamageCase {
 
 void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.what; }
 
-
 class ExtractDamageTest : public ::testing::TestWithParam<DamageCase> {};
 
 // Entry 0 is deflated ("CAT_0012.dbf"), entry 1 stored ("CAT_0012.cdx").
@@ -149,8 +144,7 @@ TEST_P(ExtractDamageTest, RefusesAndWritesNothing) {
   GetParam().damage(&zip);
   const ExtractOutcome r = Extract(zip.bytes, dir.path());
   EXPECT_FALSE(r.ok);
-  EXPECT_NE(r.message.find(GetParam().message), std::string::npos)
-      << r.message;
+  EXPECT_NE(r.message.find(GetParam().message), std::string::npos) << r.message;
   EXPECT_TRUE(ListDir(dir.path()).empty());
 }
 
@@ -174,9 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "ends too early"},
         DamageCase{"compressed size past the archive",
-                   [](TestZip* z) {
-                     z->Set32(z->entries[0].central_header + 20, 0x7FFFFFFF);
-                   },
+                   [](TestZip* z) { z->Set32(z->entries[0].central_header + 20, 0x7FFFFFFF); },
                    "compressed bytes are more than 20003 bytes ever need"},
         DamageCase{"last entry's data past the archive",
                    [](TestZip* z) {
@@ -187,19 +179,13 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "runs past the end of the archive"},
         DamageCase{"uncompressed size too large",
-                   [](TestZip* z) {
-                     z->Set32(z->entries[0].central_header + 24, 20004);
-                   },
+                   [](TestZip* z) { z->Set32(z->entries[0].central_header + 24, 20004); },
                    "holds less data than its declared size"},
         DamageCase{"uncompressed size too small",
-                   [](TestZip* z) {
-                     z->Set32(z->entries[0].central_header + 24, 100);
-                   },
+                   [](TestZip* z) { z->Set32(z->entries[0].central_header + 24, 100); },
                    "holds more data than its declared size"},
         DamageCase{"stored sizes differ",
-                   [](TestZip* z) {
-                     z->Set32(z->entries[1].central_header + 24, 99);
-                   },
+                   [](TestZip* z) { z->Set32(z->entries[1].central_header + 24, 99); },
                    "is stored with two different sizes"},
         DamageCase{"bad CRC",
                    [](TestZip* z) {
@@ -209,8 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "fails its CRC check"},
         DamageCase{"corrupt deflate stream",
                    [](TestZip* z) {
-                     for (size_t i = 0; i < 8; ++i)
-                       z->bytes[z->entries[0].data + i] = '\xff';
+                     for (size_t i = 0; i < 8; ++i) z->bytes[z->entries[0].data + i] = '\xff';
                    },
                    "entry \"CAT_0012.dbf\""},
         DamageCase{"directory offset past the file",
@@ -221,10 +206,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "central directory lies outside the file"},
         DamageCase{"directory size too small",
                    [](TestZip* z) {
-                     z->Set32(z->end_record + 12,
-                              z->Get32(z->end_record + 12) - 10);
-                     z->Set32(z->end_record + 16,
-                              z->Get32(z->end_record + 16) + 10);
+                     z->Set32(z->end_record + 12, z->Get32(z->end_record + 12) - 10);
+                     z->Set32(z->end_record + 16, z->Get32(z->end_record + 16) + 10);
                    },
                    "central directory entry 1 is missing or broken"},
         DamageCase{"more entries announced than present",
@@ -239,13 +222,10 @@ INSTANTIATE_TEST_SUITE_P(
                      z->Set16(z->end_record + 10, 1);
                    },
                    "size does not match its entries"},
-        DamageCase{"split over disks",
-                   [](TestZip* z) { z->Set16(z->end_record + 4, 1); },
+        DamageCase{"split over disks", [](TestZip* z) { z->Set16(z->end_record + 4, 1); },
                    "several disks"},
         DamageCase{"64-bit form announced",
-                   [](TestZip* z) {
-                     z->Set32(z->entries[0].central_header + 24, 0xFFFFFFFF);
-                   },
+                   [](TestZip* z) { z->Set32(z->entries[0].central_header + 24, 0xFFFFFFFF); },
                    "64-bit ZIP form"},
         DamageCase{"local header offset inside the directory",
                    [](TestZip* z) {
@@ -254,19 +234,13 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "points outside the archive"},
         DamageCase{"local header offset at no header",
-                   [](TestZip* z) {
-                     z->Set32(z->entries[0].central_header + 42, 7);
-                   },
+                   [](TestZip* z) { z->Set32(z->entries[0].central_header + 42, 7); },
                    "no local header for entry \"CAT_0012.dbf\""},
         DamageCase{"local name differs",
-                   [](TestZip* z) {
-                     z->bytes[z->entries[1].local_header + 30] = 'S';
-                   },
+                   [](TestZip* z) { z->bytes[z->entries[1].local_header + 30] = 'S'; },
                    "disagree on its name"},
         DamageCase{"local method differs",
-                   [](TestZip* z) {
-                     z->Set16(z->entries[1].local_header + 8, 8);
-                   },
+                   [](TestZip* z) { z->Set16(z->entries[1].local_header + 8, 8); },
                    "disagree on its compression method"},
         DamageCase{"unsupported method",
                    [](TestZip* z) {
@@ -274,13 +248,9 @@ INSTANTIATE_TEST_SUITE_P(
                      z->Set16(z->entries[1].central_header + 10, 12);
                    },
                    "compression method 12"},
-        DamageCase{"encrypted",
-                   [](TestZip* z) {
-                     z->Set16(z->entries[1].central_header + 8, 1);
-                   },
+        DamageCase{"encrypted", [](TestZip* z) { z->Set16(z->entries[1].central_header + 8, 1); },
                    "is encrypted"},
-        DamageCase{"bytes after the end record",
-                   [](TestZip* z) { z->bytes += "trailing"; },
+        DamageCase{"bytes after the end record", [](TestZip* z) { z->bytes += "trailing"; },
                    "no end of central directory record"},
         DamageCase{"comment length past the end",
                    [](TestZip* z) { z->Set16(z->end_record + 20, 5); },

@@ -18,9 +18,9 @@
 #include "pkzip/archive_update.h"
 #include "support/test_support.h"
 #include "test_zip_helper.h"
-#include "zip2exe/self_extractor.h"
 #include "zip/byte_source.h"
 #include "zip/zip_reader.h"
+#include "zip2exe/self_extractor.h"
 
 namespace fs = std::filesystem;
 
@@ -53,8 +53,8 @@ std::vector<std::string> EntryNames(const std::string& bytes, size_t* archive_st
 
 struct Tool {
   const char* name;
-  const char* output;     // made in the directory
-  const char* old_temp;   // the temporary name older versions wrote through
+  const char* output;    // made in the directory
+  const char* old_temp;  // the temporary name older versions wrote through
   std::function<bool(const fs::path& dir, std::string* error)> run;
 };
 
@@ -67,13 +67,12 @@ const Tool kPkzip{"Pkzip", "out.zip", "out.zip.pkzip-tmp",
                     return orvanel::pkzip::UpdateArchive(o, error);
                   }};
 
-const Tool kZip2exe{"Zip2exe", "out.exe", "out.exe.zip2exe-tmp",
-                    [](const fs::path& dir, std::string* error) {
-                      return orvanel::zip2exe::MakeSelfExtractor(
-                          reinterpret_cast<const unsigned char*>(FakeProgram().data()),
-                          FakeProgram().size(), (dir / "in.zip").string(),
-                          (dir / "out.exe").string(), error);
-                    }};
+const Tool kZip2exe{
+    "Zip2exe", "out.exe", "out.exe.zip2exe-tmp", [](const fs::path& dir, std::string* error) {
+      return orvanel::zip2exe::MakeSelfExtractor(
+          reinterpret_cast<const unsigned char*>(FakeProgram().data()), FakeProgram().size(),
+          (dir / "in.zip").string(), (dir / "out.exe").string(), error);
+    }};
 
 bool Symlink(const fs::path& to, const fs::path& at) {
   std::error_code error;
@@ -112,12 +111,11 @@ const Planted kPlanted[] = {
     {"FilesAtTheFreshNames", FreshNames, true, kPlantFile},
     {"LinkAtTheOldTemporaryName",
      [](const Tool& t) { return std::vector<std::string>{t.old_temp}; }, true, kPlantLink},
-    {"LinkAtTheOutputsName",
-     [](const Tool& t) { return std::vector<std::string>{t.output}; }, true, kPlantLink},
+    {"LinkAtTheOutputsName", [](const Tool& t) { return std::vector<std::string>{t.output}; }, true,
+     kPlantLink},
 };
 
-class PlantedInOutputDir
-    : public ::testing::TestWithParam<std::tuple<Tool, Planted>> {};
+class PlantedInOutputDir : public ::testing::TestWithParam<std::tuple<Tool, Planted>> {};
 
 TEST_P(PlantedInOutputDir, IsNeverWrittenThroughAndTheOutputIsWhole) {
   const Tool& tool = std::get<0>(GetParam());
@@ -172,12 +170,13 @@ TEST_P(PlantedInOutputDir, IsNeverWrittenThroughAndTheOutputIsWhole) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PlantedInOutputDir,
-    ::testing::Combine(::testing::Values(kPkzip, kZip2exe), ::testing::ValuesIn(kPlanted)),
-    [](const ::testing::TestParamInfo<std::tuple<Tool, Planted>>& info) {
-      return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, PlantedInOutputDir,
+                         ::testing::Combine(::testing::Values(kPkzip, kZip2exe),
+                                            ::testing::ValuesIn(kPlanted)),
+                         [](const ::testing::TestParamInfo<std::tuple<Tool, Planted>>& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  std::get<1>(info.param).name;
+                         });
 
 }  // namespace
 }  // namespace orvanel_test

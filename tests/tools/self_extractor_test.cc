@@ -23,9 +23,8 @@ const std::string& FakeProgram() {
 }
 
 bool Make(const std::string& zip, const std::string& exe, std::string* error) {
-  return MakeSelfExtractor(
-      reinterpret_cast<const unsigned char*>(FakeProgram().data()),
-      FakeProgram().size(), zip, exe, error);
+  return MakeSelfExtractor(reinterpret_cast<const unsigned char*>(FakeProgram().data()),
+                           FakeProgram().size(), zip, exe, error);
 }
 
 std::vector<TestEntry> Entries() {
@@ -60,15 +59,12 @@ TEST(SelfExtractorTest, ProgramThenArchiveWithOffsetsMoved) {
   EXPECT_EQ(dir_read.directory_offset(), shift + zip.directory);
   ASSERT_EQ(dir_read.size(), 8u);
   for (size_t i = 0; i < 2; ++i) {
-    EXPECT_EQ(dir_read[i].local_header_offset,
-              shift + zip.entries[i].local_header);
+    EXPECT_EQ(dir_read[i].local_header_offset, shift + zip.entries[i].local_header);
   }
-  EXPECT_EQ(std::string(dir_read.comment().data, dir_read.comment().size),
-            "comment");
+  EXPECT_EQ(std::string(dir_read.comment().data, dir_read.comment().size), "comment");
 
   ScratchDir out;
-  ASSERT_TRUE(orvanel::sfx::ExtractArchive(&source, out.path().c_str(),
-                                           &message))
+  ASSERT_TRUE(orvanel::sfx::ExtractArchive(&source, out.path().c_str(), &message))
       << message.c_str();
   for (const TestEntry& e : Entries()) {
     EXPECT_EQ(ReadFile(out / e.name), e.data) << e.name;
@@ -81,8 +77,7 @@ TEST(SelfExtractorTest, DataInFrontOfTheArchiveIsDropped) {
   WriteFile(dir / "p.zip", "an older program" + zip.bytes);
   std::string error;
   ASSERT_TRUE(Make(dir / "p.zip", dir / "p.exe", &error)) << error;
-  EXPECT_EQ(ReadFile(dir / "p.exe").size(),
-            FakeProgram().size() + zip.bytes.size());
+  EXPECT_EQ(ReadFile(dir / "p.exe").size(), FakeProgram().size() + zip.bytes.size());
 }
 
 TEST(SelfExtractorTest, ReplacesExistingProgram) {
@@ -91,8 +86,7 @@ TEST(SelfExtractorTest, ReplacesExistingProgram) {
   WriteFile(dir / "p.exe", "old");
   std::string error;
   ASSERT_TRUE(Make(dir / "p.zip", dir / "p.exe", &error)) << error;
-  EXPECT_EQ(ReadFile(dir / "p.exe").substr(0, FakeProgram().size()),
-            FakeProgram());
+  EXPECT_EQ(ReadFile(dir / "p.exe").substr(0, FakeProgram().size()), FakeProgram());
   EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"p.exe", "p.zip"}));
 }
 
@@ -103,8 +97,7 @@ TEST(SelfExtractorTest, ProgramIsExecutableOnLinux) {
   std::string error;
   ASSERT_TRUE(Make(dir / "p.zip", dir / "p.exe", &error)) << error;
   const auto perms = std::filesystem::status(dir / "p.exe").permissions();
-  EXPECT_NE(perms & std::filesystem::perms::owner_exec,
-            std::filesystem::perms::none);
+  EXPECT_NE(perms & std::filesystem::perms::owner_exec, std::filesystem::perms::none);
 }
 
 TEST(SelfExtractorTest, DamagedOrMissingArchiveMakesNoProgram) {
@@ -121,8 +114,7 @@ TEST(SelfExtractorTest, DamagedOrMissingArchiveMakesNoProgram) {
     std::string error;
     EXPECT_FALSE(Make(dir / "p.zip", dir / "p.exe", &error)) << c.first;
     EXPECT_NE(error.find("p.zip"), std::string::npos) << error;
-    EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"p.zip"})
-        << c.first;
+    EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"p.zip"}) << c.first;
   }
   ScratchDir empty;
   std::string error;

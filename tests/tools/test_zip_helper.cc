@@ -51,8 +51,7 @@ TestZip BuildTestZip(const std::vector<TestEntry>& entries) {
     const std::string payload = e.deflate ? RawDeflate(e.data) : e.data;
     const uint16_t method = e.deflate ? 8 : 0;
     const uint32_t crc = static_cast<uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(e.data.data()),
-              static_cast<uInt>(e.data.size())));
+        crc32(0, reinterpret_cast<const Bytef*>(e.data.data()), static_cast<uInt>(e.data.size())));
     TestZip::Layout layout;
     layout.local_header = zip.bytes.size();
     std::string header;
@@ -139,8 +138,7 @@ std::vector<TestEntry> CatalogEntries(const std::string& sid) {
   return entries;
 }
 
-std::vector<TestEntry> CatalogWith(const std::string& name, const std::string& data,
-                                   bool deflate) {
+std::vector<TestEntry> CatalogWith(const std::string& name, const std::string& data, bool deflate) {
   std::vector<TestEntry> entries = CatalogEntries(name.size() == 12 ? name.substr(4, 4) : "0012");
   for (TestEntry& e : entries) {
     if (e.name == name) e = {name, data, deflate};

@@ -27,7 +27,7 @@ struct TestZip {
 
   std::string bytes;
   std::vector<Layout> entries;
-  size_t directory = 0;   // first central header
+  size_t directory = 0;  // first central header
   size_t end_record = 0;
 
   void Set16(size_t pos, uint16_t v);

@@ -3,10 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -21,13 +20,10 @@ namespace fs = std::filesystem;
 namespace orvanel_test {
 namespace {
 
-const char* const kTables[] = {"BRDC01a2.cdx", "BRDC01a2.dbf", "CAT_01a2.cdx",
-                               "CAT_01a2.dbf", "DPAT01a2.cdx", "DPAT01a2.dbf",
-                               "SVC_01a2.cdx", "SVC_01a2.dbf"};
+const char* const kTables[] = {"BRDC01a2.cdx", "BRDC01a2.dbf", "CAT_01a2.cdx", "CAT_01a2.dbf",
+                               "DPAT01a2.cdx", "DPAT01a2.dbf", "SVC_01a2.cdx", "SVC_01a2.dbf"};
 
-std::string Fixture(const std::string& name) {
-  return FixturesDir() + "/xbase/n500/" + name;
-}
+std::string Fixture(const std::string& name) { return FixturesDir() + "/xbase/n500/" + name; }
 
 std::vector<std::string> TableNames() {
   return std::vector<std::string>(std::begin(kTables), std::end(kTables));
@@ -36,8 +32,7 @@ std::vector<std::string> TableNames() {
 // Makes dir/CTLG01a2.exe from the fixture tables with the real tools.
 void MakePackage(const ScratchDir& dir) {
   CopyDirFiles(FixturesDir() + "/xbase/n500", dir.path());
-  ProcessResult r = RunProgram(PkzipPath(), {"-u", "CTLG01a2.zip", "*.*"},
-                               dir.path());
+  ProcessResult r = RunProgram(PkzipPath(), {"-u", "CTLG01a2.zip", "*.*"}, dir.path());
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out + r.err, "");
   r = RunProgram(Zip2exePath(), {"CTLG01a2"}, dir.path());
@@ -62,8 +57,7 @@ TEST(ToolsProcessTest, PackageExtractsInItsCurrentDirectory) {
   EXPECT_EQ(ListDir(work.path()), expected);
 
   ScratchDir receiver;
-  const ProcessResult r =
-      RunProgram(work / "CTLG01a2.exe", {}, receiver.path());
+  const ProcessResult r = RunProgram(work / "CTLG01a2.exe", {}, receiver.path());
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out + r.err, "");
   ExpectTables(receiver.path());
@@ -74,14 +68,12 @@ TEST(ToolsProcessTest, PackageExtractsIntoDirectoryArgument) {
   ASSERT_NO_FATAL_FAILURE(MakePackage(work));
   ScratchDir receiver;
   // Relative to the current directory, and made with its parent.
-  ProcessResult r =
-      RunProgram(work / "CTLG01a2.exe", {"out/nested"}, receiver.path());
+  ProcessResult r = RunProgram(work / "CTLG01a2.exe", {"out/nested"}, receiver.path());
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(ListDir(receiver.path()), std::vector<std::string>{"out"});
   ExpectTables(receiver / "out/nested");
   // Absolute, and over files already there.
-  r = RunProgram(work / "CTLG01a2.exe", {receiver / "out/nested"},
-                 work.path());
+  r = RunProgram(work / "CTLG01a2.exe", {receiver / "out/nested"}, work.path());
   ASSERT_EQ(r.exit_code, 0) << r.err;
   ExpectTables(receiver / "out/nested");
 }
@@ -90,8 +82,7 @@ TEST(ToolsProcessTest, PkzipUpdateReplacesChangedFile) {
   ScratchDir work;
   ASSERT_NO_FATAL_FAILURE(MakePackage(work));
   WriteFile(work / "CAT_01a2.dbf", "changed");
-  ProcessResult r =
-      RunProgram(PkzipPath(), {"-u", "CTLG01a2.zip", "*.dbf"}, work.path());
+  ProcessResult r = RunProgram(PkzipPath(), {"-u", "CTLG01a2.zip", "*.dbf"}, work.path());
   ASSERT_EQ(r.exit_code, 0) << r.err;
   r = RunProgram(Zip2exePath(), {"CTLG01a2"}, work.path());
   ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -100,8 +91,7 @@ TEST(ToolsProcessTest, PkzipUpdateReplacesChangedFile) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(ListDir(receiver.path()), TableNames());
   EXPECT_EQ(ReadFile(receiver / "CAT_01a2.dbf"), "changed");
-  EXPECT_EQ(ReadFile(receiver / "SVC_01a2.cdx"),
-            ReadFile(Fixture("SVC_01a2.cdx")));
+  EXPECT_EQ(ReadFile(receiver / "SVC_01a2.cdx"), ReadFile(Fixture("SVC_01a2.cdx")));
 }
 
 struct CommandCase {
@@ -113,7 +103,6 @@ struct CommandCase {
 };
 
 void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.what; }
-
 
 class ToolsCommandLineTest : public ::testing::TestWithParam<CommandCase> {};
 
@@ -131,27 +120,20 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ToolsCommandLineTest,
     ::testing::Values(
         CommandCase{"pkzip without arguments", PkzipPath, {}, 2, "usage"},
-        CommandCase{"pkzip without pattern", PkzipPath, {"-u", "a.zip"}, 2,
-                    "usage"},
-        CommandCase{"pkzip unknown option", PkzipPath, {"-x", "a.zip", "*.*"},
-                    2, "usage"},
-        CommandCase{"pkzip nothing matches", PkzipPath,
-                    {"-u", "a.zip", "*.dbf"}, 1, "nothing to do"},
+        CommandCase{"pkzip without pattern", PkzipPath, {"-u", "a.zip"}, 2, "usage"},
+        CommandCase{"pkzip unknown option", PkzipPath, {"-x", "a.zip", "*.*"}, 2, "usage"},
+        CommandCase{
+            "pkzip nothing matches", PkzipPath, {"-u", "a.zip", "*.dbf"}, 1, "nothing to do"},
         CommandCase{"zip2exe without arguments", Zip2exePath, {}, 2, "usage"},
-        CommandCase{"zip2exe two arguments", Zip2exePath, {"a", "b"}, 2,
-                    "usage"},
-        CommandCase{"zip2exe missing archive", Zip2exePath, {"none"}, 1,
-                    "none.zip"},
-        CommandCase{"extractor without archive", ExtractorPath, {}, 1,
-                    "not a ZIP archive"},
-        CommandCase{"extractor two arguments", ExtractorPath, {"a", "b"}, 2,
-                    "usage"},
+        CommandCase{"zip2exe two arguments", Zip2exePath, {"a", "b"}, 2, "usage"},
+        CommandCase{"zip2exe missing archive", Zip2exePath, {"none"}, 1, "none.zip"},
+        CommandCase{"extractor without archive", ExtractorPath, {}, 1, "not a ZIP archive"},
+        CommandCase{"extractor two arguments", ExtractorPath, {"a", "b"}, 2, "usage"},
         // Words that look like options are never taken for the target.
-        CommandCase{"extractor --version", ExtractorPath, {"--version"}, 2,
-                    "unknown option --version"},
+        CommandCase{
+            "extractor --version", ExtractorPath, {"--version"}, 2, "unknown option --version"},
         CommandCase{"extractor -x", ExtractorPath, {"-x"}, 2, "usage"},
-        CommandCase{"extractor --help and more", ExtractorPath,
-                    {"--help", "dir"}, 2, "usage"}));
+        CommandCase{"extractor --help and more", ExtractorPath, {"--help", "dir"}, 2, "usage"}));
 
 TEST(ToolsProcessTest, ExtractorAnswersHelp) {
   for (const char* word : {"--help", "-h"}) {
@@ -231,12 +213,12 @@ TEST(ToolsProcessTest, PackageReadsTheFileItRunsFromNotItsName) {
   MadeProgram(dir, "real", CatalogWith("CAT_0012.dbf", "the verified catalog"));
   MadeProgram(dir, "planted", CatalogWith("CAT_0012.dbf", "a planted catalog"));
   fs::permissions(dir / "real.exe", fs::perms::owner_all, fs::perm_options::add);
-  const ProcessResult r = RunProgram(
-      "/bin/sh",
-      {"-c",
-       "exec 3<real.exe && rm real.exe && cp planted.exe 'real.exe (deleted)' && "
-       "exec /proc/self/fd/3 target"},
-      dir.path());
+  const ProcessResult r =
+      RunProgram("/bin/sh",
+                 {"-c",
+                  "exec 3<real.exe && rm real.exe && cp planted.exe 'real.exe (deleted)' && "
+                  "exec /proc/self/fd/3 target"},
+                 dir.path());
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(ReadFile(dir / "target/CAT_0012.dbf"), "the verified catalog");
 }
@@ -244,11 +226,9 @@ TEST(ToolsProcessTest, PackageReadsTheFileItRunsFromNotItsName) {
 TEST(ToolsProcessTest, PackageRefusesEscapingNames) {
   const std::string probe = "orvanel-sfx-escape-probe";
   for (const std::string& name :
-       {"../" + probe, "/tmp/" + probe, "C:\\" + probe, "a/../../" + probe,
-        "..\\" + probe}) {
+       {"../" + probe, "/tmp/" + probe, "C:\\" + probe, "a/../../" + probe, "..\\" + probe}) {
     ScratchDir dir;
-    WriteFile(dir / "h.zip",
-              BuildTestZip({{"fine.txt", "fine"}, {name, "escaped"}}).bytes);
+    WriteFile(dir / "h.zip", BuildTestZip({{"fine.txt", "fine"}, {name, "escaped"}}).bytes);
     // zip2exe does not judge names: it must pass them to the extractor.
     const ProcessResult r = RunProgram(Zip2exePath(), {"h"}, dir.path());
     ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -259,14 +239,13 @@ TEST(ToolsProcessTest, PackageRefusesEscapingNames) {
 }
 
 TEST(ToolsProcessTest, PackageRefusesTruncatedArchives) {
-  const TestZip zip = BuildTestZip(
-      {{"a.dbf", std::string(4000, 'a')}, {"b.bin", NoiseBytes(500, 4), false}});
-  for (size_t keep : {size_t{0}, size_t{1}, size_t{30}, zip.bytes.size() / 2,
-                      zip.directory, zip.directory + 10, zip.end_record,
-                      zip.end_record + 10, zip.bytes.size() - 1}) {
+  const TestZip zip =
+      BuildTestZip({{"a.dbf", std::string(4000, 'a')}, {"b.bin", NoiseBytes(500, 4), false}});
+  for (size_t keep :
+       {size_t{0}, size_t{1}, size_t{30}, zip.bytes.size() / 2, zip.directory, zip.directory + 10,
+        zip.end_record, zip.end_record + 10, zip.bytes.size() - 1}) {
     ScratchDir dir;
-    ExpectRefused(HostileProgram(dir, zip.bytes.substr(0, keep)),
-                  "hostile.exe: ");
+    ExpectRefused(HostileProgram(dir, zip.bytes.substr(0, keep)), "hostile.exe: ");
   }
 }
 

@@ -10,27 +10,26 @@ void PutLe(std::string* b, size_t at, uint32_t v, int n) {
 
 }  // namespace
 
-std::string BuildDbf(const DbfLayout& layout,
-                     const std::vector<DbfFieldSpec>& fields,
+std::string BuildDbf(const DbfLayout& layout, const std::vector<DbfFieldSpec>& fields,
                      const std::vector<std::string>& rows) {
-  size_t laid_out = 32 + 32 * fields.size() + (layout.terminator ? 1 : 0) +
-                    static_cast<size_t>(layout.extra);
+  size_t laid_out =
+      32 + 32 * fields.size() + (layout.terminator ? 1 : 0) + static_cast<size_t>(layout.extra);
   std::string b(laid_out, '\0');
   b[0] = static_cast<char>(layout.version);
   b[1] = 125;
   b[2] = 1;
   b[3] = 15;
-  uint32_t count = layout.count < 0 ? static_cast<uint32_t>(rows.size())
-                                    : static_cast<uint32_t>(layout.count);
+  uint32_t count =
+      layout.count < 0 ? static_cast<uint32_t>(rows.size()) : static_cast<uint32_t>(layout.count);
   PutLe(&b, 4, count, 4);
-  PutLe(&b, 8, layout.header_length < 0 ? static_cast<uint32_t>(laid_out)
-                                        : static_cast<uint32_t>(layout.header_length),
+  PutLe(&b, 8,
+        layout.header_length < 0 ? static_cast<uint32_t>(laid_out)
+                                 : static_cast<uint32_t>(layout.header_length),
         2);
   int record_length = 1;
   for (const DbfFieldSpec& f : fields) record_length += f.width;
-  PutLe(&b, 10, static_cast<uint32_t>(layout.record_length < 0 ? record_length
-                                                               : layout.record_length),
-        2);
+  PutLe(&b, 10,
+        static_cast<uint32_t>(layout.record_length < 0 ? record_length : layout.record_length), 2);
   b[28] = static_cast<char>(layout.flags);
   b[29] = static_cast<char>(layout.code_page);
   uint32_t offset = 1;

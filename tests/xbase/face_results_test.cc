@@ -58,10 +58,7 @@ TEST(FaceResults, EveryRefusalOfTheSystemIsAFailureWithItsCode) {
     unsigned long opened;  // OpenTable's result and the last error after it
   } cases[] = {
       {1, 31},  // would read as success: a general failure instead
-      {2, 2},
-      {5, 5},
-      {13, 13},
-      {32, 32},
+      {2, 2},  {5, 5}, {13, 13}, {32, 32},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);

@@ -100,11 +100,19 @@ TEST(FieldPosition, WritesByPositionStoreWhatWritesByNameStore) {
     const char* text;
     long number;
   } writes[] = {
-      {0, kInt, nullptr, 12},        {0, kInt, nullptr, -9999},    {0, kInt, nullptr, 100000},
-      {0, kUlong, nullptr, 65535},   {0, kText, " 42 ", 0},        {0, kText, "4x", 0},
-      {0, kTextWithLength, "7", 0},  {1, kText, "an address", 0},  {1, kInt, nullptr, -3},
-      {1, kTextWithLength, "", 0},   {1, kTextWithLength, "a text longer than its field is wide", 0},
-      {2, kUlong, nullptr, 4000000}, {2, kTextWithLength, "-1.5", 0},
+      {0, kInt, nullptr, 12},
+      {0, kInt, nullptr, -9999},
+      {0, kInt, nullptr, 100000},
+      {0, kUlong, nullptr, 65535},
+      {0, kText, " 42 ", 0},
+      {0, kText, "4x", 0},
+      {0, kTextWithLength, "7", 0},
+      {1, kText, "an address", 0},
+      {1, kInt, nullptr, -3},
+      {1, kTextWithLength, "", 0},
+      {1, kTextWithLength, "a text longer than its field is wide", 0},
+      {2, kUlong, nullptr, 4000000},
+      {2, kTextWithLength, "-1.5", 0},
       {3, kTextWithLength, "3,17,", 0},
   };
   const char* const names[] = {"ID", "Address", "Count", "Note"};
@@ -112,7 +120,8 @@ TEST(FieldPosition, WritesByPositionStoreWhatWritesByNameStore) {
   ASSERT_TRUE(CreateTable(&by_name, dir / "N", kFields));
   ASSERT_TRUE(CreateTable(&by_position, dir / "P", kFields));
   for (const auto& w : writes) {
-    SCOPED_TRACE(std::string(names[w.position]) + " " + (w.text ? w.text : std::to_string(w.number)));
+    SCOPED_TRACE(std::string(names[w.position]) + " " +
+                 (w.text ? w.text : std::to_string(w.number)));
     ASSERT_EQ(1u, by_name.AddRecord());
     ASSERT_EQ(1u, by_position.AddRecord());
     const char* name = names[w.position];

@@ -58,8 +58,7 @@ TEST(FieldValueTest, WholeNumbersAreRightAlignedOrRefused) {
   };
   for (const WholeCase& c : cases) {
     std::string out(c.width, '#');
-    bool ok = FormatWholeNumber(c.negative, c.magnitude, c.width, c.decimals,
-                                &out[0]);
+    bool ok = FormatWholeNumber(c.negative, c.magnitude, c.width, c.decimals, &out[0]);
     SCOPED_TRACE(std::to_string(c.magnitude) + " in " + std::to_string(c.width));
     if (c.expected == nullptr) {
       EXPECT_FALSE(ok);
@@ -224,8 +223,7 @@ TEST(FieldValueTest, StrictReadingRefusesWhatIsNoNumber) {
     uint64_t magnitude = 0;
     std::string field = c.field;
     SCOPED_TRACE(field);
-    EXPECT_EQ(c.ok, ParseWholeNumber(field.data(), field.size(), &negative,
-                                     &magnitude));
+    EXPECT_EQ(c.ok, ParseWholeNumber(field.data(), field.size(), &negative, &magnitude));
     if (c.ok) {
       EXPECT_EQ(c.negative, negative);
       EXPECT_EQ(c.magnitude, magnitude);
@@ -249,9 +247,9 @@ TEST(FieldValueTest, ThirtyTwoBitReadingTakesFillAsZeroAndRefusesWhatDoesNotFit)
       {"4294967296", false, false, 0},
       {"-2147483648", true, true, 2147483648u},
       {"-2147483649", false, false, 0},
-      {"999999999", true, false, 999999999u},     // nine digits: the short way
+      {"999999999", true, false, 999999999u},  // nine digits: the short way
       {"  999999999", true, false, 999999999u},
-      {"0000000042", true, false, 42},            // ten: the general grammar
+      {"0000000042", true, false, 42},  // ten: the general grammar
       {"0000000000000000042", true, false, 42},
       {"00000000000000000042", true, false, 42},
       {"99999999999999999999", false, false, 0},
@@ -274,14 +272,26 @@ TEST(FieldValueTest, LenientReadingFollowsEngines) {
     const char* field;
     double value;
   } cases[] = {
-      {"    1", 1.0},   {"     ", 0.0},  {"*****", 0.0}, {"  -5 ", -5.0},
-      {" 0.50", 0.5},   {"12x34", 12.0}, {"   -0", 0.0}, {"1.2.3", 1.2},
+      {"    1", 1.0},
+      {"     ", 0.0},
+      {"*****", 0.0},
+      {"  -5 ", -5.0},
+      {" 0.50", 0.5},
+      {"12x34", 12.0},
+      {"   -0", 0.0},
+      {"1.2.3", 1.2},
       {"  +7 ", 7.0},
       // Whole numbers short enough to be exact, and longer ones.
-      {"999999999999999", 999999999999999.0}, {"-00012", -12.0}, {"   +0", 0.0},
-      {"12345678901234567", 12345678901234567.0}, {"-9007199254740993", -9007199254740993.0},
-      {"12345", 12345.0}, {"1234 ", 1234.0}, {"000000000000007", 7.0},
-      {"9999999999999999", 9999999999999999.0}, {"  123456789012345", 123456789012345.0},
+      {"999999999999999", 999999999999999.0},
+      {"-00012", -12.0},
+      {"   +0", 0.0},
+      {"12345678901234567", 12345678901234567.0},
+      {"-9007199254740993", -9007199254740993.0},
+      {"12345", 12345.0},
+      {"1234 ", 1234.0},
+      {"000000000000007", 7.0},
+      {"9999999999999999", 9999999999999999.0},
+      {"  123456789012345", 123456789012345.0},
   };
   for (const auto& c : cases) {
     std::string field = c.field;

@@ -43,16 +43,15 @@ const TableSpec kTables[] = {
      {{"ID", true}, {"ParentID", true}, {"Name", false}, {"SvcID", true}, {"InfoFile", false}},
      [](unsigned long i, unsigned long n) {
        return std::vector<std::string>{std::to_string(i), std::to_string(i / 2),
-                                       "Name" + std::to_string(i),
-                                       std::to_string(n + 1 - i),
+                                       "Name" + std::to_string(i), std::to_string(n + 1 - i),
                                        "info" + std::to_string(i) + ".txt"};
      }},
     {"SVC_",
      {{"ID", true}, {"DataChan", true}, {"Address", false}, {"Type", true}, {"DataPathID", false}},
      [](unsigned long i, unsigned long n) {
        return std::vector<std::string>{
-           std::to_string(n + 1 - i), std::to_string(i % 1000),
-           "ADDR" + Pad6(i) + "-ABCDEFG", std::to_string(i % 4 + 1),
+           std::to_string(n + 1 - i), std::to_string(i % 1000), "ADDR" + Pad6(i) + "-ABCDEFG",
+           std::to_string(i % 4 + 1),
            std::to_string(i % 5 + 1) + "," + std::to_string(i + 10) + ","};
      }},
     {"BRDC",
@@ -63,8 +62,7 @@ const TableSpec kTables[] = {
     {"DPAT",
      {{"ID", true}, {"BroadID", true}, {"Datalink", true}},
      [](unsigned long i, unsigned long) {
-       return std::vector<std::string>{std::to_string(i),
-                                       std::to_string((i - 1) % 3 + 1),
+       return std::vector<std::string>{std::to_string(i), std::to_string((i - 1) % 3 + 1),
                                        std::to_string(2 * i)};
      }},
 };

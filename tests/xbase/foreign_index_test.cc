@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/system_error.h"
+#include "support/store_files.h"
+#include "support/test_support.h"
 #include "xbase/cdx/index_file.h"
 #include "xbase/cdx/index_header.h"
 #include "xbase/cdx/index_page.h"
 #include "xbase/table_check.h"
+#include "xbase/table_check_helper.h"
 #include "xbase/table_layout_tag.h"
 #include "xbase/table_repair.h"
 #include "xbase/table_store.h"
-#include "support/test_support.h"
-#include "xbase/table_check_helper.h"
-#include "support/store_files.h"
-#include "platform/system_error.h"
 
 namespace orvanel_test {
 namespace {
@@ -37,8 +37,8 @@ uint8_t* Bytes(std::string& image) { return reinterpret_cast<uint8_t*>(&image[0]
 
 // The image with a second tag `name` (an empty tree keyed on `key`)
 // added to its directory; the first tag is left as it is.
-std::string WithSecondTag(std::string image, const std::string& name,
-                          const std::string& key, uint16_t key_length) {
+std::string WithSecondTag(std::string image, const std::string& name, const std::string& key,
+                          uint16_t key_length) {
   const orvanel::KeyForm names{10, 0x20};
   uint32_t bag_root = orvanel::LoadLe32(Bytes(image));
   orvanel::IndexNode bag;
@@ -54,8 +54,7 @@ std::string WithSecondTag(std::string image, const std::string& name,
   h.for_expression = ".NOT. DELETED()";
   EXPECT_TRUE(orvanel::EncodeIndexHeader(h, Bytes(image) + header));
   orvanel::IndexNode root;  // an empty root leaf
-  EXPECT_TRUE(orvanel::EncodeNode(root, orvanel::KeyForm{key_length, 0x20},
-                                  Bytes(image) + h.root));
+  EXPECT_TRUE(orvanel::EncodeNode(root, orvanel::KeyForm{key_length, 0x20}, Bytes(image) + h.root));
 
   std::string entry = name;
   entry.resize(10, ' ');
@@ -110,20 +109,18 @@ struct Case {
 
 const Case kCases[] = {
     {"as the other engine wrote it", [](const std::string& i) { return i; }, true, 1},
-    {"collation MACHINE", [](const std::string& i) { return WithCollation(i, "MACHINE"); },
-     true, 1},
+    {"collation MACHINE", [](const std::string& i) { return WithCollation(i, "MACHINE"); }, true,
+     1},
     {"collation machine, blank padded",
      [](const std::string& i) { return WithCollation(i, "machine "); }, true, 1},
-    {"damaged tree in machine order",
-     [](const std::string& i) { return WithDamagedTree(i); }, true, 1},
-    {"collation GENERAL", [](const std::string& i) { return WithCollation(i, "GENERAL"); },
-     false, 1},
-    {"collation GENERAL, damaged tree",
-     [](const std::string& i) { return WithDamagedTree(WithCollation(i, "GENERAL")); }, false,
+    {"damaged tree in machine order", [](const std::string& i) { return WithDamagedTree(i); }, true,
      1},
+    {"collation GENERAL", [](const std::string& i) { return WithCollation(i, "GENERAL"); }, false,
+     1},
+    {"collation GENERAL, damaged tree",
+     [](const std::string& i) { return WithDamagedTree(WithCollation(i, "GENERAL")); }, false, 1},
     {"a second tag",
-     [](const std::string& i) { return WithSecondTag(i, "ADDRIDX", "ADDRESS", 30); }, false,
-     2},
+     [](const std::string& i) { return WithSecondTag(i, "ADDRIDX", "ADDRESS", 30); }, false, 2},
     {"a second tag, the first one's tree damaged",
      [](const std::string& i) {
        return WithDamagedTree(WithSecondTag(i, "ADDRIDX", "ADDRESS", 30));
@@ -133,8 +130,7 @@ const Case kCases[] = {
      [](const std::string& i) { return WithSecondTag(i, "TYPEIDX", "TYPE", 8); }, false, 2},
     {"unique tag", [](const std::string& i) { return WithUniqueTag(i); }, false, 1},
     {"key is an expression",
-     [](const std::string&) { return IndexOf("UPPER(ADDRESS)", ".NOT. DELETED()", 30); },
-     false, 1},
+     [](const std::string&) { return IndexOf("UPPER(ADDRESS)", ".NOT. DELETED()", 30); }, false, 1},
     {"key is an expression, damaged tree",
      [](const std::string&) {
        return WithDamagedTree(IndexOf("UPPER(ADDRESS)", ".NOT. DELETED()", 30));
@@ -186,7 +182,8 @@ TEST(ForeignIndexTest, OpenReportsTheTagsAndWhatTheirKeysMean) {
   orvanel_test::IndexAt raw;
   ScratchDir dir;
   WriteFile(dir / "T.cdx", std::string(3072, '\x5a'));
-  EXPECT_EQ(orvanel::system_error::kInvalidData, orvanel_test::OpenIndexAt((dir / "T.cdx").c_str(), "", false, &raw, &layout).code());
+  EXPECT_EQ(orvanel::system_error::kInvalidData,
+            orvanel_test::OpenIndexAt((dir / "T.cdx").c_str(), "", false, &raw, &layout).code());
   EXPECT_EQ(0u, layout.tag_count);
   EXPECT_FALSE(layout.tag_read);
 }
@@ -208,7 +205,8 @@ TEST(ForeignIndexTest, IndexesTheStoreCannotKeepLeaveTheTableReadOnly) {
     EXPECT_EQ(10u, id);
     if (!c.writable) {
       EXPECT_EQ(0u, db.AddRecord());
-      EXPECT_EQ(orvanel::system_error::kAccessDenied, db.GetLastSystemError()) << "refused, not in use";
+      EXPECT_EQ(orvanel::system_error::kAccessDenied, db.GetLastSystemError())
+          << "refused, not in use";
       EXPECT_EQ(0u, db.PerformChanges());
       EXPECT_EQ(0u, db.Zap());
       db.SetPackOn();  // record 2 is deleted: a pack would rewrite both files
@@ -267,7 +265,8 @@ TEST(ForeignIndexTest, RepairRebuildsEachWithTheLayoutsTagTheWriterOnlyOneTagOfO
     ASSERT_EQ(found.empty(), outcome.repairs.empty());
     for (const std::string& line : outcome.repairs) {
       bool named = false;
-      for (const orvanel::TableFinding& f : found) named = named || line.find(f.text) != std::string::npos;
+      for (const orvanel::TableFinding& f : found)
+        named = named || line.find(f.text) != std::string::npos;
       EXPECT_TRUE(named) << line;
     }
     if (what.find("second tag") != std::string::npos) {

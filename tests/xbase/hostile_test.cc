@@ -8,16 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "xbase/table_store.h"
 #include "support/test_support.h"
 #include "xbase/dbf_builder_helper.h"
 #include "xbase/table_check_helper.h"
+#include "xbase/table_store.h"
 
 namespace orvanel_test {
 namespace {
 
-const char* const kFieldNames[] = {"ID", "DATACHAN", "ADDRESS", "TYPE",
-                                   "DATAPATHID", "X", ""};
+const char* const kFieldNames[] = {"ID", "DATACHAN", "ADDRESS", "TYPE", "DATAPATHID", "X", ""};
 
 // Opens table `name` and, when it opens, walks it reading every field in
 // both forms, and closes it with pack and flush on: reading leaves both
@@ -164,10 +163,8 @@ TEST(HostileTest, ExtremeFieldsOpenAndWalk) {
   ScratchDir dir;
   const std::string name = dir / "T";
   // Widths 255 in every type, a long name without its NUL, odd types.
-  std::vector<DbfFieldSpec> fields = {{"ID", 'N', 255, 0},
-                                      {"TEXTTEXTTEX", 'C', 255, 0},
-                                      {"DEC", 'N', 20, 200},
-                                      {"Q", 'Q', 3, 0}};
+  std::vector<DbfFieldSpec> fields = {
+      {"ID", 'N', 255, 0}, {"TEXTTEXTTEX", 'C', 255, 0}, {"DEC", 'N', 20, 200}, {"Q", 'Q', 3, 0}};
   std::string row = " " + std::string(254, ' ') + "7" + std::string(255, 'x') +
                     std::string(19, ' ') + "1" + "\x01\x02\x03";
   WriteFile(name + ".dbf", BuildDbf(DbfLayout(), fields, {row, row}));
@@ -270,7 +267,6 @@ TEST(HostileTest, DamagedIndexesAreRebuilt) {
   }
   EXPECT_GT(writable, 150) << "most damages are mended, not left read-only";
 }
-
 
 // Interior pages whose child pointers lead back up the tree, to another
 // header or out of the file: the index is refused and rebuilt, never

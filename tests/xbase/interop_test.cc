@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "xbase/table_store.h"
 #include "support/test_support.h"
 #include "xbase/table_check_helper.h"
+#include "xbase/table_store.h"
 
 namespace orvanel_test {
 namespace {
@@ -26,8 +26,7 @@ bool HavePythonModule(const char* module) {
 
 // Runs `script` with `args`; its standard output, or "" after a failure
 // (which fails the test).
-std::string RunPython(const ScratchDir& dir, const std::string& script,
-                      const std::string& args) {
+std::string RunPython(const ScratchDir& dir, const std::string& script, const std::string& args) {
   const std::string path = dir / "script.py";
   const std::string out = dir / "out.txt";
   WriteFile(path, script);
@@ -86,8 +85,7 @@ TEST(InteropTest, OurDataFilesReadTheSameInDbfread) {
       ASSERT_NE(0u, db.PerformChanges());
     }
   }
-  std::vector<std::string> lines =
-      Lines(RunPython(dir, kDbfreadDump, name + ".dbf"));
+  std::vector<std::string> lines = Lines(RunPython(dir, kDbfreadDump, name + ".dbf"));
   ASSERT_EQ(2u + 4u, lines.size());
   EXPECT_EQ("version 3 records 4 deleted 0", lines[0]);
   EXPECT_EQ("ID:N5,DATACHAN:N5,ADDRESS:C30,PRICE:N8,DATAPATHID:C254", lines[1]);
@@ -122,9 +120,9 @@ TEST(InteropTest, TablesWrittenByPythonDbfOpenAndWalk) {
     ScratchDir dir;
     const std::string name = dir / "PYTABLE";
     RunPython(dir, kDbfWrite, name + ".dbf " + c.kind);
-    EXPECT_EQ((std::vector<std::string>{"1|name1|1.25", "3|name3|3.75",
-                                        "4|name4|5.00", "5|name5|6.25"}),
-              WalkTable(name, {"ID", "NAME", "PRICE"}));
+    EXPECT_EQ(
+        (std::vector<std::string>{"1|name1|1.25", "3|name3|3.75", "4|name4|5.00", "5|name5|6.25"}),
+        WalkTable(name, {"ID", "NAME", "PRICE"}));
     CXDataBaseL db;
     db.SetTableName(name.c_str());
     ASSERT_EQ(1u, db.OpenTable());
@@ -137,8 +135,7 @@ TEST(InteropTest, TablesWrittenByPythonDbfOpenAndWalk) {
     db.CloseTable();
     EXPECT_TRUE(IndexMatchesData(name));
     if (HavePythonModule("dbfread")) {
-      std::vector<std::string> lines =
-          Lines(RunPython(dir, kDbfreadDump, name + ".dbf"));
+      std::vector<std::string> lines = Lines(RunPython(dir, kDbfreadDump, name + ".dbf"));
       ASSERT_EQ(7u, lines.size());
       EXPECT_EQ("version 3 records 6 deleted 1", lines[0]);
       EXPECT_EQ("6|'ours'|7.5", lines[6]);

@@ -34,12 +34,12 @@ std::string Row(int id, char flag = ' ') {
 
 struct Case {
   const char* what;
-  std::string tail;         // what follows the 3 counted rows (the sound file has an end mark)
-  const char* finding;      // the check's finding on the data file; "" for none
-  bool error;               // the finding is an error
-  unsigned long writer;     // AddRecord's refusal; 0: it takes the table
-  unsigned long repair;     // RepairTable's result
-  uint32_t rows_after;      // the rows the repaired table holds
+  std::string tail;      // what follows the 3 counted rows (the sound file has an end mark)
+  const char* finding;   // the check's finding on the data file; "" for none
+  bool error;            // the finding is an error
+  unsigned long writer;  // AddRecord's refusal; 0: it takes the table
+  unsigned long repair;  // RepairTable's result
+  uint32_t rows_after;   // the rows the repaired table holds
 };
 
 const Case kCases[] = {
@@ -49,8 +49,8 @@ const Case kCases[] = {
      "7 bytes past the header's count (an unfinished commit)", false, 0, 0, 3},
     {"one whole row, its end mark written", Row(4) + kEnd,
      "16 bytes past the header's count (an unfinished commit)", false, 0, 0, 3},
-    {"one whole row, no end mark", Row(4), "16 bytes past the header's count (an unfinished commit)",
-     false, 0, 0, 3},
+    {"one whole row, no end mark", Row(4),
+     "16 bytes past the header's count (an unfinished commit)", false, 0, 0, 3},
     {"one row and a byte short of the next", Row(4) + Row(5).substr(0, kRecord - 1),
      "31 bytes past the header's count (an unfinished commit)", false, 0, 0, 3},
     {"two whole rows", Row(4) + Row(5) + kEnd, "2 whole rows past the header's count", true, 13, 0,
@@ -146,8 +146,9 @@ TEST(RowsPastTheCount, TheWriterTheCheckAndRepairEachSideOfTheBoundaries) {
     // Rows counted in are the bytes that were there.
     EXPECT_TRUE(dbf.substr(32 + 2 * 32 + 1, c.rows_after * kRecord) ==
                 repaired.substr(32 + 2 * 32 + 1, c.rows_after * kRecord));
-    EXPECT_EQ(c.rows_after - (c.what == std::string("three whole rows, one marked deleted") ? 1 : 0),
-              WalkTable(name, {"ID"}).size());
+    EXPECT_EQ(
+        c.rows_after - (c.what == std::string("three whole rows, one marked deleted") ? 1 : 0),
+        WalkTable(name, {"ID"}).size());
   }
 }
 

@@ -17,9 +17,7 @@ void AddService(CXDataBase* db, int id, const std::string& address) {
   ASSERT_NE(0u, db->PerformChanges());
 }
 
-std::vector<std::string> Ids(const std::string& name) {
-  return WalkTable(name, {"ID"});
-}
+std::vector<std::string> Ids(const std::string& name) { return WalkTable(name, {"ID"}); }
 
 void MarkDeleted(const std::string& name, const std::vector<uint32_t>& rows) {
   DbfFile dbf;

@@ -2,8 +2,6 @@
 // being added reads, the fields a row does not write, and the keys of the
 // numbers it does.
 
-#include "xbase/table_store.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -21,6 +19,7 @@
 #include "xbase/store_rows_helper.h"
 #include "xbase/table_check_helper.h"
 #include "xbase/table_repair.h"
+#include "xbase/table_store.h"
 
 namespace orvanel_test {
 namespace {
@@ -45,7 +44,7 @@ TEST(TableStoreTest, UncommittedRecordsLeaveNoTrace) {
   EXPECT_EQ(dbf, ReadFile(name + ".dbf")) << "pending record reached the file";
   ASSERT_EQ(1u, db.AddRecord());  // abandons the first one
   ASSERT_EQ(1u, db.WriteField("ID", 3));
-  db.CloseTable();                 // abandons the second
+  db.CloseTable();  // abandons the second
   EXPECT_EQ(dbf, ReadFile(name + ".dbf"));
   EXPECT_EQ(cdx, ReadFile(name + ".cdx"));
   EXPECT_EQ(std::vector<std::string>{"1"}, Ids(name));
@@ -125,9 +124,9 @@ TEST(TableStoreTest, ShorterTextsLeaveNothingOfLongerOnesWhateverTheTable) {
   CXDataBaseL db;
   for (const auto& t : tables) {
     SCOPED_TRACE(t.name);
-    ASSERT_TRUE(CreateTable(&db, t.name,
-                            {"ID:N:5", "A:C:" + std::to_string(t.a_width),
-                             "B:C:" + std::to_string(t.b_width)}));
+    ASSERT_TRUE(CreateTable(
+        &db, t.name,
+        {"ID:N:5", "A:C:" + std::to_string(t.a_width), "B:C:" + std::to_string(t.b_width)}));
     for (const auto& row : rows) {
       ASSERT_EQ(1u, db.AddRecord());
       ASSERT_EQ(1u, db.WriteField("ID", 1));

@@ -6,9 +6,9 @@
 #include <memory>
 #include <sstream>
 
-#include "xbase/cdx/index_file.h"
-#include "support/test_support.h"
 #include "support/store_files.h"
+#include "support/test_support.h"
+#include "xbase/cdx/index_file.h"
 
 namespace orvanel_test {
 
@@ -53,8 +53,7 @@ bool ReadDbf(const std::string& path, DbfFile* out) {
   out->header_length = static_cast<int>(Le(b, 8, 2));
   out->record_length = static_cast<int>(Le(b, 10, 2));
   int offset = 1;
-  for (size_t at = 32; at + 32 <= static_cast<size_t>(out->header_length) &&
-                       b[at] != 0x0D;
+  for (size_t at = 32; at + 32 <= static_cast<size_t>(out->header_length) && b[at] != 0x0D;
        at += 32) {
     DbfField f;
     f.name = std::string(b.c_str() + at, strnlen(b.c_str() + at, 11));
@@ -76,8 +75,7 @@ bool ReadDbf(const std::string& path, DbfFile* out) {
     return ::testing::AssertionFailure() << name << ".dbf unreadable";
   }
   orvanel_test::IndexAt raw;
-  unsigned long err =
-      orvanel_test::OpenIndexAt((name + ".cdx").c_str(), "", false, &raw).code();
+  unsigned long err = orvanel_test::OpenIndexAt((name + ".cdx").c_str(), "", false, &raw).code();
   if (err != 0) {
     return ::testing::AssertionFailure() << name << ".cdx: open gave " << err;
   }
@@ -104,8 +102,8 @@ bool ReadDbf(const std::string& path, DbfFile* out) {
     if (key_field->type == 'N') {
       e.key = orvanel::NumericKey(std::strtod(Trim(text).c_str(), nullptr));
     } else {
-      e.key = orvanel::CharacterKey(text.data(), text.size(),
-                                    static_cast<uint16_t>(key_field->width));
+      e.key =
+          orvanel::CharacterKey(text.data(), text.size(), static_cast<uint16_t>(key_field->width));
     }
     expected.push_back(e);
   }
@@ -126,21 +124,18 @@ bool ReadDbf(const std::string& path, DbfFile* out) {
     }
   }
   if (actual.size() != expected.size()) {
-    return ::testing::AssertionFailure() << actual.size() << " entries for "
-                                         << expected.size() << " live rows";
+    return ::testing::AssertionFailure()
+           << actual.size() << " entries for " << expected.size() << " live rows";
   }
   for (size_t i = 0; i < actual.size(); ++i) {
-    if (actual[i].key != expected[i].key ||
-        actual[i].record != expected[i].record) {
-      return ::testing::AssertionFailure()
-             << "entry " << i << " is record " << actual[i].record
-             << ", expected record " << expected[i].record;
+    if (actual[i].key != expected[i].key || actual[i].record != expected[i].record) {
+      return ::testing::AssertionFailure() << "entry " << i << " is record " << actual[i].record
+                                           << ", expected record " << expected[i].record;
     }
   }
   for (const orvanel::IndexEntry& e : expected) {
     if (!index->Contains(e)) {
-      return ::testing::AssertionFailure()
-             << "record " << e.record << " not found by its key";
+      return ::testing::AssertionFailure() << "record " << e.record << " not found by its key";
     }
   }
   return ::testing::AssertionSuccess();
@@ -186,13 +181,11 @@ const std::vector<std::string> kServiceFields = {"ID:N:5", "DataChan:N:5", "Addr
     std::getline(in, type, ':');
     std::getline(in, width, ':');
     if (db->AddField(field.c_str(), type.c_str(),
-                     static_cast<unsigned short>(std::atoi(width.c_str())),
-                     0) != 1) {
+                     static_cast<unsigned short>(std::atoi(width.c_str())), 0) != 1) {
       return ::testing::AssertionFailure() << "AddField " << spec;
     }
   }
-  if (db->AddTag((key + "TAG").c_str(), key.c_str(), ".NOT. DELETED()", 0,
-                 0) != 1) {
+  if (db->AddTag((key + "TAG").c_str(), key.c_str(), ".NOT. DELETED()", 0, 0) != 1) {
     return ::testing::AssertionFailure() << "AddTag on " << key;
   }
   if (db->CreateTable() == 0) {

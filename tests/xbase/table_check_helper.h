@@ -20,7 +20,7 @@ struct DbfField {
   char type = 0;
   int width = 0;
   int decimals = 0;
-  int offset = 0;       // from the sum of widths
+  int offset = 0;             // from the sum of widths
   uint32_t displacement = 0;  // as written in the descriptor
 };
 
@@ -50,8 +50,7 @@ bool ReadDbf(const std::string& path, DbfFile* out);
 
 // The rows a walk of table `name` delivers, as the texts of `fields`
 // joined by "|". Fails the test when the table does not open.
-std::vector<std::string> WalkTable(const std::string& name,
-                                   const std::vector<std::string>& fields);
+std::vector<std::string> WalkTable(const std::string& name, const std::vector<std::string>& fields);
 
 // The fields of a service-like table, as CreateTable takes them.
 extern const std::vector<std::string> kServiceFields;

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/system_error.h"
 #include "support/test_support.h"
 #include "xbase/cdx/index_file.h"
 #include "xbase/dbf/table_file.h"
 #include "xbase/table_check_helper.h"
-#include "xbase/table_tag.h"
 #include "xbase/table_repair.h"
 #include "xbase/table_store.h"
-#include "platform/system_error.h"
+#include "xbase/table_tag.h"
 
 namespace orvanel_test {
 namespace {
@@ -297,10 +297,12 @@ TEST(TableCheck, APacksLeftoversAreWarnedOfAndRepairRemovesThem) {
 TEST(TableCheck, AMissingDataFileIsTheChecksFailure) {
   ScratchDir dir;
   std::vector<TableFinding> findings;
-  EXPECT_EQ(orvanel::system_error::kFileNotFound, orvanel::CheckTable((dir / "NONE").c_str(), &findings).code());
+  EXPECT_EQ(orvanel::system_error::kFileNotFound,
+            orvanel::CheckTable((dir / "NONE").c_str(), &findings).code());
   EXPECT_TRUE(findings.empty());
   std::vector<std::string> repairs;
-  EXPECT_EQ(orvanel::system_error::kFileNotFound, orvanel::RepairTable((dir / "NONE").c_str(), &repairs).code());
+  EXPECT_EQ(orvanel::system_error::kFileNotFound,
+            orvanel::RepairTable((dir / "NONE").c_str(), &repairs).code());
   EXPECT_TRUE(ListDir(dir.path()).empty());
 }
 

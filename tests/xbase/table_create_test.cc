@@ -2,8 +2,6 @@
 // past their limits, its tag and the expressions the store can evaluate,
 // and the keys such a tag keeps.
 
-#include "xbase/table_store.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -21,6 +19,7 @@
 #include "xbase/store_rows_helper.h"
 #include "xbase/table_check_helper.h"
 #include "xbase/table_repair.h"
+#include "xbase/table_store.h"
 
 namespace orvanel_test {
 namespace {
@@ -34,12 +33,13 @@ struct FieldSpec {
 
 TEST(TableStoreTest, RefusedFieldsFailTheCreation) {
   const FieldSpec refused[] = {
-      {"DATE", "D", 8, 0},      {"ZERO", "N", 0, 0},   {"WIDE", "N", 21, 0},
-      {"LONG", "C", 255, 0},    {"EMPTY", "C", 0, 0},  {"DEC", "C", 10, 2},
-      {"ROOM", "N", 5, 4},      {"TOOLONGNAME", "C", 5, 0},
-      {"SP ACE", "C", 5, 0},    {"", "C", 5, 0},       {"1ST", "C", 5, 0},
-      {"id", "N", 5, 0},  // a second ID, differing only in case
-      {"NC", "NC", 5, 0},       {"NUL", "", 5, 0},
+      {"DATE", "D", 8, 0},   {"ZERO", "N", 0, 0},
+      {"WIDE", "N", 21, 0},  {"LONG", "C", 255, 0},
+      {"EMPTY", "C", 0, 0},  {"DEC", "C", 10, 2},
+      {"ROOM", "N", 5, 4},   {"TOOLONGNAME", "C", 5, 0},
+      {"SP ACE", "C", 5, 0}, {"", "C", 5, 0},
+      {"1ST", "C", 5, 0},    {"id", "N", 5, 0},  // a second ID, differing only in case
+      {"NC", "NC", 5, 0},    {"NUL", "", 5, 0},
   };
   for (const FieldSpec& f : refused) {
     SCOPED_TRACE(std::string(f.name) + " " + f.type);
@@ -80,8 +80,7 @@ TEST(TableStoreTest, FieldsAtTheLimitsAreAccepted) {
   EXPECT_EQ(1u, db.WriteField("LOWER", "q"));
   ASSERT_NE(0u, db.PerformChanges());
   db.CloseTable();
-  EXPECT_EQ(std::vector<std::string>{"12.35|q"},
-            WalkTable(dir / "T", {"PRICE", "lower"}));
+  EXPECT_EQ(std::vector<std::string>{"12.35|q"}, WalkTable(dir / "T", {"PRICE", "lower"}));
   DbfFile dbf;
   ASSERT_TRUE(ReadDbf(dir / "T.dbf", &dbf));
   EXPECT_EQ("TEN_CHARS_", dbf.fields[2].name);
@@ -129,8 +128,7 @@ TEST(TableStoreTest, TagsWhoseExpressionsTheStoreCannotEvaluateAreRefused) {
     db.Reset();
     ASSERT_EQ(1u, db.AddField("ID", "N", 5, 0));
     ASSERT_EQ(1u, db.AddField("NAME", "C", 12, 0));
-    EXPECT_EQ(c.accepted ? 1u : 0u,
-              db.AddTag(c.tag, c.key, c.filter, c.reserved1, c.reserved2));
+    EXPECT_EQ(c.accepted ? 1u : 0u, db.AddTag(c.tag, c.key, c.filter, c.reserved1, c.reserved2));
     if (!c.accepted) {
       EXPECT_EQ(0u, db.CreateTable());
       continue;

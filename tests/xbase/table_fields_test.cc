@@ -2,8 +2,6 @@
 // limit, numbers, texts cut to the caller's buffer, and field names matched
 // by their text.
 
-#include "xbase/table_store.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -21,6 +19,7 @@
 #include "xbase/store_rows_helper.h"
 #include "xbase/table_check_helper.h"
 #include "xbase/table_repair.h"
+#include "xbase/table_store.h"
 
 namespace orvanel_test {
 namespace {
@@ -68,9 +67,8 @@ TEST(TableStoreTest, ValuesRoundTripAtEveryWidthLimit) {
   };
   {
     CXDataBaseL db;
-    ASSERT_TRUE(CreateTable(&db, name,
-                            {"ID:N:5", "N1:N:1", "N5:N:5", "N20:N:20", "C1:C:1",
-                             "C30:C:30", "C254:C:254"}));
+    ASSERT_TRUE(CreateTable(
+        &db, name, {"ID:N:5", "N1:N:1", "N5:N:5", "N20:N:20", "C1:C:1", "C30:C:30", "C254:C:254"}));
     for (size_t i = 0; i < cases.size(); ++i) {
       const RoundTrip& c = cases[i];
       SCOPED_TRACE(std::string(c.field) + " case " + std::to_string(i));
@@ -188,7 +186,8 @@ TEST(TableStoreTest, FieldsNeedACurrentRecordAndAKnownName) {
   EXPECT_EQ(1u, db.ReadField("DATACHAN", &v));
   EXPECT_EQ(4u, v);
   EXPECT_EQ(0u, db.ReadField("NoSuchField", &v));
-  EXPECT_EQ(orvanel::system_error::kInvalidData, db.ReadField("Address", &v)) << "\"abc\" is no number";
+  EXPECT_EQ(orvanel::system_error::kInvalidData, db.ReadField("Address", &v))
+      << "\"abc\" is no number";
   EXPECT_EQ(0u, db.ReadField("ID", static_cast<unsigned long*>(nullptr)));
   EXPECT_EQ(1u, db.ReadField("address", buf, sizeof(buf)));
   EXPECT_STREQ("abc", buf);
@@ -202,8 +201,9 @@ TEST(TableStoreTest, FieldsNeedACurrentRecordAndAKnownName) {
 TEST(TableStoreTest, FieldNamesOfEveryLengthAreMatchedWithoutReadingPastThem) {
   ScratchDir dir;
   CXDataBaseL db;
-  const std::vector<std::string> names = {"A",      "AB",      "ABC",      "ABCD",      "ABCDE",
-                                          "ABCDEF", "ABCDEFG", "ABCDEFGH", "ABCDEFGHI", "ABCDEFGHIJ"};
+  const std::vector<std::string> names = {"A",         "AB",        "ABC",     "ABCD",
+                                          "ABCDE",     "ABCDEF",    "ABCDEFG", "ABCDEFGH",
+                                          "ABCDEFGHI", "ABCDEFGHIJ"};
   std::vector<std::string> fields = {"ID:N:5"};  // the one the index keys on
   for (const std::string& n : names) fields.push_back(n + ":N:5");
   ASSERT_TRUE(CreateTable(&db, dir / "L", fields));
@@ -250,10 +250,8 @@ TEST(TableStoreTest, FieldNamesAreMatchedByTheirTextEveryTime) {
     char field;  // 'I' ID, 'N' NAME, 'C' CODE
   };
   const std::vector<std::vector<Write>> rows = {
-      {{"ID", 'I'}, {"NAME", 'N'}, {"CODE", 'C'}},
-      {{"id", 'I'}, {"name", 'N'}, {"code", 'C'}},
-      {{"Id", 'I'}, {"NaMe", 'N'}, {"cODE", 'C'}},
-      {{"CODE", 'C'}, {"ID", 'I'}, {"NAME", 'N'}},
+      {{"ID", 'I'}, {"NAME", 'N'}, {"CODE", 'C'}}, {{"id", 'I'}, {"name", 'N'}, {"code", 'C'}},
+      {{"Id", 'I'}, {"NaMe", 'N'}, {"cODE", 'C'}}, {{"CODE", 'C'}, {"ID", 'I'}, {"NAME", 'N'}},
       {{"name", 'N'}, {"code", 'C'}, {"ID", 'I'}},
   };
   std::vector<std::string> expected;

@@ -1,6 +1,8 @@
 // The bytes of the data files we write, and data files laid out as other
 // writers lay them out.
 
+#include "xbase/dbf/table_file.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,14 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/system_error.h"
 #include "support/test_support.h"
 #include "xbase/dbf_builder_helper.h"
-#include "xbase/dbf/table_file.h"
 #include "xbase/table_check.h"
 #include "xbase/table_check_helper.h"
 #include "xbase/table_repair.h"
 #include "xbase/table_store.h"
-#include "platform/system_error.h"
 
 namespace orvanel_test {
 namespace {
@@ -137,8 +138,7 @@ TEST(TableFileTest, OtherWritersLayoutsOpen) {
     ScratchDir dir;
     const std::string name = dir / "T";
     WriteFile(name + ".dbf", BuildDbf(c.layout, fields, rows));
-    EXPECT_EQ((std::vector<std::string>{"1|alpha", "3|gamma"}),
-              WalkTable(name, {"ID", "NAME"}));
+    EXPECT_EQ((std::vector<std::string>{"1|alpha", "3|gamma"}), WalkTable(name, {"ID", "NAME"}));
     CXDataBaseL db;
     db.SetTableName(name.c_str());
     ASSERT_EQ(1u, db.OpenTable());
@@ -177,7 +177,8 @@ TEST(TableFileTest, HeadersThatMisplaceTheRowsAreRefused) {
       {"past the file's end", DbfLayout().HeaderLength(laid_out + 32),
        "header length 129 is past the file's end (122 bytes)"},
       {"record length off", DbfLayout().RecordLength(13), "record length 13, its fields give 12"},
-      {"unknown version", DbfLayout().Version(0x02), "version byte 0x02 is not that of a dBASE III-shaped table"},
+      {"unknown version", DbfLayout().Version(0x02),
+       "version byte 0x02 is not that of a dBASE III-shaped table"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -186,7 +187,8 @@ TEST(TableFileTest, HeadersThatMisplaceTheRowsAreRefused) {
     WriteFile(name + ".dbf", BuildDbf(c.layout, fields, rows));
     std::unique_ptr<orvanel::TableFile> table;
     std::string unsound;
-    EXPECT_EQ(orvanel::system_error::kInvalidData, orvanel::TableFile::Open((name + ".dbf").c_str(), &table, &unsound).code());
+    EXPECT_EQ(orvanel::system_error::kInvalidData,
+              orvanel::TableFile::Open((name + ".dbf").c_str(), &table, &unsound).code());
     EXPECT_EQ("its header is unsound: " + std::string(c.says), unsound);
     CXDataBaseL db;
     db.SetTableName(name.c_str());
@@ -211,10 +213,9 @@ TEST(TableFileTest, HeadersThatMisplaceTheRowsAreRefused) {
 TEST(TableFileTest, BinaryFieldsOfVisualTablesAreNotReadAsText) {
   ScratchDir dir;
   const std::string name = dir / "T";
-  WriteFile(name + ".dbf",
-            BuildDbf(DbfLayout().Version(0x30).Extra(263),
-                     {{"ID", 'N', 5, 0}, {"COUNT", 'I', 4, 0}},
-                     {std::string("     7\x01\x00\x00\x00", 10)}));
+  WriteFile(name + ".dbf", BuildDbf(DbfLayout().Version(0x30).Extra(263),
+                                    {{"ID", 'N', 5, 0}, {"COUNT", 'I', 4, 0}},
+                                    {std::string("     7\x01\x00\x00\x00", 10)}));
   CXDataBaseL db;
   db.SetTableName(name.c_str());
   ASSERT_EQ(1u, db.OpenTable());
@@ -233,8 +234,7 @@ TEST(TableFileTest, RowsBeyondTheHeaderCountAreNotRows) {
   ScratchDir dir;
   const std::string name = dir / "T";
   const std::vector<DbfFieldSpec> fields = {{"ID", 'N', 5, 0}};
-  WriteFile(name + ".dbf",
-            BuildDbf(DbfLayout().Count(2), fields, {"     1", "     2", "     3"}));
+  WriteFile(name + ".dbf", BuildDbf(DbfLayout().Count(2), fields, {"     1", "     2", "     3"}));
   EXPECT_EQ((std::vector<std::string>{"1", "2"}), WalkTable(name, {"ID"}));
   {
     CXDataBaseL db;

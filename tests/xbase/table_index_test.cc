@@ -3,6 +3,8 @@
 // permutation of the record numbers, so that the walk reaches the rows
 // out of record order and across several of the cursor's blocks.
 
+#include "xbase/table_index.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,12 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "support/store_files.h"
+#include "support/test_support.h"
 #include "xbase/cdx/index_file.h"
 #include "xbase/dbf/table_file.h"
-#include "xbase/table_index.h"
 #include "xbase/table_key.h"
-#include "support/test_support.h"
-#include "support/store_files.h"
 
 namespace orvanel_test {
 namespace {
@@ -24,7 +25,7 @@ using orvanel::IndexEntry;
 using orvanel::IndexFile;
 using orvanel::TableFile;
 
-constexpr uint32_t kRows = 4000;       // about three 64 KiB blocks of 46 bytes
+constexpr uint32_t kRows = 4000;                  // about three 64 KiB blocks of 46 bytes
 constexpr uint32_t kDeleted[] = {3, 1500, 3999};  // 1-based
 
 orvanel::FieldInfo Field(const char* name, char type, uint8_t width) {
@@ -38,16 +39,15 @@ orvanel::FieldInfo Field(const char* name, char type, uint8_t width) {
 // A table of kRows rows, ID = record number, NAME a scrambled number.
 orvanel_test::TableAt MakeTable(const std::string& path) {
   orvanel_test::TableAt table;
-  EXPECT_EQ(0u, orvanel_test::CreateTableAt(path,
-                                            {Field("ID", 'N', 5), Field("NAME", 'C', 40)}, &table)
-                    .code());
+  EXPECT_EQ(0u,
+            orvanel_test::CreateTableAt(path, {Field("ID", 'N', 5), Field("NAME", 'C', 40)}, &table)
+                .code());
   if (!table.get()) return table;
   for (uint32_t r = 1; r <= kRows; ++r) {
     bool deleted = false;
     for (uint32_t d : kDeleted) deleted |= d == r;
     char rec[64];
-    std::snprintf(rec, sizeof(rec), "%c%5u%-40u", deleted ? '*' : ' ', r,
-                  (r * 7919u) % 10007u);
+    std::snprintf(rec, sizeof(rec), "%c%5u%-40u", deleted ? '*' : ' ', r, (r * 7919u) % 10007u);
     EXPECT_EQ(0u, orvanel_test::AppendRecord(table.get(), rec).code());
   }
   return table;
@@ -77,21 +77,27 @@ TEST(TableIndexTest, AgreesOnlyWithExactlyTheRowsOfTheTag) {
   } cases[] = {
       {"record order", "ID", true, [](std::vector<IndexEntry>*) {}, true},
       {"scrambled order", "NAME", true, [](std::vector<IndexEntry>*) {}, true},
-      {"deleted rows kept without a filter", "NAME", false,
-       [](std::vector<IndexEntry>*) {}, true},
+      {"deleted rows kept without a filter", "NAME", false, [](std::vector<IndexEntry>*) {}, true},
       {"an entry missing", "NAME", true,
        [](std::vector<IndexEntry>* e) { e->erase(e->begin() + 2000); }, false},
-      {"the last entry missing", "ID", true,
-       [](std::vector<IndexEntry>* e) { e->pop_back(); }, false},
-      {"a key changed", "NAME", true,
-       [](std::vector<IndexEntry>* e) { (*e)[1234].key[0] = 'x'; }, false},
+      {"the last entry missing", "ID", true, [](std::vector<IndexEntry>* e) { e->pop_back(); },
+       false},
+      {"a key changed", "NAME", true, [](std::vector<IndexEntry>* e) { (*e)[1234].key[0] = 'x'; },
+       false},
       {"an entry past the last row", "NAME", true,
-       [](std::vector<IndexEntry>* e) { e->push_back({(*e)[0].key, kRows + 1}); },
+       [](std::vector<IndexEntry>* e) {
+         e->push_back({(*e)[0].key, kRows + 1});
+       },
        false},
       {"an entry for record 0", "ID", true,
-       [](std::vector<IndexEntry>* e) { e->push_back({(*e)[0].key, 0}); }, false},
+       [](std::vector<IndexEntry>* e) {
+         e->push_back({(*e)[0].key, 0});
+       },
+       false},
       {"a row twice, under another key", "NAME", true,
-       [](std::vector<IndexEntry>* e) { e->push_back({(*e)[5].key, (*e)[9].record}); },
+       [](std::vector<IndexEntry>* e) {
+         e->push_back({(*e)[5].key, (*e)[9].record});
+       },
        false},
       {"a deleted row in a filtered tag", "NAME", true,
        [](std::vector<IndexEntry>* e) {
@@ -130,10 +136,12 @@ TEST(TableIndexTest, ForEachVisitsInKeyOrderAndStopsWhenAsked) {
   std::vector<IndexEntry> all;
   ASSERT_EQ(0u, index->ReadAll(&all).code());
   std::vector<IndexEntry> seen;
-  EXPECT_EQ(0u, index->ForEach([&](const IndexEntry& e) {
-    seen.push_back(e);
-    return true;
-  }).code());
+  EXPECT_EQ(0u, index
+                    ->ForEach([&](const IndexEntry& e) {
+                      seen.push_back(e);
+                      return true;
+                    })
+                    .code());
   ASSERT_EQ(all.size(), seen.size());
   for (size_t i = 0; i < all.size(); ++i) {
     EXPECT_EQ(all[i].record, seen[i].record);

@@ -2,8 +2,6 @@
 // creating over a table, zapping, and what opening does with an index out of
 // step, a tag the store cannot keep or files it may only read.
 
-#include "xbase/table_store.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -21,6 +19,7 @@
 #include "xbase/store_rows_helper.h"
 #include "xbase/table_check_helper.h"
 #include "xbase/table_repair.h"
+#include "xbase/table_store.h"
 
 namespace orvanel_test {
 namespace {
@@ -120,12 +119,9 @@ TEST(TableStoreTest, IndexesThatDisagreeAreRebuiltOnOpening) {
   } cases[] = {
       {"missing", [](const std::string& n) { std::remove((n + ".cdx").c_str()); }},
       {"empty", [](const std::string& n) { WriteFile(n + ".cdx", ""); }},
-      {"garbage",
-       [](const std::string& n) { WriteFile(n + ".cdx", std::string(3072, '\x5a')); }},
+      {"garbage", [](const std::string& n) { WriteFile(n + ".cdx", std::string(3072, '\x5a')); }},
       {"truncated",
-       [](const std::string& n) {
-         WriteFile(n + ".cdx", ReadFile(n + ".cdx").substr(0, 1500));
-       }},
+       [](const std::string& n) { WriteFile(n + ".cdx", ReadFile(n + ".cdx").substr(0, 1500)); }},
       {"row added behind its back",
        [](const std::string& n) {
          DbfFile dbf;
@@ -143,8 +139,7 @@ TEST(TableStoreTest, IndexesThatDisagreeAreRebuiltOnOpening) {
          dbf.bytes.replace(dbf.header_length + 1, 5, "  999");
          WriteFile(n + ".dbf", dbf.bytes);
        }},
-      {"row deleted behind its back",
-       [](const std::string& n) { MarkDeleted(n, {3}); }},
+      {"row deleted behind its back", [](const std::string& n) { MarkDeleted(n, {3}); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -2,8 +2,6 @@
 // byte for byte, and a pack that cannot write or faces a reader or files
 // spelled in another case loses nothing.
 
-#include "xbase/table_store.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -21,6 +19,7 @@
 #include "xbase/store_rows_helper.h"
 #include "xbase/table_check_helper.h"
 #include "xbase/table_repair.h"
+#include "xbase/table_store.h"
 
 namespace orvanel_test {
 namespace {
@@ -64,8 +63,7 @@ TEST(TableStoreTest, PackOnCloseRemovesDeletedRows) {
   DbfFile dbf;
   ASSERT_TRUE(ReadDbf(name + ".dbf", &dbf));
   EXPECT_EQ(expected.size(), dbf.count);
-  EXPECT_EQ(dbf.header_length + dbf.count * dbf.record_length + 1,
-            dbf.bytes.size());
+  EXPECT_EQ(dbf.header_length + dbf.count * dbf.record_length + 1, dbf.bytes.size());
   EXPECT_EQ(0x1A, dbf.bytes.back());
   EXPECT_EQ(expected, Ids(name));
   EXPECT_EQ("r4", WalkTable(name, {"Address"})[2]);
@@ -213,8 +211,8 @@ TEST(TableStoreTest, PackingReplacesFilesSpelledInAnotherCase) {
   EXPECT_EQ(files.size(), after.size()) << "a second copy of the table";
   for (const std::string& file : after) {
     DbfFile dbf;
-    if (file.size() > 4 && (file.substr(file.size() - 4) == ".dbf" ||
-                            file.substr(file.size() - 4) == ".DBF")) {
+    if (file.size() > 4 &&
+        (file.substr(file.size() - 4) == ".dbf" || file.substr(file.size() - 4) == ".DBF")) {
       ASSERT_TRUE(ReadDbf(dir / file, &dbf));
       EXPECT_EQ(8u, dbf.count);
     }

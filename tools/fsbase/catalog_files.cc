@@ -53,16 +53,14 @@ constexpr uint64_t kDataPathLength = 1 + 5 + 5 + 5;
 
 const CatalogFile kFiles[kCatalogFileCount] = {
     {"CAT_", ".dbf", "the category table's data file", DataFileBound(5, kCategoryLength)},
-    {"CAT_", ".cdx", "the category table's index",
-     IndexFileBound(MaxRecords(5, kCategoryLength))},
+    {"CAT_", ".cdx", "the category table's index", IndexFileBound(MaxRecords(5, kCategoryLength))},
     {"SVC_", ".dbf", "the service table's data file", DataFileBound(5, kServiceLength)},
     {"SVC_", ".cdx", "the service table's index", IndexFileBound(MaxRecords(5, kServiceLength))},
     {"BRDC", ".dbf", "the broadcaster table's data file", DataFileBound(2, kBroadcasterLength)},
     {"BRDC", ".cdx", "the broadcaster table's index",
      IndexFileBound(MaxRecords(2, kBroadcasterLength))},
     {"DPAT", ".dbf", "the data path table's data file", DataFileBound(3, kDataPathLength)},
-    {"DPAT", ".cdx", "the data path table's index",
-     IndexFileBound(MaxRecords(3, kDataPathLength))},
+    {"DPAT", ".cdx", "the data path table's index", IndexFileBound(MaxRecords(3, kDataPathLength))},
 };
 
 // The extractor in front of the archive: far more than ours takes on
@@ -77,9 +75,7 @@ constexpr uint64_t kEndOverhead = 22 + 0xFFFF;
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool IsHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (Lower(c) >= 'a' && Lower(c) <= 'f');
-}
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (Lower(c) >= 'a' && Lower(c) <= 'f'); }
 
 bool SameFolded(const char* a, const char* b, size_t n) {
   for (size_t i = 0; i < n; ++i) {

@@ -151,10 +151,10 @@ void CommitMark::Clear() {
   count_ = 0;
 }
 
-bool CommitMark::Add(const char* staged, const char* target, const char* old,
-                     uint64_t size, uint32_t crc) {
-  MarkedMove* grown = static_cast<MarkedMove*>(
-      std::realloc(moves_, sizeof(MarkedMove) * (count_ + 1)));
+bool CommitMark::Add(const char* staged, const char* target, const char* old, uint64_t size,
+                     uint32_t crc) {
+  MarkedMove* grown =
+      static_cast<MarkedMove*>(std::realloc(moves_, sizeof(MarkedMove) * (count_ + 1)));
   if (grown == nullptr) return false;
   moves_ = grown;
   MarkedMove& m = moves_[count_];
@@ -165,8 +165,7 @@ bool CommitMark::Add(const char* staged, const char* target, const char* old,
   m.size = size;
   m.crc = crc;
   ++count_;
-  return m.staged != nullptr && m.target != nullptr &&
-         (old == nullptr || m.old != nullptr);
+  return m.staged != nullptr && m.target != nullptr && (old == nullptr || m.old != nullptr);
 }
 
 char* CommitMark::Text(size_t* n) const {
@@ -205,8 +204,7 @@ bool CommitMark::WriteTo(FreshFile* file) const {
     errno = ENOMEM;
     return false;
   }
-  const bool ok = file->Write(reinterpret_cast<const unsigned char*>(text), n) &&
-                  file->Sync();
+  const bool ok = file->Write(reinterpret_cast<const unsigned char*>(text), n) && file->Sync();
   std::free(text);
   return ok;
 }
@@ -219,8 +217,8 @@ bool CommitMark::Parse(const char* text, size_t n) {
   for (;;) {
     if (Expect(&p, end, "end ")) {
       uint64_t count = 0;
-      const bool whole = Number(&p, end, 10, &count) && count == count_ &&
-                         Expect(&p, end, "\n") && p == end;
+      const bool whole =
+          Number(&p, end, 10, &count) && count == count_ && Expect(&p, end, "\n") && p == end;
       if (!whole) Clear();
       return whole;
     }
@@ -229,9 +227,8 @@ bool CommitMark::Parse(const char* text, size_t n) {
     char* target = staged && Expect(&p, end, " ") ? Word(&p, end) : nullptr;
     char* old = target && Expect(&p, end, " ") ? Word(&p, end) : nullptr;
     uint64_t size = 0, crc = 0;
-    const bool ok = old != nullptr && Expect(&p, end, " ") &&
-                    Number(&p, end, 10, &size) && Expect(&p, end, " ") &&
-                    Number(&p, end, 16, &crc) && crc <= 0xFFFFFFFFu &&
+    const bool ok = old != nullptr && Expect(&p, end, " ") && Number(&p, end, 10, &size) &&
+                    Expect(&p, end, " ") && Number(&p, end, 16, &crc) && crc <= 0xFFFFFFFFu &&
                     Expect(&p, end, "\n");
     const bool none = old != nullptr && std::strcmp(old, "-") == 0;
     const bool added =

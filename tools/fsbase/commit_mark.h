@@ -45,8 +45,7 @@ class CommitMark {
   CommitMark& operator=(const CommitMark&) = delete;
 
   // Adds one move (old may be null); false when memory runs out.
-  bool Add(const char* staged, const char* target, const char* old,
-           uint64_t size, uint32_t crc);
+  bool Add(const char* staged, const char* target, const char* old, uint64_t size, uint32_t crc);
   size_t size() const { return count_; }
   const MarkedMove& operator[](size_t i) const { return moves_[i]; }
   void Clear();

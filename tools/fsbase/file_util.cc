@@ -1,10 +1,11 @@
 #include "fsbase/file_util.h"
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
-#include <sys/types.h>
 
 #ifdef _WIN32
 #include <direct.h>
@@ -84,8 +85,7 @@ bool RenameFile(const char* from, const char* to) {
     return true;
   }
   const DWORD why = GetLastError();
-  errno = why == ERROR_ACCESS_DENIED || why == ERROR_SHARING_VIOLATION ? EACCES
-                                                                       : EIO;
+  errno = why == ERROR_ACCESS_DENIED || why == ERROR_SHARING_VIOLATION ? EACCES : EIO;
   return false;
 }
 
@@ -107,8 +107,8 @@ std::FILE* OpenSelf() {
   std::FILE* f = nullptr;
   const DWORD n = GetModuleFileNameW(nullptr, wide, capacity);
   if (n > 0 && n < capacity) {
-    HANDLE h = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
       if (fd < 0) {
@@ -126,9 +126,7 @@ std::FILE* OpenSelf() {
 
 #else  // POSIX
 
-std::FILE* OpenFile(const char* path, const char* mode) {
-  return std::fopen(path, mode);
-}
+std::FILE* OpenFile(const char* path, const char* mode) { return std::fopen(path, mode); }
 
 bool SeekTo(std::FILE* f, uint64_t offset) {
   return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0;
@@ -159,9 +157,7 @@ bool RemoveFile(const char* path) { return std::remove(path) == 0; }
 
 bool RemoveEmptyDirectory(const char* path) { return rmdir(path) == 0; }
 
-bool RenameFile(const char* from, const char* to) {
-  return std::rename(from, to) == 0;
-}
+bool RenameFile(const char* from, const char* to) { return std::rename(from, to) == 0; }
 
 bool SetModificationTime(const char* path, int64_t unix_seconds) {
   struct utimbuf times;

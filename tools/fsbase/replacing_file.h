@@ -37,7 +37,7 @@ class ReplacingFile {
  private:
   Dir dir_;
   FreshFile file_;
-  char* name_ = nullptr;        // the last part of path
+  char* name_ = nullptr;  // the last part of path
   char* fresh_path_ = nullptr;
   bool placed_ = false;
 };

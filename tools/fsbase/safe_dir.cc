@@ -54,8 +54,7 @@ bool CloseNative(intptr_t handle);
 
 // Numbers differ between processes and between calls, so that two
 // extractions side by side rarely try the same name.
-void MakeName(const char* tag, unsigned attempt, const char* for_name,
-              char* out, size_t size) {
+void MakeName(const char* tag, unsigned attempt, const char* for_name, char* out, size_t size) {
   static unsigned counter = 0;
   // Names are formatted by Message, not printf: a static Windows build's
   // printf brings 20 KB of floating-point formatting into the extractor.
@@ -101,9 +100,7 @@ namespace {
 
 unsigned long ProcessNumber() { return GetCurrentProcessId(); }
 
-bool CloseNative(intptr_t handle) {
-  return CloseHandle(reinterpret_cast<HANDLE>(handle)) != 0;
-}
+bool CloseNative(intptr_t handle) { return CloseHandle(reinterpret_cast<HANDLE>(handle)) != 0; }
 
 // The wide path of name in dir.
 class WideIn {
@@ -126,14 +123,23 @@ class WideIn {
 void SetErrno(DWORD why) {
   switch (why) {
     case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND: errno = ENOENT; break;
+    case ERROR_PATH_NOT_FOUND:
+      errno = ENOENT;
+      break;
     case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS: errno = EEXIST; break;
+    case ERROR_ALREADY_EXISTS:
+      errno = EEXIST;
+      break;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: errno = EACCES; break;
-    case ERROR_DIRECTORY: errno = ENOTDIR; break;
-    default: errno = EIO;
+    case ERROR_LOCK_VIOLATION:
+      errno = EACCES;
+      break;
+    case ERROR_DIRECTORY:
+      errno = ENOTDIR;
+      break;
+    default:
+      errno = EIO;
   }
 }
 
@@ -147,11 +153,9 @@ bool Succeeded(BOOL done) {
 // A directory handle that shares no deletion: while it is open nobody can
 // rename the directory away and put a junction in its place.
 HANDLE OpenDirectoryHandle(const wchar_t* path, bool follow) {
-  return CreateFileW(path, FILE_READ_ATTRIBUTES,
-                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                     FILE_FLAG_BACKUP_SEMANTICS |
-                         (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
-                     nullptr);
+  return CreateFileW(
+      path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+      FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
 }
 
 }  // namespace
@@ -160,8 +164,7 @@ bool FreshFile::Write(const unsigned char* data, size_t n) {
   while (n > 0) {
     const DWORD chunk = n > (1u << 30) ? (1u << 30) : static_cast<DWORD>(n);
     DWORD done = 0;
-    if (!WriteFile(reinterpret_cast<HANDLE>(handle_), data, chunk, &done,
-                   nullptr)) {
+    if (!WriteFile(reinterpret_cast<HANDLE>(handle_), data, chunk, &done, nullptr)) {
       SetErrno(GetLastError());
       return false;
     }
@@ -171,14 +174,11 @@ bool FreshFile::Write(const unsigned char* data, size_t n) {
   return true;
 }
 
-bool FreshFile::Sync() {
-  return FlushFileBuffers(reinterpret_cast<HANDLE>(handle_)) != 0;
-}
+bool FreshFile::Sync() { return FlushFileBuffers(reinterpret_cast<HANDLE>(handle_)) != 0; }
 
 bool FreshFile::SetModificationTime(int64_t unix_seconds) {
   // 100 ns intervals since 1601.
-  const uint64_t t = (static_cast<uint64_t>(unix_seconds) + 11644473600ull) *
-                     10000000ull;
+  const uint64_t t = (static_cast<uint64_t>(unix_seconds) + 11644473600ull) * 10000000ull;
   FILETIME ft;
   ft.dwLowDateTime = static_cast<DWORD>(t);
   ft.dwHighDateTime = static_cast<DWORD>(t >> 32);
@@ -189,9 +189,8 @@ bool FreshFile::MakeExecutable() { return true; }
 
 std::FILE* FreshFile::OpenStream() {
   HANDLE h = nullptr;
-  if (!DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(handle_),
-                       GetCurrentProcess(), &h, 0, FALSE,
-                       DUPLICATE_SAME_ACCESS)) {
+  if (!DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(handle_), GetCurrentProcess(),
+                       &h, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
     SetErrno(GetLastError());
     return nullptr;
   }
@@ -223,8 +222,7 @@ bool Dir::OpenNamed(const char* path) {
   return true;
 }
 
-bool Dir::OpenBelow(const Dir& parent, const char* name, size_t n, bool make,
-                    bool* made) {
+bool Dir::OpenBelow(const Dir& parent, const char* name, size_t n, bool make, bool* made) {
   Close();
   if (made != nullptr) *made = false;
   char* joined = Join(parent.path(), name, n);
@@ -262,10 +260,8 @@ bool Dir::OpenBelow(const Dir& parent, const char* name, size_t n, bool make,
 bool Dir::OpenSame(const Dir& other) {
   Close();
   HANDLE h = nullptr;
-  if (!DuplicateHandle(GetCurrentProcess(),
-                       reinterpret_cast<HANDLE>(other.handle_),
-                       GetCurrentProcess(), &h, 0, FALSE,
-                       DUPLICATE_SAME_ACCESS)) {
+  if (!DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(other.handle_),
+                       GetCurrentProcess(), &h, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
     SetErrno(GetLastError());
     return false;
   }
@@ -285,8 +281,7 @@ EntryKind Dir::KindOf(const char* name) const {
   return EntryKind::kFile;
 }
 
-bool Dir::CreateFresh(const char* tag, FreshFile* file,
-                      const char* for_name) const {
+bool Dir::CreateFresh(const char* tag, FreshFile* file, const char* for_name) const {
   file->Close();
   for (unsigned attempt = 0; attempt < kAttempts; ++attempt) {
     MakeName(tag, attempt, for_name, file->name_, sizeof file->name_);
@@ -295,10 +290,8 @@ bool Dir::CreateFresh(const char* tag, FreshFile* file,
       file->name_[0] = '\0';
       return false;
     }
-    HANDLE h = CreateFileW(w.get(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                           CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                           nullptr);
+    HANDLE h = CreateFileW(w.get(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       file->handle_ = reinterpret_cast<intptr_t>(h);
       return true;
@@ -315,9 +308,7 @@ bool Dir::CreateFresh(const char* tag, FreshFile* file,
   return false;
 }
 
-bool Dir::Rename(const char* from, const char* to) const {
-  return RenameFrom(*this, from, to);
-}
+bool Dir::Rename(const char* from, const char* to) const { return RenameFrom(*this, from, to); }
 
 bool Dir::RenameFrom(const Dir& source, const char* from, const char* to) const {
   WideIn f(source.path(), from), t(path(), to);
@@ -359,11 +350,9 @@ bool RandomLetters(char out[9]) {
 HANDLE OpenToInspect(const char* dir, const char* name, DWORD access) {
   WideIn w(dir, name);
   if (w.get() == nullptr) return INVALID_HANDLE_VALUE;
-  HANDLE h = CreateFileW(w.get(), access,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  HANDLE h = CreateFileW(w.get(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                          nullptr, OPEN_EXISTING,
-                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                         nullptr);
+                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) SetErrno(GetLastError());
   return h;
 }
@@ -437,9 +426,9 @@ bool Dir::ReadWhole(const char* name, size_t limit, char** data, size_t* n) cons
   bool ok = FactsOf(h, &facts) && facts.kind == EntryKind::kFile && facts.size <= limit;
   char* p = ok ? static_cast<char*>(std::malloc(facts.size + 1)) : nullptr;
   DWORD got = 0;
-  ok = p != nullptr && (facts.size == 0 ||
-                        (ReadFile(h, p, static_cast<DWORD>(facts.size), &got, nullptr) &&
-                         got == facts.size));
+  ok = p != nullptr &&
+       (facts.size == 0 ||
+        (ReadFile(h, p, static_cast<DWORD>(facts.size), &got, nullptr) && got == facts.size));
   CloseHandle(h);
   if (!ok) {
     std::free(p);
@@ -609,8 +598,8 @@ bool Dir::ReadWhole(const char* name, size_t limit, char** data, size_t* n) cons
   const int fd = OpenToRead(static_cast<int>(handle_), name);
   if (fd < 0) return false;
   struct stat st;
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-            static_cast<uint64_t>(st.st_size) <= limit;
+  bool ok =
+      fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= limit;
   const size_t size = ok ? static_cast<size_t>(st.st_size) : 0;
   char* p = ok ? static_cast<char*>(std::malloc(size + 1)) : nullptr;
   size_t got = 0;
@@ -639,9 +628,7 @@ bool Dir::InUse(const char* name) const {
   return held;
 }
 
-bool Dir::HoldAsOwn() {
-  return flock(static_cast<int>(handle_), LOCK_EX | LOCK_NB) == 0;
-}
+bool Dir::HoldAsOwn() { return flock(static_cast<int>(handle_), LOCK_EX | LOCK_NB) == 0; }
 
 bool Dir::List(void (*each)(void*, const char*), void* context) const {
   const int fd = fcntl(static_cast<int>(handle_), F_DUPFD_CLOEXEC, 0);
@@ -724,8 +711,7 @@ bool Dir::OpenNamed(const char* path) {
   return true;
 }
 
-bool Dir::OpenBelow(const Dir& parent, const char* name, size_t n, bool make,
-                    bool* made) {
+bool Dir::OpenBelow(const Dir& parent, const char* name, size_t n, bool make, bool* made) {
   Close();
   if (made != nullptr) *made = false;
   char* part = Join("", name, n);
@@ -734,8 +720,7 @@ bool Dir::OpenBelow(const Dir& parent, const char* name, size_t n, bool make,
   if (part != nullptr && joined != nullptr) {
     const int pfd = static_cast<int>(parent.handle_);
     if (make && mkdirat(pfd, part, 0777) == 0 && made != nullptr) *made = true;
-    const int fd =
-        openat(pfd, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = openat(pfd, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) {
       handle_ = fd;
       path_ = joined;
@@ -744,8 +729,7 @@ bool Dir::OpenBelow(const Dir& parent, const char* name, size_t n, bool make,
     } else if (errno == ENOTDIR) {
       // O_NOFOLLOW|O_DIRECTORY on a link says ENOTDIR on some systems.
       struct stat st;
-      if (fstatat(pfd, part, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-          S_ISLNK(st.st_mode)) {
+      if (fstatat(pfd, part, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
         errno = ELOOP;
       }
     }
@@ -777,14 +761,12 @@ EntryKind Dir::KindOf(const char* name) const {
   return EntryKind::kOther;
 }
 
-bool Dir::CreateFresh(const char* tag, FreshFile* file,
-                      const char* for_name) const {
+bool Dir::CreateFresh(const char* tag, FreshFile* file, const char* for_name) const {
   file->Close();
   for (unsigned attempt = 0; attempt < kAttempts; ++attempt) {
     MakeName(tag, attempt, for_name, file->name_, sizeof file->name_);
     const int fd = openat(static_cast<int>(handle_), file->name_,
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          0666);
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
       // Held as this process's own while open (InUse).
       flock(fd, LOCK_EX | LOCK_NB);
@@ -799,9 +781,7 @@ bool Dir::CreateFresh(const char* tag, FreshFile* file,
   return false;
 }
 
-bool Dir::Rename(const char* from, const char* to) const {
-  return RenameFrom(*this, from, to);
-}
+bool Dir::Rename(const char* from, const char* to) const { return RenameFrom(*this, from, to); }
 
 bool Dir::RenameFrom(const Dir& source, const char* from, const char* to) const {
   return renameat(static_cast<int>(source.handle_), from, static_cast<int>(handle_), to) == 0;
@@ -846,8 +826,7 @@ void Dir::TakeFrom(Dir* other) {
   other->path_ = nullptr;
 }
 
-bool Dir::CreateFreshBelow(const Dir& parent, const char* tag, char* name,
-                           size_t size) {
+bool Dir::CreateFreshBelow(const Dir& parent, const char* tag, char* name, size_t size) {
   Close();
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     if (!MakeRandomName(tag, name, size)) {
@@ -855,8 +834,7 @@ bool Dir::CreateFreshBelow(const Dir& parent, const char* tag, char* name,
       return false;
     }
     if (MakeOwnDirectory(parent, name)) {
-      return OpenBelow(parent, name, std::strlen(name), false, nullptr) &&
-             HoldAsOwn();
+      return OpenBelow(parent, name, std::strlen(name), false, nullptr) && HoldAsOwn();
     }
     if (errno != EEXIST) return false;
   }
@@ -864,8 +842,7 @@ bool Dir::CreateFreshBelow(const Dir& parent, const char* tag, char* name,
   return false;
 }
 
-void Dir::FreshName(const char* tag, char* out, size_t size,
-                    const char* for_name) const {
+void Dir::FreshName(const char* tag, char* out, size_t size, const char* for_name) const {
   for (unsigned attempt = 0; attempt < kAttempts; ++attempt) {
     MakeName(tag, attempt, for_name, out, size);
     if (KindOf(out) == EntryKind::kMissing) return;

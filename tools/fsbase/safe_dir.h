@@ -83,8 +83,7 @@ class Dir {
   // The n bytes at name (one part, no separator) in parent: entered only
   // when it is a directory and not a link, made first when missing and
   // make is set (*made then says so). errno ELOOP for a link.
-  bool OpenBelow(const Dir& parent, const char* name, size_t n, bool make,
-                 bool* made);
+  bool OpenBelow(const Dir& parent, const char* name, size_t n, bool make, bool* made);
   // A second handle on the directory other holds, by its handle.
   bool OpenSame(const Dir& other);
   // Takes over other's handle, leaving other closed.
@@ -122,8 +121,7 @@ class Dir {
   // ".orvanel-TAG-" and eight letters and digits from the system's random
   // source, in parent, and opens it (held as this process's own). *name
   // receives its name.
-  bool CreateFreshBelow(const Dir& parent, const char* tag, char* name,
-                        size_t size);
+  bool CreateFreshBelow(const Dir& parent, const char* tag, char* name, size_t size);
   // Makes this directory the process's current directory.
   bool Enter() const;
   // Flushes the directory's names to the disk, so that a rename that
@@ -133,12 +131,10 @@ class Dir {
   // Creates a new file named ".orvanel-TAG-..." (then "~" and for_name
   // when given) that did not exist, trying other numbers while the name is
   // taken. It is held as this process's own while it is open (InUse).
-  bool CreateFresh(const char* tag, FreshFile* file,
-                   const char* for_name = nullptr) const;
+  bool CreateFresh(const char* tag, FreshFile* file, const char* for_name = nullptr) const;
   // A fresh unused name, as CreateFresh makes, without making anything
   // (for a rename or link target that must not exist).
-  void FreshName(const char* tag, char* out, size_t size,
-                 const char* for_name = nullptr) const;
+  void FreshName(const char* tag, char* out, size_t size, const char* for_name = nullptr) const;
   // Gives from the name to, replacing a file of that name at once.
   bool Rename(const char* from, const char* to) const;
   // Moves from, in the directory source (on the same file system), to the

@@ -58,8 +58,8 @@ class Names {
   static void Take(void* context, const char* name) {
     Names* self = static_cast<Names*>(context);
     if (self->only_ && !IsLeftoverName(name)) return;
-    char** grown = static_cast<char**>(
-        std::realloc(self->names_, sizeof(char*) * (self->count_ + 1)));
+    char** grown =
+        static_cast<char**>(std::realloc(self->names_, sizeof(char*) * (self->count_ + 1)));
     const size_t n = std::strlen(name) + 1;
     char* copy = static_cast<char*>(std::malloc(n));
     if (grown == nullptr || copy == nullptr) {
@@ -119,8 +119,7 @@ bool SoundPath(const char* path, bool fresh) {
   for (const char* p = path;; ++p) {
     if (*p == '/' || *p == '\0') {
       const size_t n = static_cast<size_t>(p - part);
-      if (n == 0 || (n == 1 && part[0] == '.') ||
-          (n == 2 && part[0] == '.' && part[1] == '.')) {
+      if (n == 0 || (n == 1 && part[0] == '.') || (n == 2 && part[0] == '.' && part[1] == '.')) {
         return false;
       }
       ours = ours || std::strncmp(part, kPrefix, sizeof kPrefix - 1) == 0;
@@ -212,8 +211,7 @@ class Settling {
       if (read) {
         line_ << " (" << static_cast<uint64_t>(mark.size())
               << (mark.size() == 1 ? " file, " : " files, ")
-              << (Begins(names_[i], "commit") ? "to be finished forward" : "to be undone")
-              << ")";
+              << (Begins(names_[i], "commit") ? "to be finished forward" : "to be undone") << ")";
       } else {
         line_ << " (cut short or unreadable)";
       }
@@ -230,8 +228,8 @@ class Settling {
     EntryFacts facts;
     char* text = nullptr;
     size_t n = 0;
-    if (!dir_.Inspect(mark_name_, &facts) || facts.kind != EntryKind::kFile ||
-        facts.links != 1 || !ReadMarkFile(dir_, mark_name_, &text, &n)) {
+    if (!dir_.Inspect(mark_name_, &facts) || facts.kind != EntryKind::kFile || facts.links != 1 ||
+        !ReadMarkFile(dir_, mark_name_, &text, &n)) {
       Problem() << mark_name_
                 << ": not a mark this program reads (no regular file of one link, or "
                    "unreadable); nothing was settled";
@@ -288,8 +286,7 @@ class Settling {
     v.marked = &m;
     if (!SoundPath(m.staged, true) || !SoundPath(m.target, false) ||
         (m.old != nullptr && !SoundPath(m.old, true))) {
-      Problem() << mark_name_ << ": names a path this program does not move (" << m.target
-                << ")";
+      Problem() << mark_name_ << ": names a path this program does not move (" << m.target << ")";
       return false;
     }
     if (!v.staged.Reach(dir_, m.staged) || !v.target.Reach(dir_, m.target) ||

@@ -19,9 +19,9 @@
 
 namespace orvanel::zip {
 
-using orvanel_maintenance::WriterSignal;
 using orvanel_maintenance::kDataFileSignals;
 using orvanel_maintenance::kIndexFileSignals;
+using orvanel_maintenance::WriterSignal;
 
 namespace {
 
@@ -38,7 +38,7 @@ bool TakeAll(const WriterSignal (&signals)[N], Take take) {
 template <typename Take>
 bool TakeEach(const char* name, Take take) {
   return TableFileKindOf(name) == TableFileKind::kData ? TakeAll(kDataFileSignals, take)
-                                                        : TakeAll(kIndexFileSignals, take);
+                                                       : TakeAll(kIndexFileSignals, take);
 }
 
 }  // namespace
@@ -71,9 +71,8 @@ TableClaim::Result TableClaim::Claim(const Dir& dir, const char* name) {
   if (w == nullptr) return Result::kRefused;
   // Sharing deletion keeps the rename that follows possible; sharing no
   // writing is a writer's own signal on Windows.
-  HANDLE h = CreateFileW(w, GENERIC_READ | GENERIC_WRITE,
-                         FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE h = CreateFileW(w, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   std::free(w);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD why = GetLastError();
@@ -88,8 +87,7 @@ TableClaim::Result TableClaim::Claim(const Dir& dir, const char* name) {
   }
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(h, &info) ||
-      (info.dwFileAttributes &
-       (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
     CloseHandle(h);
     errno = ELOOP;
     return Result::kRefused;
@@ -103,8 +101,7 @@ TableClaim::Result TableClaim::Claim(const Dir& dir, const char* name) {
   return Result::kClaimed;
 }
 
-TableClaim::Result TableClaim::ClaimOpen(const Dir&, const char* name,
-                                         intptr_t native) {
+TableClaim::Result TableClaim::ClaimOpen(const Dir&, const char* name, intptr_t native) {
   Release();
   // The staged file was created sharing no writing: only the byte locks
   // remain to take.
@@ -125,17 +122,16 @@ void TableClaim::Release() {
 namespace {
 
 bool TakeSignals(int fd, const char* name) {
-  return flock(fd, LOCK_EX | LOCK_NB) == 0 && TakeEach(name, [fd](const WriterSignal& s) {
-           return LockBytes(fd, s.offset, s.length);
-         });
+  return flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+         TakeEach(name, [fd](const WriterSignal& s) { return LockBytes(fd, s.offset, s.length); });
 }
 
 }  // namespace
 
 TableClaim::Result TableClaim::Claim(const Dir& dir, const char* name) {
   Release();
-  const int fd = openat(static_cast<int>(dir.native()), name,
-                        O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  const int fd =
+      openat(static_cast<int>(dir.native()), name, O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno == ENOENT ? Result::kMissing : Result::kRefused;
   if (!TakeSignals(fd, name)) {
     close(fd);
@@ -146,8 +142,7 @@ TableClaim::Result TableClaim::Claim(const Dir& dir, const char* name) {
   return Result::kClaimed;
 }
 
-TableClaim::Result TableClaim::ClaimOpen(const Dir&, const char* name,
-                                         intptr_t native) {
+TableClaim::Result TableClaim::ClaimOpen(const Dir&, const char* name, intptr_t native) {
   Release();
   if (!TakeSignals(static_cast<int>(native), name)) return Result::kInUse;
   handle_ = native;

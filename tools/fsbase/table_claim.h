@@ -22,9 +22,9 @@ class TableClaim {
  public:
   enum class Result {
     kClaimed,
-    kMissing,   // no such file: nothing was made
-    kInUse,     // another program holds one of the signals
-    kRefused,   // the file may not be opened for writing (errno says why)
+    kMissing,  // no such file: nothing was made
+    kInUse,    // another program holds one of the signals
+    kRefused,  // the file may not be opened for writing (errno says why)
   };
 
   TableClaim() = default;

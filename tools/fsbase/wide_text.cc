@@ -13,14 +13,13 @@ namespace orvanel::zip {
 wchar_t* WideFromUtf8(const char* utf8, size_t size, Invalid invalid, size_t* wide_size) {
   if (size >= static_cast<size_t>(INT_MAX)) return nullptr;
   const DWORD flags = invalid == Invalid::kRefuse ? MB_ERR_INVALID_CHARS : 0;
-  const int n = size == 0 ? 0
-                          : MultiByteToWideChar(CP_UTF8, flags, utf8, static_cast<int>(size),
-                                                nullptr, 0);
+  const int n =
+      size == 0 ? 0 : MultiByteToWideChar(CP_UTF8, flags, utf8, static_cast<int>(size), nullptr, 0);
   if (n < 0 || (n == 0 && size != 0)) return nullptr;
-  wchar_t* wide = static_cast<wchar_t*>(std::malloc(sizeof(wchar_t) * (static_cast<size_t>(n) + 1)));
+  wchar_t* wide =
+      static_cast<wchar_t*>(std::malloc(sizeof(wchar_t) * (static_cast<size_t>(n) + 1)));
   if (wide == nullptr) return nullptr;
-  if (n != 0 &&
-      MultiByteToWideChar(CP_UTF8, flags, utf8, static_cast<int>(size), wide, n) != n) {
+  if (n != 0 && MultiByteToWideChar(CP_UTF8, flags, utf8, static_cast<int>(size), wide, n) != n) {
     std::free(wide);
     return nullptr;
   }

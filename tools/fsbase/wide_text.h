@@ -19,8 +19,7 @@ namespace orvanel::zip {
 // `Invalid::kReplace` makes each invalid sequence U+FFFD instead, for text
 // shown to a person.
 enum class Invalid { kRefuse, kReplace };
-wchar_t* WideFromUtf8(const char* utf8, size_t size, Invalid invalid,
-                      size_t* wide_size = nullptr);
+wchar_t* WideFromUtf8(const char* utf8, size_t size, Invalid invalid, size_t* wide_size = nullptr);
 // A NUL-terminated UTF-8 path, refused when it is not UTF-8.
 wchar_t* WideFromUtf8(const char* utf8);
 

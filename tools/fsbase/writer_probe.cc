@@ -19,9 +19,9 @@ namespace orvanel::zip {
 
 namespace {
 
-using orvanel_maintenance::WriterSignal;
 using orvanel_maintenance::kDataFileSignals;
 using orvanel_maintenance::kIndexFileSignals;
+using orvanel_maintenance::WriterSignal;
 
 #ifdef _WIN32
 
@@ -31,19 +31,15 @@ using orvanel_maintenance::kIndexFileSignals;
 bool SharingRefuses(const char* path, DWORD access) {
   const WidePath wide(path);
   if (wide.get() == nullptr) return false;
-  HANDLE h =
-      CreateFileW(wide.get(), access,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileW(wide.get(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   const DWORD why = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
   if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
   return why == ERROR_SHARING_VIOLATION || why == ERROR_LOCK_VIOLATION;
 }
 
 // A writer's handles deny others write sharing.
-bool Held(const char* path, TableFileKind) {
-  return SharingRefuses(path, GENERIC_WRITE);
-}
+bool Held(const char* path, TableFileKind) { return SharingRefuses(path, GENERIC_WRITE); }
 
 #else
 
@@ -62,7 +58,7 @@ bool Held(const char* path, TableFileKind kind) {
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   const bool held = kind == TableFileKind::kData ? AnyWriteLocked(fd, kDataFileSignals)
-                                             : AnyWriteLocked(fd, kIndexFileSignals);
+                                                 : AnyWriteLocked(fd, kIndexFileSignals);
   close(fd);
   return held;
 }
@@ -77,9 +73,7 @@ bool HeldByWriter(const char* path) {
 }
 
 #ifdef _WIN32
-bool HeldAgainstReplacing(const char* path) {
-  return SharingRefuses(path, DELETE);
-}
+bool HeldAgainstReplacing(const char* path) { return SharingRefuses(path, DELETE); }
 #else
 bool HeldAgainstReplacing(const char*) { return false; }
 #endif

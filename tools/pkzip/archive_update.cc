@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <map>
 
-#include "pkzip/file_job.h"
-#include "orvanel/dos_pattern.h"
-#include "zip/byte_source.h"
-#include "zip/dos_time.h"
 #include "fsbase/file_util.h"
 #include "fsbase/replacing_file.h"
+#include "orvanel/dos_pattern.h"
+#include "pkzip/file_job.h"
+#include "zip/byte_source.h"
+#include "zip/dos_time.h"
 #include "zip/zip_reader.h"
 #include "zip/zip_writer.h"
 
@@ -38,9 +38,8 @@ std::string Utf8(const fs::path& p) {
 fs::path FromUtf8(const std::string& s) { return fs::u8path(s); }
 
 bool Matches(const std::string& name, const std::vector<std::string>& pats) {
-  return std::any_of(pats.begin(), pats.end(), [&](const std::string& p) {
-    return MatchesDosPattern(p, name);
-  });
+  return std::any_of(pats.begin(), pats.end(),
+                     [&](const std::string& p) { return MatchesDosPattern(p, name); });
 }
 
 // The matching files of the directory, by name, each with its full path.
@@ -61,11 +60,10 @@ bool ListFiles(const UpdateOptions& o, const fs::path& archive,
     // (ours or another writer's) left by an interrupted run, nor one of the
     // temporary files older versions made.
     std::error_code eq_ec;
-    if (fs::equivalent(it->path(), archive, eq_ec) ||
-        name.rfind(kFreshPrefix, 0) == 0 ||
+    if (fs::equivalent(it->path(), archive, eq_ec) || name.rfind(kFreshPrefix, 0) == 0 ||
         (name.size() > sizeof kTempSuffix - 1 &&
-         name.compare(name.size() - (sizeof kTempSuffix - 1),
-                      std::string::npos, kTempSuffix) == 0)) {
+         name.compare(name.size() - (sizeof kTempSuffix - 1), std::string::npos, kTempSuffix) ==
+             0)) {
       continue;
     }
     (*out)[name] = Utf8(it->path());
@@ -86,28 +84,27 @@ zip::FileEntry DescribeFile(const std::string& name, const std::string& path,
   e.dos_date = t.date;
 #ifdef _WIN32
   (void)path;
-  e.version_made_by = 20;          // MS-DOS attributes, format 2.0
-  e.external_attributes = 0x20;    // DOS "archive" bit
+  e.version_made_by = 20;        // MS-DOS attributes, format 2.0
+  e.external_attributes = 0x20;  // DOS "archive" bit
 #else
   std::error_code ec;
   const auto perms = fs::status(FromUtf8(path), ec).permissions();
-  const uint32_t mode =
-      0100000u | (ec ? 0644u : (static_cast<uint32_t>(perms) & 07777u));
+  const uint32_t mode = 0100000u | (ec ? 0644u : (static_cast<uint32_t>(perms) & 07777u));
   e.version_made_by = (3 << 8) | 30;  // Unix attributes, format 3.0
   e.external_attributes = mode << 16;
 #endif
   return e;
 }
 
-bool MakeJob(const std::string& name, const std::string& path, FileJob* job,
-             std::string* error) {
+bool MakeJob(const std::string& name, const std::string& path, FileJob* job, std::string* error) {
   const zip::PathInfo info = zip::Stat(path.c_str());
   if (info.kind != zip::PathKind::kFile) {
     return Fail(error, "cannot read " + path + ": " + zip::LastErrorText());
   }
   if (info.size > zip::kMaxClassicValue) {
-    return Fail(error, path + " is 4 GiB or larger, more than the ZIP form "
-                              "we write can hold");
+    return Fail(error, path +
+                           " is 4 GiB or larger, more than the ZIP form "
+                           "we write can hold");
   }
   job->entry = DescribeFile(name, path, info);
   job->path = path;
@@ -117,10 +114,9 @@ bool MakeJob(const std::string& name, const std::string& path, FileJob* job,
 
 // Writes the new archive to temp: the old entries in their order, each
 // replaced by its file when there is one, then the new files.
-bool WriteArchive(const UpdateOptions& o, zip::ByteSource* old,
-                  const zip::Directory& old_dir,
-                  std::map<std::string, std::string> files,
-                  zip::ReplacingFile* temp, std::string* error) {
+bool WriteArchive(const UpdateOptions& o, zip::ByteSource* old, const zip::Directory& old_dir,
+                  std::map<std::string, std::string> files, zip::ReplacingFile* temp,
+                  std::string* error) {
   // What goes where: old entry i is copied when copies[i], else it is
   // replaced by jobs[replaced_by[i]]; the remaining jobs follow.
   std::vector<FileJob> jobs;
@@ -142,8 +138,8 @@ bool WriteArchive(const UpdateOptions& o, zip::ByteSource* old,
 
   std::FILE* out = temp->file()->OpenStream();
   if (out == nullptr) {
-    return Fail(error, "cannot write " + std::string(temp->fresh_path()) +
-                           ": " + zip::LastErrorText());
+    return Fail(error,
+                "cannot write " + std::string(temp->fresh_path()) + ": " + zip::LastErrorText());
   }
   zip::ArchiveWriter writer(out, o.level);
   bool ok = true;
@@ -164,8 +160,8 @@ bool WriteArchive(const UpdateOptions& o, zip::ByteSource* old,
   const zip::Piece comment = old_dir.comment();
   ok = ok && writer.Finish(std::string(comment.data, comment.size), error);
   if ((std::fclose(out) != 0 || !temp->Finish()) && ok) {
-    ok = Fail(error, "cannot write " + std::string(temp->fresh_path()) + ": " +
-                         zip::LastErrorText());
+    ok = Fail(error,
+              "cannot write " + std::string(temp->fresh_path()) + ": " + zip::LastErrorText());
   }
   return ok;
 }
@@ -185,8 +181,7 @@ std::string ArchivePathFor(const std::string& argument) {
 
 bool UpdateArchive(const UpdateOptions& o, std::string* error) {
   const zip::PathInfo archive_info = zip::Stat(o.archive.c_str());
-  if (archive_info.kind != zip::PathKind::kMissing &&
-      archive_info.kind != zip::PathKind::kFile) {
+  if (archive_info.kind != zip::PathKind::kMissing && archive_info.kind != zip::PathKind::kFile) {
     return Fail(error, o.archive + " exists and is not a file");
   }
 
@@ -204,8 +199,7 @@ bool UpdateArchive(const UpdateOptions& o, std::string* error) {
     zip::ByteSource old;
     if (archive_info.kind == zip::PathKind::kFile) {
       zip::Message message;
-      if (!old.OpenFile(o.archive.c_str(), &message) ||
-          !old_dir.Read(&old, &message)) {
+      if (!old.OpenFile(o.archive.c_str(), &message) || !old_dir.Read(&old, &message)) {
         return Fail(error, o.archive + ": " + message.c_str());
       }
     }

@@ -32,8 +32,8 @@ void Compress(Task* task, int level) {
     task->error = "cannot open " + job->path + ": " + zip::LastErrorText();
     return;
   }
-  if (!zip::CompressFile(in, job->entry.name, job->size, level, &task->contents,
-                         &task->error, task->setting)) {
+  if (!zip::CompressFile(in, job->entry.name, job->size, level, &task->contents, &task->error,
+                         task->setting)) {
     task->contents = zip::CompressedFile();
   }
   std::fclose(in);
@@ -66,8 +66,8 @@ void CompressAhead(std::vector<FileJob>* jobs, int level, uint64_t budget) {
     for (size_t i; (i = next++) < tasks.size();) Compress(&tasks[i], level);
   };
   const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-  const size_t threads = std::min<uint64_t>(
-      {tasks.size(), hardware, kMaxThreads, 1 + total / kBytesPerThread});
+  const size_t threads =
+      std::min<uint64_t>({tasks.size(), hardware, kMaxThreads, 1 + total / kBytesPerThread});
   std::vector<std::thread> pool;
   for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
   work();  // this thread takes a share too
@@ -89,8 +89,7 @@ void CompressAhead(std::vector<FileJob>* jobs, int level, uint64_t budget) {
   }
 }
 
-bool AddJob(zip::ArchiveWriter* writer, const FileJob& job,
-            std::string* error) {
+bool AddJob(zip::ArchiveWriter* writer, const FileJob& job, std::string* error) {
   if (job.compressed_ahead) {
     if (!job.error.empty()) {
       *error = job.error;

@@ -34,8 +34,7 @@ void CompressAhead(std::vector<FileJob>* jobs, int level, uint64_t budget);
 
 // Writes the job's file into the archive, from memory or straight from
 // the file.
-bool AddJob(zip::ArchiveWriter* writer, const FileJob& job,
-            std::string* error);
+bool AddJob(zip::ArchiveWriter* writer, const FileJob& job, std::string* error);
 
 }  // namespace orvanel::pkzip
 

@@ -22,13 +22,12 @@ bool IsDeviceName(const char* part, size_t n) {
   const void* dot = std::memchr(part, '.', n);
   size_t stem = dot ? static_cast<const char*>(dot) - part : n;
   while (stem > 0 && part[stem - 1] == ' ') --stem;
-  static const char* const kDevices[] = {"CON",    "PRN",     "AUX",   "NUL",
-                                         "CONIN$", "CONOUT$", "CLOCK$"};
+  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"};
   for (const char* d : kDevices) {
     if (StemIs(part, stem, d)) return true;
   }
-  return stem == 4 && (StemIs(part, 3, "COM") || StemIs(part, 3, "LPT")) &&
-         part[3] >= '0' && part[3] <= '9';
+  return stem == 4 && (StemIs(part, 3, "COM") || StemIs(part, 3, "LPT")) && part[3] >= '0' &&
+         part[3] <= '9';
 }
 
 const char* CheckPart(const char* part, size_t n) {
@@ -67,8 +66,7 @@ const char* CheckEntryName(const char* name, size_t size) {
   size_t start = 0;
   for (;;) {
     const void* slash_ptr = std::memchr(name + start, '/', end - start);
-    const size_t slash =
-        slash_ptr ? static_cast<const char*>(slash_ptr) - name : end;
+    const size_t slash = slash_ptr ? static_cast<const char*>(slash_ptr) - name : end;
     if (const char* why = CheckPart(name + start, slash - start)) return why;
     if (slash >= end) return nullptr;
     start = slash + 1;

@@ -5,15 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "sfx/entry_name.h"
 #include "fsbase/catalog_files.h"
 #include "fsbase/commit_mark.h"
-#include "zip/dos_time.h"
 #include "fsbase/file_util.h"
 #include "fsbase/interrupt.h"
 #include "fsbase/safe_dir.h"
 #include "fsbase/settle.h"
 #include "fsbase/table_claim.h"
+#include "sfx/entry_name.h"
+#include "zip/dos_time.h"
 #include "zip/zip_reader.h"
 
 namespace orvanel::sfx {
@@ -53,8 +53,7 @@ zip::Piece Shown(const zip::Entry& e) {
 
 bool Refuse(const zip::Entry& e, const char* why, zip::Message* error) {
   error->Set() << "refusing entry \"" << Shown(e) << (e.name_size > 100 ? "..." : "")
-               << "\": " << why
-               << "; nothing was extracted";
+               << "\": " << why << "; nothing was extracted";
   return false;
 }
 
@@ -78,8 +77,9 @@ bool CheckIsCatalog(const zip::Directory& dir, char* sid, zip::Message* error) {
     char entry_sid[5];
     const int which = zip::CatalogFileIndex(e.name, e.name_size, entry_sid);
     if (which < 0) {
-      return Refuse(e, "it is not one of a catalog's table files (CAT_, SVC_, BRDC or "
-                       "DPAT, the server's four hexadecimal digits, .dbf or .cdx)",
+      return Refuse(e,
+                    "it is not one of a catalog's table files (CAT_, SVC_, BRDC or "
+                    "DPAT, the server's four hexadecimal digits, .dbf or .cdx)",
                     error);
     }
     if (sid[0] != '\0' && std::memcmp(sid, entry_sid, 4) != 0) {
@@ -90,8 +90,8 @@ bool CheckIsCatalog(const zip::Directory& dir, char* sid, zip::Message* error) {
     }
     std::memcpy(sid, entry_sid, 5);
     if (const zip::Entry* first = seen[which]) {
-      const bool same = first->name_size == e.name_size &&
-                        std::memcmp(first->name, e.name, e.name_size) == 0;
+      const bool same =
+          first->name_size == e.name_size && std::memcmp(first->name, e.name, e.name_size) == 0;
       if (same) return Refuse(e, "its name appears twice", error);
       error->Set() << "refusing entry \"" << e.quoted_name()
                    << "\": its name differs only in case from \"" << first->quoted_name()
@@ -109,8 +109,7 @@ bool CheckIsCatalog(const zip::Directory& dir, char* sid, zip::Message* error) {
     if (e.compressed_size > zip::MaxCompressedBytes(e.uncompressed_size)) {
       error->Set() << "refusing entry \"" << e.quoted_name() << "\": its "
                    << uint64_t{e.compressed_size} << " compressed bytes are more than "
-                   << uint64_t{e.uncompressed_size}
-                   << " bytes ever need; nothing was extracted";
+                   << uint64_t{e.uncompressed_size} << " bytes ever need; nothing was extracted";
       return false;
     }
   }
@@ -118,15 +117,15 @@ bool CheckIsCatalog(const zip::Directory& dir, char* sid, zip::Message* error) {
     if (seen[i] != nullptr) continue;
     const zip::CatalogFile& file = zip::CatalogFileAt(i);
     error->Set() << "not a whole catalog: the package holds no " << file.prefix
-                 << (sid[0] != '\0' ? sid : "SSSS") << file.extension << " ("
-                 << file.what << "); nothing was extracted";
+                 << (sid[0] != '\0' ? sid : "SSSS") << file.extension << " (" << file.what
+                 << "); nothing was extracted";
     return false;
   }
   return true;
 }
 
-bool CheckArchive(zip::ByteSource* source, const zip::Directory& dir,
-                  uint64_t* data_offsets, char* sid, zip::Message* error) {
+bool CheckArchive(zip::ByteSource* source, const zip::Directory& dir, uint64_t* data_offsets,
+                  char* sid, zip::Message* error) {
   for (const zip::Entry& e : dir) {
     if (const char* why = CheckEntryName(e.name, e.name_size)) {
       error->Set() << "refusing entry \"" << Shown(e) << (e.name_size > 100 ? "..." : "")
@@ -201,8 +200,7 @@ class MadeTarget {
 
  private:
   bool Remember(char* prefix) {
-    char** grown = static_cast<char**>(
-        std::realloc(made_, sizeof(char*) * (count_ + 1)));
+    char** grown = static_cast<char**>(std::realloc(made_, sizeof(char*) * (count_ + 1)));
     if (grown == nullptr) return false;
     made_ = grown;
     made_[count_++] = prefix;
@@ -235,8 +233,8 @@ struct MadeDirectory {
 
 class Extraction {
  public:
-  Extraction(zip::ByteSource* source, const zip::Directory& dir,
-             const uint64_t* offsets, zip::Message* error)
+  Extraction(zip::ByteSource* source, const zip::Directory& dir, const uint64_t* offsets,
+             zip::Message* error)
       : source_(source), dir_(dir), offsets_(offsets), error_(error) {}
   ~Extraction() { std::free(made_); }
 
@@ -259,8 +257,7 @@ class Extraction {
     // and on the disk before the first rename, names every move (see
     // fsbase/settle.h). It is held until the last rename is done.
     if (!WriteMark()) {
-      error_->Set() << "cannot write in " << InDir(root_) << ": "
-                    << zip::LastErrorText();
+      error_->Set() << "cannot write in " << InDir(root_) << ": " << zip::LastErrorText();
       return Fail();
     }
     for (size_t i = 0; i < dir_.size(); ++i) {
@@ -324,8 +321,7 @@ class Extraction {
 
   // The path of name in slot s's directory, relative to the root, as the
   // mark gives it.
-  bool MarkPath(const Slot& s, size_t entry, const char* name, char* out,
-                size_t size) const {
+  bool MarkPath(const Slot& s, size_t entry, const char* name, char* out, size_t size) const {
     const zip::Entry& e = dir_[entry];
     const size_t prefix = static_cast<size_t>(s.base - e.name);
     const size_t n = std::strlen(name);
@@ -349,16 +345,15 @@ class Extraction {
       if (!MarkPath(s, i, s.staged.name(), staged, sizeof staged) ||
           !MarkPath(s, i, s.base, target, sizeof target) ||
           (s.kept[0] != '\0' && !MarkPath(s, i, s.kept, old, sizeof old)) ||
-          !mark.Add(staged, target, s.kept[0] != '\0' ? old : nullptr,
-                    dir_[i].uncompressed_size, dir_[i].crc32)) {
+          !mark.Add(staged, target, s.kept[0] != '\0' ? old : nullptr, dir_[i].uncompressed_size,
+                    dir_[i].crc32)) {
         errno = ENOMEM;
         return false;
       }
       // The staged file's name must outlive a crash as its bytes do.
       if (!s.parent.Sync()) return false;
     }
-    return root_.CreateFresh("commit", &marker_) && mark.WriteTo(&marker_) &&
-           root_.Sync();
+    return root_.CreateFresh("commit", &marker_) && mark.WriteTo(&marker_) && root_.Sync();
   }
 
   // Enters every directory of entry i's path, making those that are
@@ -367,8 +362,7 @@ class Extraction {
     const zip::Entry& e = dir_[i];
     Dir here;
     if (!here.OpenSame(root_)) {
-      error_->Set() << "cannot open " << root_.path() << ": "
-                    << zip::LastErrorText();
+      error_->Set() << "cannot open " << root_.path() << ": " << zip::LastErrorText();
       return false;
     }
     size_t start = 0;
@@ -398,8 +392,8 @@ class Extraction {
   }
 
   bool RememberMade(size_t entry, size_t prefix) {
-    MadeDirectory* grown = static_cast<MadeDirectory*>(
-        std::realloc(made_, sizeof(MadeDirectory) * (made_count_ + 1)));
+    MadeDirectory* grown =
+        static_cast<MadeDirectory*>(std::realloc(made_, sizeof(MadeDirectory) * (made_count_ + 1)));
     if (grown == nullptr) return false;
     made_ = grown;
     made_[made_count_++] = {entry, prefix};
@@ -425,8 +419,8 @@ class Extraction {
     if (zip::IsTableFileName(s.base) &&
         s.new_claim.ClaimOpen(s.parent, s.base, s.staged.native()) !=
             TableClaim::Result::kClaimed) {
-      error_->Set() << "cannot take the writer's locks on the new "
-                    << InDir(s.parent) << "/" << s.base;
+      error_->Set() << "cannot take the writer's locks on the new " << InDir(s.parent) << "/"
+                    << s.base;
       return false;
     }
     return true;
@@ -438,8 +432,7 @@ class Extraction {
       case TableClaim::Result::kMissing:
         return true;
       case TableClaim::Result::kInUse:
-        error_->Set() << "refusing to replace " << InDir(s.parent) << "/"
-                      << s.base
+        error_->Set() << "refusing to replace " << InDir(s.parent) << "/" << s.base
                       << ": in use by another program; nothing was extracted";
         return false;
       case TableClaim::Result::kRefused:
@@ -463,13 +456,12 @@ class Extraction {
     const Slot* slot;
   };
 
-  static bool WriteToFile(void* context, const unsigned char* data, size_t n,
-                          zip::Message* error) {
+  static bool WriteToFile(void* context, const unsigned char* data, size_t n, zip::Message* error) {
     Sink* s = static_cast<Sink*>(context);
     if (EndRequested(error)) return false;
     if (!s->file->Write(data, n)) {
-      error->Set() << "cannot write " << InDir(s->slot->parent) << "/"
-                   << s->slot->base << ": " << zip::LastErrorText();
+      error->Set() << "cannot write " << InDir(s->slot->parent) << "/" << s->slot->base << ": "
+                   << zip::LastErrorText();
       return false;
     }
     return true;
@@ -482,8 +474,8 @@ class Extraction {
     const int64_t mtime = zip::FromDosTime({e.dos_time, e.dos_date});
     if (mtime >= 0) s->staged.SetModificationTime(mtime);
     if (!s->staged.Sync()) {
-      error_->Set() << "cannot write " << InDir(s->parent) << "/" << s->base
-                    << ": " << zip::LastErrorText();
+      error_->Set() << "cannot write " << InDir(s->parent) << "/" << s->base << ": "
+                    << zip::LastErrorText();
       return false;
     }
     return true;
@@ -533,9 +525,8 @@ class Extraction {
 
   bool RenameFailed(size_t i) {
     const Slot& s = slots_[i];
-    error_->Set() << "cannot replace " << InDir(s.parent) << "/" << s.base
-                  << ": " << zip::LastErrorText()
-                  << "; every file was left as it was";
+    error_->Set() << "cannot replace " << InDir(s.parent) << "/" << s.base << ": "
+                  << zip::LastErrorText() << "; every file was left as it was";
     return false;
   }
 
@@ -639,20 +630,20 @@ class Extraction {
 
 }  // namespace
 
-bool ExtractArchive(zip::ByteSource* source, const char* target_dir,
-                    zip::Message* error, const BeforeWriting* before) {
+bool ExtractArchive(zip::ByteSource* source, const char* target_dir, zip::Message* error,
+                    const BeforeWriting* before) {
   // Larger than any catalog's package: refused before a byte of it is read.
   if (source->Size() > zip::MaxPackageBytes()) {
     error->Set() << "refusing the package: its " << source->Size()
-                 << " bytes are more than a catalog's package can be ("
-                 << zip::MaxPackageBytes() << "); nothing was extracted";
+                 << " bytes are more than a catalog's package can be (" << zip::MaxPackageBytes()
+                 << "); nothing was extracted";
     return false;
   }
   zip::Directory dir;
   if (!dir.Read(source, error)) return false;
 
-  uint64_t* data_offsets = static_cast<uint64_t*>(
-      std::malloc(sizeof(uint64_t) * (dir.size() ? dir.size() : 1)));
+  uint64_t* data_offsets =
+      static_cast<uint64_t*>(std::malloc(sizeof(uint64_t) * (dir.size() ? dir.size() : 1)));
   if (data_offsets == nullptr) return OutOfMemory(error);
   struct Release {
     void* p;
@@ -665,8 +656,7 @@ bool ExtractArchive(zip::ByteSource* source, const char* target_dir,
   // Only a sound archive makes its target.
   MadeTarget target;
   if (!target.Make(target_dir)) {
-    error->Set() << "cannot make directory " << target_dir << ": "
-                 << zip::LastErrorText();
+    error->Set() << "cannot make directory " << target_dir << ": " << zip::LastErrorText();
     target.Undo();
     return false;
   }

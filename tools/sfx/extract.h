@@ -6,10 +6,9 @@
 // table files of one server, each within its bound, no directory, no other
 // name), the package no larger than a catalog's can be; every name (see
 // entry_name.h), every header, the entries' data in order without overlap,
-// and every entry's data against its size and CRC. A damaged or hostile archive is therefore refused as a
-// whole, and files already in the target directory stay as they were. So is
-// an archive that would replace a table another program is writing
-// (fsbase/writer_probe.h).
+// and every entry's data against its size and CRC. A damaged or hostile archive is therefore
+// refused as a whole, and files already in the target directory stay as they were. So is an archive
+// that would replace a table another program is writing (fsbase/writer_probe.h).
 //
 // Each file is written beside its target and renamed into place once all
 // are written: a program reading the old files keeps reading whole files,
@@ -18,8 +17,8 @@
 #ifndef ORVANEL_TOOLS_SFX_EXTRACT_H_
 #define ORVANEL_TOOLS_SFX_EXTRACT_H_
 
-#include "zip/byte_source.h"
 #include "fsbase/message.h"
+#include "zip/byte_source.h"
 
 namespace orvanel::sfx {
 
@@ -34,8 +33,8 @@ struct BeforeWriting {
 // Extracts the catalog in source into target_dir, made when missing.
 // Existing files of the same names are replaced. On failure *error says
 // why, naming the entry at fault.
-bool ExtractArchive(zip::ByteSource* source, const char* target_dir,
-                    zip::Message* error, const BeforeWriting* before = nullptr);
+bool ExtractArchive(zip::ByteSource* source, const char* target_dir, zip::Message* error,
+                    const BeforeWriting* before = nullptr);
 
 }  // namespace orvanel::sfx
 

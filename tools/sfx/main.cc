@@ -13,11 +13,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "sfx/extract.h"
-#include "zip/byte_source.h"
 #include "fsbase/file_util.h"
 #include "fsbase/interrupt.h"
 #include "fsbase/message.h"
+#include "sfx/extract.h"
+#include "zip/byte_source.h"
 
 namespace {
 
@@ -44,8 +44,7 @@ int Fail(const char* program, const char* what) {
 int main(int argc, char** argv) {
   using namespace orvanel;
   const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "package";
-  if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 ||
-                    std::strcmp(argv[1], "--help") == 0)) {
+  if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
     Usage(program, stdout);
     return 0;
   }

@@ -29,10 +29,8 @@ DosTime ToDosTime(int64_t unix_seconds) {
   if (year < 1980) return kEarliest;
   if (year > 2107) return kLatest;
   DosTime t;
-  t.time = static_cast<uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) |
-                                 (tm.tm_sec / 2));
-  t.date = static_cast<uint16_t>(((year - 1980) << 9) |
-                                 ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+  t.time = static_cast<uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+  t.date = static_cast<uint16_t>(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
   return t;
 }
 
@@ -44,8 +42,8 @@ int64_t FromDosTime(DosTime t) {
   tm.tm_hour = t.time >> 11;
   tm.tm_min = (t.time >> 5) & 0x3F;
   tm.tm_sec = (t.time & 0x1F) * 2;
-  if (tm.tm_mon < 0 || tm.tm_mon > 11 || tm.tm_mday < 1 || tm.tm_hour > 23 ||
-      tm.tm_min > 59 || tm.tm_sec > 59) {
+  if (tm.tm_mon < 0 || tm.tm_mon > 11 || tm.tm_mday < 1 || tm.tm_hour > 23 || tm.tm_min > 59 ||
+      tm.tm_sec > 59) {
     return -1;
   }
   tm.tm_isdst = -1;

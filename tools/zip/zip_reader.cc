@@ -1,9 +1,9 @@
 #include "zip/zip_reader.h"
 
+#include <zlib.h>
+
 #include <cstdlib>
 #include <cstring>
-
-#include <zlib.h>
 
 namespace orvanel::zip {
 
@@ -48,8 +48,7 @@ bool FindEndRecord(ByteSource* source, uint64_t* offset, Message* error) {
     error->Set() << "not a ZIP archive: too short for an end record";
     return false;
   }
-  const size_t tail_len =
-      static_cast<size_t>(Min(size, kEndRecordSize + kMaxCommentSize));
+  const size_t tail_len = static_cast<size_t>(Min(size, kEndRecordSize + kMaxCommentSize));
   Buffer tail(tail_len);
   if (tail.get() == nullptr) return OutOfMemory(error);
   const uint64_t tail_start = size - tail_len;
@@ -59,8 +58,7 @@ bool FindEndRecord(ByteSource* source, uint64_t* offset, Message* error) {
   }
   for (size_t i = tail_len - kEndRecordSize + 1; i-- > 0;) {
     const unsigned char* p = tail.get() + i;
-    if (Get32(p) == kEndRecordSignature &&
-        i + kEndRecordSize + Get16(p + 20) == tail_len) {
+    if (Get32(p) == kEndRecordSignature && i + kEndRecordSize + Get16(p + 20) == tail_len) {
       *offset = tail_start + i;
       return true;
     }
@@ -105,8 +103,7 @@ bool Directory::Read(ByteSource* source, Message* error) {
   const uint32_t rel = Get32(end + kEndDirectoryOffsetField);
   const uint16_t comment_len = Get16(end + 20);
 
-  if (count == kZip64Sentinel16 || size == kZip64Sentinel32 ||
-      rel == kZip64Sentinel32) {
+  if (count == kZip64Sentinel16 || size == kZip64Sentinel32 || rel == kZip64Sentinel32) {
     error->Set() << "archives in the 64-bit ZIP form are not supported";
     return false;
   }
@@ -136,8 +133,7 @@ bool Directory::Read(ByteSource* source, Message* error) {
     return OutOfMemory(error);
   }
   if (!source->ReadAt(directory_offset, raw.get(), size) ||
-      !source->ReadAt(end_offset + kEndRecordSize, comment.get(),
-                      comment_len)) {
+      !source->ReadAt(end_offset + kEndRecordSize, comment.get(), comment_len)) {
     error->Set() << "cannot read the central directory";
     return false;
   }
@@ -146,18 +142,17 @@ bool Directory::Read(ByteSource* source, Message* error) {
   char* name_out = reinterpret_cast<char*>(names.get());
   size_t pos = 0;
   for (unsigned i = 0; i < count; ++i) {
-    if (size - pos < kCentralHeaderSize ||
-        Get32(raw.get() + pos) != kCentralHeaderSignature) {
-      error->Set() << "damaged archive: central directory entry "
-                   << uint64_t{i + 1u} << " is missing or broken";
+    if (size - pos < kCentralHeaderSize || Get32(raw.get() + pos) != kCentralHeaderSignature) {
+      error->Set() << "damaged archive: central directory entry " << uint64_t{i + 1u}
+                   << " is missing or broken";
       return false;
     }
     const unsigned char* p = raw.get() + pos;
     const size_t name_len = Get16(p + 28);
     const size_t var_len = name_len + Get16(p + 30) + Get16(p + 32);
     if (size - pos - kCentralHeaderSize < var_len) {
-      error->Set() << "damaged archive: central directory entry "
-                   << uint64_t{i + 1u} << " runs past its end";
+      error->Set() << "damaged archive: central directory entry " << uint64_t{i + 1u}
+                   << " runs past its end";
       return false;
     }
     Entry& e = out[i];
@@ -180,8 +175,7 @@ bool Directory::Read(ByteSource* source, Message* error) {
     name_out += name_len + 1;
     e.local_header_offset = start + local_rel;
     e.central_header_offset = directory_offset + pos;
-    if (e.compressed_size == kZip64Sentinel32 ||
-        e.uncompressed_size == kZip64Sentinel32 ||
+    if (e.compressed_size == kZip64Sentinel32 || e.uncompressed_size == kZip64Sentinel32 ||
         local_rel == kZip64Sentinel32) {
       error->Set() << "entry \"" << e.quoted_name()
                    << "\" is in the 64-bit ZIP form, which is not supported";
@@ -213,20 +207,18 @@ bool Directory::Read(ByteSource* source, Message* error) {
   return true;
 }
 
-bool LocateData(ByteSource* source, const Directory& dir, const Entry& entry,
-                uint64_t* data_offset, Message* error) {
+bool LocateData(ByteSource* source, const Directory& dir, const Entry& entry, uint64_t* data_offset,
+                Message* error) {
   unsigned char h[kLocalHeaderSize];
   if (!source->ReadAt(entry.local_header_offset, h, sizeof h) ||
       Get32(h) != kLocalHeaderSignature) {
-    error->Set() << "damaged archive: no local header for entry \""
-                 << entry.quoted_name() << "\"";
+    error->Set() << "damaged archive: no local header for entry \"" << entry.quoted_name() << "\"";
     return false;
   }
   const size_t name_len = Get16(h + 26);
   const size_t extra_len = Get16(h + 28);
   if (Get16(h + 8) != entry.method) {
-    error->Set() << "damaged archive: the headers of entry \""
-                 << entry.quoted_name()
+    error->Set() << "damaged archive: the headers of entry \"" << entry.quoted_name()
                  << "\" disagree on its compression method";
     return false;
   }
@@ -235,24 +227,19 @@ bool LocateData(ByteSource* source, const Directory& dir, const Entry& entry,
   bool same_name = name_len == entry.name_size;
   unsigned char chunk[256];
   for (size_t done = 0; same_name && done < name_len;) {
-    const size_t n = name_len - done < sizeof chunk ? name_len - done
-                                                    : sizeof chunk;
-    same_name = source->ReadAt(entry.local_header_offset + kLocalHeaderSize +
-                                   done,
-                               chunk, n) &&
+    const size_t n = name_len - done < sizeof chunk ? name_len - done : sizeof chunk;
+    same_name = source->ReadAt(entry.local_header_offset + kLocalHeaderSize + done, chunk, n) &&
                 std::memcmp(chunk, entry.name + done, n) == 0;
     done += n;
   }
   if (!same_name) {
-    error->Set() << "damaged archive: the headers of entry \""
-                 << entry.quoted_name() << "\" disagree on its name";
+    error->Set() << "damaged archive: the headers of entry \"" << entry.quoted_name()
+                 << "\" disagree on its name";
     return false;
   }
-  const uint64_t start =
-      entry.local_header_offset + kLocalHeaderSize + name_len + extra_len;
+  const uint64_t start = entry.local_header_offset + kLocalHeaderSize + name_len + extra_len;
   if (start + entry.compressed_size > dir.directory_offset()) {
-    error->Set() << "damaged archive: the data of entry \""
-                 << entry.quoted_name()
+    error->Set() << "damaged archive: the data of entry \"" << entry.quoted_name()
                  << "\" runs past the end of the archive";
     return false;
   }
@@ -279,8 +266,7 @@ class Decoder {
   }
 
   bool Damaged(const char* what) {
-    error_->Set() << "damaged archive: entry \"" << entry_.quoted_name()
-                  << "\" " << what;
+    error_->Set() << "damaged archive: entry \"" << entry_.quoted_name() << "\" " << what;
     return false;
   }
 
@@ -302,14 +288,13 @@ class Decoder {
   uLong crc_ = crc32(0L, Z_NULL, 0);
 };
 
-bool DecodeStored(ByteSource* source, const Entry& entry, uint64_t offset,
-                  Decoder* d, unsigned char* buf, Message* error) {
+bool DecodeStored(ByteSource* source, const Entry& entry, uint64_t offset, Decoder* d,
+                  unsigned char* buf, Message* error) {
   uint64_t remaining = entry.compressed_size;
   while (remaining > 0) {
     const size_t n = static_cast<size_t>(Min(remaining, kChunk));
     if (!source->ReadAt(offset, buf, n)) {
-      error->Set() << "cannot read the data of entry \"" << entry.quoted_name()
-                   << "\"";
+      error->Set() << "cannot read the data of entry \"" << entry.quoted_name() << "\"";
       return false;
     }
     if (!d->Emit(buf, n)) return false;
@@ -319,9 +304,8 @@ bool DecodeStored(ByteSource* source, const Entry& entry, uint64_t offset,
   return d->Finish();
 }
 
-bool DecodeDeflated(ByteSource* source, const Entry& entry, uint64_t offset,
-                    Decoder* d, unsigned char* in, unsigned char* out,
-                    Message* error) {
+bool DecodeDeflated(ByteSource* source, const Entry& entry, uint64_t offset, Decoder* d,
+                    unsigned char* in, unsigned char* out, Message* error) {
   z_stream z;
   std::memset(&z, 0, sizeof z);
   if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return OutOfMemory(error);
@@ -332,8 +316,7 @@ bool DecodeDeflated(ByteSource* source, const Entry& entry, uint64_t offset,
     if (z.avail_in == 0 && remaining > 0) {
       const size_t n = static_cast<size_t>(Min(remaining, kChunk));
       if (!source->ReadAt(offset, in, n)) {
-        error->Set() << "cannot read the data of entry \""
-                     << entry.quoted_name() << "\"";
+        error->Set() << "cannot read the data of entry \"" << entry.quoted_name() << "\"";
         ok = false;
         break;
       }
@@ -365,30 +348,26 @@ bool DecodeDeflated(ByteSource* source, const Entry& entry, uint64_t offset,
 
 }  // namespace
 
-bool DecodeEntry(ByteSource* source, const Entry& entry, uint64_t data_offset,
-                 const Sink* sink, Message* error) {
+bool DecodeEntry(ByteSource* source, const Entry& entry, uint64_t data_offset, const Sink* sink,
+                 Message* error) {
   if (entry.flags & kFlagEncrypted) {
-    error->Set() << "entry \"" << entry.quoted_name()
-                 << "\" is encrypted, which is not supported";
+    error->Set() << "entry \"" << entry.quoted_name() << "\" is encrypted, which is not supported";
     return false;
   }
   if (entry.method != kMethodStored && entry.method != kMethodDeflated) {
-    error->Set() << "entry \"" << entry.quoted_name()
-                 << "\" uses compression method " << uint64_t{entry.method}
-                 << ", which is not supported";
+    error->Set() << "entry \"" << entry.quoted_name() << "\" uses compression method "
+                 << uint64_t{entry.method} << ", which is not supported";
     return false;
   }
   Decoder d(entry, sink, error);
-  if (entry.method == kMethodStored &&
-      entry.compressed_size != entry.uncompressed_size) {
+  if (entry.method == kMethodStored && entry.compressed_size != entry.uncompressed_size) {
     return d.Damaged("is stored with two different sizes");
   }
   Buffer in(kChunk), out(kChunk);
   if (in.get() == nullptr || out.get() == nullptr) return OutOfMemory(error);
   return entry.method == kMethodStored
              ? DecodeStored(source, entry, data_offset, &d, in.get(), error)
-             : DecodeDeflated(source, entry, data_offset, &d, in.get(),
-                              out.get(), error);
+             : DecodeDeflated(source, entry, data_offset, &d, in.get(), out.get(), error);
 }
 
 }  // namespace orvanel::zip

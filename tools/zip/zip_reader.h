@@ -13,8 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "zip/byte_source.h"
 #include "fsbase/message.h"
+#include "zip/byte_source.h"
 #include "zip/zip_format.h"
 
 namespace orvanel::zip {
@@ -36,8 +36,8 @@ struct Entry {
   uint32_t external_attributes;
   uint64_t local_header_offset;    // position of the local header
   uint64_t central_header_offset;  // position of this entry's central record
-  const char* name;  // NUL-terminated copy, owned by the Directory
-  size_t name_size;  // the name may hold a NUL of its own: trust this
+  const char* name;                // NUL-terminated copy, owned by the Directory
+  size_t name_size;                // the name may hold a NUL of its own: trust this
 
   bool IsDirectory() const { return name_size > 0 && name[name_size - 1] == '/'; }
   Piece quoted_name() const { return Piece{name, name_size}; }
@@ -86,14 +86,13 @@ class Directory {
 };
 
 // Checks the entry's local header and gives the position of its data.
-bool LocateData(ByteSource* source, const Directory& dir, const Entry& entry,
-                uint64_t* data_offset, Message* error);
+bool LocateData(ByteSource* source, const Directory& dir, const Entry& entry, uint64_t* data_offset,
+                Message* error);
 
 // Receives an entry's contents piece by piece; returns false (with *error
 // set) to stop.
 struct Sink {
-  bool (*write)(void* context, const unsigned char* data, size_t n,
-                Message* error);
+  bool (*write)(void* context, const unsigned char* data, size_t n, Message* error);
   void* context;
 };
 
@@ -101,8 +100,8 @@ struct Sink {
 // to only verify it. Fails unless the data decodes to exactly the declared
 // size with the declared CRC-32, using exactly the declared compressed
 // bytes.
-bool DecodeEntry(ByteSource* source, const Entry& entry, uint64_t data_offset,
-                 const Sink* sink, Message* error);
+bool DecodeEntry(ByteSource* source, const Entry& entry, uint64_t data_offset, const Sink* sink,
+                 Message* error);
 
 }  // namespace orvanel::zip
 

@@ -1,8 +1,8 @@
 #include "zip/zip_writer.h"
 
-#include <algorithm>
-
 #include <zlib.h>
+
+#include <algorithm>
 
 #include "fsbase/coding.h"
 #include "fsbase/file_util.h"
@@ -41,9 +41,7 @@ std::string TooLarge(const std::string& name) {
          "we write";
 }
 
-std::string WriteError() {
-  return std::string("cannot write the archive: ") + LastErrorText();
-}
+std::string WriteError() { return std::string("cannot write the archive: ") + LastErrorText(); }
 
 }  // namespace
 
@@ -85,8 +83,7 @@ bool ArchiveWriter::PatchLocalHeader(const Record& r, std::string* error) {
   Set32(fields + 4, r.compressed_size);
   Set32(fields + 8, r.uncompressed_size);
   if (!SeekTo(out_, r.local_header_offset + 14) ||
-      std::fwrite(fields, 1, sizeof fields, out_) != sizeof fields ||
-      !SeekTo(out_, offset_)) {
+      std::fwrite(fields, 1, sizeof fields, out_) != sizeof fields || !SeekTo(out_, offset_)) {
     return Fail(error, WriteError());
   }
   return true;
@@ -130,8 +127,7 @@ bool ReadFully(std::FILE* in, std::vector<unsigned char>* buf, size_t* got) {
 // Hands all that z makes of n bytes at data with flush to emit.
 template <typename Emit>
 bool DeflateChunk(z_stream* z, const unsigned char* data, size_t n, int flush,
-                  std::vector<unsigned char>* out_buf, uint64_t* written,
-                  Emit emit) {
+                  std::vector<unsigned char>* out_buf, uint64_t* written, Emit emit) {
   z->next_in = const_cast<unsigned char*>(data);
   z->avail_in = static_cast<uInt>(n);
   do {
@@ -149,9 +145,9 @@ bool DeflateChunk(z_stream* z, const unsigned char* data, size_t n, int flush,
 // with the best of kSettings (or with only_setting alone, when it is not
 // -1), handing the output to emit as it comes; gives the CRC and the sizes.
 template <typename Emit>
-bool Deflate(std::FILE* in, const std::string& name, uint64_t size_hint,
-             int level, int only_setting, Emit emit, uint32_t* crc_out,
-             uint64_t* size, uint64_t* compressed, std::string* error) {
+bool Deflate(std::FILE* in, const std::string& name, uint64_t size_hint, int level,
+             int only_setting, Emit emit, uint32_t* crc_out, uint64_t* size, uint64_t* compressed,
+             std::string* error) {
   // Buffers fit small files: memory a file never uses still costs its
   // allocation and first touch.
   std::vector<unsigned char> in_buf(
@@ -180,8 +176,8 @@ bool Deflate(std::FILE* in, const std::string& name, uint64_t size_hint,
     const int slot = best_slot == 0 ? 1 : 0;
     z_stream* z = &streams[slot];
     *z = z_stream{};
-    if (deflateInit2(z, level, Z_DEFLATED, -MAX_WBITS, setting.mem_level,
-                     setting.strategy) != Z_OK) {
+    if (deflateInit2(z, level, Z_DEFLATED, -MAX_WBITS, setting.mem_level, setting.strategy) !=
+        Z_OK) {
       if (best_slot >= 0) deflateEnd(&streams[best_slot]);
       return Fail(error, "out of memory");
     }
@@ -232,9 +228,8 @@ bool Deflate(std::FILE* in, const std::string& name, uint64_t size_hint,
 
 }  // namespace
 
-bool CompressFile(std::FILE* in, const std::string& name, uint64_t size_hint,
-                  int level, CompressedFile* out, std::string* error,
-                  int setting) {
+bool CompressFile(std::FILE* in, const std::string& name, uint64_t size_hint, int level,
+                  CompressedFile* out, std::string* error, int setting) {
   *out = CompressedFile();
   out->data.reserve(static_cast<size_t>(size_hint / 4));
   uint64_t compressed = 0;
@@ -242,8 +237,8 @@ bool CompressFile(std::FILE* in, const std::string& name, uint64_t size_hint,
     out->data.append(reinterpret_cast<const char*>(data), n);
     return true;
   };
-  if (!Deflate(in, name, size_hint, level, setting, append, &out->crc32, &out->size,
-               &compressed, error)) {
+  if (!Deflate(in, name, size_hint, level, setting, append, &out->crc32, &out->size, &compressed,
+               error)) {
     return false;
   }
   if (out->size == 0) {
@@ -253,8 +248,7 @@ bool CompressFile(std::FILE* in, const std::string& name, uint64_t size_hint,
   return true;
 }
 
-ArchiveWriter::Record ArchiveWriter::StartRecord(const FileEntry& file,
-                                                 bool stored) const {
+ArchiveWriter::Record ArchiveWriter::StartRecord(const FileEntry& file, bool stored) const {
   Record r;
   r.file = file;
   r.local_header_offset = offset_;
@@ -264,28 +258,24 @@ ArchiveWriter::Record ArchiveWriter::StartRecord(const FileEntry& file,
   return r;
 }
 
-bool ArchiveWriter::AddCompressed(const FileEntry& file,
-                                  const CompressedFile& contents,
+bool ArchiveWriter::AddCompressed(const FileEntry& file, const CompressedFile& contents,
                                   std::string* error) {
   Record r = StartRecord(file, contents.stored);
   r.crc32 = contents.crc32;
   r.uncompressed_size = static_cast<uint32_t>(contents.size);
   r.compressed_size = static_cast<uint32_t>(contents.data.size());
   if (contents.size > kMaxClassicValue ||
-      offset_ + kLocalHeaderSize + file.name.size() + contents.data.size() >
-          kMaxClassicValue) {
+      offset_ + kLocalHeaderSize + file.name.size() + contents.data.size() > kMaxClassicValue) {
     return Fail(error, TooLarge(file.name));
   }
-  if (!WriteLocalHeader(r, error) ||
-      !Write(contents.data.data(), contents.data.size(), error)) {
+  if (!WriteLocalHeader(r, error) || !Write(contents.data.data(), contents.data.size(), error)) {
     return false;
   }
   written_.push_back(std::move(r));
   return true;
 }
 
-bool ArchiveWriter::AddFile(const FileEntry& file, std::FILE* in,
-                            std::string* error) {
+bool ArchiveWriter::AddFile(const FileEntry& file, std::FILE* in, std::string* error) {
   // Written with blank sizes and CRC, patched once the data is out.
   Record r = StartRecord(file, false);
   if (!WriteLocalHeader(r, error)) return false;
@@ -293,8 +283,8 @@ bool ArchiveWriter::AddFile(const FileEntry& file, std::FILE* in,
   const auto write = [this, error](const unsigned char* data, size_t n) {
     return Write(data, n, error);
   };
-  if (!Deflate(in, file.name, kTrialBytes, level_, -1, write, &r.crc32, &size,
-               &compressed, error)) {
+  if (!Deflate(in, file.name, kTrialBytes, level_, -1, write, &r.crc32, &size, &compressed,
+               error)) {
     return false;
   }
   if (offset_ > kMaxClassicValue) return Fail(error, TooLarge(file.name));
@@ -305,8 +295,8 @@ bool ArchiveWriter::AddFile(const FileEntry& file, std::FILE* in,
   return true;
 }
 
-bool ArchiveWriter::CopyEntry(const Entry& e, ByteSource* source,
-                              uint64_t data_offset, std::string* error) {
+bool ArchiveWriter::CopyEntry(const Entry& e, ByteSource* source, uint64_t data_offset,
+                              std::string* error) {
   Record r;
   r.file.name.assign(e.name, e.name_size);
   r.file.dos_time = e.dos_time;
@@ -323,8 +313,7 @@ bool ArchiveWriter::CopyEntry(const Entry& e, ByteSource* source,
   r.uncompressed_size = e.uncompressed_size;
   r.internal_attributes = e.internal_attributes;
   r.local_header_offset = offset_;
-  if (offset_ + kLocalHeaderSize + e.name_size + e.compressed_size >
-      kMaxClassicValue) {
+  if (offset_ + kLocalHeaderSize + e.name_size + e.compressed_size > kMaxClassicValue) {
     return Fail(error, TooLarge(r.file.name));
   }
   if (!WriteLocalHeader(r, error)) return false;
@@ -333,8 +322,7 @@ bool ArchiveWriter::CopyEntry(const Entry& e, ByteSource* source,
   while (remaining > 0) {
     const size_t n = static_cast<size_t>(std::min<uint64_t>(remaining, kChunk));
     if (!source->ReadAt(data_offset, buf.data(), n)) {
-      return Fail(error, "cannot read the old archive's entry \"" +
-                             r.file.name + "\"");
+      return Fail(error, "cannot read the old archive's entry \"" + r.file.name + "\"");
     }
     if (!Write(buf.data(), n, error)) return false;
     data_offset += n;
@@ -346,8 +334,8 @@ bool ArchiveWriter::CopyEntry(const Entry& e, ByteSource* source,
 
 bool ArchiveWriter::Finish(const std::string& comment, std::string* error) {
   if (written_.size() > kMaxEntries) {
-    return Fail(error, "too many files for one archive (at most " +
-                           std::to_string(kMaxEntries) + ")");
+    return Fail(error,
+                "too many files for one archive (at most " + std::to_string(kMaxEntries) + ")");
   }
   const uint64_t directory_offset = offset_;
   std::string cd;
@@ -364,10 +352,10 @@ bool ArchiveWriter::Finish(const std::string& comment, std::string* error) {
     cd += r.file.name;
   }
   const std::string trimmed = comment.substr(0, kMaxCommentSize);
-  if (directory_offset + cd.size() + kEndRecordSize + trimmed.size() >
-      kMaxClassicValue) {
-    return Fail(error, "the archive would reach 4 GiB, the limit of the ZIP "
-                       "form we write");
+  if (directory_offset + cd.size() + kEndRecordSize + trimmed.size() > kMaxClassicValue) {
+    return Fail(error,
+                "the archive would reach 4 GiB, the limit of the ZIP "
+                "form we write");
   }
   std::string end;
   Put32(&end, kEndRecordSignature);
@@ -379,8 +367,7 @@ bool ArchiveWriter::Finish(const std::string& comment, std::string* error) {
   Put32(&end, static_cast<uint32_t>(directory_offset));
   Put16(&end, static_cast<uint16_t>(trimmed.size()));
   end += trimmed;
-  return Write(cd.data(), cd.size(), error) &&
-         Write(end.data(), end.size(), error);
+  return Write(cd.data(), cd.size(), error) && Write(end.data(), end.size(), error);
 }
 
 }  // namespace orvanel::zip

@@ -31,7 +31,7 @@ struct FileEntry {
 // A file's contents compressed ahead of writing, so that several files can
 // be compressed at once, each on its own thread.
 struct CompressedFile {
-  std::string data;    // raw deflate stream, or nothing for an empty file
+  std::string data;     // raw deflate stream, or nothing for an empty file
   bool stored = false;  // an empty file: stored, as deflate would still
                         // take two bytes
   uint32_t crc32 = 0;
@@ -49,9 +49,8 @@ constexpr uint64_t kDeflateTrialBytes = 512 * 1024;
 // with that one alone: a file no longer than the trial is packed whole by
 // each setting anyway, which a caller may do on several threads at once,
 // keeping the smallest. Safe to call from several threads at once.
-bool CompressFile(std::FILE* in, const std::string& name, uint64_t size_hint,
-                  int level, CompressedFile* out, std::string* error,
-                  int setting = -1);
+bool CompressFile(std::FILE* in, const std::string& name, uint64_t size_hint, int level,
+                  CompressedFile* out, std::string* error, int setting = -1);
 
 class ArchiveWriter {
  public:
@@ -66,13 +65,11 @@ class ArchiveWriter {
   bool AddFile(const FileEntry& file, std::FILE* in, std::string* error);
 
   // Adds contents compressed beforehand under file.name.
-  bool AddCompressed(const FileEntry& file, const CompressedFile& contents,
-                     std::string* error);
+  bool AddCompressed(const FileEntry& file, const CompressedFile& contents, std::string* error);
 
   // Adds an entry of another archive without decoding it: its compressed
   // bytes at data_offset in source are copied as they are.
-  bool CopyEntry(const Entry& entry, ByteSource* source, uint64_t data_offset,
-                 std::string* error);
+  bool CopyEntry(const Entry& entry, ByteSource* source, uint64_t data_offset, std::string* error);
 
   // Writes the central directory and the end record.
   bool Finish(const std::string& comment, std::string* error);

@@ -21,9 +21,9 @@ int main(int argc, char** argv) {
   }
   const std::string name = argv[1];
   std::string error;
-  if (!orvanel::zip2exe::MakeSelfExtractor(
-          orvanel::zip2exe::kStubProgram, orvanel::zip2exe::kStubProgramSize,
-          name + ".zip", name + ".exe", &error)) {
+  if (!orvanel::zip2exe::MakeSelfExtractor(orvanel::zip2exe::kStubProgram,
+                                           orvanel::zip2exe::kStubProgramSize, name + ".zip",
+                                           name + ".exe", &error)) {
     std::fprintf(stderr, "zip2exe: %s\n", error.c_str());
     return 1;
   }

@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "zip/byte_source.h"
 #include "fsbase/file_util.h"
 #include "fsbase/replacing_file.h"
+#include "zip/byte_source.h"
 #include "zip/zip_format.h"
 #include "zip/zip_reader.h"
 
@@ -31,8 +31,7 @@ class Output {
     }
     return true;
   }
-  bool Copy(zip::ByteSource* src, uint64_t offset, uint64_t n,
-            std::string* error) {
+  bool Copy(zip::ByteSource* src, uint64_t offset, uint64_t n, std::string* error) {
     std::vector<unsigned char> buf(kChunk);
     while (n > 0) {
       const size_t len = static_cast<size_t>(std::min<uint64_t>(n, kChunk));
@@ -50,21 +49,19 @@ class Output {
   zip::FreshFile* f_;
 };
 
-bool WriteProgram(const unsigned char* program, size_t program_size,
-                  zip::ByteSource* zip_source, const zip::Directory& dir,
-                  zip::FreshFile* out, std::string* error) {
+bool WriteProgram(const unsigned char* program, size_t program_size, zip::ByteSource* zip_source,
+                  const zip::Directory& dir, zip::FreshFile* out, std::string* error) {
   // Moving a position of the archive to its place in the program.
   const auto moved = [&](uint64_t pos) {
     return static_cast<uint32_t>(pos - dir.archive_start() + program_size);
   };
   Output o(out);
   if (!o.Write(program, program_size, error)) return false;
-  if (!o.Copy(zip_source, dir.archive_start(),
-              dir.directory_offset() - dir.archive_start(), error)) {
+  if (!o.Copy(zip_source, dir.archive_start(), dir.directory_offset() - dir.archive_start(),
+              error)) {
     return false;
   }
-  std::vector<unsigned char> cd(
-      dir.raw_directory(), dir.raw_directory() + dir.directory_size());
+  std::vector<unsigned char> cd(dir.raw_directory(), dir.raw_directory() + dir.directory_size());
   for (const zip::Entry& e : dir) {
     zip::Set32(cd.data() + (e.central_header_offset - dir.directory_offset()) +
                    zip::kCentralLocalOffsetField,
@@ -76,8 +73,7 @@ bool WriteProgram(const unsigned char* program, size_t program_size,
     return Fail(error, "cannot read the end record");
   }
   zip::Set32(end + zip::kEndDirectoryOffsetField, moved(dir.directory_offset()));
-  return o.Write(end, sizeof end, error) &&
-         o.Write(dir.comment().data, dir.comment().size, error);
+  return o.Write(end, sizeof end, error) && o.Write(dir.comment().data, dir.comment().size, error);
 }
 
 }  // namespace
@@ -89,8 +85,7 @@ bool MakeSelfExtractor(const unsigned char* program, size_t program_size,
   auto source = std::make_unique<zip::ByteSource>();
   zip::Directory dir;
   zip::Message message;
-  if (!source->OpenFile(zip_path.c_str(), &message) ||
-      !dir.Read(source.get(), &message)) {
+  if (!source->OpenFile(zip_path.c_str(), &message) || !dir.Read(source.get(), &message)) {
     return Fail(error, zip_path + ": " + message.c_str());
   }
   // Check each entry's header too: a program that cannot unpack its own
@@ -103,8 +98,9 @@ bool MakeSelfExtractor(const unsigned char* program, size_t program_size,
   }
   const uint64_t total = program_size + (source->Size() - dir.archive_start());
   if (total > zip::kMaxClassicValue) {
-    return Fail(error, exe_path + " would reach 4 GiB, more than the ZIP form "
-                                  "we write can hold");
+    return Fail(error, exe_path +
+                           " would reach 4 GiB, more than the ZIP form "
+                           "we write can hold");
   }
 
   // Removed again on every way out but the last rename.
@@ -115,11 +111,9 @@ bool MakeSelfExtractor(const unsigned char* program, size_t program_size,
   const std::string temp_path = temp.fresh_path();
   // Executable wherever it is readable, as a compiler's output would be.
   if (!temp.file()->MakeExecutable()) {
-    return Fail(error, "cannot make " + temp_path + " executable: " +
-                           zip::LastErrorText());
+    return Fail(error, "cannot make " + temp_path + " executable: " + zip::LastErrorText());
   }
-  bool ok = WriteProgram(program, program_size, source.get(), dir, temp.file(),
-                         error);
+  bool ok = WriteProgram(program, program_size, source.get(), dir, temp.file(), error);
   if (!temp.Finish() && ok) {
     ok = Fail(error, "cannot write " + temp_path + ": " + zip::LastErrorText());
   }

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "platform/directory.h"
-#include "platform/system_calls.h"
 #include "platform/posix/posix_error.h"
 #include "platform/posix/posix_path.h"
+#include "platform/system_calls.h"
 #include "platform/system_error.h"
 
 namespace orvanel {
@@ -77,8 +77,8 @@ unsigned long Copy(const char* from, const char* to, bool new_name) {
 
   // Not truncated on opening: the target may turn out to be the source.
   // Never written through a link at its name, nor into a pipe or device.
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY |
-                    (new_name ? O_EXCL : 0);
+  const int flags =
+      O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | (new_name ? O_EXCL : 0);
   Descriptor target(::open(target_path.c_str(), flags, mode));
   if (target.get() < 0) {
     if (errno == EEXIST) return system_error::kAlreadyExists;

@@ -10,11 +10,11 @@
 #include <cstring>
 
 #include "platform/env.h"
-#include "platform/system_file.h"
 #include "platform/posix/overwrite_in_place.h"
 #include "platform/posix/posix_error.h"
 #include "platform/posix/posix_path.h"
 #include "platform/system_error.h"
+#include "platform/system_file.h"
 #include "platform/writer_registry.h"
 
 namespace orvanel {

@@ -6,9 +6,9 @@
 
 #include "platform/dos_pattern.h"
 #include "platform/filesystem.h"
-#include "platform/system_calls.h"
 #include "platform/posix/posix_error.h"
 #include "platform/posix/posix_path.h"
+#include "platform/system_calls.h"
 #include "platform/system_error.h"
 
 namespace orvanel {

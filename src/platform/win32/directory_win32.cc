@@ -32,8 +32,8 @@ class Handle {
 };
 
 bool SameIdentity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
-  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-         a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
 }
 
 unsigned long CopyContent(HANDLE from, HANDLE to) {
@@ -47,7 +47,8 @@ unsigned long CopyContent(HANDLE from, HANDLE to) {
     DWORD done = 0;
     while (done < got) {
       DWORD put = 0;
-      if (!::WriteFile(to, buffer.data() + done, got - done, &put, nullptr)) return ::GetLastError();
+      if (!::WriteFile(to, buffer.data() + done, got - done, &put, nullptr))
+        return ::GetLastError();
       done += put;
     }
   }

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/env.h"
-#include "platform/system_file.h"
 #include "platform/system_error.h"
+#include "platform/system_file.h"
 #include "platform/writer_registry.h"
 
 namespace orvanel {
@@ -27,9 +27,7 @@ OVERLAPPED At(uint64_t where) {
 
 // One call moves at most 1 GiB: its count is a DWORD, and a size_t may not
 // fit one.
-DWORD ChunkOf(size_t left) {
-  return static_cast<DWORD>(left > 0x40000000 ? 0x40000000 : left);
-}
+DWORD ChunkOf(size_t left) { return static_cast<DWORD>(left > 0x40000000 ? 0x40000000 : left); }
 
 FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
   FileIdentity id;
@@ -83,9 +81,8 @@ HANDLE OpenPlain(const char* path, DWORD access, DWORD share, File::Making makin
       handle = ::CreateFileA(path, access, share, nullptr, OPEN_EXISTING, flags, nullptr);
       if (handle == INVALID_HANDLE_VALUE) why = ::GetLastError();
     }
-    if (making == File::kMakeNew ||
-        (handle == INVALID_HANDLE_VALUE && why == ERROR_FILE_NOT_FOUND &&
-         making == File::kOpenOrMake)) {
+    if (making == File::kMakeNew || (handle == INVALID_HANDLE_VALUE &&
+                                     why == ERROR_FILE_NOT_FOUND && making == File::kOpenOrMake)) {
       handle = ::CreateFileA(path, access, share, nullptr, CREATE_NEW, flags, nullptr);
       why = handle == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
       if (why == ERROR_FILE_EXISTS && making == File::kOpenOrMake && attempt < 8) continue;
@@ -319,8 +316,8 @@ Status SystemFile::Open(const char* path, Mode mode, File** out) {
   if (mode == kReadOnly) share |= FILE_SHARE_DELETE;
   bool made = false;
   DWORD error = 0;
-  HANDLE handle = OpenPlain(path, access, share,
-                            mode == kCreateTruncate ? kOpenOrMake : kOpenOnly, &made, &error);
+  HANDLE handle = OpenPlain(path, access, share, mode == kCreateTruncate ? kOpenOrMake : kOpenOnly,
+                            &made, &error);
   if (handle == INVALID_HANDLE_VALUE) return Status::FromCode(error);
   // Emptied only once it is known to be a plain file (the handle is at
   // offset 0).

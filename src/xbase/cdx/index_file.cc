@@ -4,13 +4,13 @@
 #include <memory>
 #include <vector>
 
+#include "platform/env.h"
 #include "platform/file.h"
+#include "platform/system_error.h"
 #include "xbase/cdx/index_header.h"
 #include "xbase/cdx/index_page.h"
 #include "xbase/cdx/index_pager.h"
 #include "xbase/cdx/index_tree.h"
-#include "platform/system_error.h"
-#include "platform/env.h"
 #include "xbase/file_status.h"
 
 namespace orvanel {
@@ -150,8 +150,7 @@ Status IndexFile::Write(File* file, const TagDefinition& tag, std::vector<IndexE
   Status s = file->Write(0, head.data(), head.size());
   if (!s.ok()) return s;
   rep->pager.reset(new IndexPager(file, kTagRoot + kIndexPageSize));
-  rep->tree.reset(new IndexTree(rep->pager.get(), kTagRoot,
-                                FormFor(tag.key_length, tag.numeric)));
+  rep->tree.reset(new IndexTree(rep->pager.get(), kTagRoot, FormFor(tag.key_length, tag.numeric)));
   rep->tree->InitEmptyRoot();
   rep->tree->set_write_through(false);
   for (const IndexEntry& e : entries) {

@@ -30,16 +30,16 @@ class IndexPager;
 // the key: a numeric field gives the 8-byte transformed double, a character
 // field its text blank padded to the field width.
 struct TagDefinition {
-  std::string name;        // as given; stored upper case, cut to 10 characters
-  std::string key;         // key expression text, stored verbatim
-  std::string filter;      // FOR expression text, empty for none
-  bool numeric = true;     // numeric key (pad 00) or character key (pad 20)
-  uint16_t key_length = 8; // 8 for numeric keys, the field width for C keys
+  std::string name;         // as given; stored upper case, cut to 10 characters
+  std::string key;          // key expression text, stored verbatim
+  std::string filter;       // FOR expression text, empty for none
+  bool numeric = true;      // numeric key (pad 00) or character key (pad 20)
+  uint16_t key_length = 8;  // 8 for numeric keys, the field width for C keys
 };
 
 struct IndexEntry {
-  std::string key;         // exactly key_length bytes
-  uint32_t record = 0;     // 1-based record number in the data file
+  std::string key;      // exactly key_length bytes
+  uint32_t record = 0;  // 1-based record number in the data file
 };
 
 // What IndexFile::Open learned of a file, as far as it got: the facts that
@@ -47,14 +47,14 @@ struct IndexEntry {
 // before the tag's tree is checked, so that a caller learns them also for
 // a file whose tree turns out damaged.
 struct IndexLayout {
-  size_t tag_count = 0;    // tags the directory lists; 0 when unread
+  size_t tag_count = 0;                // tags the directory lists; 0 when unread
   std::vector<std::string> tag_names;  // theirs, in the directory's order
-  bool tag_read = false;   // the chosen tag's header decoded into `tag`
+  bool tag_read = false;               // the chosen tag's header decoded into `tag`
   TagDefinition tag;
   // The tag's keys are in plain byte order, not the weights of another
   // collation.
   bool machine_order = true;
-  bool unique = false;     // the tag keeps one row per key
+  bool unique = false;  // the tag keeps one row per key
 };
 
 // Called for each entry of a walk; returning false ends the walk.

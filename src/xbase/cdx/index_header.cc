@@ -42,8 +42,7 @@ bool EncodeIndexHeader(const IndexHeader& header, uint8_t* out) {
   const std::string& key = header.key_expression;
   const std::string& filter = header.for_expression;
   if (key.size() > kMaxExpressionLength || filter.size() > kMaxExpressionLength ||
-      key.find('\0') != std::string::npos ||
-      filter.find('\0') != std::string::npos ||
+      key.find('\0') != std::string::npos || filter.find('\0') != std::string::npos ||
       header.collation.size() > kCollationSize) {
     return false;
   }
@@ -54,8 +53,7 @@ bool EncodeIndexHeader(const IndexHeader& header, uint8_t* out) {
   StoreLe16(out + 12, header.key_length);
   out[14] = header.options;
   out[15] = header.signature;
-  std::memcpy(out + kCollationOffset, header.collation.data(),
-              header.collation.size());
+  std::memcpy(out + kCollationOffset, header.collation.data(), header.collation.size());
   StoreLe16(out + 502, header.order);
   // The filter's start is a position in the pool: right after the key
   // text's zero.
@@ -83,8 +81,7 @@ bool DecodeIndexHeader(const uint8_t* in, IndexHeader* header) {
   while (n > 0 && (name[n - 1] == '\0' || name[n - 1] == ' ')) --n;
   h.collation.assign(name, n);
   if (h.key_length < 1 || h.key_length > kMaxKeyLength) return false;
-  if ((h.options & (kIndexCompact | kIndexCompound)) !=
-      (kIndexCompact | kIndexCompound)) {
+  if ((h.options & (kIndexCompact | kIndexCompound)) != (kIndexCompact | kIndexCompound)) {
     return false;
   }
   const uint8_t* pool = in + kPoolOffset;

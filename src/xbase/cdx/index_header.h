@@ -32,7 +32,7 @@ struct IndexHeader {
   uint16_t key_length = 0;
   uint8_t options = kIndexCompact | kIndexCompound;
   uint8_t signature = 1;
-  uint16_t order = 0;      // 1: descending traversal; keys are stored ascending
+  uint16_t order = 0;  // 1: descending traversal; keys are stored ascending
   // The collation the keys were built under (bytes 494-501), without its
   // padding; empty or "MACHINE" for plain byte order. Under any other the
   // keys hold collation weights, not the bytes of the field.

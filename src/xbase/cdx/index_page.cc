@@ -18,9 +18,7 @@ uint8_t BitLength(uint32_t n) {
   return bits;
 }
 
-uint64_t Mask(uint8_t bits) {
-  return bits >= 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1;
-}
+uint64_t Mask(uint8_t bits) { return bits >= 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1; }
 
 uint32_t MaxRecord(const IndexNode& node, size_t begin, size_t end) {
   uint32_t max = 0;
@@ -28,8 +26,7 @@ uint32_t MaxRecord(const IndexNode& node, size_t begin, size_t end) {
   return max;
 }
 
-bool DecodeLeaf(const uint8_t* page, size_t count, const KeyForm& form,
-                IndexNode* node) {
+bool DecodeLeaf(const uint8_t* page, size_t count, const KeyForm& form, IndexNode* node) {
   const size_t kl = form.key_length;
   uint32_t free_space = LoadLe16(page + 12);
   uint32_t rec_mask = LoadLe32(page + 14);
@@ -45,8 +42,7 @@ bool DecodeLeaf(const uint8_t* page, size_t count, const KeyForm& form,
     return false;
   }
   if (0u + rec_bits + dup_bits + trail_bits > 8u * key_bytes) return false;
-  if (rec_mask != Mask(rec_bits) || dup_mask != Mask(dup_bits) ||
-      trail_mask != Mask(trail_bits)) {
+  if (rec_mask != Mask(rec_bits) || dup_mask != Mask(dup_bits) || trail_mask != Mask(trail_bits)) {
     return false;
   }
   if (count * key_bytes > kLeafSpace) return false;
@@ -77,8 +73,7 @@ bool DecodeLeaf(const uint8_t* page, size_t count, const KeyForm& form,
   return free_space == pos - entries_end;
 }
 
-bool DecodeInterior(const uint8_t* page, size_t count, const KeyForm& form,
-                    IndexNode* node) {
+bool DecodeInterior(const uint8_t* page, size_t count, const KeyForm& form, IndexNode* node) {
   const size_t kl = form.key_length;
   if (count == 0 || count > InteriorCapacity(form.key_length)) return false;
   node->keys.resize(count * kl);
@@ -134,8 +129,7 @@ bool DecodeNode(const uint8_t* page, const KeyForm& form, IndexNode* node) {
                          : DecodeInterior(page, count, form, node);
 }
 
-size_t LeafBytes(const IndexNode& node, size_t begin, size_t end,
-                 const KeyForm& form) {
+size_t LeafBytes(const IndexNode& node, size_t begin, size_t end, const KeyForm& form) {
   if (begin >= end) return 0;
   const size_t kl = form.key_length;
   LeafWidths w = ChooseLeafWidths(form.key_length, MaxRecord(node, begin, end));
@@ -149,15 +143,14 @@ size_t LeafBytes(const IndexNode& node, size_t begin, size_t end,
   return total;
 }
 
-bool NodeFits(const IndexNode& node, size_t begin, size_t end,
-              const KeyForm& form, size_t interior_limit) {
+bool NodeFits(const IndexNode& node, size_t begin, size_t end, const KeyForm& form,
+              size_t interior_limit) {
   if (node.is_leaf()) return LeafBytes(node, begin, end, form) <= kLeafSpace;
-  return end - begin <= interior_limit &&
-         end - begin <= InteriorCapacity(form.key_length);
+  return end - begin <= interior_limit && end - begin <= InteriorCapacity(form.key_length);
 }
 
-bool AppendToLeafPage(uint8_t* page, const KeyForm& form, const char* prev,
-                      const char* key, uint32_t record, PageSpan* changed, bool* no_room) {
+bool AppendToLeafPage(uint8_t* page, const KeyForm& form, const char* prev, const char* key,
+                      uint32_t record, PageSpan* changed, bool* no_room) {
   LeafTail tail = LeafTail::Read(page);
   return tail.Append(form, prev, key, record, changed, no_room);
 }

@@ -80,8 +80,7 @@ struct IndexNode {
 inline const char* KeyAt(const IndexNode& n, size_t i, size_t kl) { return n.keys.data() + i * kl; }
 
 // Orders (key, record) pairs: key bytes unsigned, then record number.
-inline int CompareEntry(const char* a, uint32_t ra, const char* b, uint32_t rb,
-                        size_t key_length) {
+inline int CompareEntry(const char* a, uint32_t ra, const char* b, uint32_t rb, size_t key_length) {
   if (key_length == 8) {
     // Numeric keys, compared at every level of every descent: as two
     // big-endian words rather than through a library call.
@@ -103,13 +102,12 @@ bool DecodeNode(const uint8_t* page, const KeyForm& form, IndexNode* node);
 // Bytes that entries [begin, end) of a leaf take in a leaf's 488-byte body
 // when they start a leaf of their own (the first one then has no duplicate
 // count), with the widths their records need.
-size_t LeafBytes(const IndexNode& node, size_t begin, size_t end,
-                 const KeyForm& form);
+size_t LeafBytes(const IndexNode& node, size_t begin, size_t end, const KeyForm& form);
 
 // Whether the entries [begin, end) fit one node: a leaf's 488 bytes, or an
 // interior node's `interior_limit` entries.
-bool NodeFits(const IndexNode& node, size_t begin, size_t end,
-              const KeyForm& form, size_t interior_limit);
+bool NodeFits(const IndexNode& node, size_t begin, size_t end, const KeyForm& form,
+              size_t interior_limit);
 
 // Bytes [begin, end) of a page.
 struct PageSpan {
@@ -124,9 +122,8 @@ struct PageSpan {
 // page that the append rewrote (header, packed entry, key bytes), so that
 // the file's copy of the page can take just those. *no_room, when asked
 // for, says that the entry fits the page's widths but not its free space.
-bool AppendToLeafPage(uint8_t* page, const KeyForm& form, const char* prev,
-                      const char* key, uint32_t record, PageSpan* changed = nullptr,
-                      bool* no_room = nullptr);
+bool AppendToLeafPage(uint8_t* page, const KeyForm& form, const char* prev, const char* key,
+                      uint32_t record, PageSpan* changed = nullptr, bool* no_room = nullptr);
 
 // Writes the node into a 512-byte page. The caller has made sure it fits
 // (NodeFits); false otherwise, with the page unspecified.

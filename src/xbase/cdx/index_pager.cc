@@ -20,13 +20,12 @@ IndexPager::IndexPager(File* file, uint64_t size)
 }
 
 bool IndexPager::ValidNodeOffset(uint64_t offset) const {
-  return offset % kIndexPageSize == 0 && offset >= kIndexHeaderSize &&
-         offset <= kMaxOffset && offset + kIndexPageSize <= end_;
+  return offset % kIndexPageSize == 0 && offset >= kIndexHeaderSize && offset <= kMaxOffset &&
+         offset + kIndexPageSize <= end_;
 }
 
 bool IndexPager::ValidHeaderOffset(uint64_t offset) const {
-  return offset % kIndexPageSize == 0 && offset <= kMaxOffset &&
-         offset + kIndexHeaderSize <= end_;
+  return offset % kIndexPageSize == 0 && offset <= kMaxOffset && offset + kIndexHeaderSize <= end_;
 }
 
 Status IndexPager::ReadExact(uint64_t offset, uint8_t* buf, size_t n) const {
@@ -58,8 +57,7 @@ Status IndexPager::WritePages(const std::vector<std::pair<uint32_t, const uint8_
   size_t i = 0;
   while (i < pages.size()) {
     size_t j = i + 1;
-    while (j < pages.size() &&
-           pages[j].first == pages[j - 1].first + kIndexPageSize) {
+    while (j < pages.size() && pages[j].first == pages[j - 1].first + kIndexPageSize) {
       ++j;
     }
     run_.clear();

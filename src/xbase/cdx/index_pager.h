@@ -54,8 +54,7 @@ class IndexPager {
   // file already holds are stored into its mapping, and new pages at the
   // end are written, which gives them their blocks or fails cleanly on a
   // full disk.
-  Status WritePages(
-      const std::vector<std::pair<uint32_t, const uint8_t*>>& pages);
+  Status WritePages(const std::vector<std::pair<uint32_t, const uint8_t*>>& pages);
   // WritePages of `count` adjacent pages from `offset` on, the way an
   // append usually writes.
   Status WriteRun(uint32_t offset, const uint8_t* const* pages, size_t count);

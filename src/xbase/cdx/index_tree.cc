@@ -22,8 +22,7 @@ namespace orvanel {
 namespace {
 
 // First entry of n not below (key, record).
-size_t LowerBound(const IndexNode& n, const char* key, uint32_t record,
-                  size_t kl) {
+size_t LowerBound(const IndexNode& n, const char* key, uint32_t record, size_t kl) {
   size_t lo = 0, hi = n.size();
   // Keys mostly arrive in ascending order: beyond the last entry is the
   // usual answer, known after one comparison.
@@ -41,15 +40,13 @@ size_t LowerBound(const IndexNode& n, const char* key, uint32_t record,
   return lo;
 }
 
-void CopyRange(const IndexNode& from, size_t begin, size_t end, size_t kl,
-               IndexNode* to) {
+void CopyRange(const IndexNode& from, size_t begin, size_t end, size_t kl, IndexNode* to) {
   to->keys.assign(from.keys, begin * kl, (end - begin) * kl);
   to->records.assign(from.records.begin() + begin, from.records.begin() + end);
   if (from.is_leaf()) {
     to->children.clear();
   } else {
-    to->children.assign(from.children.begin() + begin,
-                        from.children.begin() + end);
+    to->children.assign(from.children.begin() + begin, from.children.begin() + end);
   }
 }
 
@@ -66,8 +63,7 @@ void IndexTree::set_form(KeyForm form) {
 }
 
 size_t IndexTree::max_depth() const {
-  return static_cast<size_t>(
-      std::min<uint64_t>(kDepthLimit, pager_->page_count()));
+  return static_cast<size_t>(std::min<uint64_t>(kDepthLimit, pager_->page_count()));
 }
 
 // Interior nodes are filled to one entry below their capacity, as other
@@ -87,14 +83,11 @@ void IndexTree::InitEmptyRoot() {
   c->height = 0;
 }
 
-std::vector<IndexTree::Range> IndexTree::Partition(const IndexNode& node,
-                                                   size_t at,
+std::vector<IndexTree::Range> IndexTree::Partition(const IndexNode& node, size_t at,
                                                    size_t inserted) const {
   const size_t m = node.size();
   const size_t limit = interior_limit();
-  auto fits = [&](size_t b, size_t e) {
-    return NodeFits(node, b, e, form_, limit);
-  };
+  auto fits = [&](size_t b, size_t e) { return NodeFits(node, b, e, form_, limit); };
   auto two = [&](size_t s) -> std::vector<Range> {
     if (s == 0 || s >= m || !fits(0, s) || !fits(s, m)) return {};
     return {{0, s}, {s, m}};
@@ -279,8 +272,8 @@ bool IndexTree::RaiseBound(size_t depth) {
   Cached* p = path_[depth - 1];
   const size_t i = slots_[depth - 1];
   const size_t last = n.size() - 1;
-  if (CompareEntry(KeyAt(p->node, i, kl), p->node.records[i], KeyAt(n, last, kl),
-                   n.records[last], kl) == 0) {
+  if (CompareEntry(KeyAt(p->node, i, kl), p->node.records[i], KeyAt(n, last, kl), n.records[last],
+                   kl) == 0) {
     return false;
   }
   SetBound(p, i, KeyAt(n, last, kl), n.records[last]);
@@ -361,8 +354,8 @@ void IndexTree::FillParts(Cached* c, const std::vector<Range>& pieces,
   }
   // A leaf that split after the entries its page holds keeps that page
   // for them; only the header's links and attributes change.
-  const bool keep = n.is_leaf() && !c->page_valid && pieces[0].begin == 0 &&
-                    c->page_entries == pieces[0].end;
+  const bool keep =
+      n.is_leaf() && !c->page_valid && pieces[0].begin == 0 && c->page_entries == pieces[0].end;
   const bool packed = c->page_packed;
   if (keep && parts[0] != c) parts[0]->page = c->page;
   const size_t height = c->height;
@@ -392,8 +385,8 @@ void IndexTree::FillParts(Cached* c, const std::vector<Range>& pieces,
 
 // Repoints the neighbours outside the split whose link now leads
 // elsewhere.
-Status IndexTree::Relink(Cached* c, const std::vector<Cached*>& parts,
-                                uint32_t old_left, uint32_t old_right) {
+Status IndexTree::Relink(Cached* c, const std::vector<Cached*>& parts, uint32_t old_left,
+                         uint32_t old_right) {
   struct Change {
     uint32_t page;
     bool right;  // its right link (else its left) changes
@@ -485,8 +478,7 @@ uint32_t IndexTree::EdgeSlot(size_t height) const {
   return slot > 0xFFFFFE00u ? kNoPage : static_cast<uint32_t>(slot);
 }
 
-IndexTree::Cached* IndexTree::ClaimSlot(uint32_t slot,
-                                        const std::vector<Cached*>& path,
+IndexTree::Cached* IndexTree::ClaimSlot(uint32_t slot, const std::vector<Cached*>& path,
                                         size_t height) {
   if (slot == kNoPage) return nullptr;
   if (slot == pager_->end()) {
@@ -499,8 +491,7 @@ IndexTree::Cached* IndexTree::ClaimSlot(uint32_t slot,
   if (!pager_->ValidNodeOffset(slot) || slot == root_) return nullptr;
   Cached* o = nullptr;
   if (!Load(slot, &o).ok()) return nullptr;
-  if (o->dirty || o->node.size() == 0 ||
-      std::find(path.begin(), path.end(), o) != path.end()) {
+  if (o->dirty || o->node.size() == 0 || std::find(path.begin(), path.end(), o) != path.end()) {
     return nullptr;
   }
   // Its parent: descend for its greatest entry until a child is the slot.
@@ -528,13 +519,11 @@ IndexTree::Cached* IndexTree::ClaimSlot(uint32_t slot,
   Cached* left = nullptr;
   Cached* right = nullptr;
   if (o->node.left != kNoPage &&
-      (!Load(o->node.left, &left).ok() || left == o ||
-       left->node.is_leaf() != o->node.is_leaf())) {
+      (!Load(o->node.left, &left).ok() || left == o || left->node.is_leaf() != o->node.is_leaf())) {
     return nullptr;
   }
-  if (o->node.right != kNoPage &&
-      (!Load(o->node.right, &right).ok() || right == o ||
-       right->node.is_leaf() != o->node.is_leaf())) {
+  if (o->node.right != kNoPage && (!Load(o->node.right, &right).ok() || right == o ||
+                                   right->node.is_leaf() != o->node.is_leaf())) {
     return nullptr;
   }
   uint32_t page = pager_->Allocate();
@@ -573,8 +562,7 @@ bool IndexTree::Find(const char* key, uint32_t record) {
     const IndexNode& n = c->node;
     size_t i = LowerBound(n, key, record, kl);
     if (n.is_leaf()) {
-      found = i < n.size() &&
-              CompareEntry(KeyAt(n, i, kl), n.records[i], key, record, kl) == 0;
+      found = i < n.size() && CompareEntry(KeyAt(n, i, kl), n.records[i], key, record, kl) == 0;
       break;
     }
     if (i == n.size()) break;  // greater than every key

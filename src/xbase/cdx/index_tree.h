@@ -36,11 +36,10 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/status.h"
 #include "xbase/cdx/index_file.h"
 #include "xbase/cdx/index_page.h"
 #include "xbase/cdx/leaf_tail.h"
-
-#include "platform/status.h"
 
 namespace orvanel {
 
@@ -101,13 +100,12 @@ class IndexTree {
   bool InsertIntoLeaf(const char* key, uint32_t record, size_t* pos, bool* appended, bool* full);
   Status Rebalance(size_t pos, bool appended, bool full);
   bool RaiseBound(size_t depth);
-  Status Split(size_t depth, size_t at, size_t inserted, bool cut_at,
-               std::vector<Cached*>* parts);
+  Status Split(size_t depth, size_t at, size_t inserted, bool cut_at, std::vector<Cached*>* parts);
   Status PlaceParts(size_t depth, size_t count, std::vector<Cached*>* parts);
   void FillParts(Cached* c, const std::vector<Range>& pieces, const std::vector<Cached*>& parts,
                  uint32_t old_left, uint32_t old_right);
   Status Relink(Cached* c, const std::vector<Cached*>& parts, uint32_t old_left,
-                       uint32_t old_right);
+                uint32_t old_right);
   void PartBounds(const std::vector<Cached*>& parts, IndexNode* out) const;
   void ReplaceInParent(size_t depth, const std::vector<Cached*>& parts);
   void NewRoot(Cached* root, const std::vector<Cached*>& parts);
@@ -132,8 +130,7 @@ class IndexTree {
   Status Load(uint32_t offset, Cached** out);
   Cached* NewPage(uint32_t offset);
   size_t interior_limit() const;
-  std::vector<Range> Partition(const IndexNode& node, size_t at,
-                               size_t inserted) const;
+  std::vector<Range> Partition(const IndexNode& node, size_t at, size_t inserted) const;
   struct Walker;
   // The decoded page at `offset` when the cache holds it, else null.
   const IndexNode* CachedNode(uint32_t offset) const;
@@ -146,8 +143,7 @@ class IndexTree {
   // neighbours. Returns the page emptied, or null when it cannot be had
   // (the node there is on the current path, already changed, or not found
   // from the root).
-  Cached* ClaimSlot(uint32_t slot, const std::vector<Cached*>& path,
-                    size_t height);
+  Cached* ClaimSlot(uint32_t slot, const std::vector<Cached*>& path, size_t height);
   void SetLink(Cached* c, bool right, uint32_t to);
   void SetBound(Cached* p, size_t i, const char* key, uint32_t record);
   void SetChild(Cached* p, size_t i, uint32_t child);

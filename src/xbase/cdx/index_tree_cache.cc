@@ -5,6 +5,8 @@
 // kCacheLimit. Small changes (a link, a bound, a child) patch the encoded
 // page as well while it is up to date, so that it need not be packed again.
 
+#include "xbase/cdx/index_tree_cache.h"
+
 #include <algorithm>
 #include <cassert>
 #include <memory>
@@ -13,7 +15,6 @@
 
 #include "xbase/cdx/index_pager.h"
 #include "xbase/cdx/index_tree.h"
-#include "xbase/cdx/index_tree_cache.h"
 #include "xbase/file_status.h"
 
 namespace orvanel {
@@ -191,9 +192,8 @@ Status IndexTree::WriteChanged() {
     if (changed[i]->offset != changed[i - 1]->offset + kIndexPageSize) adjacent = false;
   }
   if (!adjacent) {
-    std::stable_sort(changed.begin(), changed.end(), [](Cached* a, Cached* b) {
-      return a->height > b->height;
-    });
+    std::stable_sort(changed.begin(), changed.end(),
+                     [](Cached* a, Cached* b) { return a->height > b->height; });
   }
   order.clear();
   order.insert(order.end(), fresh.begin(), fresh.end());

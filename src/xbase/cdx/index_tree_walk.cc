@@ -9,14 +9,13 @@
 #include <vector>
 
 #include "platform/file.h"
-#include "xbase/file_status.h"
 #include "xbase/cdx/index_pager.h"
 #include "xbase/cdx/index_tree.h"
+#include "xbase/file_status.h"
 
 namespace orvanel {
 
 namespace {
-
 
 struct Bound {
   const char* key = nullptr;  // null: unbounded

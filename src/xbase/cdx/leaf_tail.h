@@ -64,7 +64,7 @@ struct LeafTail {
   uint8_t trail_shift = 0;  // of the trailing count in a packed entry
   uint8_t dup_max = 0;
   uint8_t trail_max = 0;
-  size_t key_bytes = 0;    // bytes of one packed entry
+  size_t key_bytes = 0;  // bytes of one packed entry
 
   // The tail of `page`, an encoded leaf.
   static LeafTail Read(uint8_t* page) {

@@ -20,11 +20,26 @@ inline constexpr char kDigitPairs[] =
 // 10^0 to 10^19: a number of n digits is below 10^n. Every 64-bit number
 // has fewer than 21.
 inline constexpr size_t kPowersOfTen = 20;
-inline constexpr uint64_t kPowerOfTen[kPowersOfTen] = {
-    1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull,
-    100000000ull, 1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull,
-    10000000000000ull, 100000000000000ull, 1000000000000000ull, 10000000000000000ull,
-    100000000000000000ull, 1000000000000000000ull, 10000000000000000000ull};
+inline constexpr uint64_t kPowerOfTen[kPowersOfTen] = {1ull,
+                                                       10ull,
+                                                       100ull,
+                                                       1000ull,
+                                                       10000ull,
+                                                       100000ull,
+                                                       1000000ull,
+                                                       10000000ull,
+                                                       100000000ull,
+                                                       1000000000ull,
+                                                       10000000000ull,
+                                                       100000000000ull,
+                                                       1000000000000ull,
+                                                       10000000000000ull,
+                                                       100000000000000ull,
+                                                       1000000000000000ull,
+                                                       10000000000000000ull,
+                                                       100000000000000000ull,
+                                                       1000000000000000000ull,
+                                                       10000000000000000000ull};
 
 // The digits of `v` ending just before `end`; returns where they begin.
 // Called with the narrowest type that holds the number: 32-bit divisions

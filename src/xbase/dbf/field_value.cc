@@ -17,9 +17,8 @@ const size_t kMaxWidth = 255;
 // Composes [-]int[.frac] from decimal digits, rounding the fraction to
 // `decimals` digits, and right-aligns it in out[0, width). `frac` may hold
 // more or fewer digits than `decimals`.
-bool ComposeDecimal(bool negative, const char* int_digits, size_t int_len,
-                    const char* frac, size_t frac_len, size_t width,
-                    size_t decimals, char* out) {
+bool ComposeDecimal(bool negative, const char* int_digits, size_t int_len, const char* frac,
+                    size_t frac_len, size_t width, size_t decimals, char* out) {
   while (int_len > 0 && *int_digits == '0') {
     ++int_digits;
     --int_len;
@@ -55,8 +54,7 @@ bool ComposeDecimal(bool negative, const char* int_digits, size_t int_len,
     if (digits[i] != '0') zero = false;
   }
   if (zero) negative = false;  // no "-0"
-  size_t text_len = (negative ? 1 : 0) + (int_end - first) +
-                    (decimals > 0 ? decimals + 1 : 0);
+  size_t text_len = (negative ? 1 : 0) + (int_end - first) + (decimals > 0 ? decimals + 1 : 0);
   if (text_len > width) return false;
   size_t pad = width - text_len;
   std::memset(out, ' ', pad);
@@ -95,8 +93,8 @@ inline void CopyOverlapping(const char* from, size_t n, char* to) {
 
 }  // namespace
 
-bool FormatWholeNumber(bool negative, uint64_t magnitude, size_t width,
-                       size_t decimals, char* out) {
+bool FormatWholeNumber(bool negative, uint64_t magnitude, size_t width, size_t decimals,
+                       char* out) {
   if (decimals == 0) {
     if (magnitude <= UINT32_MAX) {
       return PutWholeNumber(negative, static_cast<uint32_t>(magnitude), width, out);
@@ -108,8 +106,7 @@ bool FormatWholeNumber(bool negative, uint64_t magnitude, size_t width,
   return ComposeDecimal(negative, digits, n, nullptr, 0, width, decimals, out);
 }
 
-bool FormatNumberText(const char* text, size_t width, size_t decimals,
-                      char* out) {
+bool FormatNumberText(const char* text, size_t width, size_t decimals, char* out) {
   const char* p = text;
   while (*p == ' ') ++p;
   if (*p == '\0') {
@@ -131,12 +128,10 @@ bool FormatNumberText(const char* text, size_t width, size_t decimals,
   if (int_len + frac_len == 0) return false;
   while (*p == ' ') ++p;
   if (*p != '\0') return false;
-  return ComposeDecimal(negative, int_digits, int_len, frac, frac_len, width,
-                        decimals, out);
+  return ComposeDecimal(negative, int_digits, int_len, frac, frac_len, width, decimals, out);
 }
 
-bool FormatNumberAsCharacter(bool negative, uint64_t magnitude, size_t width,
-                             char* out) {
+bool FormatNumberAsCharacter(bool negative, uint64_t magnitude, size_t width, char* out) {
   char digits[21];
   size_t n = 0;
   if (negative && magnitude != 0) digits[n++] = '-';
@@ -215,8 +210,7 @@ size_t TrailingBlanks(const char* field, size_t width) {
 
 }  // namespace
 
-void TrimField(const char* field, size_t width, bool numeric, size_t* begin,
-               size_t* length) {
+void TrimField(const char* field, size_t width, bool numeric, size_t* begin, size_t* length) {
   const size_t end = width - TrailingBlanks(field, width);
   size_t start = 0;
   if (numeric) {
@@ -226,8 +220,7 @@ void TrimField(const char* field, size_t width, bool numeric, size_t* begin,
   *length = end - start;
 }
 
-bool ParseWholeNumber(const char* field, size_t width, bool* negative,
-                      uint64_t* magnitude) {
+bool ParseWholeNumber(const char* field, size_t width, bool* negative, uint64_t* magnitude) {
   size_t i = 0;
   while (i < width && field[i] == ' ') ++i;
   *negative = false;
@@ -274,8 +267,7 @@ namespace {
 
 // ReadWholeNumber32 for every field but the usual one: signs, points,
 // more digits, the overflow fill, damage.
-bool ReadOtherWholeNumber32(const char* field, size_t width, bool* negative,
-                            uint32_t* magnitude) {
+bool ReadOtherWholeNumber32(const char* field, size_t width, bool* negative, uint32_t* magnitude) {
   bool minus = false;
   uint64_t value = 0;
   if (!ParseWholeNumber(field, width, &minus, &value)) {

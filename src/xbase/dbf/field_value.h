@@ -20,8 +20,7 @@ namespace orvanel {
 // Writes the whole number (-magnitude if `negative`) into out[0, width) as
 // an N field with `decimals` decimals: right-aligned, leading blanks.
 // False, out untouched, when the text does not fit.
-bool FormatWholeNumber(bool negative, uint64_t magnitude, size_t width,
-                       size_t decimals, char* out);
+bool FormatWholeNumber(bool negative, uint64_t magnitude, size_t width, size_t decimals, char* out);
 
 // FormatWholeNumber without decimals: inline (below), as every row writes
 // a few. Called with the narrowest type that holds the magnitude.
@@ -32,13 +31,11 @@ inline bool PutWholeNumber(bool negative, Unsigned magnitude, size_t width, char
 // into an N field, rounded half away from zero to `decimals`. A text of
 // blanks only gives the blank field. False, out untouched, when the text
 // is not such a number or does not fit.
-bool FormatNumberText(const char* text, size_t width, size_t decimals,
-                      char* out);
+bool FormatNumberText(const char* text, size_t width, size_t decimals, char* out);
 
 // Writes the whole number left-aligned and blank-padded, as a C field holds
 // a text. False, out untouched, when it does not fit.
-bool FormatNumberAsCharacter(bool negative, uint64_t magnitude, size_t width,
-                             char* out);
+bool FormatNumberAsCharacter(bool negative, uint64_t magnitude, size_t width, char* out);
 
 // Copies text (up to its NUL) into out[0, width), cut to the width and
 // blank-padded.
@@ -55,15 +52,13 @@ size_t TextLength(const char* text, size_t width);
 
 // The field's bytes without padding blanks: trailing blanks always, leading
 // blanks too for a numeric field (which is right-aligned).
-void TrimField(const char* field, size_t width, bool numeric, size_t* begin,
-               size_t* length);
+void TrimField(const char* field, size_t width, bool numeric, size_t* begin, size_t* length);
 
 // Strict reading of a numeric text: blanks only (0), or
 // [blanks][+|-]digits[.digits][blanks]. The whole part is returned (the
 // fraction is dropped). False for any other text and for a whole part
 // beyond 64 bits.
-bool ParseWholeNumber(const char* field, size_t width, bool* negative,
-                      uint64_t* magnitude);
+bool ParseWholeNumber(const char* field, size_t width, bool* negative, uint64_t* magnitude);
 
 // Whether the field holds "*" fill (with or without blanks): what xBase
 // writers store when a number overflows its field.

@@ -29,9 +29,9 @@ class RecordCursor {
 
  private:
   std::vector<char> block_;
-  uint32_t first_ = 0;   // first record in block_
-  uint32_t count_ = 0;   // records in block_
-  size_t length_ = 0;    // record length of the table last read
+  uint32_t first_ = 0;  // first record in block_
+  uint32_t count_ = 0;  // records in block_
+  size_t length_ = 0;   // record length of the table last read
 };
 
 }  // namespace orvanel

@@ -40,8 +40,16 @@ void Today(unsigned char* out) {
 // with or without memo, Visual FoxPro, dBASE IV.
 bool KnownVersion(uint8_t v) {
   switch (v) {
-    case 0x03: case 0x83: case 0xF5: case 0x30: case 0x31: case 0x32:
-    case 0x43: case 0x63: case 0x8B: case 0xCB:
+    case 0x03:
+    case 0x83:
+    case 0xF5:
+    case 0x30:
+    case 0x31:
+    case 0x32:
+    case 0x43:
+    case 0x63:
+    case 0x8B:
+    case 0xCB:
       return true;
     default:
       return false;
@@ -50,9 +58,7 @@ bool KnownVersion(uint8_t v) {
 
 // Field types whose every byte is text, so that a blank record is all
 // blanks and we can append to such a table.
-bool TextType(char t) {
-  return t == 'C' || t == 'N' || t == 'F' || t == 'D' || t == 'L';
-}
+bool TextType(char t) { return t == 'C' || t == 'N' || t == 'F' || t == 'D' || t == 'L'; }
 
 std::string Hex(uint8_t v) {
   static const char kDigits[] = "0123456789abcdef";
@@ -238,8 +244,8 @@ Status TableFile::ReadFields(const unsigned char* header, uint64_t size, std::st
       (fields_.size() == 1 ? " field descriptor" : " field descriptors");
   if (fields_.empty()) return refuse("no field descriptor");
   if (terminator == 0) {
-    return refuse("header length " + std::to_string(header_length_) + ", but " +
-                  descriptors_words + " have no terminator within it");
+    return refuse("header length " + std::to_string(header_length_) + ", but " + descriptors_words +
+                  " have no terminator within it");
   }
   // Where the records begin follows from the descriptors: right after the
   // terminator, after one 00 that some writers add, or after the backlink

@@ -66,8 +66,7 @@ class TableFile {
   static Status Open(const char* path, std::unique_ptr<TableFile>* out, std::string* unsound);
   // The same for writing in a file its writer holds open; the TableFile
   // reads the header afresh from it, uses it and leaves it open.
-  static Status Attach(File* file, std::unique_ptr<TableFile>* out,
-                       std::string* unsound = nullptr);
+  static Status Attach(File* file, std::unique_ptr<TableFile>* out, std::string* unsound = nullptr);
 
   ~TableFile() = default;
   TableFile(const TableFile&) = delete;
@@ -135,8 +134,7 @@ class TableFile {
   // This file is left as it is. kept(n, record) is called for each record
   // written, n being its 1-based number in the new file. 0 or a system
   // error code; after a failure the caller removes what was written.
-  Status WritePacked(File* out,
-                            const std::function<void(uint32_t, const char*)>& kept) const;
+  Status WritePacked(File* out, const std::function<void(uint32_t, const char*)>& kept) const;
 
   // What Tidy mended.
   struct Mended {

@@ -7,8 +7,7 @@ namespace orvanel_test {
 
 using orvanel::IndexEntry;
 
-std::vector<IndexEntry> NumericEntries(
-    const std::vector<std::pair<double, uint32_t>>& pairs) {
+std::vector<IndexEntry> NumericEntries(const std::vector<std::pair<double, uint32_t>>& pairs) {
   std::vector<IndexEntry> out;
   for (const auto& p : pairs) out.push_back({orvanel::NumericKey(p.first), p.second});
   return out;
@@ -16,10 +15,9 @@ std::vector<IndexEntry> NumericEntries(
 
 ::testing::AssertionResult IndexHolds(const orvanel::IndexFile& index,
                                       std::vector<IndexEntry> expected) {
-  std::sort(expected.begin(), expected.end(),
-            [](const IndexEntry& a, const IndexEntry& b) {
-              return a.key != b.key ? a.key < b.key : a.record < b.record;
-            });
+  std::sort(expected.begin(), expected.end(), [](const IndexEntry& a, const IndexEntry& b) {
+    return a.key != b.key ? a.key < b.key : a.record < b.record;
+  });
   std::vector<IndexEntry> got;
   unsigned long err = index.ReadAll(&got).code();
   if (err != 0) return ::testing::AssertionFailure() << "ReadAll returned " << err;
@@ -29,9 +27,8 @@ std::vector<IndexEntry> NumericEntries(
   }
   for (size_t i = 0; i < got.size(); ++i) {
     if (got[i].key != expected[i].key || got[i].record != expected[i].record) {
-      return ::testing::AssertionFailure()
-             << "entry " << i << " is record " << got[i].record << ", expected record "
-             << expected[i].record;
+      return ::testing::AssertionFailure() << "entry " << i << " is record " << got[i].record
+                                           << ", expected record " << expected[i].record;
     }
   }
   for (const IndexEntry& e : expected) {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "support/store_files.h"
+#include "support/test_support.h"
 #include "xbase/cdx/index_check_helper.h"
 #include "xbase/cdx/index_file.h"
 #include "xbase/cdx/index_page.h"
-#include "support/test_support.h"
-#include "support/store_files.h"
 
 namespace {
 
@@ -95,7 +95,9 @@ TEST(IndexFixtures, SingleLeafFilesAreRebuiltByteForByte) {
     ScratchDir dir;
     std::string path = dir / "T.cdx";
     orvanel_test::IndexAt raw;
-    ASSERT_EQ(orvanel_test::CreateIndexAt(path.c_str(), NumericTag(f.tag), Rows(f, false), &raw).code(), 0u);
+    ASSERT_EQ(
+        orvanel_test::CreateIndexAt(path.c_str(), NumericTag(f.tag), Rows(f, false), &raw).code(),
+        0u);
     raw.reset();
     EXPECT_EQ(ReadFile(path), WithoutPrivateBytes(ReadFile(PathOf(f))));
   }
@@ -112,7 +114,9 @@ TEST(IndexFixtures, MultiPageTreeHasTheSameShape) {
     ScratchDir dir;
     std::string path = dir / "T.cdx";
     orvanel_test::IndexAt raw;
-    ASSERT_EQ(orvanel_test::CreateIndexAt(path.c_str(), NumericTag(f.tag), Rows(f, true), &raw).code(), 0u);
+    ASSERT_EQ(
+        orvanel_test::CreateIndexAt(path.c_str(), NumericTag(f.tag), Rows(f, true), &raw).code(),
+        0u);
     raw.reset();
     std::string ours = ReadFile(path);
     std::string theirs = WithoutPrivateBytes(ReadFile(PathOf(f)));

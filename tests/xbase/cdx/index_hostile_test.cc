@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "support/store_files.h"
+#include "support/test_support.h"
 #include "xbase/cdx/index_check_helper.h"
 #include "xbase/cdx/index_file.h"
 #include "xbase/cdx/index_page.h"
-#include "support/test_support.h"
-#include "support/store_files.h"
 
 namespace {
 
@@ -50,7 +50,8 @@ const Base& TwoLevels() {
     std::string path = dir / "base.cdx";
     for (uint32_t r = 1; r <= 2000; ++r) b.entries.push_back({orvanel::NumericKey(r), r});
     orvanel_test::IndexAt raw;
-    EXPECT_EQ(orvanel_test::CreateIndexAt(path.c_str(), NumericTag("T"), b.entries, &raw).code(), 0u);
+    EXPECT_EQ(orvanel_test::CreateIndexAt(path.c_str(), NumericTag("T"), b.entries, &raw).code(),
+              0u);
     raw.reset();
     b.image = ReadFile(path);
     b.nodes = TreeNodes(b.image, 0x600, orvanel::KeyForm{8, 0});
@@ -105,8 +106,23 @@ unsigned long Exercise(const std::string& image, const std::string& what) {
 
 TEST(IndexHostile, TruncatedFiles) {
   const std::string& image = TwoLevels().image;
-  std::vector<size_t> lengths = {0, 1, 15, 511, 512, 1023, 1024, 1025, 1535, 1536, 2559, 2560,
-                                 2561, 3071, 3072, image.size() - 512, image.size() - 1};
+  std::vector<size_t> lengths = {0,
+                                 1,
+                                 15,
+                                 511,
+                                 512,
+                                 1023,
+                                 1024,
+                                 1025,
+                                 1535,
+                                 1536,
+                                 2559,
+                                 2560,
+                                 2561,
+                                 3071,
+                                 3072,
+                                 image.size() - 512,
+                                 image.size() - 1};
   for (size_t n = 0; n < image.size(); n += 97) lengths.push_back(n);
   for (size_t n : lengths) {
     unsigned long err = Exercise(image.substr(0, n), "truncated at " + std::to_string(n));
@@ -123,17 +139,26 @@ struct Damage {
 };
 
 const Damage kDamage[] = {
-    {"tag root out of range", true, [](std::string& m, const Base&) { Put32(m, 0x600, 0xFFFFFF00u); }},
+    {"tag root out of range", true,
+     [](std::string& m, const Base&) { Put32(m, 0x600, 0xFFFFFF00u); }},
     {"tag root not a page", true, [](std::string& m, const Base&) { Put32(m, 0x600, 0xA01); }},
-    {"tag root in the directory header", true, [](std::string& m, const Base&) { Put32(m, 0x600, 0x200); }},
-    {"tag root is the tag header", true, [](std::string& m, const Base&) { Put32(m, 0x600, 0x600); }},
-    {"tag root at the end", true, [](std::string& m, const Base&) { Put32(m, 0x600, uint32_t(m.size())); }},
-    {"child is the root (cycle)", true, [](std::string& m, const Base&) { PutBe32(m, 0xA00 + 12 + 12, 0xA00); }},
-    {"two entries share a child", true, [](std::string& m, const Base&) { PutBe32(m, 0xA00 + 12 + 16 + 12, 0xC00); }},
-    {"child out of range", true, [](std::string& m, const Base&) { PutBe32(m, 0xA00 + 12 + 12, 0x7FFFFE00u); }},
-    {"child not a page", true, [](std::string& m, const Base&) { PutBe32(m, 0xA00 + 12 + 12, 0xC01); }},
+    {"tag root in the directory header", true,
+     [](std::string& m, const Base&) { Put32(m, 0x600, 0x200); }},
+    {"tag root is the tag header", true,
+     [](std::string& m, const Base&) { Put32(m, 0x600, 0x600); }},
+    {"tag root at the end", true,
+     [](std::string& m, const Base&) { Put32(m, 0x600, uint32_t(m.size())); }},
+    {"child is the root (cycle)", true,
+     [](std::string& m, const Base&) { PutBe32(m, 0xA00 + 12 + 12, 0xA00); }},
+    {"two entries share a child", true,
+     [](std::string& m, const Base&) { PutBe32(m, 0xA00 + 12 + 16 + 12, 0xC00); }},
+    {"child out of range", true,
+     [](std::string& m, const Base&) { PutBe32(m, 0xA00 + 12 + 12, 0x7FFFFE00u); }},
+    {"child not a page", true,
+     [](std::string& m, const Base&) { PutBe32(m, 0xA00 + 12 + 12, 0xC01); }},
     {"interior count 0", true, [](std::string& m, const Base&) { Put16(m, 0xA02, 0); }},
-    {"interior count over capacity", true, [](std::string& m, const Base&) { Put16(m, 0xA02, 32); }},
+    {"interior count over capacity", true,
+     [](std::string& m, const Base&) { Put16(m, 0xA02, 32); }},
     {"interior count FFFF", true, [](std::string& m, const Base&) { Put16(m, 0xA02, 0xFFFF); }},
     {"interior count too small", true, [](std::string& m, const Base&) { Put16(m, 0xA02, 5); }},
     {"interior keys out of order", true,
@@ -141,7 +166,15 @@ const Damage kDamage[] = {
        for (size_t i = 0; i < 12; ++i) std::swap(m[0xA00 + 12 + i], m[0xA00 + 12 + 16 * 3 + i]);
      }},
     {"interior key below its child", true,
-     [](std::string& m, const Base&) { m[0xA00 + 12 + 7] = 0; m[0xA00 + 12 + 6] = 0; m[0xA00 + 12 + 5] = 0; m[0xA00 + 12 + 4] = 0; m[0xA00 + 12 + 3] = 0; m[0xA00 + 12 + 2] = 0; m[0xA00 + 13] = 0; }},
+     [](std::string& m, const Base&) {
+       m[0xA00 + 12 + 7] = 0;
+       m[0xA00 + 12 + 6] = 0;
+       m[0xA00 + 12 + 5] = 0;
+       m[0xA00 + 12 + 4] = 0;
+       m[0xA00 + 12 + 3] = 0;
+       m[0xA00 + 12 + 2] = 0;
+       m[0xA00 + 13] = 0;
+     }},
     {"leaf count FFFF", true, [](std::string& m, const Base&) { Put16(m, 0xC02, 0xFFFF); }},
     {"leaf count one more", true,
      [](std::string& m, const Base& b) { Put16(m, 0xC02, uint32_t(b.nodes[1].node.size() + 1)); }},
@@ -151,18 +184,28 @@ const Damage kDamage[] = {
     {"leaf key bytes 9", true, [](std::string& m, const Base&) { m[0xC00 + 23] = 9; }},
     {"leaf record bits 0", true, [](std::string& m, const Base&) { m[0xC00 + 20] = 0; }},
     {"leaf record bits 40", true, [](std::string& m, const Base&) { m[0xC00 + 20] = 40; }},
-    {"leaf bits exceed the entry", true, [](std::string& m, const Base&) { m[0xC00 + 21] = 8; m[0xC00 + 18] = char(0xFF); }},
+    {"leaf bits exceed the entry", true,
+     [](std::string& m, const Base&) {
+       m[0xC00 + 21] = 8;
+       m[0xC00 + 18] = char(0xFF);
+     }},
     {"leaf mask disagrees", true, [](std::string& m, const Base&) { m[0xC00 + 18] = 0x07; }},
     {"leaf free space off by one", true,
-     [](std::string& m, const Base&) { Put16(m, 0xC00 + 12, orvanel::LoadLe16(reinterpret_cast<const uint8_t*>(&m[0xC0C])) + 1); }},
-    {"leaf trail beyond the key", true, [](std::string& m, const Base&) { m[0xC00 + 24 + 3 + 2] = char(0xF0); }},
-    {"leaf keys out of order", true, [](std::string& m, const Base&) { m[0xC00 + 510] = char(0xFF); }},
+     [](std::string& m, const Base&) {
+       Put16(m, 0xC00 + 12, orvanel::LoadLe16(reinterpret_cast<const uint8_t*>(&m[0xC0C])) + 1);
+     }},
+    {"leaf trail beyond the key", true,
+     [](std::string& m, const Base&) { m[0xC00 + 24 + 3 + 2] = char(0xF0); }},
+    {"leaf keys out of order", true,
+     [](std::string& m, const Base&) { m[0xC00 + 510] = char(0xFF); }},
     {"leaf attributes 7", true, [](std::string& m, const Base&) { Put16(m, 0xC00, 7); }},
     {"leaf marked interior", true, [](std::string& m, const Base&) { Put16(m, 0xC00, 0); }},
     {"root marked leaf", true, [](std::string& m, const Base&) { Put16(m, 0xA00, 3); }},
     {"leaf right link skips", true, [](std::string& m, const Base&) { Put32(m, 0xC08, 0x1000); }},
-    {"leaf left link missing", true, [](std::string& m, const Base&) { Put32(m, 0xE04, 0xFFFFFFFFu); }},
-    {"leaf right link to itself", true, [](std::string& m, const Base&) { Put32(m, 0xC08, 0xC00); }},
+    {"leaf left link missing", true,
+     [](std::string& m, const Base&) { Put32(m, 0xE04, 0xFFFFFFFFu); }},
+    {"leaf right link to itself", true,
+     [](std::string& m, const Base&) { Put32(m, 0xC08, 0xC00); }},
     {"last leaf links on", true,
      [](std::string& m, const Base& b) { Put32(m, b.nodes.back().offset + 8, 0xC00); }},
     {"tag key length 0", true, [](std::string& m, const Base&) { Put16(m, 0x60C, 0); }},
@@ -171,21 +214,35 @@ const Damage kDamage[] = {
     {"tag key length 9", true, [](std::string& m, const Base&) { Put16(m, 0x60C, 9); }},
     {"tag not compact", true, [](std::string& m, const Base&) { m[0x60E] = 0x48; }},
     {"key expression unterminated", true,
-     [](std::string& m, const Base&) { for (size_t i = 0x800; i < 0xA00; ++i) m[i] = 'A'; }},
-    {"filter start outside the pool", true, [](std::string& m, const Base&) { Put16(m, 0x600 + 504, 600); }},
+     [](std::string& m, const Base&) {
+       for (size_t i = 0x800; i < 0xA00; ++i) m[i] = 'A';
+     }},
+    {"filter start outside the pool", true,
+     [](std::string& m, const Base&) { Put16(m, 0x600 + 504, 600); }},
     {"directory key length 9", true, [](std::string& m, const Base&) { Put16(m, 12, 9); }},
-    {"directory root out of range", true, [](std::string& m, const Base&) { Put32(m, 0, 0x10000000); }},
+    {"directory root out of range", true,
+     [](std::string& m, const Base&) { Put32(m, 0, 0x10000000); }},
     {"directory root is itself", true, [](std::string& m, const Base&) { Put32(m, 0, 0); }},
-    {"tag header out of range", true, [](std::string& m, const Base&) { m[0x400 + 24] = 0; m[0x400 + 25] = 0x7F; }},
+    {"tag header out of range", true,
+     [](std::string& m, const Base&) {
+       m[0x400 + 24] = 0;
+       m[0x400 + 25] = 0x7F;
+     }},
     {"tag header not a page", true, [](std::string& m, const Base&) { m[0x400 + 24] = 1; }},
-    {"directory leaf free space lies", true, [](std::string& m, const Base&) { Put16(m, 0x40C, 400); }},
+    {"directory leaf free space lies", true,
+     [](std::string& m, const Base&) { Put16(m, 0x40C, 400); }},
     {"change counter set", false, [](std::string& m, const Base&) { Put32(m, 0x608, 0x01020304); }},
     {"private bytes set", false,
-     [](std::string& m, const Base&) { m.replace(16, 8, "\x00\x04\x00\x02RCHB", 8); m.replace(0x610, 4, "\x00\x04\x00\x02", 4); }},
+     [](std::string& m, const Base&) {
+       m.replace(16, 8, "\x00\x04\x00\x02RCHB", 8);
+       m.replace(0x610, 4, "\x00\x04\x00\x02", 4);
+     }},
     {"signature other", false, [](std::string& m, const Base&) { m[0x60F] = 0x55; }},
     {"free list FFFFFFFF", false, [](std::string& m, const Base&) { Put32(m, 4, 0xFFFFFFFFu); }},
     {"stale bytes after interior entries", false,
-     [](std::string& m, const Base& b) { for (size_t i = 12 + 16 * b.nodes[0].node.size(); i < 512; ++i) m[0xA00 + i] = char(0xEE); }},
+     [](std::string& m, const Base& b) {
+       for (size_t i = 12 + 16 * b.nodes[0].node.size(); i < 512; ++i) m[0xA00 + i] = char(0xEE);
+     }},
     {"partial page at the end", false, [](std::string& m, const Base&) { m += "xyz"; }},
 };
 

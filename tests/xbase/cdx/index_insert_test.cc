@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "support/store_files.h"
+#include "support/test_support.h"
 #include "xbase/cdx/index_check_helper.h"
 #include "xbase/cdx/index_file.h"
 #include "xbase/cdx/index_page.h"
-#include "support/test_support.h"
-#include "support/store_files.h"
 
 namespace {
 
@@ -75,7 +75,8 @@ void ExpectSoundPages(const std::string& path, orvanel::KeyForm form, bool packe
     joined.keys.append(next.keys, 0, form.key_length);
     joined.records.push_back(next.records[0]);
     IndexNode before = next;
-    before.keys.insert(0, leaves[i]->node.keys.substr(leaves[i]->node.keys.size() - form.key_length));
+    before.keys.insert(0,
+                       leaves[i]->node.keys.substr(leaves[i]->node.keys.size() - form.key_length));
     before.records.insert(before.records.begin(), leaves[i]->node.records.back());
     bool full_left = orvanel::LeafBytes(joined, 0, joined.size(), form) > orvanel::kLeafSpace;
     bool full_right = orvanel::LeafBytes(before, 0, before.size(), form) > orvanel::kLeafSpace;
@@ -166,9 +167,14 @@ TEST(IndexInsert, AppendingBuildsTheSameTree) {
     ScratchDir dir;
     std::vector<IndexEntry> entries = orvanel_test::NumericEntries(Ascending(n));
     orvanel_test::IndexAt raw;
-    ASSERT_EQ(orvanel_test::CreateIndexAt((dir / "built.cdx").c_str(), NumericTag("T"), entries, &raw).code(), 0u);
+    ASSERT_EQ(
+        orvanel_test::CreateIndexAt((dir / "built.cdx").c_str(), NumericTag("T"), entries, &raw)
+            .code(),
+        0u);
     raw.reset();
-    ASSERT_EQ(orvanel_test::CreateIndexAt((dir / "grown.cdx").c_str(), NumericTag("T"), {}, &raw).code(), 0u);
+    ASSERT_EQ(
+        orvanel_test::CreateIndexAt((dir / "grown.cdx").c_str(), NumericTag("T"), {}, &raw).code(),
+        0u);
     orvanel_test::IndexAt index = std::move(raw);
     for (const IndexEntry& e : entries) ASSERT_EQ(index->Insert(e).code(), 0u);
     index.reset();
@@ -259,12 +265,9 @@ TEST(IndexInsert, ReadsBetweenAppendsSeeEveryKeyAndChangeNothing) {
     size_t count;
     size_t every;  // a read after every so many keys
   } cases[] = {
-      {"numeric, a read after every key", 8, 700, 1},
-      {"numeric, after every 31st", 8, 1500, 31},
-      {"numeric, after every 32nd", 8, 1500, 32},
-      {"numeric, after every 33rd", 8, 1500, 33},
-      {"numeric, after every 500th", 8, 4000, 500},
-      {"character keys of 10 bytes", 10, 1500, 7},
+      {"numeric, a read after every key", 8, 700, 1}, {"numeric, after every 31st", 8, 1500, 31},
+      {"numeric, after every 32nd", 8, 1500, 32},     {"numeric, after every 33rd", 8, 1500, 33},
+      {"numeric, after every 500th", 8, 4000, 500},   {"character keys of 10 bytes", 10, 1500, 7},
       {"character keys of 240 bytes", 240, 300, 3},
   };
   for (const auto& c : cases) {
@@ -410,15 +413,24 @@ TEST(IndexInsert, CharacterKeysOfEveryLength) {
     for (uint32_t r = 1; r <= n; ++r) {
       std::string text;
       switch (r % 4) {
-        case 0: text = ""; break;                                        // blank
-        case 1: text = "ADDR" + std::to_string(rng() % 100000) + "-ABCDEFG"; break;
-        case 2: text = std::string(key_length, 'P') + std::to_string(r); break;  // long prefix
-        default: text = std::string(1, char(rng() % 256)) + " \x01 x"; break;      // below blank
+        case 0:
+          text = "";
+          break;  // blank
+        case 1:
+          text = "ADDR" + std::to_string(rng() % 100000) + "-ABCDEFG";
+          break;
+        case 2:
+          text = std::string(key_length, 'P') + std::to_string(r);
+          break;  // long prefix
+        default:
+          text = std::string(1, char(rng() % 256)) + " \x01 x";
+          break;  // below blank
       }
       entries.push_back({orvanel::CharacterKey(text.data(), text.size(), key_length), r});
     }
     orvanel_test::IndexAt raw;
-    ASSERT_EQ(orvanel_test::CreateIndexAt(path.c_str(), CharacterTag(key_length), {}, &raw).code(), 0u);
+    ASSERT_EQ(orvanel_test::CreateIndexAt(path.c_str(), CharacterTag(key_length), {}, &raw).code(),
+              0u);
     orvanel_test::IndexAt index = std::move(raw);
     for (const IndexEntry& e : entries) ASSERT_EQ(index->Insert(e).code(), 0u);
     EXPECT_TRUE(IndexHolds(*index, entries));
@@ -429,7 +441,10 @@ TEST(IndexInsert, CharacterKeysOfEveryLength) {
     index->SetKeyType(false);
     EXPECT_TRUE(IndexHolds(*index, entries));
     // A bulk build of the same keys holds the same entries.
-    ASSERT_EQ(orvanel_test::CreateIndexAt((dir / "B.cdx").c_str(), CharacterTag(key_length), entries, &raw).code(), 0u);
+    ASSERT_EQ(orvanel_test::CreateIndexAt((dir / "B.cdx").c_str(), CharacterTag(key_length),
+                                          entries, &raw)
+                  .code(),
+              0u);
     index = std::move(raw);
     EXPECT_TRUE(IndexHolds(*index, entries));
   }

@@ -29,10 +29,10 @@ TEST(NumericKey, MatchesTheFormatTable) {
     double value;
     const char* bytes;
   } cases[] = {
-      {-2, "3F FF FF FF FF FF FF FF"}, {-1, "40 0F FF FF FF FF FF FF"},
-      {0, "80 00 00 00 00 00 00 00"},  {-0.0, "80 00 00 00 00 00 00 00"},
+      {-2, "3F FF FF FF FF FF FF FF"},  {-1, "40 0F FF FF FF FF FF FF"},
+      {0, "80 00 00 00 00 00 00 00"},   {-0.0, "80 00 00 00 00 00 00 00"},
       {0.5, "BF E0 00 00 00 00 00 00"}, {1, "BF F0 00 00 00 00 00 00"},
-      {2, "C0 00 00 00 00 00 00 00"},  {3, "C0 08 00 00 00 00 00 00"},
+      {2, "C0 00 00 00 00 00 00 00"},   {3, "C0 08 00 00 00 00 00 00"},
       {10, "C0 24 00 00 00 00 00 00"},
   };
   for (const Case& c : cases) {
@@ -41,9 +41,24 @@ TEST(NumericKey, MatchesTheFormatTable) {
 }
 
 TEST(NumericKey, ByteOrderIsNumericOrder) {
-  std::vector<double> values = {-1e300, -65536, -2.5, -1, -0.5, -1e-300, 0,
-                                1e-300, 0.25, 1, 2, 8192, 8193, 65535, 65536,
-                                99999, 1e15, 1e300,
+  std::vector<double> values = {-1e300,
+                                -65536,
+                                -2.5,
+                                -1,
+                                -0.5,
+                                -1e-300,
+                                0,
+                                1e-300,
+                                0.25,
+                                1,
+                                2,
+                                8192,
+                                8193,
+                                65535,
+                                65536,
+                                99999,
+                                1e15,
+                                1e300,
                                 std::numeric_limits<double>::infinity(),
                                 -std::numeric_limits<double>::infinity()};
   std::sort(values.begin(), values.end());
@@ -59,7 +74,10 @@ TEST(CharacterKey, PadsWithBlanksOrCuts) {
     uint16_t key_length;
     const char* key;
   } cases[] = {
-      {"AB", 5, "AB   "}, {"ABCDEF", 4, "ABCD"}, {"", 3, "   "}, {"XYZ", 3, "XYZ"},
+      {"AB", 5, "AB   "},
+      {"ABCDEF", 4, "ABCD"},
+      {"", 3, "   "},
+      {"XYZ", 3, "XYZ"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(orvanel::CharacterKey(c.text, std::string(c.text).size(), c.key_length), c.key);

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "support/store_files.h"
+#include "support/test_support.h"
 #include "xbase/cdx/index_check_helper.h"
 #include "xbase/cdx/index_file.h"
 #include "xbase/cdx/index_page.h"
-#include "support/test_support.h"
-#include "support/store_files.h"
 
 namespace {
 
@@ -62,7 +62,8 @@ TEST(IndexLayout, DocumentedExampleComesOutByteForByte) {
   orvanel_test::IndexAt raw;
   // Given out of order: the file holds them sorted.
   ASSERT_EQ(orvanel_test::CreateIndexAt(path.c_str(), NumericTag("CATID"),
-                              NumericEntries({{3, 3}, {1, 1}, {2, 2}}), &raw).code(),
+                                        NumericEntries({{3, 3}, {1, 1}, {2, 2}}), &raw)
+                .code(),
             0u);
   raw.reset();
   EXPECT_EQ(ReadFile(path), Image(3072, kCatsDump));
@@ -85,7 +86,8 @@ TEST(IndexLayout, DeletedRowLeftOutRepacksTheLeaf) {
   std::string path = dir / "CATS.cdx";
   orvanel_test::IndexAt raw;
   ASSERT_EQ(orvanel_test::CreateIndexAt(path.c_str(), NumericTag("CATID"),
-                              NumericEntries({{1, 1}, {3, 3}}), &raw).code(),
+                                        NumericEntries({{1, 1}, {3, 3}}), &raw)
+                .code(),
             0u);
   raw.reset();
   std::string image = ReadFile(path);
@@ -103,7 +105,7 @@ TEST(IndexLayout, NamesOptionsAndPools) {
     const char* filter;
     const char* stored_name;  // as the directory leaf keeps it
     uint8_t options;
-    std::string pool;         // start of the tag's expression pool
+    std::string pool;  // start of the tag's expression pool
     uint16_t for_start, for_length;
   } cases[] = {
       {"BroadcasterIdx", ".NOT. DELETED()", "BROADCASTE", 0x68,
@@ -114,7 +116,9 @@ TEST(IndexLayout, NamesOptionsAndPools) {
     ScratchDir dir;
     std::string path = dir / "T.cdx";
     orvanel_test::IndexAt raw;
-    ASSERT_EQ(orvanel_test::CreateIndexAt(path.c_str(), NumericTag(c.name, c.filter), {}, &raw).code(), 0u);
+    ASSERT_EQ(
+        orvanel_test::CreateIndexAt(path.c_str(), NumericTag(c.name, c.filter), {}, &raw).code(),
+        0u);
     raw.reset();
     std::string image = ReadFile(path);
     ASSERT_EQ(image.size(), 3072u) << c.name;
@@ -154,19 +158,27 @@ TEST(IndexLayout, RefusedDefinitions) {
       with([](orvanel::TagDefinition& t) { t.key = std::string(256, 'K'); }),
       with([](orvanel::TagDefinition& t) { t.filter = std::string(256, 'F'); }),
       with([](orvanel::TagDefinition& t) { t.key_length = 10; }),  // numeric must be 8
-      with([](orvanel::TagDefinition& t) { t.numeric = false; t.key_length = 0; }),
-      with([](orvanel::TagDefinition& t) { t.numeric = false; t.key_length = 241; }),
+      with([](orvanel::TagDefinition& t) {
+        t.numeric = false;
+        t.key_length = 0;
+      }),
+      with([](orvanel::TagDefinition& t) {
+        t.numeric = false;
+        t.key_length = 241;
+      }),
   };
   ScratchDir dir;
   std::string path = dir / "T.cdx";
   for (size_t i = 0; i < refused.size(); ++i) {
     orvanel_test::IndexAt raw;
-    EXPECT_EQ(orvanel_test::CreateIndexAt(path.c_str(), refused[i], {}, &raw).code(), 13u) << "case " << i;
+    EXPECT_EQ(orvanel_test::CreateIndexAt(path.c_str(), refused[i], {}, &raw).code(), 13u)
+        << "case " << i;
     EXPECT_EQ(raw.get(), nullptr);
   }
   // Keys of the wrong length are a caller's mistake.
   orvanel_test::IndexAt raw;
-  EXPECT_EQ(orvanel_test::CreateIndexAt(path.c_str(), NumericTag("T"), {{"short", 1}}, &raw).code(), 87u);
+  EXPECT_EQ(orvanel_test::CreateIndexAt(path.c_str(), NumericTag("T"), {{"short", 1}}, &raw).code(),
+            87u);
 }
 
 }  // namespace

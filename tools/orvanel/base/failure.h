@@ -20,8 +20,7 @@ constexpr int kExitBadInput = 2;  // the command line or the input is wrong
 
 class Failure : public std::runtime_error {
  public:
-  Failure(int status, const std::string& message, bool usage,
-          std::vector<std::string> items = {})
+  Failure(int status, const std::string& message, bool usage, std::vector<std::string> items = {})
       : std::runtime_error(message), status_(status), usage_(usage), items_(std::move(items)) {}
 
   int status() const { return status_; }

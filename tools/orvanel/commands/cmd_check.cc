@@ -5,13 +5,13 @@
 #include <system_error>
 
 #include "base/args.h"
+#include "base/failure.h"
+#include "base/paths.h"
+#include "commands/command.h"
+#include "io/code_page.h"
 #include "store/catalog_check.h"
 #include "store/catalog_servers.h"
-#include "io/code_page.h"
-#include "commands/command.h"
-#include "base/failure.h"
 #include "store/lookup_file_check.h"
-#include "base/paths.h"
 #include "store/replacement.h"
 
 namespace orvanel_cli {

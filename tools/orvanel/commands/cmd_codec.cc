@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "model/address_text.h"
 #include "base/args.h"
-#include "commands/command.h"
 #include "base/failure.h"
+#include "commands/command.h"
+#include "model/address_text.h"
 #include "orvanel/Orvanel.h"
 
 namespace orvanel_cli {

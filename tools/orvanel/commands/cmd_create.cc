@@ -7,14 +7,14 @@
 #include <string>
 
 #include "base/args.h"
-#include "store/catalog_install.h"
-#include "io/catalog_json.h"
-#include "model/catalog_references.h"
-#include "store/catalog_servers.h"
-#include "commands/command.h"
 #include "base/failure.h"
 #include "base/paths.h"
 #include "base/printable.h"
+#include "commands/command.h"
+#include "io/catalog_json.h"
+#include "model/catalog_references.h"
+#include "store/catalog_install.h"
+#include "store/catalog_servers.h"
 
 namespace orvanel_cli {
 

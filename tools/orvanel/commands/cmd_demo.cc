@@ -9,16 +9,16 @@
 #include <vector>
 
 #include "base/args.h"
-#include "io/catalog_json.h"
-#include "store/catalog_package.h"
-#include "io/catalog_print.h"
-#include "store/catalog_store.h"
-#include "commands/command.h"
-#include "commands/demo_sample.h"
 #include "base/failure.h"
 #include "base/host.h"
 #include "base/paths.h"
+#include "commands/command.h"
+#include "commands/demo_sample.h"
+#include "io/catalog_json.h"
+#include "io/catalog_print.h"
 #include "io/text_table.h"
+#include "store/catalog_package.h"
+#include "store/catalog_store.h"
 
 namespace orvanel_cli {
 

@@ -2,12 +2,12 @@
 // of one server.
 
 #include "base/args.h"
+#include "base/failure.h"
+#include "base/paths.h"
+#include "commands/command.h"
 #include "model/catalog_diff.h"
 #include "store/catalog_servers.h"
 #include "store/catalog_store.h"
-#include "commands/command.h"
-#include "base/failure.h"
-#include "base/paths.h"
 
 namespace orvanel_cli {
 

@@ -4,15 +4,15 @@
 #include <cstdio>
 
 #include "base/args.h"
-#include "store/catalog_check.h"
-#include "io/catalog_json.h"
-#include "io/catalog_print.h"
-#include "store/catalog_servers.h"
-#include "store/catalog_store.h"
-#include "commands/command.h"
 #include "base/failure.h"
 #include "base/paths.h"
+#include "commands/command.h"
+#include "io/catalog_json.h"
+#include "io/catalog_print.h"
 #include "orvanel/maintenance.h"
+#include "store/catalog_check.h"
+#include "store/catalog_servers.h"
+#include "store/catalog_store.h"
 
 namespace orvanel_cli {
 

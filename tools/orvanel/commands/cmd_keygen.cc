@@ -4,15 +4,15 @@
 #include <system_error>
 
 #include "base/args.h"
-#include "commands/command.h"
 #include "base/failure.h"
 #include "base/host.h"
 #include "base/paths.h"
+#include "commands/command.h"
+#include "fsbase/interrupt.h"
 #include "signing/crypto.h"
 #include "signing/key_files.h"
 #include "signing/key_format.h"
 #include "signing/os_random.h"
-#include "fsbase/interrupt.h"
 
 namespace orvanel_cli {
 

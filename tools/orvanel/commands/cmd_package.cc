@@ -3,20 +3,20 @@
 #include <cstdio>
 
 #include "base/args.h"
-#include "store/catalog_check.h"
-#include "model/catalog_model.h"
-#include "store/catalog_package.h"
-#include "store/catalog_servers.h"
-#include "io/code_page.h"
-#include "commands/command.h"
 #include "base/failure.h"
 #include "base/host.h"
-#include "store/lookup_file_check.h"
-#include "store/package_system.h"
 #include "base/paths.h"
 #include "base/printable.h"
-#include "store/signed_package.h"
+#include "commands/command.h"
 #include "fsbase/catalog_files.h"
+#include "io/code_page.h"
+#include "model/catalog_model.h"
+#include "store/catalog_check.h"
+#include "store/catalog_package.h"
+#include "store/catalog_servers.h"
+#include "store/lookup_file_check.h"
+#include "store/package_system.h"
+#include "store/signed_package.h"
 
 namespace orvanel_cli {
 
@@ -49,21 +49,31 @@ void CheckBeforePackaging(const fs::path& db, uint16_t server, bool strict) {
 // "90s", "45m", "12h", "30d": a whole number and a unit, in seconds; at
 // most ten years.
 long long ParseDuration(const std::string& text) {
-  const std::string bad = "--expires takes a number and a unit (90s, 45m, 12h, 30d), not \"" +
-                          text + "\"";
+  const std::string bad =
+      "--expires takes a number and a unit (90s, 45m, 12h, 30d), not \"" + text + "\"";
   if (text.size() < 2 || text.size() > 8) UsageError(bad);
   const std::string digits = text.substr(0, text.size() - 1);
   if (digits.find_first_not_of("0123456789") != std::string::npos) UsageError(bad);
   long long unit = 0;
   switch (text.back()) {
-    case 's': unit = 1; break;
-    case 'm': unit = 60; break;
-    case 'h': unit = 3600; break;
-    case 'd': unit = 86400; break;
-    default: UsageError(bad);
+    case 's':
+      unit = 1;
+      break;
+    case 'm':
+      unit = 60;
+      break;
+    case 'h':
+      unit = 3600;
+      break;
+    case 'd':
+      unit = 86400;
+      break;
+    default:
+      UsageError(bad);
   }
   const long long seconds = std::stoll(digits) * unit;
-  if (seconds < 1 || seconds > 3660LL * 86400) UsageError("--expires is from 1s to 3660d, not " + text);
+  if (seconds < 1 || seconds > 3660LL * 86400)
+    UsageError("--expires is from 1s to 3660d, not " + text);
   return seconds;
 }
 
@@ -139,11 +149,10 @@ int RunPackage(const std::vector<std::string>& words) {
   if (!args.Has("no-check")) CheckBeforePackaging(db, server, args.Has("strict"));
   RequireOwnLookupLines(db, server);
   if (args.Has("for")) LayOutToolsFor(ParseTargetSystem(args.Required("for")), db.parent_path());
-  Package package =
-      args.Has("sign")
-          ? PackageSigned(static_cast<uint16_t>(server), db, catalog, work, args.Required("sign"),
-                          expires)
-          : PackageCatalog(static_cast<uint16_t>(server), db, catalog, work);
+  Package package = args.Has("sign")
+                        ? PackageSigned(static_cast<uint16_t>(server), db, catalog, work,
+                                        args.Required("sign"), expires)
+                        : PackageCatalog(static_cast<uint16_t>(server), db, catalog, work);
   if (!package.tools_from.empty()) {
     std::fprintf(stderr, "orvanel package: made %s with pkzip.exe and zip2exe.exe from %s\n",
                  PrintableText(PathText(db.parent_path() / "bin")).c_str(),

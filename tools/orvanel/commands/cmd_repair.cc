@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "base/args.h"
-#include "store/catalog_check.h"
-#include "store/catalog_servers.h"
-#include "io/code_page.h"
-#include "commands/command.h"
 #include "base/failure.h"
 #include "base/paths.h"
 #include "base/printable.h"
-#include "store/replacement.h"
+#include "commands/command.h"
+#include "io/code_page.h"
 #include "orvanel/maintenance.h"
+#include "store/catalog_check.h"
+#include "store/catalog_servers.h"
+#include "store/replacement.h"
 
 namespace orvanel_cli {
 
@@ -26,8 +26,8 @@ namespace code = orvanel_maintenance::system_code;
 struct RepairOutcome {
   unsigned long error = 0;  // 0, or the code that stopped it (the table unchanged)
   bool not_our_kind = false;
-  std::string file;    // when error: the file concerned
-  std::string reason;  // for 13: what repair does not mend
+  std::string file;                  // when error: the file concerned
+  std::string reason;                // for 13: what repair does not mend
   std::vector<std::string> repairs;  // one line for each thing mended
 };
 

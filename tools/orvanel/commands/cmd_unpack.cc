@@ -7,15 +7,15 @@
 #include <system_error>
 
 #include "base/args.h"
-#include "commands/command.h"
 #include "base/failure.h"
 #include "base/host.h"
 #include "base/paths.h"
+#include "commands/command.h"
+#include "fsbase/message.h"
 #include "sfx/extract.h"
 #include "signing/freshness.h"
 #include "signing/package_signature.h"
 #include "zip/byte_source.h"
-#include "fsbase/message.h"
 
 namespace orvanel_cli {
 
@@ -77,8 +77,8 @@ bool Approve(void* context, const char* sid, orvanel::zip::Message* error) {
 }
 
 int RunUnpack(const std::vector<std::string>& words) {
-  Args args = Args::Parse(
-      words, {{"key", true, true}, {"sig", true}, {"allow-older", false}}, 1, 2);
+  Args args =
+      Args::Parse(words, {{"key", true, true}, {"sig", true}, {"allow-older", false}}, 1, 2);
   if (args.Has("sig") && !args.Has("key")) UsageError("--sig needs --key");
   if (args.Has("allow-older") && !args.Has("key")) UsageError("--allow-older needs --key");
   const std::string& package = args.positional()[0];
@@ -102,9 +102,8 @@ int RunUnpack(const std::vector<std::string>& words) {
     std::vector<fs::path> keys;
     for (const std::string& key : args.All("key")) keys.push_back(key);
     std::FILE* copy = nullptr;
-    verified = VerifyReceivedFile(keys, package,
-                                  args.Has("sig") ? fs::path(args.Required("sig")) : fs::path(),
-                                  &copy);
+    verified = VerifyReceivedFile(
+        keys, package, args.Has("sig") ? fs::path(args.Required("sig")) : fs::path(), &copy);
     if (!source.Adopt(copy, package.c_str(), &error)) Failed(error.c_str());
     gate.verified = &verified;
     said = DescribeVerified(verified);
@@ -123,7 +122,8 @@ int RunUnpack(const std::vector<std::string>& words) {
                : package + ": " + text);
   }
   if (gate.verified != nullptr) RecordAccepted(target, gate.sid, verified);
-  if (!gate.replaced.empty()) said += "Replaced " + gate.replaced + " in " + PathText(target) + ".\n";
+  if (!gate.replaced.empty())
+    said += "Replaced " + gate.replaced + " in " + PathText(target) + ".\n";
   Print(said);
   return kExitOk;
 }

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "base/args.h"
-#include "commands/command.h"
 #include "base/failure.h"
 #include "base/paths.h"
+#include "commands/command.h"
 #include "signing/package_signature.h"
 
 namespace orvanel_cli {

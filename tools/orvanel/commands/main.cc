@@ -9,22 +9,22 @@
 #include <vector>
 
 #include "base/args.h"
-#include "commands/command.h"
 #include "base/failure.h"
 #include "base/host.h"
 #include "base/near_miss.h"
+#include "base/printable.h"
+#include "commands/command.h"
 #include "orvanel/Orvanel.h"
 #include "orvanel/maintenance.h"
-#include "base/printable.h"
 
 namespace orvanel_cli {
 
 namespace {
 
-const Command* const kCommands[] = {
-    &kDemoCommand, &kCreateCommand,  &kDumpCommand,   &kCheckCommand,  &kRepairCommand,
-    &kDiffCommand, &kPackageCommand, &kUnpackCommand, &kEncodeCommand, &kDecodeCommand,
-    &kKeygenCommand, &kVerifyCommand};
+const Command* const kCommands[] = {&kDemoCommand,    &kCreateCommand, &kDumpCommand,
+                                    &kCheckCommand,   &kRepairCommand, &kDiffCommand,
+                                    &kPackageCommand, &kUnpackCommand, &kEncodeCommand,
+                                    &kDecodeCommand,  &kKeygenCommand, &kVerifyCommand};
 
 std::string GeneralHelp() {
   std::string text =
@@ -76,8 +76,8 @@ int Run(const Command& command, const std::vector<std::string>& words) {
     // A message may carry bytes of a file or a name given: shown as \xNN
     // where they would not print, line ends too, once, here for every
     // command.
-    std::string text = "orvanel " + std::string(command.name) + ": " +
-                       PrintableText(failure.what()) + "\n";
+    std::string text =
+        "orvanel " + std::string(command.name) + ": " + PrintableText(failure.what()) + "\n";
     for (const std::string& item : failure.items()) text += "  " + PrintableText(item) + "\n";
     WriteText(stderr, text);
     if (failure.usage()) {

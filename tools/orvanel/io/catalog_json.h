@@ -20,8 +20,8 @@
 #include <memory>
 #include <string>
 
-#include "model/catalog_model.h"
 #include "io/json_value.h"
+#include "model/catalog_model.h"
 
 namespace orvanel_cli {
 

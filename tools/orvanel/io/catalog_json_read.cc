@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "model/address_text.h"
-#include "io/catalog_json.h"
-#include "io/code_page.h"
 #include "base/failure.h"
-#include "io/json_value.h"
 #include "base/near_miss.h"
 #include "base/printable.h"
+#include "io/catalog_json.h"
+#include "io/code_page.h"
+#include "io/json_value.h"
+#include "model/address_text.h"
 
 namespace orvanel_cli {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "io/catalog_json.h"
 #include "base/failure.h"
+#include "io/catalog_json.h"
 #include "model/record_json.h"
 
 namespace orvanel_cli {

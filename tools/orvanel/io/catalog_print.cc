@@ -6,10 +6,10 @@
 #include <set>
 #include <vector>
 
-#include "model/address_text.h"
-#include "io/code_page.h"
 #include "base/printable.h"
+#include "io/code_page.h"
 #include "io/text_table.h"
+#include "model/address_text.h"
 
 namespace orvanel_cli {
 

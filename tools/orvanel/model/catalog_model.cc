@@ -80,8 +80,7 @@ std::string FirstDifference(const Catalog& a, const Catalog& b, const std::strin
   }
   for (const std::string& difference :
        {CompareTable(a.broadcasters, b.broadcasters, n),
-        CompareTable(a.data_paths, b.data_paths, n),
-        CompareTable(a.services, b.services, n),
+        CompareTable(a.data_paths, b.data_paths, n), CompareTable(a.services, b.services, n),
         CompareTable(a.categories, b.categories, n)}) {
     if (!difference.empty()) return difference;
   }

@@ -66,8 +66,7 @@ template <>
 struct RecordKind<Service> {
   static constexpr const char* kTable = "services";
   static constexpr auto kFields = std::make_tuple(
-      Field("id", &Service::id),
-      Field("address check", &Service::address_valid, nullptr, false),
+      Field("id", &Service::id), Field("address check", &Service::address_valid, nullptr, false),
       Field("address", &Service::address, &AddressJson), Field("free", &Service::free),
       Field("dataChannel", &Service::data_channel), Field("type", &Service::type),
       Field("dataPaths", &Service::data_paths));

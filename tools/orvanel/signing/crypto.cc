@@ -110,9 +110,9 @@ void GenerateKeyPair(Secret* secret, PublicKeyBytes* public_key) {
   OsRandomBytes(secret->data(), kSeedSize);
   SecureCopy seed(secret->data(), kSeedSize);
   Sexp key;
-  gcry_error_t error =
-      gcry_sexp_build(key.out(), nullptr, "(private-key (ecc (curve Ed25519) (flags eddsa) (d %b)))",
-                      static_cast<int>(kSeedSize), seed.data());
+  gcry_error_t error = gcry_sexp_build(key.out(), nullptr,
+                                       "(private-key (ecc (curve Ed25519) (flags eddsa) (d %b)))",
+                                       static_cast<int>(kSeedSize), seed.data());
   gcry_ctx_t context = nullptr;
   if (!error) error = gcry_mpi_ec_new(&context, key.get(), nullptr);
   if (error) {
@@ -151,8 +151,9 @@ SignatureBytes SignMessage(const Secret& secret, const uint8_t* message, size_t 
       static_cast<int>(secret.size() - kSeedSize), secret.data() + kSeedSize,
       static_cast<int>(kSeedSize), seed.data());
   if (!error) {
-    error = gcry_sexp_build(data.out(), nullptr, "(data (flags eddsa) (hash-algo sha512) (value %b))",
-                            static_cast<int>(size), message);
+    error =
+        gcry_sexp_build(data.out(), nullptr, "(data (flags eddsa) (hash-algo sha512) (value %b))",
+                        static_cast<int>(size), message);
   }
   if (!error) error = gcry_pk_sign(signature.out(), data.get(), key.get());
   if (error) CryptoFailed("cannot sign", error);
@@ -188,8 +189,9 @@ bool VerifyMessage(const PublicKeyBytes& public_key, const uint8_t* message, siz
       gcry_sexp_build(key.out(), nullptr, "(public-key (ecc (curve Ed25519) (flags eddsa) (q %b)))",
                       static_cast<int>(public_key.size()), public_key.data());
   if (!error) {
-    error = gcry_sexp_build(data.out(), nullptr, "(data (flags eddsa) (hash-algo sha512) (value %b))",
-                            static_cast<int>(size), message);
+    error =
+        gcry_sexp_build(data.out(), nullptr, "(data (flags eddsa) (hash-algo sha512) (value %b))",
+                        static_cast<int>(size), message);
   }
   if (!error) {
     error = gcry_sexp_build(value.out(), nullptr, "(sig-val (eddsa (r %b) (s %b)))", 32,

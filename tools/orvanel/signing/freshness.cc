@@ -31,8 +31,8 @@ void CheckFresh(const fs::path& dir, const std::string& sid, const std::string& 
   const fs::path record = dir / AcceptedRecordName(sid);
   std::error_code error;
   if (!fs::exists(fs::symlink_status(record, error))) return;
-  const std::string comment = RecordedComment(
-      ReadSmallFile(record, SmallFile::kRecord, kMaxTrustedCommentSize + 2));
+  const std::string comment =
+      RecordedComment(ReadSmallFile(record, SmallFile::kRecord, kMaxTrustedCommentSize + 2));
   const long long installed = TimestampOf(comment);
   if (installed < 0) {
     Failed(refused + PathText(record) +
@@ -45,9 +45,10 @@ void CheckFresh(const fs::path& dir, const std::string& sid, const std::string& 
            "; --allow-older takes it");
   }
   if (verified.timestamp < installed) {
-    Failed(refused + "it was signed at " + verified.signed_at + ", before the catalog of server 0x" +
-           sid + " installed in " + PathText(dir) + ", signed at " + TimeText(installed) +
-           " (" + AcceptedRecordName(sid) + "); --allow-older takes it");
+    Failed(refused + "it was signed at " + verified.signed_at +
+           ", before the catalog of server 0x" + sid + " installed in " + PathText(dir) +
+           ", signed at " + TimeText(installed) + " (" + AcceptedRecordName(sid) +
+           "); --allow-older takes it");
   }
 }
 

@@ -8,10 +8,10 @@
 #include "base/failure.h"
 #include "base/paths.h"
 #include "base/printable.h"
-#include "signing/crypto.h"
-#include "signing/key_files.h"
 #include "fsbase/catalog_files.h"
 #include "fsbase/file_util.h"
+#include "signing/crypto.h"
+#include "signing/key_files.h"
 
 namespace orvanel_cli {
 
@@ -55,7 +55,8 @@ std::vector<uint8_t> GloballySigned(const SignatureBytes& signature, const std::
 // the operator most likely meant.
 std::string Sibling(const fs::path& path, const std::string& from, const std::string& to) {
   const std::string text = PathText(path);
-  if (text.size() <= from.size() || text.compare(text.size() - from.size(), from.size(), from) != 0) {
+  if (text.size() <= from.size() ||
+      text.compare(text.size() - from.size(), from.size(), from) != 0) {
     return "";
   }
   return ", " + text.substr(0, text.size() - from.size()) + to;
@@ -69,8 +70,7 @@ PublicKey LoadPublicKey(const fs::path& path) {
   if (kind == KeyFileKind::kSecretKey) {
     Wipe(&text[0], text.size());
     Failed(PathText(path) + " is a secret key; --key takes the public key" +
-           Sibling(path, ".key", ".pub") +
-           " (the secret key stays with the operator who signs)");
+           Sibling(path, ".key", ".pub") + " (the secret key stays with the operator who signs)");
   }
   if (kind == KeyFileKind::kSignature) {
     Failed(PathText(path) + " is a signature; --key takes the public key that checks it");
@@ -87,7 +87,8 @@ SecretKey LoadSecretKey(const fs::path& path) {
   const KeyFileKind kind = KindOfKeyFile(text);
   if (kind == KeyFileKind::kPublicKey || kind == KeyFileKind::kSignature) {
     Wipe(&text[0], text.size());
-    Failed(PathText(path) + (kind == KeyFileKind::kPublicKey ? " is a public key" : " is a signature") +
+    Failed(PathText(path) +
+           (kind == KeyFileKind::kPublicKey ? " is a public key" : " is a signature") +
            "; --sign takes the secret key" + Sibling(path, ".pub", ".key"));
   }
   if (!not_private.empty()) {
@@ -136,7 +137,8 @@ std::string SignPackage(const SecretKey& key, const std::vector<uint8_t>& bytes,
   signature.trusted_comment += "\thashed";
   const Blake2b512 hash = HashBytes(bytes.data(), bytes.size());
   signature.signature = SignMessage(key.key, hash.data(), hash.size());
-  const std::vector<uint8_t> global = GloballySigned(signature.signature, signature.trusted_comment);
+  const std::vector<uint8_t> global =
+      GloballySigned(signature.signature, signature.trusted_comment);
   signature.global_signature = SignMessage(key.key, global.data(), global.size());
 
   PublicKey public_key;
@@ -170,13 +172,14 @@ Verified VerifySignature(const std::vector<PublicKey>& keys, const Blake2b512& h
     ids += (ids.empty() ? "" : " or ") + KeyIdText(k.id);
   }
   if (key == nullptr) {
-    Failed(refused + "it was signed by another key (key id " + KeyIdText(signature.id) +
-           ", not " + ids + ")");
+    Failed(refused + "it was signed by another key (key id " + KeyIdText(signature.id) + ", not " +
+           ids + ")");
   }
   if (!VerifyMessage(key->key, hash.data(), hash.size(), signature.signature)) {
     Failed(refused + "its bytes are not the ones that were signed");
   }
-  const std::vector<uint8_t> global = GloballySigned(signature.signature, signature.trusted_comment);
+  const std::vector<uint8_t> global =
+      GloballySigned(signature.signature, signature.trusted_comment);
   if (!VerifyMessage(key->key, global.data(), global.size(), signature.global_signature)) {
     Failed(refused + "the trusted comment of " + signature_name +
            " is not the one that was signed");

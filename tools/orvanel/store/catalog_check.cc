@@ -7,14 +7,14 @@
 #include <iterator>
 #include <memory>
 
+#include "base/failure.h"
+#include "base/paths.h"
 #include "model/address_text.h"
 #include "model/catalog_model.h"
 #include "model/catalog_references.h"
-#include "base/failure.h"
-#include "store/lookup_file_check.h"
 #include "orvanel/Orvanel.h"
 #include "orvanel/maintenance.h"
-#include "base/paths.h"
+#include "store/lookup_file_check.h"
 #include "store/replacement.h"
 #include "store/table_rows.h"
 
@@ -156,8 +156,8 @@ class Checker {
 
     std::vector<CheckFinding> found;
     std::vector<StoreFinding> store_found;  // what the store's own check found
-    bool readable = true;  // the fields the catalog reads are there
-    bool read = true;      // and every live row could be read as it reads it
+    bool readable = true;                   // the fields the catalog reads are there
+    bool read = true;                       // and every live row could be read as it reads it
 
     // The store's check tells this reader through these.
     orvanel_maintenance::TableCheckCalls Calls() {
@@ -295,9 +295,10 @@ class Checker {
       bool readable = true;
       for (size_t k = 0; k < layout.field_count; ++k) {
         const orvanel_maintenance::FieldLayout& want = layout.fields[k];
-        auto by_name = std::find_if(fields.begin(), fields.end(), [&](const orvanel_maintenance::TableField& f) {
-          return Upper(f.name) == Upper(want.name);
-        });
+        auto by_name = std::find_if(fields.begin(), fields.end(),
+                                    [&](const orvanel_maintenance::TableField& f) {
+                                      return Upper(f.name) == Upper(want.name);
+                                    });
         if (by_name == fields.end()) readable = false;
         const std::string expected = Describe(want.name, want.type[0], want.width, 0);
         const std::string where = "field " + std::to_string(k + 1);

@@ -8,17 +8,17 @@
 #include <memory>
 #include <system_error>
 
-#include "store/catalog_store.h"
 #include "base/failure.h"
 #include "base/host.h"
 #include "base/paths.h"
 #include "base/printable.h"
-#include "store/replacement.h"
 #include "fsbase/catalog_files.h"
 #include "fsbase/commit_mark.h"
 #include "fsbase/interrupt.h"
 #include "fsbase/safe_dir.h"
 #include "fsbase/table_claim.h"
+#include "store/catalog_store.h"
+#include "store/replacement.h"
 
 namespace orvanel_cli {
 

@@ -10,9 +10,9 @@
 
 #include "base/failure.h"
 #include "base/host.h"
-#include "orvanel/Orvanel.h"
 #include "base/paths.h"
 #include "base/printable.h"
+#include "orvanel/Orvanel.h"
 #include "orvanel/maintenance.h"
 
 namespace orvanel_cli {

@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include "base/args.h"
-#include "model/catalog_model.h"
 #include "base/failure.h"
-#include "orvanel/Orvanel.h"
 #include "base/paths.h"
+#include "model/catalog_model.h"
+#include "orvanel/Orvanel.h"
 
 namespace orvanel_cli {
 

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "store/catalog_check.h"
-#include "store/catalog_servers.h"
-#include "io/code_page.h"
 #include "base/failure.h"
-#include "orvanel/Orvanel.h"
-#include "orvanel/maintenance.h"
 #include "base/paths.h"
 #include "fsbase/safe_dir.h"
+#include "io/code_page.h"
+#include "orvanel/Orvanel.h"
+#include "orvanel/maintenance.h"
+#include "store/catalog_check.h"
+#include "store/catalog_servers.h"
 
 namespace orvanel_cli {
 
@@ -169,7 +169,8 @@ Service ReadService(CXCatalogSvc& record) {
     if (checked != 0) {
       Failed(what + " cannot be opened: " + table + ".dbf " + OpenFailureInWords(checked));
     }
-    if (!damage.empty()) Failed(what + " cannot be opened: " + table + ".dbf is damaged: " + damage);
+    if (!damage.empty())
+      Failed(what + " cannot be opened: " + table + ".dbf is damaged: " + damage);
   }
   Failed(what + " cannot be opened: one of its table files " + OpenFailureInWords(result));
 }

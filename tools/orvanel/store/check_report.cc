@@ -3,9 +3,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "store/catalog_check.h"
 #include "base/printable.h"
 #include "model/record_json.h"
+#include "store/catalog_check.h"
 
 namespace orvanel_cli {
 

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "store/catalog_servers.h"
 #include "base/paths.h"
 #include "orvanel/maintenance.h"
+#include "store/catalog_servers.h"
 
 namespace orvanel_cli {
 
@@ -54,7 +54,6 @@ unsigned long ReadWhole(const fs::path& path, std::string* file) {
       },
       file);
 }
-
 
 }  // namespace
 

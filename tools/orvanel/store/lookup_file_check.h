@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "store/catalog_check.h"
 #include "model/catalog_model.h"
+#include "store/catalog_check.h"
 
 namespace orvanel_cli {
 

@@ -7,11 +7,11 @@
 #include <iterator>
 #include <system_error>
 
-#include "store/catalog_package.h"
 #include "base/failure.h"
 #include "base/host.h"
 #include "base/paths.h"
 #include "base/printable.h"
+#include "store/catalog_package.h"
 
 namespace orvanel_cli {
 
@@ -32,9 +32,10 @@ std::optional<fs::path> ShippedZip2exe(TargetSystem system) {
     // In the build tree bin-windows/ is the tools' directory's sibling, as
     // it is installed.
     const fs::path program_dir = ProgramDir();
-    const fs::path dir = ShippedToolsDir() == program_dir
-                             ? program_dir.parent_path() / "bin-windows"
-                             : (program_dir / ORVANEL_INSTALLED_WINDOWS_TOOLS_DIR).lexically_normal();
+    const fs::path dir =
+        ShippedToolsDir() == program_dir
+            ? program_dir.parent_path() / "bin-windows"
+            : (program_dir / ORVANEL_INSTALLED_WINDOWS_TOOLS_DIR).lexically_normal();
     return dir / "zip2exe.exe";
   }
 #endif
@@ -86,7 +87,10 @@ std::optional<TargetSystem> ProgramsMadeBy(const fs::path& zip2exe) {
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   // The extractor's header is the first one after zip2exe's own: a 64-bit
   // ELF header, or the DOS stub's text that every Windows program carries.
-  static const std::string kElf("\x7f" "ELF\x02\x01\x01", 7);
+  static const std::string kElf(
+      "\x7f"
+      "ELF\x02\x01\x01",
+      7);
   static const std::string kDosStub("This program cannot be run in DOS mode");
   const size_t elf = bytes.size() > 64 ? bytes.find(kElf, 64) : std::string::npos;
   const size_t dos = bytes.size() > 512 ? bytes.find(kDosStub, 512) : std::string::npos;
@@ -115,12 +119,11 @@ void LayOutToolsFor(TargetSystem system, const fs::path& root) {
     if (error) Failed("cannot make " + PathText(bin) + ": " + error.message());
     const fs::path from = CopyShippedTools(bin);
     if (system != kOwnSystem) ReplaceWithCopy(*shipped, target);
-    Say("made " + PathText(bin) + " with pkzip.exe and zip2exe.exe from " +
-        PathText(from) +
-        (system != kOwnSystem ? ", then the zip2exe.exe that makes " +
-                                    std::string(SystemName(system)) + " programs from " +
-                                    PathText(shipped->parent_path())
-                              : std::string()));
+    Say("made " + PathText(bin) + " with pkzip.exe and zip2exe.exe from " + PathText(from) +
+        (system != kOwnSystem
+             ? ", then the zip2exe.exe that makes " + std::string(SystemName(system)) +
+                   " programs from " + PathText(shipped->parent_path())
+             : std::string()));
     return;
   }
   std::string was;

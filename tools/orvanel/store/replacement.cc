@@ -84,12 +84,14 @@ std::string LeftoverWords(const Leftovers& found) {
     return what + "'orvanel repair' does not settle it: " + Joined(found.problems, "; ");
   }
   if (found.committing) {
-    return what + "some files may be new and others old; 'orvanel repair' finishes it "
-                  "(every new file to its name)";
+    return what +
+           "some files may be new and others old; 'orvanel repair' finishes it "
+           "(every new file to its name)";
   }
   if (found.rolling_back) {
-    return what + "some files may be new and others old; 'orvanel repair' undoes it "
-                  "(every old file to its name)";
+    return what +
+           "some files may be new and others old; 'orvanel repair' undoes it "
+           "(every old file to its name)";
   }
   return what + "the catalog's files are whole; 'orvanel repair' removes it";
 }
@@ -112,8 +114,8 @@ std::vector<std::string> SettleLeftovers(const fs::path& dir, const std::string&
     case SettleResult::kBusy:
       Failed(where + ": " + Joined(said.problems, "; "));
     case SettleResult::kRefused:
-      Failed(where + ": an interrupted replacement is not settled: " +
-             Joined(said.problems, "; ") + "; nothing was changed by " + command);
+      Failed(where + ": an interrupted replacement is not settled: " + Joined(said.problems, "; ") +
+             "; nothing was changed by " + command);
     case SettleResult::kFailed:
       break;
   }

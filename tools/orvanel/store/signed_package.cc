@@ -5,12 +5,12 @@
 #include <system_error>
 #include <vector>
 
-#include "store/catalog_package.h"
 #include "base/failure.h"
 #include "base/host.h"
 #include "base/paths.h"
 #include "signing/key_files.h"
 #include "signing/package_signature.h"
+#include "store/catalog_package.h"
 
 namespace orvanel_cli {
 
@@ -22,7 +22,8 @@ void LinkOrCopy(const fs::path& from, const fs::path& to) {
   fs::create_hard_link(from, to, error);
   if (!error) return;
   fs::copy_file(from, to, error);
-  if (error) Failed("cannot copy " + PathText(from) + " to " + PathText(to) + ": " + error.message());
+  if (error)
+    Failed("cannot copy " + PathText(from) + " to " + PathText(to) + ": " + error.message());
 }
 
 // Every regular file directly in `from` (never what a link points to) in `to`.
@@ -54,7 +55,9 @@ void Publish(const std::string& content, const fs::path& to, bool program) {
   }
 }
 
-std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string Text(const std::vector<uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
 
 void MakeDirs(const fs::path& dir) {
   std::error_code error;
@@ -65,7 +68,7 @@ void MakeDirs(const fs::path& dir) {
 }  // namespace
 
 Package PackageSigned(uint16_t server, const fs::path& db, const fs::path& catalog,
-                   const fs::path& work, const fs::path& key_path, long long expires_after) {
+                      const fs::path& work, const fs::path& key_path, long long expires_after) {
   const SecretKey key = LoadSecretKey(key_path);
   std::error_code error;
   if (!fs::is_directory(db, error)) Failed(PathText(db) + ": no such directory");
@@ -97,10 +100,8 @@ Package PackageSigned(uint16_t server, const fs::path& db, const fs::path& catal
   const std::vector<uint8_t> lookup = ReadWholeFile(made.lookup);
   const std::string program_signature = SignPackage(key, program, name, server, now, expires);
   const std::string second_signature =
-      second == program ? program_signature
-                        : SignPackage(key, second, name, server, now, expires);
-  const std::string lookup_signature =
-      SignPackage(key, lookup, "svclut.txt", server, now, expires);
+      second == program ? program_signature : SignPackage(key, second, name, server, now, expires);
+  const std::string lookup_signature = SignPackage(key, lookup, "svclut.txt", server, now, expires);
 
   MakeDirs(root / "Catalog");
   MakeDirs(catalog);

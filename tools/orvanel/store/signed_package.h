@@ -25,8 +25,8 @@ namespace orvanel_cli {
 // as they were, or (a crash between the two renames) a signature that
 // refuses.
 Package PackageSigned(uint16_t server, const std::filesystem::path& db,
-                   const std::filesystem::path& catalog, const std::filesystem::path& work,
-                   const std::filesystem::path& key, long long expires_after = 0);
+                      const std::filesystem::path& catalog, const std::filesystem::path& work,
+                      const std::filesystem::path& key, long long expires_after = 0);
 
 }  // namespace orvanel_cli
 

@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <system_error>
@@ -235,8 +235,7 @@ int RegisterRemoval(const fs::path& path, Made what) {
       std::error_code error;
       for (const auto& entry : fs::directory_iterator(path, error)) {
         struct stat st;
-        if (r.known_count < std::size(r.known) &&
-            lstat(entry.path().c_str(), &st) == 0) {
+        if (r.known_count < std::size(r.known) && lstat(entry.path().c_str(), &st) == 0) {
           r.known[r.known_count++] = st.st_ino;
         }
       }

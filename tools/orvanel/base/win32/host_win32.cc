@@ -107,8 +107,7 @@ void RemoveRegistered() {
       case Made::kNewNames:
         for (const auto& entry : fs::directory_iterator(r.path, error)) {
           const fs::path name = entry.path().filename();
-          if (BeginsNew(name) &&
-              std::find(r.known.begin(), r.known.end(), name) == r.known.end()) {
+          if (BeginsNew(name) && std::find(r.known.begin(), r.known.end(), name) == r.known.end()) {
             fs::remove(entry.path(), error);
           }
         }
@@ -182,9 +181,9 @@ fs::path MakeLockedScratchDir(const fs::path& parent, const std::string& prefix)
     std::string name = prefix;
     for (int i = 0; i < 12; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
     const fs::path dir = parent / name;
-    HANDLE lock = CreateFileW(LockOf(dir).wstring().c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                              nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    HANDLE lock =
+        CreateFileW(LockOf(dir).wstring().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (lock == INVALID_HANDLE_VALUE) continue;
     std::error_code error;
     if (fs::create_directory(dir, error)) return dir;  // the lock stays open

@@ -59,9 +59,8 @@ std::string ReadSmallFile(const fs::path& path, SmallFile kind, size_t limit,
   if (!S_ISREG(st.st_mode)) Failed(name + ": not a regular file");
   std::string privacy;
   if (kind == SmallFile::kSecretKey && st.st_uid != geteuid()) {
-    privacy = name + ": the secret key belongs to another user (uid " +
-              std::to_string(st.st_uid) + ", not " + std::to_string(geteuid()) +
-              "); it must be its owner's alone";
+    privacy = name + ": the secret key belongs to another user (uid " + std::to_string(st.st_uid) +
+              ", not " + std::to_string(geteuid()) + "); it must be its owner's alone";
   } else if (kind == SmallFile::kSecretKey && (st.st_mode & 077) != 0) {
     privacy = name + ": the secret key may be used by others (mode " + ModeText(st.st_mode) +
               "); it must be its owner's alone: chmod 600 " + name;

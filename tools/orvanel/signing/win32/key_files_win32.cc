@@ -1,5 +1,5 @@
 #include <windows.h>
-
+// The headers below take their types from windows.h, so it comes first.
 #include <aclapi.h>
 #include <fcntl.h>
 #include <io.h>
@@ -21,8 +21,8 @@ std::string LastError() {
   char text[512];
   DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                                 code, 0, text, sizeof text, nullptr);
-  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' ||
-                        text[length - 1] == '.')) {
+  while (length > 0 &&
+         (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == '.')) {
     --length;
   }
   return length > 0 ? std::string(text, length) : "error " + std::to_string(code);
@@ -53,7 +53,8 @@ class OwnerOnly {
     DWORD size = 0;
     GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
     user_.resize(size);
-    if (size == 0 || !GetTokenInformation(token.get(), TokenUser, user_.data(), size, &size)) Fail();
+    if (size == 0 || !GetTokenInformation(token.get(), TokenUser, user_.data(), size, &size))
+      Fail();
     PSID sid = reinterpret_cast<TOKEN_USER*>(user_.data())->User.Sid;
     acl_.resize(sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(sid));
     ACL* acl = reinterpret_cast<ACL*>(acl_.data());
@@ -105,7 +106,7 @@ std::string ReadSmallFile(const fs::path& path, SmallFile kind, size_t limit,
   if (!GetFileInformationByHandle(file.get(), &info)) Failed(name + ": " + LastError());
   if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
     Failed(name + (kind == SmallFile::kSignature ? ": a signature file that is a link is refused"
-                                                  : ": a link is refused"));
+                                                 : ": a link is refused"));
   }
   if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) Failed(name + ": not a regular file");
   const unsigned long long size =

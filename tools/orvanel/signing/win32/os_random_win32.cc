@@ -1,5 +1,5 @@
 #include <windows.h>
-
+// The headers below take their types from windows.h, so it comes first.
 #include <bcrypt.h>
 
 #include "base/failure.h"
