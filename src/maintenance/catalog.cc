@@ -1,6 +1,6 @@
 // The catalog's side of the maintenance tier: the layout of its tables and
-// their names, the service lookup file's line, and what creating and
-// packaging learned of a failure.
+// their names, opening the catalog of a named server, the service lookup
+// file's line, and what creating and packaging learned of a failure.
 
 #include <cstdio>
 #include <cstring>
@@ -8,6 +8,7 @@
 
 #include "catalog/catalog_create.h"
 #include "catalog/catalog_layout.h"
+#include "catalog/catalog_open.h"
 #include "catalog/data_path_list.h"
 #include "catalog/lookup_line.h"
 #include "catalog/packaging_code.h"
@@ -67,6 +68,14 @@ unsigned long CreateCatalogTable(size_t which, const char* name) {
 }
 
 unsigned long LastCreateCode(size_t* table) { return orvanel::LastCreateCode(table); }
+
+unsigned long OpenServerCatalog(CXCatalog* catalog, unsigned short server) {
+  try {
+    return orvanel::CatalogAccess::OpenServer(catalog, server);
+  } catch (...) {
+    return orvanel::system_error::kNotEnoughMemory;
+  }
+}
 
 const char* LookupFileName() { return orvanel::kLookupFileName; }
 
