@@ -32,7 +32,7 @@
 #include "orvanel/writer_signals.h"
 
 // The tier's version: raised whenever anything below changes.
-#define ORVANEL_MAINTENANCE_VERSION 1
+#define ORVANEL_MAINTENANCE_VERSION 2
 
 namespace orvanel_maintenance {
 
@@ -77,10 +77,22 @@ ORVANEL_API size_t CatalogCreateOrder(size_t step);
 const size_t kDataPathListEntries = 10;
 // Reads the list's text as the catalog reads it into ids (0 after the last).
 ORVANEL_API void ParseDataPathList(const char* text, unsigned short* ids);
+// The name of table `which` of `server`'s catalog, without directory or
+// extension ("SVC_0012"), as the library forms it: written with its NUL
+// into `out` when it fits in `room` bytes (kCatalogTableNameRoom always
+// does); its length, or 0 (nothing written) for a table the layout does
+// not have.
+const size_t kCatalogTableNameRoom = 9;
+ORVANEL_API size_t CatalogTableName(size_t which, unsigned short server, char* out, size_t room);
 // Creates table `which` of the layout as `name` (a path without extension)
-// through the table store and closes it: 0 when it was made, else the
-// system code that stopped it.
+// through the table store, as CreateCatalog creates it, and closes it: 0
+// when it was made, else the system code that stopped it.
 ORVANEL_API unsigned long CreateCatalogTable(size_t which, const char* name);
+// Why this thread's last CXCatalog::CreateCatalog failed: the system code
+// that stopped the table it could not create, with that table's place in
+// the layout in *table; 0, *table untouched, when it did not fail or failed
+// with no code.
+ORVANEL_API unsigned long LastCreateCode(size_t* table);
 
 // --- the service lookup file ------------------------------------------------
 

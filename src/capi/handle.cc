@@ -3,8 +3,7 @@
 
 #include "capi/handle.h"
 
-#include <cstdio>
-
+#include "orvanel/maintenance.h"
 #include "platform/env.h"
 
 namespace orvanel {
@@ -23,12 +22,10 @@ int Succeed(orv_catalog* catalog) {
 }
 
 std::string TableFileName(size_t table, uint16_t server, const char* extension) {
-  static const char* const kPrefixes[kTableCount] = {
-      CXCatalog::m_cszCatalogCategoryDBName, CXCatalog::m_cszCatalogServiceDBName,
-      CXCatalog::m_cszCatalogBroadcasterDBName, CXCatalog::m_cszCatalogDataPathDBName};
-  char sid[8];
-  std::snprintf(sid, sizeof sid, "%04x", server);
-  return std::string(kPrefixes[table]) + sid + extension;
+  char name[orvanel_maintenance::kCatalogTableNameRoom];
+  return std::string(name,
+                     orvanel_maintenance::CatalogTableName(table, server, name, sizeof name)) +
+         extension;
 }
 
 InDirectory::InDirectory(const std::string& directory) {

@@ -227,21 +227,14 @@ Catalog Load(const fs::path& open, const fs::path& dir, TableTexts texts) {
   return model;
 }
 
-// Why CreateCatalog failed, in the current directory, in the system's
-// words: the first table in the order of creation that the catalog does
-// not hold is the one that failed, and creating it once more through the
-// store gives the reason ("CAT_0012: no space left on the device"); ""
-// when it cannot be told.
+// Why CreateCatalog failed, in the system's words, as the library kept it:
+// the table it could not create and the reason ("CAT_0012: no space left
+// on the device"); "" when it cannot be told.
 std::string CreateFailure(uint16_t server) {
-  for (size_t step = 0; step < orvanel_maintenance::kCatalogTableCount; ++step) {
-    const size_t t = orvanel_maintenance::CatalogCreateOrder(step);
-    const std::string name = CatalogTableName(t, server);
-    if (TableHeld(name)) continue;
-    const unsigned long code = orvanel_maintenance::CreateCatalogTable(t, name.c_str());
-    if (code == 0) return "";
-    return " (" + name + ": " + WriteFailureInWords(code) + ")";
-  }
-  return "";
+  size_t table = 0;
+  const unsigned long code = orvanel_maintenance::LastCreateCode(&table);
+  if (code == 0) return "";
+  return " (" + CatalogTableName(table, server) + ": " + WriteFailureInWords(code) + ")";
 }
 
 }  // namespace
