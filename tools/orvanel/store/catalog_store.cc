@@ -242,10 +242,10 @@ void BuildCatalogHere(const Catalog& model, const fs::path& shown_as) {
     }
     AddAll(catalog, model, shown_as);
   }  // closing the catalog closes its tables and its lookup file
-  orvanel::zip::Dir here;
-  orvanel::zip::FreshFile empty;
+  orvanel::fsbase::Dir here;
+  orvanel::fsbase::FreshFile empty;
   if (!here.OpenNamed(".")) Failed(PathText(shown_as) + ": cannot be opened");
-  if (here.KindOf("svclut.txt") == orvanel::zip::EntryKind::kMissing) {
+  if (here.KindOf("svclut.txt") == orvanel::fsbase::EntryKind::kMissing) {
     // Made under a fresh name and renamed, as every file of ours is.
     if (!here.CreateFresh("new", &empty) || !empty.Close() ||
         !here.Rename(empty.name(), "svclut.txt")) {
