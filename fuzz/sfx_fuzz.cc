@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fs::create_directories(target);
 
   orvanel::zip::ByteSource source(data, size);
-  orvanel::zip::Message error;
+  orvanel::fsbase::Message error;
   const bool ok = orvanel::sfx::ExtractArchive(&source, target.string().c_str(), &error);
   if (!ok && error.empty()) std::abort();  // a refusal always says why
 

@@ -8,9 +8,10 @@
 //
 // It gives: the check and the repair of one table with what they find, the
 // question whether a table is being written and the writer's signals, the
-// layout of a catalog's tables, the service lookup file's line, a reader
-// of a table's rows, the code page of the tables, and the words of every
-// system code the library gives.
+// layout of a catalog's tables and their names, why a creation failed,
+// opening the catalog of a named server, the service lookup file's line, a
+// reader of a table's rows, the code page of the tables, and the words of
+// every system code the library gives.
 //
 // Across the library's boundary it passes plain types only: numbers,
 // NUL-terminated texts, plain structs, buffers the caller owns and
@@ -31,8 +32,10 @@
 #include "orvanel/system_codes.h"
 #include "orvanel/writer_signals.h"
 
+class CXCatalog;
+
 // The tier's version: raised whenever anything below changes.
-#define ORVANEL_MAINTENANCE_VERSION 1
+#define ORVANEL_MAINTENANCE_VERSION 3
 
 namespace orvanel_maintenance {
 
@@ -77,10 +80,33 @@ ORVANEL_API size_t CatalogCreateOrder(size_t step);
 const size_t kDataPathListEntries = 10;
 // Reads the list's text as the catalog reads it into ids (0 after the last).
 ORVANEL_API void ParseDataPathList(const char* text, unsigned short* ids);
+// The name of table `which` of `server`'s catalog, without directory or
+// extension ("SVC_0012"), as the library forms it: written with its NUL
+// into `out` when it fits in `room` bytes (kCatalogTableNameRoom always
+// does); its length, or 0 (nothing written) for a table the layout does
+// not have.
+const size_t kCatalogTableNameRoom = 9;
+ORVANEL_API size_t CatalogTableName(size_t which, unsigned short server, char* out, size_t room);
 // Creates table `which` of the layout as `name` (a path without extension)
-// through the table store and closes it: 0 when it was made, else the
-// system code that stopped it.
+// through the table store, as CreateCatalog creates it, and closes it: 0
+// when it was made, else the system code that stopped it.
 ORVANEL_API unsigned long CreateCatalogTable(size_t which, const char* name);
+// Why this thread's last CXCatalog::CreateCatalog failed: the system code
+// that stopped the table it could not create, with that table's place in
+// the layout in *table; 0, *table untouched, when it did not fail or failed
+// with no code.
+ORVANEL_API unsigned long LastCreateCode(size_t* table);
+
+// --- opening ------------------------------------------------------------------
+
+// Opens the catalog of `server` in `catalog`'s catalog path where it is,
+// as CXCatalog::OpenCatalog opens the first catalog it finds there (which
+// in a directory of several need not be this one): sets both forms of the
+// server identifier to `server`, then opens the four tables in their
+// order for reading, each name kept for DestroyCatalog. 1 when all are
+// open, else the result of the first that did not open. Nothing is
+// written, created or locked; walk and close it as any opened catalog.
+ORVANEL_API unsigned long OpenServerCatalog(CXCatalog* catalog, unsigned short server);
 
 // --- the service lookup file ------------------------------------------------
 

@@ -1,9 +1,6 @@
-// A handle's last result, the table names it works with, and entering a
-// created catalog's directory.
+// A handle's last result, and entering a created catalog's directory.
 
 #include "capi/handle.h"
-
-#include <cstdio>
 
 #include "platform/env.h"
 
@@ -20,15 +17,6 @@ int Succeed(orv_catalog* catalog) {
   catalog->last = ORV_OK;
   catalog->message.clear();
   return ORV_OK;
-}
-
-std::string TableFileName(size_t table, uint16_t server, const char* extension) {
-  static const char* const kPrefixes[kTableCount] = {
-      CXCatalog::m_cszCatalogCategoryDBName, CXCatalog::m_cszCatalogServiceDBName,
-      CXCatalog::m_cszCatalogBroadcasterDBName, CXCatalog::m_cszCatalogDataPathDBName};
-  char sid[8];
-  std::snprintf(sid, sizeof sid, "%04x", server);
-  return std::string(kPrefixes[table]) + sid + extension;
 }
 
 InDirectory::InDirectory(const std::string& directory) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 
+#include "catalog/catalog_create.h"
 #include "catalog/catalog_layout.h"
 #include "catalog/catalog_state.h"
 #include "orvanel/CXCatalog.h"
@@ -13,31 +14,48 @@
 
 namespace {
 
-// Defines and creates one table, empty. The result is CreateTable's: the
-// other steps' failures show through it. *created receives where the table
+// What the last CreateCatalog of this thread failed on (LastCreateCode).
+thread_local unsigned long last_create_code = 0;
+thread_local size_t last_create_table = 0;
+
+// Creates one of the catalog's tables. *created receives where the table
 // object now is, made absolute: a later DestroyCatalog may run in another
 // current directory.
 unsigned long CreateTable(CXDataBaseL* table, const std::string& sid,
                           const orvanel::TableLayout& layout, std::string* created) {
   const std::string name = layout.prefix + sid;
   if (!orvanel::Env::Current()->AbsolutePath(name.c_str(), created).ok()) *created = name;
-  table->SetTableName(name.c_str());
+  return orvanel::CreateLayoutTable(table, layout, name.c_str());
+}
+
+}  // namespace
+
+namespace orvanel {
+
+unsigned long CreateLayoutTable(CXDataBaseL* table, const TableLayout& layout, const char* name) {
+  table->SetTableName(name);
   table->Reset();
   for (size_t i = 0; i < layout.field_count; ++i) {
-    const orvanel::FieldLayout& field = layout.fields[i];
+    const FieldLayout& field = layout.fields[i];
     table->AddField(field.name, field.type, field.width, 0);
   }
-  table->AddTag(layout.tag, orvanel::kCatalogTagKey, orvanel::kCatalogTagFilter, 0, 0);
-  orvanel::SetLayoutTag(table, layout.tag, orvanel::kCatalogTagKey, orvanel::kCatalogTagFilter);
+  table->AddTag(layout.tag, kCatalogTagKey, kCatalogTagFilter, 0, 0);
+  SetLayoutTag(table, layout.tag, kCatalogTagKey, kCatalogTagFilter);
   unsigned long result = table->CreateTable();
   if (result != 0) table->Zap();
   return result;
 }
 
-}  // namespace
+unsigned long LastCreateCode(size_t* table) {
+  if (last_create_code != 0) *table = last_create_table;
+  return last_create_code;
+}
+
+}  // namespace orvanel
 
 unsigned long CXCatalog::CreateCatalog() {
   const std::string& sid = m_pState->server_id_text;
+  last_create_code = 0;
   // A receiver finds a catalog by four hexadecimal digits after "CAT_": a
   // server identifier above 0xFFFF would make tables no one can open.
   if (sid.size() > 4) return 0;
@@ -50,7 +68,11 @@ unsigned long CXCatalog::CreateCatalog() {
   for (orvanel::CatalogTable t : orvanel::kCreateOrder) {
     orvanel::CatalogTableState& table = (*m_pState)[t];
     result = CreateTable(table.table.get(), sid, orvanel::CatalogTableLayout(t), &table.created);
-    if (result == 0) return 0;
+    if (result == 0) {
+      last_create_code = table.table->GetLastSystemError();
+      last_create_table = t;
+      return 0;
+    }
   }
   return result;
 }

@@ -1,9 +1,14 @@
-// The catalog's side of the maintenance tier: the layout of its tables,
-// the service lookup file's line, and what packaging learned of a failure.
+// The catalog's side of the maintenance tier: the layout of its tables and
+// their names, opening the catalog of a named server, the service lookup
+// file's line, and what creating and packaging learned of a failure.
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "catalog/catalog_create.h"
 #include "catalog/catalog_layout.h"
+#include "catalog/catalog_open.h"
 #include "catalog/data_path_list.h"
 #include "catalog/lookup_line.h"
 #include "catalog/packaging_code.h"
@@ -38,21 +43,35 @@ void ParseDataPathList(const char* text, unsigned short* ids) {
   orvanel::ParseDataPathList(text, list);
 }
 
+size_t CatalogTableName(size_t which, unsigned short server, char* out, size_t room) {
+  if (which >= kCatalogTableCount) return 0;
+  char name[kCatalogTableNameRoom];
+  const int length =
+      std::snprintf(name, sizeof name, "%s%04x", orvanel::CatalogTableLayout(which).prefix, server);
+  if (length <= 0 || static_cast<size_t>(length) >= sizeof name) return 0;
+  if (static_cast<size_t>(length) < room) std::memcpy(out, name, static_cast<size_t>(length) + 1);
+  return static_cast<size_t>(length);
+}
+
 unsigned long CreateCatalogTable(size_t which, const char* name) {
   if (which >= kCatalogTableCount) return orvanel::system_error::kInvalidParameter;
   try {
-    const orvanel::TableLayout& layout = orvanel::CatalogTableLayout(which);
     CXDataBaseL table;
-    table.SetTableName(name);
-    table.Reset();
-    for (size_t i = 0; i < layout.field_count; ++i) {
-      table.AddField(layout.fields[i].name, layout.fields[i].type, layout.fields[i].width, 0);
-    }
-    table.AddTag(layout.tag, orvanel::kCatalogTagKey, orvanel::kCatalogTagFilter, 0, 0);
-    const bool created = table.CreateTable() != 0;
+    const bool created =
+        orvanel::CreateLayoutTable(&table, orvanel::CatalogTableLayout(which), name) != 0;
     const unsigned long code = table.GetLastSystemError();
     table.CloseTable();
     return created ? 0 : code;
+  } catch (...) {
+    return orvanel::system_error::kNotEnoughMemory;
+  }
+}
+
+unsigned long LastCreateCode(size_t* table) { return orvanel::LastCreateCode(table); }
+
+unsigned long OpenServerCatalog(CXCatalog* catalog, unsigned short server) {
+  try {
+    return orvanel::CatalogAccess::OpenServer(catalog, server);
   } catch (...) {
     return orvanel::system_error::kNotEnoughMemory;
   }

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <regex>
 #include <string>
 
+#include "orvanel/CXCatalog.h"
 #include "support/test_support.h"
 
 namespace {
@@ -53,6 +55,62 @@ TEST(Maintenance, TheLayoutNamesFourTablesInTheirCreateOrder) {
   EXPECT_EQ(nullptr, m::CatalogTableLayout(m::kCatalogTableCount));
   EXPECT_STREQ("ID", m::CatalogTagKey());
   EXPECT_STREQ(".NOT. DELETED()", m::CatalogTagFilter());
+}
+
+// A table's name is its layout's prefix and four hexadecimal digits of
+// the server, written only where it fits with its NUL.
+TEST(Maintenance, TableNamesAreThePrefixAndTheServersFourDigits) {
+  const struct {
+    size_t which;
+    unsigned short server;
+    const char* name;
+  } cases[] = {
+      {0, 0x12, "CAT_0012"}, {1, 0x1A2, "SVC_01a2"}, {2, 0, "BRDC0000"}, {3, 0xFFFF, "DPATffff"}};
+  for (const auto& c : cases) {
+    char name[m::kCatalogTableNameRoom];
+    ASSERT_EQ(8u, m::CatalogTableName(c.which, c.server, name, sizeof name)) << c.name;
+    EXPECT_STREQ(c.name, name);
+  }
+  char small[8] = "unset";
+  EXPECT_EQ(8u, m::CatalogTableName(0, 0x12, small, sizeof small));
+  EXPECT_STREQ("unset", small);
+  EXPECT_EQ(0u, m::CatalogTableName(m::kCatalogTableCount, 0x12, small, sizeof small));
+  EXPECT_STREQ("unset", small);
+}
+
+// CreateCatalog keeps, for this thread, the code of the table it could
+// not create and which table that was; a creation that succeeds, or one
+// refused before any table, leaves no code.
+TEST(Maintenance, CreateCatalogKeepsWhyATableCouldNotBeCreated) {
+  orvanel_test::ScratchDir dir;
+  orvanel_test::InDirectory in(dir.path());
+  size_t table = 99;
+  {
+    // A directory where the service table's data file would go.
+    std::filesystem::create_directory(dir / "SVC_0012.dbf");
+    CXCatalog catalog;
+    catalog.SetServerID(0x12);
+    ASSERT_EQ(0u, catalog.CreateCatalog());
+    EXPECT_NE(0u, m::LastCreateCode(&table));
+    EXPECT_EQ(1u, table);
+    EXPECT_EQ(CXCatalog::NO_ERROR_CODE, catalog.GetLastError(nullptr, 0));
+  }
+  std::filesystem::remove(dir / "SVC_0012.dbf");
+  {
+    CXCatalog catalog;
+    catalog.SetServerID(0x12345);
+    EXPECT_EQ(0u, catalog.CreateCatalog());
+    table = 99;
+    EXPECT_EQ(0u, m::LastCreateCode(&table));
+    EXPECT_EQ(99u, table);
+  }
+  {
+    CXCatalog catalog;
+    catalog.SetServerID(0x12);
+    EXPECT_NE(0u, catalog.CreateCatalog());
+    EXPECT_EQ(0u, m::LastCreateCode(&table));
+    catalog.CloseCatalog();
+  }
 }
 
 // A table made through the tier checks sound against its layout's tag, is

@@ -88,7 +88,7 @@ uint32_t Crc(const std::string& bytes) {
       crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
 }
 
-std::string MarkText(const orvanel::zip::CommitMark& mark) {
+std::string MarkText(const orvanel::fsbase::CommitMark& mark) {
   size_t n = 0;
   char* text = mark.Text(&n);
   std::string out(text != nullptr ? text : "", text != nullptr ? n : 0);
@@ -112,7 +112,7 @@ class AnotherUsersLeftovers : public ::testing::Test {
 
 TEST_F(AnotherUsersLeftovers, APlantedMarkAndStagedFileMoveNothing) {
   const std::string bytes = "the other user's table";
-  orvanel::zip::CommitMark mark;
+  orvanel::fsbase::CommitMark mark;
   ASSERT_TRUE(
       mark.Add(".orvanel-new-1-1~CAT_0012.dbf", "CAT_0012.dbf", nullptr, bytes.size(), Crc(bytes)));
   const std::string text = MarkText(mark);
@@ -247,7 +247,7 @@ TEST_F(AnotherUsersLeftovers, AStagingDirectorySwappedForALinkGetsNothingFromRep
     SCOPED_TRACE(round);
     const std::string staging = ".orvanel-new-round" + std::to_string(round);
     fs::create_directory(db_ + "/" + staging);
-    orvanel::zip::CommitMark mark;
+    orvanel::fsbase::CommitMark mark;
     for (const auto& [name, bytes] : new_catalog) {
       WriteFile(db_ + "/" + staging + "/" + name, bytes);
       ASSERT_TRUE(mark.Add((staging + "/" + name).c_str(), name.c_str(), nullptr, bytes.size(),

@@ -44,7 +44,7 @@ uint32_t Crc(const std::string& bytes) {
 }
 
 // The mark as the replacement writes it.
-void WriteMark(const std::string& path, const orvanel::zip::CommitMark& mark) {
+void WriteMark(const std::string& path, const orvanel::fsbase::CommitMark& mark) {
   size_t n = 0;
   char* text = mark.Text(&n);
   ASSERT_NE(nullptr, text);
@@ -68,7 +68,7 @@ TEST_P(InterruptedReplacement, CheckNamesItAndRepairSettlesIt) {
   const Files new_files = CatalogFiles(scratch / "new");
   const std::string db = scratch / "db";
   std::filesystem::create_directory(db);
-  orvanel::zip::CommitMark mark;
+  orvanel::fsbase::CommitMark mark;
   size_t i = 0;
   for (const auto& [name, bytes] : old_files) {
     const std::string n = std::to_string(i);
@@ -162,7 +162,7 @@ TEST(InterruptedReplacement, MarksOfTwoRunsSettleNeither) {
   ScratchDir scratch;
   const std::string db = scratch / "db";
   ASSERT_EQ(0, RunOrvanel({"create", "--db", db, ExamplesDir() + "/catalog.json"}).status);
-  orvanel::zip::CommitMark mark;
+  orvanel::fsbase::CommitMark mark;
   ASSERT_TRUE(mark.Add(".orvanel-new-7-1~SVC_0012.dbf", "SVC_0012.dbf", nullptr, 3, Crc("new")));
   WriteFile(db + "/.orvanel-new-7-1~SVC_0012.dbf", "new");
   WriteMark(db + "/.orvanel-commit-7-9", mark);

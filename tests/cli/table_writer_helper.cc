@@ -66,7 +66,8 @@ TableWriter::TableWriter(const std::string& path, long long start, long long len
     held_ = flock(fd_, (start == kFlockShared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0;
     return;
   }
-  held_ = orvanel::zip::LockBytes(fd_, static_cast<uint64_t>(start), static_cast<uint64_t>(length));
+  held_ =
+      orvanel::fsbase::LockBytes(fd_, static_cast<uint64_t>(start), static_cast<uint64_t>(length));
 }
 
 TableWriter::~TableWriter() {

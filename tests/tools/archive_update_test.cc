@@ -28,7 +28,7 @@ using orvanel::pkzip::UpdateOptions;
 std::vector<std::pair<std::string, std::string>> ReadArchive(const std::string& path) {
   orvanel::zip::ByteSource source;
   orvanel::zip::Directory dir;
-  orvanel::zip::Message error;
+  orvanel::fsbase::Message error;
   std::vector<std::pair<std::string, std::string>> out;
   if (!source.OpenFile(path.c_str(), &error) || !dir.Read(&source, &error)) {
     ADD_FAILURE() << error.c_str();
@@ -38,7 +38,7 @@ std::vector<std::pair<std::string, std::string>> ReadArchive(const std::string& 
     std::string data;
     uint64_t offset = 0;
     const orvanel::zip::Sink sink{
-        [](void* ctx, const unsigned char* p, size_t n, orvanel::zip::Message*) {
+        [](void* ctx, const unsigned char* p, size_t n, orvanel::fsbase::Message*) {
           static_cast<std::string*>(ctx)->append(reinterpret_cast<const char*>(p), n);
           return true;
         },
@@ -125,7 +125,7 @@ TEST(ArchiveUpdateTest, TablesPackNoLargerThanZlibsDefaultsAtLevel9) {
   ASSERT_TRUE(Update(dir, dir / "out.zip", {"*.*"}, &error)) << error;
   orvanel::zip::ByteSource source;
   orvanel::zip::Directory archive;
-  orvanel::zip::Message message;
+  orvanel::fsbase::Message message;
   ASSERT_TRUE(source.OpenFile((dir / "out.zip").c_str(), &message) &&
               archive.Read(&source, &message))
       << message.c_str();
@@ -155,16 +155,16 @@ TEST(ArchiveUpdateTest, EntryKeepsTheFileTime) {
   ScratchDir dir;
   for (const std::string& name : CatalogNames()) WriteFile(dir / name, "timed");
   const int64_t when = 1700000000;  // an even second in 2023
-  ASSERT_TRUE(orvanel::zip::SetModificationTime((dir / "SVC_0012.dbf").c_str(), when));
+  ASSERT_TRUE(orvanel::fsbase::SetModificationTime((dir / "SVC_0012.dbf").c_str(), when));
   std::string error;
   ASSERT_TRUE(Update(dir, dir / "t.zip", {"*.*"}, &error)) << error;
   ScratchDir out;
   orvanel::zip::ByteSource source;
-  orvanel::zip::Message message;
+  orvanel::fsbase::Message message;
   ASSERT_TRUE(source.OpenFile((dir / "t.zip").c_str(), &message));
   ASSERT_TRUE(orvanel::sfx::ExtractArchive(&source, out.path().c_str(), &message))
       << message.c_str();
-  EXPECT_EQ(orvanel::zip::Stat((out / "SVC_0012.dbf").c_str()).mtime, when);
+  EXPECT_EQ(orvanel::fsbase::Stat((out / "SVC_0012.dbf").c_str()).mtime, when);
 }
 
 TEST(ArchiveUpdateTest, NonAsciiNamesAreMarkedUtf8) {
@@ -175,7 +175,7 @@ TEST(ArchiveUpdateTest, NonAsciiNamesAreMarkedUtf8) {
   ASSERT_TRUE(Update(dir, dir / "u.zip", {"*.*"}, &error)) << error;
   orvanel::zip::ByteSource source;
   orvanel::zip::Directory archive;
-  orvanel::zip::Message message;
+  orvanel::fsbase::Message message;
   ASSERT_TRUE(source.OpenFile((dir / "u.zip").c_str(), &message) && archive.Read(&source, &message))
       << message.c_str();
   ASSERT_EQ(archive.size(), 1u);

@@ -15,7 +15,7 @@
 namespace orvanel_test {
 namespace {
 
-using orvanel::zip::CommitMark;
+using orvanel::fsbase::CommitMark;
 
 std::string TextOf(const CommitMark& mark) {
   size_t n = 0;
@@ -104,7 +104,7 @@ TEST(Settle, TheAcceptedSignatureRecordIsTheOnlyOrvanelNameThatIsNoLeftover) {
       {".orvanel", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.leftover, orvanel::zip::IsLeftoverName(c.name)) << c.name;
+    EXPECT_EQ(c.leftover, orvanel::fsbase::IsLeftoverName(c.name)) << c.name;
   }
 }
 

@@ -20,7 +20,7 @@
 namespace orvanel_test {
 namespace {
 
-using orvanel::zip::CatalogFileAt;
+using orvanel::fsbase::CatalogFileAt;
 
 struct Refusal {
   bool ok;
@@ -30,7 +30,7 @@ struct Refusal {
 
 Refusal ExtractCounting(const std::string& bytes, const std::string& target) {
   orvanel::zip::ByteSource source(bytes.data(), bytes.size());
-  orvanel::zip::Message error;
+  orvanel::fsbase::Message error;
   const bool ok = orvanel::sfx::ExtractArchive(&source, target.c_str(), &error);
   return {ok, error.c_str(), source.bytes_read()};
 }
@@ -49,14 +49,14 @@ TEST(ExtractBounds, EachFileIsBoundByWhatItsFormatHolds) {
   EXPECT_EQ(CatalogFileAt(4).max_size, 360u + 58040088u * 36u + 1u);
   // The category index: 8 pages and two for each 17 of its keys.
   EXPECT_EQ(CatalogFileAt(1).max_size, 512u * (8 + 2 * 419677u));
-  for (size_t i = 0; i < orvanel::zip::kCatalogFileCount; ++i) {
+  for (size_t i = 0; i < orvanel::fsbase::kCatalogFileCount; ++i) {
     EXPECT_LE(CatalogFileAt(i).max_size, 0x7FFFFFFEu) << i;
     EXPECT_GE(CatalogFileAt(i).max_size, 1u << 28) << i;
   }
   // As doc/package-bounds.md says.
-  EXPECT_EQ(orvanel::zip::MaxCatalogBytes(), 13545776520u);
-  EXPECT_LT(orvanel::zip::MaxCatalogBytes(), orvanel::zip::MaxPackageBytes());
-  EXPECT_LT(orvanel::zip::MaxPackageBytes(), uint64_t{16} << 30);
+  EXPECT_EQ(orvanel::fsbase::MaxCatalogBytes(), 13545776520u);
+  EXPECT_LT(orvanel::fsbase::MaxCatalogBytes(), orvanel::fsbase::MaxPackageBytes());
+  EXPECT_LT(orvanel::fsbase::MaxPackageBytes(), uint64_t{16} << 30);
 }
 
 // The tables of an independent engine's catalog have the header and
@@ -223,10 +223,10 @@ TEST(ExtractBounds, PackageLargerThanTheBoundIsNotRead) {
   const std::string big = scratch / "big.exe";
   WriteFile(big, BuildTestZip(CatalogEntries()).bytes);
   std::error_code error;
-  std::filesystem::resize_file(big, orvanel::zip::MaxPackageBytes() + 1, error);
+  std::filesystem::resize_file(big, orvanel::fsbase::MaxPackageBytes() + 1, error);
   if (error) GTEST_SKIP() << "no sparse files here: " << error.message();
   orvanel::zip::ByteSource source;
-  orvanel::zip::Message message;
+  orvanel::fsbase::Message message;
   ASSERT_TRUE(source.OpenFile(big.c_str(), &message)) << message.c_str();
   EXPECT_FALSE(orvanel::sfx::ExtractArchive(&source, (scratch / "t").c_str(), &message));
   EXPECT_NE(std::string(message.c_str()).find("more than a catalog's package can be"),

@@ -14,7 +14,7 @@ namespace orvanel_test {
 
 ExtractOutcome Extract(const std::string& bytes, const std::string& target) {
   orvanel::zip::ByteSource source(bytes.data(), bytes.size());
-  orvanel::zip::Message error;
+  orvanel::fsbase::Message error;
   const bool ok = orvanel::sfx::ExtractArchive(&source, target.c_str(), &error);
   return {ok, error.c_str()};
 }

@@ -43,7 +43,7 @@ const std::string& FakeProgram() {
 std::vector<std::string> EntryNames(const std::string& bytes, size_t* archive_start) {
   orvanel::zip::ByteSource source(bytes.data(), bytes.size());
   orvanel::zip::Directory dir;
-  orvanel::zip::Message message;
+  orvanel::fsbase::Message message;
   std::vector<std::string> names;
   if (!dir.Read(&source, &message)) return names;
   *archive_start = dir.archive_start();

@@ -53,7 +53,7 @@ TEST(SelfExtractorTest, ProgramThenArchiveWithOffsetsMoved) {
 
   orvanel::zip::ByteSource source(exe.data(), exe.size());
   orvanel::zip::Directory dir_read;
-  orvanel::zip::Message message;
+  orvanel::fsbase::Message message;
   ASSERT_TRUE(dir_read.Read(&source, &message)) << message.c_str();
   EXPECT_EQ(dir_read.archive_start(), 0u);
   EXPECT_EQ(dir_read.directory_offset(), shift + zip.directory);

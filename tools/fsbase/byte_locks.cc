@@ -9,7 +9,7 @@
 #include <unistd.h>
 #endif
 
-namespace orvanel::zip {
+namespace orvanel::fsbase {
 
 #ifdef _WIN32
 
@@ -67,4 +67,4 @@ bool BytesWriteLocked(int fd, uint64_t start, uint64_t length) {
 
 #endif
 
-}  // namespace orvanel::zip
+}  // namespace orvanel::fsbase

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-namespace orvanel::zip {
+namespace orvanel::fsbase {
 
 // Takes an exclusive (write) lock on `length` bytes from `start` of the
 // file open as `native` (a descriptor on posix, a HANDLE on Windows); false
@@ -29,6 +29,6 @@ bool LockBytes(intptr_t native, uint64_t start, uint64_t length);
 bool BytesWriteLocked(int fd, uint64_t start, uint64_t length);
 #endif
 
-}  // namespace orvanel::zip
+}  // namespace orvanel::fsbase
 
 #endif  // ORVANEL_TOOLS_FSBASE_BYTE_LOCKS_H_

@@ -2,7 +2,7 @@
 
 #include "orvanel/writer_signals.h"
 
-namespace orvanel::zip {
+namespace orvanel::fsbase {
 
 namespace {
 
@@ -130,4 +130,4 @@ uint64_t MaxPackageBytes() {
   return total;
 }
 
-}  // namespace orvanel::zip
+}  // namespace orvanel::fsbase

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace orvanel::zip {
+namespace orvanel::fsbase {
 
 // What a file's name says it is, by its extension in any letter case: a
 // table's data file (".dbf"), its index (".cdx"), or neither. The one
@@ -62,6 +62,6 @@ uint64_t MaxPackageBytes();
 // archive (stored blocks at worst).
 uint64_t MaxCompressedBytes(uint64_t size);
 
-}  // namespace orvanel::zip
+}  // namespace orvanel::fsbase
 
 #endif  // ORVANEL_TOOLS_FSBASE_CATALOG_FILES_H_

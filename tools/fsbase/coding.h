@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace orvanel::zip {
+namespace orvanel::fsbase {
 
 inline uint16_t Get16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline uint32_t Get32(const unsigned char* p) {
@@ -23,6 +23,6 @@ inline void Set32(unsigned char* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
-}  // namespace orvanel::zip
+}  // namespace orvanel::fsbase
 
 #endif  // ORVANEL_TOOLS_FSBASE_CODING_H_

@@ -7,7 +7,7 @@
 
 #include "fsbase/message.h"
 
-namespace orvanel::zip {
+namespace orvanel::fsbase {
 
 namespace {
 
@@ -264,4 +264,4 @@ bool ReadMarkFile(const Dir& dir, const char* name, char** text, size_t* n) {
   return dir.ReadWhole(name, kMaxMark, text, n);
 }
 
-}  // namespace orvanel::zip
+}  // namespace orvanel::fsbase

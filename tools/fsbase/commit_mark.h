@@ -27,7 +27,7 @@
 
 #include "fsbase/safe_dir.h"
 
-namespace orvanel::zip {
+namespace orvanel::fsbase {
 
 struct MarkedMove {
   char* staged = nullptr;
@@ -79,6 +79,6 @@ bool RemoveHeldMark(const Dir& dir, FreshFile* mark, const char* name);
 // or cannot be read. *text is from malloc (the caller frees it).
 bool ReadMarkFile(const Dir& dir, const char* name, char** text, size_t* n);
 
-}  // namespace orvanel::zip
+}  // namespace orvanel::fsbase
 
 #endif  // ORVANEL_TOOLS_FSBASE_COMMIT_MARK_H_

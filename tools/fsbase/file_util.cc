@@ -20,7 +20,7 @@
 
 #include "fsbase/wide_text.h"
 
-namespace orvanel::zip {
+namespace orvanel::fsbase {
 
 #ifdef _WIN32
 
@@ -219,4 +219,4 @@ bool MakeDirectories(const char* path) {
 
 const char* LastErrorText() { return std::strerror(errno); }
 
-}  // namespace orvanel::zip
+}  // namespace orvanel::fsbase

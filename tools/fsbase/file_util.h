@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace orvanel::zip {
+namespace orvanel::fsbase {
 
 // fopen with a UTF-8 path. Null on failure, with errno set.
 std::FILE* OpenFile(const char* path, const char* mode);
@@ -59,6 +59,6 @@ std::FILE* OpenSelf();
 // Text for the last failed C library call (errno), for messages.
 const char* LastErrorText();
 
-}  // namespace orvanel::zip
+}  // namespace orvanel::fsbase
 
 #endif  // ORVANEL_TOOLS_FSBASE_FILE_UTIL_H_

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <new>
 
-namespace orvanel::zip {
+namespace orvanel::fsbase {
 
 template <typename T>
 class HeapArray {
@@ -50,6 +50,6 @@ class HeapArray {
   size_t size_ = 0;
 };
 
-}  // namespace orvanel::zip
+}  // namespace orvanel::fsbase
 
 #endif  // ORVANEL_TOOLS_FSBASE_HEAP_ARRAY_H_

@@ -11,7 +11,7 @@
 #include <unistd.h>
 #endif
 
-namespace orvanel::zip {
+namespace orvanel::fsbase {
 
 namespace {
 
@@ -84,4 +84,4 @@ void StopForTest(const char* point) {
 #endif
 }
 
-}  // namespace orvanel::zip
+}  // namespace orvanel::fsbase

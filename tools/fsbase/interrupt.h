@@ -7,7 +7,7 @@
 #ifndef ORVANEL_TOOLS_FSBASE_INTERRUPT_H_
 #define ORVANEL_TOOLS_FSBASE_INTERRUPT_H_
 
-namespace orvanel::zip {
+namespace orvanel::fsbase {
 
 // Records a request to end; safe in a signal handler and on the console
 // handler's thread. The first request is the one kept.
@@ -29,6 +29,6 @@ void EndAsRequested();
 // step, send it a signal and let it go on. Nothing on Windows.
 void StopForTest(const char* point);
 
-}  // namespace orvanel::zip
+}  // namespace orvanel::fsbase
 
 #endif  // ORVANEL_TOOLS_FSBASE_INTERRUPT_H_

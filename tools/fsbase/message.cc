@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace orvanel::zip {
+namespace orvanel::fsbase {
 
 void Message::Append(const char* s, size_t n) {
   const size_t room = kCapacity - 1 - len_;
@@ -53,4 +53,4 @@ Message& Message::operator<<(uint64_t n) {
   return *this;
 }
 
-}  // namespace orvanel::zip
+}  // namespace orvanel::fsbase

@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace orvanel::zip {
+namespace orvanel::fsbase {
 
 // Bytes that need not end with a NUL, such as a name inside an archive:
 // shown with every byte outside printable ASCII as "\xNN". Texts given as
@@ -48,6 +48,6 @@ class Message {
   size_t len_ = 0;
 };
 
-}  // namespace orvanel::zip
+}  // namespace orvanel::fsbase
 
 #endif  // ORVANEL_TOOLS_FSBASE_MESSAGE_H_

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace orvanel::zip {
+namespace orvanel::fsbase {
 
 namespace {
 
@@ -80,4 +80,4 @@ bool ReplacingFile::MoveIntoPlace() {
   return placed_;
 }
 
-}  // namespace orvanel::zip
+}  // namespace orvanel::fsbase

@@ -11,7 +11,7 @@
 
 #include "fsbase/safe_dir.h"
 
-namespace orvanel::zip {
+namespace orvanel::fsbase {
 
 class ReplacingFile {
  public:
@@ -42,6 +42,6 @@ class ReplacingFile {
   bool placed_ = false;
 };
 
-}  // namespace orvanel::zip
+}  // namespace orvanel::fsbase
 
 #endif  // ORVANEL_TOOLS_FSBASE_REPLACING_FILE_H_

@@ -29,7 +29,7 @@
 #include "fsbase/message.h"
 #include "fsbase/wide_text.h"
 
-namespace orvanel::zip {
+namespace orvanel::fsbase {
 
 namespace {
 
@@ -849,4 +849,4 @@ void Dir::FreshName(const char* tag, char* out, size_t size, const char* for_nam
   }
 }
 
-}  // namespace orvanel::zip
+}  // namespace orvanel::fsbase

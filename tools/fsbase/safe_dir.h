@@ -22,7 +22,7 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace orvanel::zip {
+namespace orvanel::fsbase {
 
 // What a name in a directory is, links not followed.
 enum class EntryKind { kMissing, kFile, kDirectory, kLink, kOther };
@@ -152,6 +152,6 @@ class Dir {
   char* path_ = nullptr;
 };
 
-}  // namespace orvanel::zip
+}  // namespace orvanel::fsbase
 
 #endif  // ORVANEL_TOOLS_FSBASE_SAFE_DIR_H_

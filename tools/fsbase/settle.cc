@@ -13,7 +13,7 @@
 #include "fsbase/heap_array.h"
 #include "fsbase/message.h"
 
-namespace orvanel::zip {
+namespace orvanel::fsbase {
 
 namespace {
 
@@ -555,4 +555,4 @@ SettleOutcome SettleInterrupted(const Dir& dir, bool act, const SettleReport& re
   return settling.Run();
 }
 
-}  // namespace orvanel::zip
+}  // namespace orvanel::fsbase

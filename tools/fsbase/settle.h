@@ -38,7 +38,7 @@
 
 #include "fsbase/safe_dir.h"
 
-namespace orvanel::zip {
+namespace orvanel::fsbase {
 
 // True for a name that an interrupted replacement, or another interrupted
 // command of ours, leaves: it begins ".orvanel-", and is not the record in
@@ -83,6 +83,6 @@ struct SettleReport {
 // the same).
 SettleOutcome SettleInterrupted(const Dir& dir, bool act, const SettleReport& report);
 
-}  // namespace orvanel::zip
+}  // namespace orvanel::fsbase
 
 #endif  // ORVANEL_TOOLS_FSBASE_SETTLE_H_

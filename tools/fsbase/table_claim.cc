@@ -17,7 +17,7 @@
 #include "fsbase/wide_text.h"
 #include "orvanel/writer_signals.h"
 
-namespace orvanel::zip {
+namespace orvanel::fsbase {
 
 using orvanel_maintenance::kDataFileSignals;
 using orvanel_maintenance::kIndexFileSignals;
@@ -161,4 +161,4 @@ void TableClaim::Release() {
 
 #endif
 
-}  // namespace orvanel::zip
+}  // namespace orvanel::fsbase

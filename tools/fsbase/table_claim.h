@@ -16,7 +16,7 @@
 
 #include "fsbase/safe_dir.h"
 
-namespace orvanel::zip {
+namespace orvanel::fsbase {
 
 class TableClaim {
  public:
@@ -46,6 +46,6 @@ class TableClaim {
   bool own_handle_ = false;
 };
 
-}  // namespace orvanel::zip
+}  // namespace orvanel::fsbase
 
 #endif  // ORVANEL_TOOLS_FSBASE_TABLE_CLAIM_H_

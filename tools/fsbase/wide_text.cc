@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace orvanel::zip {
+namespace orvanel::fsbase {
 
 wchar_t* WideFromUtf8(const char* utf8, size_t size, Invalid invalid, size_t* wide_size) {
   if (size >= static_cast<size_t>(INT_MAX)) return nullptr;
@@ -39,6 +39,6 @@ bool Utf8FromWide(const wchar_t* wide, char* out, size_t size) {
 
 WidePath::~WidePath() { std::free(wide_); }
 
-}  // namespace orvanel::zip
+}  // namespace orvanel::fsbase
 
 #endif  // _WIN32

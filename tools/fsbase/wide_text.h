@@ -10,7 +10,7 @@
 
 #include <cstddef>
 
-namespace orvanel::zip {
+namespace orvanel::fsbase {
 
 // The `size` bytes of UTF-8 at `utf8` as UTF-16, NUL-terminated, in a
 // buffer from malloc that the caller frees; its length (without the NUL)
@@ -42,7 +42,7 @@ class WidePath {
   wchar_t* wide_;
 };
 
-}  // namespace orvanel::zip
+}  // namespace orvanel::fsbase
 
 #endif  // _WIN32
 

@@ -15,7 +15,7 @@
 #include "fsbase/wide_text.h"
 #include "orvanel/writer_signals.h"
 
-namespace orvanel::zip {
+namespace orvanel::fsbase {
 
 namespace {
 
@@ -78,4 +78,4 @@ bool HeldAgainstReplacing(const char* path) { return SharingRefuses(path, DELETE
 bool HeldAgainstReplacing(const char*) { return false; }
 #endif
 
-}  // namespace orvanel::zip
+}  // namespace orvanel::fsbase

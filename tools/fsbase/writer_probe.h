@@ -12,7 +12,7 @@
 #ifndef ORVANEL_TOOLS_FSBASE_WRITER_PROBE_H_
 #define ORVANEL_TOOLS_FSBASE_WRITER_PROBE_H_
 
-namespace orvanel::zip {
+namespace orvanel::fsbase {
 
 // True when path names a table file (".dbf" or ".cdx", in any case) that
 // exists and that a writer holds. Any other file, a missing one and one
@@ -25,6 +25,6 @@ bool HeldByWriter(const char* path);
 // always works on posix: false there.
 bool HeldAgainstReplacing(const char* path);
 
-}  // namespace orvanel::zip
+}  // namespace orvanel::fsbase
 
 #endif  // ORVANEL_TOOLS_FSBASE_WRITER_PROBE_H_

@@ -76,7 +76,7 @@ bool ListFiles(const UpdateOptions& o, const fs::path& archive,
 
 // What the central directory says about the file besides its contents.
 zip::FileEntry DescribeFile(const std::string& name, const std::string& path,
-                            const zip::PathInfo& info) {
+                            const fsbase::PathInfo& info) {
   zip::FileEntry e;
   e.name = name;
   const zip::DosTime t = zip::ToDosTime(info.mtime);
@@ -97,9 +97,9 @@ zip::FileEntry DescribeFile(const std::string& name, const std::string& path,
 }
 
 bool MakeJob(const std::string& name, const std::string& path, FileJob* job, std::string* error) {
-  const zip::PathInfo info = zip::Stat(path.c_str());
-  if (info.kind != zip::PathKind::kFile) {
-    return Fail(error, "cannot read " + path + ": " + zip::LastErrorText());
+  const fsbase::PathInfo info = fsbase::Stat(path.c_str());
+  if (info.kind != fsbase::PathKind::kFile) {
+    return Fail(error, "cannot read " + path + ": " + fsbase::LastErrorText());
   }
   if (info.size > zip::kMaxClassicValue) {
     return Fail(error, path +
@@ -115,7 +115,7 @@ bool MakeJob(const std::string& name, const std::string& path, FileJob* job, std
 // Writes the new archive to temp: the old entries in their order, each
 // replaced by its file when there is one, then the new files.
 bool WriteArchive(const UpdateOptions& o, zip::ByteSource* old, const zip::Directory& old_dir,
-                  std::map<std::string, std::string> files, zip::ReplacingFile* temp,
+                  std::map<std::string, std::string> files, fsbase::ReplacingFile* temp,
                   std::string* error) {
   // What goes where: old entry i is copied when copies[i], else it is
   // replaced by jobs[replaced_by[i]]; the remaining jobs follow.
@@ -139,7 +139,7 @@ bool WriteArchive(const UpdateOptions& o, zip::ByteSource* old, const zip::Direc
   std::FILE* out = temp->file()->OpenStream();
   if (out == nullptr) {
     return Fail(error,
-                "cannot write " + std::string(temp->fresh_path()) + ": " + zip::LastErrorText());
+                "cannot write " + std::string(temp->fresh_path()) + ": " + fsbase::LastErrorText());
   }
   zip::ArchiveWriter writer(out, o.level);
   bool ok = true;
@@ -149,7 +149,7 @@ bool WriteArchive(const UpdateOptions& o, zip::ByteSource* old, const zip::Direc
       continue;
     }
     uint64_t data_offset = 0;
-    zip::Message message;
+    fsbase::Message message;
     ok = zip::LocateData(old, old_dir, old_dir[i], &data_offset, &message);
     if (!ok) *error = o.archive + ": " + message.c_str();
     ok = ok && writer.CopyEntry(old_dir[i], old, data_offset, error);
@@ -157,11 +157,11 @@ bool WriteArchive(const UpdateOptions& o, zip::ByteSource* old, const zip::Direc
   for (size_t j = first_new; ok && j < jobs.size(); ++j) {
     ok = AddJob(&writer, jobs[j], error);
   }
-  const zip::Piece comment = old_dir.comment();
+  const fsbase::Piece comment = old_dir.comment();
   ok = ok && writer.Finish(std::string(comment.data, comment.size), error);
   if ((std::fclose(out) != 0 || !temp->Finish()) && ok) {
     ok = Fail(error,
-              "cannot write " + std::string(temp->fresh_path()) + ": " + zip::LastErrorText());
+              "cannot write " + std::string(temp->fresh_path()) + ": " + fsbase::LastErrorText());
   }
   return ok;
 }
@@ -180,8 +180,9 @@ std::string ArchivePathFor(const std::string& argument) {
 }
 
 bool UpdateArchive(const UpdateOptions& o, std::string* error) {
-  const zip::PathInfo archive_info = zip::Stat(o.archive.c_str());
-  if (archive_info.kind != zip::PathKind::kMissing && archive_info.kind != zip::PathKind::kFile) {
+  const fsbase::PathInfo archive_info = fsbase::Stat(o.archive.c_str());
+  if (archive_info.kind != fsbase::PathKind::kMissing &&
+      archive_info.kind != fsbase::PathKind::kFile) {
     return Fail(error, o.archive + " exists and is not a file");
   }
 
@@ -192,24 +193,24 @@ bool UpdateArchive(const UpdateOptions& o, std::string* error) {
   }
 
   // Removed again on every way out but the last rename.
-  zip::ReplacingFile temp;
+  fsbase::ReplacingFile temp;
   {
     // Scoped: Windows renames no file over an open one.
     zip::Directory old_dir;
     zip::ByteSource old;
-    if (archive_info.kind == zip::PathKind::kFile) {
-      zip::Message message;
+    if (archive_info.kind == fsbase::PathKind::kFile) {
+      fsbase::Message message;
       if (!old.OpenFile(o.archive.c_str(), &message) || !old_dir.Read(&old, &message)) {
         return Fail(error, o.archive + ": " + message.c_str());
       }
     }
     if (!temp.Create(o.archive.c_str())) {
-      return Fail(error, "cannot create " + o.archive + ": " + zip::LastErrorText());
+      return Fail(error, "cannot create " + o.archive + ": " + fsbase::LastErrorText());
     }
     if (!WriteArchive(o, &old, old_dir, files, &temp, error)) return false;
   }
   if (!temp.MoveIntoPlace()) {
-    return Fail(error, "cannot replace " + o.archive + ": " + zip::LastErrorText());
+    return Fail(error, "cannot replace " + o.archive + ": " + fsbase::LastErrorText());
   }
   return true;
 }

@@ -27,9 +27,9 @@ struct Task {
 
 void Compress(Task* task, int level) {
   FileJob* job = task->job;
-  std::FILE* in = zip::OpenFile(job->path.c_str(), "rb");
+  std::FILE* in = fsbase::OpenFile(job->path.c_str(), "rb");
   if (in == nullptr) {
-    task->error = "cannot open " + job->path + ": " + zip::LastErrorText();
+    task->error = "cannot open " + job->path + ": " + fsbase::LastErrorText();
     return;
   }
   if (!zip::CompressFile(in, job->entry.name, job->size, level, &task->contents, &task->error,
@@ -97,9 +97,9 @@ bool AddJob(zip::ArchiveWriter* writer, const FileJob& job, std::string* error) 
     }
     return writer->AddCompressed(job.entry, job.contents, error);
   }
-  std::FILE* in = zip::OpenFile(job.path.c_str(), "rb");
+  std::FILE* in = fsbase::OpenFile(job.path.c_str(), "rb");
   if (in == nullptr) {
-    *error = "cannot open " + job.path + ": " + zip::LastErrorText();
+    *error = "cannot open " + job.path + ": " + fsbase::LastErrorText();
     return false;
   }
   const bool ok = writer->AddFile(job.entry, in, error);

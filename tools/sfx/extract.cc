@@ -20,38 +20,38 @@ namespace orvanel::sfx {
 
 namespace {
 
-using zip::Dir;
-using zip::EntryKind;
-using zip::FreshFile;
-using zip::TableClaim;
+using fsbase::Dir;
+using fsbase::EntryKind;
+using fsbase::FreshFile;
+using fsbase::TableClaim;
 
 // "DIR/NAME" for messages, with one separator whatever DIR ends with.
-zip::Piece InDir(const Dir& dir) {
+fsbase::Piece InDir(const Dir& dir) {
   const char* p = dir.path();
   size_t n = std::strlen(p);
   while (n > 1 && (p[n - 1] == '/' || p[n - 1] == '\\')) --n;
-  return zip::Piece{p, n};
+  return fsbase::Piece{p, n};
 }
 
-bool OutOfMemory(zip::Message* error) {
+bool OutOfMemory(fsbase::Message* error) {
   error->Set() << "out of memory";
   return false;
 }
 
 // A request to end the program (see interrupt.h), seen at each step.
-bool EndRequested(zip::Message* error) {
-  if (zip::EndRequested() == 0) return false;
+bool EndRequested(fsbase::Message* error) {
+  if (fsbase::EndRequested() == 0) return false;
   error->Set() << "interrupted; nothing was extracted";
   return true;
 }
 
 // An entry's name for a message, cut where a hostile one would crowd out
 // the reason.
-zip::Piece Shown(const zip::Entry& e) {
-  return zip::Piece{e.name, e.name_size < 100 ? e.name_size : 100};
+fsbase::Piece Shown(const zip::Entry& e) {
+  return fsbase::Piece{e.name, e.name_size < 100 ? e.name_size : 100};
 }
 
-bool Refuse(const zip::Entry& e, const char* why, zip::Message* error) {
+bool Refuse(const zip::Entry& e, const char* why, fsbase::Message* error) {
   error->Set() << "refusing entry \"" << Shown(e) << (e.name_size > 100 ? "..." : "")
                << "\": " << why << "; nothing was extracted";
   return false;
@@ -71,11 +71,11 @@ bool IsLinkEntry(const zip::Entry& e) {
 
 // The eight table files of one server and nothing else: the first entry
 // that is not one of them is named. Every file within its bound.
-bool CheckIsCatalog(const zip::Directory& dir, char* sid, zip::Message* error) {
-  const zip::Entry* seen[zip::kCatalogFileCount] = {};
+bool CheckIsCatalog(const zip::Directory& dir, char* sid, fsbase::Message* error) {
+  const zip::Entry* seen[fsbase::kCatalogFileCount] = {};
   for (const zip::Entry& e : dir) {
     char entry_sid[5];
-    const int which = zip::CatalogFileIndex(e.name, e.name_size, entry_sid);
+    const int which = fsbase::CatalogFileIndex(e.name, e.name_size, entry_sid);
     if (which < 0) {
       return Refuse(e,
                     "it is not one of a catalog's table files (CAT_, SVC_, BRDC or "
@@ -99,23 +99,23 @@ bool CheckIsCatalog(const zip::Directory& dir, char* sid, zip::Message* error) {
       return false;
     }
     seen[which] = &e;
-    const zip::CatalogFile& file = zip::CatalogFileAt(static_cast<size_t>(which));
+    const fsbase::CatalogFile& file = fsbase::CatalogFileAt(static_cast<size_t>(which));
     if (e.uncompressed_size > file.max_size) {
       error->Set() << "refusing entry \"" << e.quoted_name() << "\": it declares "
                    << uint64_t{e.uncompressed_size} << " bytes, more than " << file.what
                    << " can hold (" << file.max_size << "); nothing was extracted";
       return false;
     }
-    if (e.compressed_size > zip::MaxCompressedBytes(e.uncompressed_size)) {
+    if (e.compressed_size > fsbase::MaxCompressedBytes(e.uncompressed_size)) {
       error->Set() << "refusing entry \"" << e.quoted_name() << "\": its "
                    << uint64_t{e.compressed_size} << " compressed bytes are more than "
                    << uint64_t{e.uncompressed_size} << " bytes ever need; nothing was extracted";
       return false;
     }
   }
-  for (size_t i = 0; i < zip::kCatalogFileCount; ++i) {
+  for (size_t i = 0; i < fsbase::kCatalogFileCount; ++i) {
     if (seen[i] != nullptr) continue;
-    const zip::CatalogFile& file = zip::CatalogFileAt(i);
+    const fsbase::CatalogFile& file = fsbase::CatalogFileAt(i);
     error->Set() << "not a whole catalog: the package holds no " << file.prefix
                  << (sid[0] != '\0' ? sid : "SSSS") << file.extension << " (" << file.what
                  << "); nothing was extracted";
@@ -125,7 +125,7 @@ bool CheckIsCatalog(const zip::Directory& dir, char* sid, zip::Message* error) {
 }
 
 bool CheckArchive(zip::ByteSource* source, const zip::Directory& dir, uint64_t* data_offsets,
-                  char* sid, zip::Message* error) {
+                  char* sid, fsbase::Message* error) {
   for (const zip::Entry& e : dir) {
     if (const char* why = CheckEntryName(e.name, e.name_size)) {
       error->Set() << "refusing entry \"" << Shown(e) << (e.name_size > 100 ? "..." : "")
@@ -167,7 +167,7 @@ class MadeTarget {
     std::free(made_);
   }
   bool Make(const char* path) {
-    if (zip::Stat(path).kind == zip::PathKind::kDirectory) return true;
+    if (fsbase::Stat(path).kind == fsbase::PathKind::kDirectory) return true;
     const size_t len = std::strlen(path);
     for (size_t i = 1; i <= len; ++i) {
       const bool end = i == len;
@@ -180,8 +180,8 @@ class MadeTarget {
       if (prefix == nullptr) return false;
       std::memcpy(prefix, path, i);
       prefix[i] = '\0';
-      if (zip::Stat(prefix).kind == zip::PathKind::kMissing) {
-        if (!zip::MakeDirectory(prefix) || !Remember(prefix)) {
+      if (fsbase::Stat(prefix).kind == fsbase::PathKind::kMissing) {
+        if (!fsbase::MakeDirectory(prefix) || !Remember(prefix)) {
           std::free(prefix);
           return false;
         }
@@ -189,11 +189,11 @@ class MadeTarget {
         std::free(prefix);
       }
     }
-    return zip::Stat(path).kind == zip::PathKind::kDirectory;
+    return fsbase::Stat(path).kind == fsbase::PathKind::kDirectory;
   }
   void Undo() {
     while (count_ > 0) {
-      zip::RemoveEmptyDirectory(made_[--count_]);
+      fsbase::RemoveEmptyDirectory(made_[--count_]);
       std::free(made_[count_]);
     }
   }
@@ -234,35 +234,35 @@ struct MadeDirectory {
 class Extraction {
  public:
   Extraction(zip::ByteSource* source, const zip::Directory& dir, const uint64_t* offsets,
-             zip::Message* error)
+             fsbase::Message* error)
       : source_(source), dir_(dir), offsets_(offsets), error_(error) {}
   ~Extraction() { std::free(made_); }
 
   bool Run(const char* target) {
     if (!root_.OpenNamed(target)) {
-      error_->Set() << "cannot open " << target << ": " << zip::LastErrorText();
+      error_->Set() << "cannot open " << target << ": " << fsbase::LastErrorText();
       return false;
     }
     if (!SettleFirst()) return false;
     // CheckArchive took eight entries, no more; never past the slots.
-    if (dir_.size() > zip::kCatalogFileCount) {
+    if (dir_.size() > fsbase::kCatalogFileCount) {
       error_->Set() << "not a catalog: " << uint64_t{dir_.size()} << " entries";
       return false;
     }
     for (size_t i = 0; i < dir_.size(); ++i) {
       if (EndRequested(error_) || !Stage(i)) return Fail();
     }
-    zip::StopForTest("extract-staged");
+    fsbase::StopForTest("extract-staged");
     // From here on an interruption is finished forward: the mark, whole
     // and on the disk before the first rename, names every move (see
     // fsbase/settle.h). It is held until the last rename is done.
     if (!WriteMark()) {
-      error_->Set() << "cannot write in " << InDir(root_) << ": " << zip::LastErrorText();
+      error_->Set() << "cannot write in " << InDir(root_) << ": " << fsbase::LastErrorText();
       return Fail();
     }
     for (size_t i = 0; i < dir_.size(); ++i) {
       if (EndRequested(error_) || !Commit(i)) return Fail();
-      if (i == 0) zip::StopForTest("extract-renamed");
+      if (i == 0) fsbase::StopForTest("extract-renamed");
     }
     if (EndRequested(error_)) return Fail();
     Finish();
@@ -275,7 +275,7 @@ class Extraction {
   // nothing is extracted.
   bool SettleFirst() {
     struct Said {
-      zip::Message* error;
+      fsbase::Message* error;
       const Dir* root;
       bool first = true;
       static void Done(void*, const char* line) {
@@ -295,11 +295,11 @@ class Extraction {
         said->first = false;
       }
     } said{error_, &root_};
-    const zip::SettleReport report{&Said::Done, &Said::Problem, &said};
-    const zip::SettleOutcome outcome = zip::SettleInterrupted(root_, true, report);
+    const fsbase::SettleReport report{&Said::Done, &Said::Problem, &said};
+    const fsbase::SettleOutcome outcome = fsbase::SettleInterrupted(root_, true, report);
     switch (outcome.result) {
-      case zip::SettleResult::kNothing:
-      case zip::SettleResult::kSettled:
+      case fsbase::SettleResult::kNothing:
+      case fsbase::SettleResult::kSettled:
         // Another user's scratch stays where it is, named.
         if (outcome.left > 0) {
           std::fputs("warning: ", stderr);
@@ -308,11 +308,11 @@ class Extraction {
         }
         error_->Set();
         return true;
-      case zip::SettleResult::kBusy:
-      case zip::SettleResult::kRefused:
+      case fsbase::SettleResult::kBusy:
+      case fsbase::SettleResult::kRefused:
         *error_ << "; nothing was extracted";
         return false;
-      case zip::SettleResult::kFailed:
+      case fsbase::SettleResult::kFailed:
         *error_ << "; nothing was extracted, and 'orvanel repair' finishes what was begun";
         return false;
     }
@@ -332,7 +332,7 @@ class Extraction {
   }
 
   bool WriteMark() {
-    zip::CommitMark mark;
+    fsbase::CommitMark mark;
     for (size_t i = 0; i < dir_.size(); ++i) {
       Slot& s = slots_[i];
       if (s.base == nullptr) continue;
@@ -362,7 +362,7 @@ class Extraction {
     const zip::Entry& e = dir_[i];
     Dir here;
     if (!here.OpenSame(root_)) {
-      error_->Set() << "cannot open " << root_.path() << ": " << zip::LastErrorText();
+      error_->Set() << "cannot open " << root_.path() << ": " << fsbase::LastErrorText();
       return false;
     }
     size_t start = 0;
@@ -374,12 +374,12 @@ class Extraction {
       if (!next.OpenBelow(here, e.name + start, end - start, true, &made)) {
         const int why = errno;
         error_->Set() << "cannot make directory " << InDir(here) << "/"
-                      << zip::Piece{e.name + start, end - start} << ": ";
+                      << fsbase::Piece{e.name + start, end - start} << ": ";
         if (why == ELOOP) {
           *error_ << "it is a link, which is not followed";
         } else {
           errno = why;
-          *error_ << zip::LastErrorText();
+          *error_ << fsbase::LastErrorText();
         }
         return false;
       }
@@ -409,14 +409,14 @@ class Extraction {
     // straight into the target directory.
     if (!Walk(i, 0, &s.parent)) return false;
     s.base = e.name;
-    if (zip::IsTableFileName(s.base) && !ClaimOld(s)) return false;
+    if (fsbase::IsTableFileName(s.base) && !ClaimOld(s)) return false;
     if (!s.parent.CreateFresh("new", &s.staged, s.base)) {
       error_->Set() << "cannot create a file in " << s.parent.path() << ": "
-                    << zip::LastErrorText();
+                    << fsbase::LastErrorText();
       return false;
     }
     if (!WriteStaged(e, i, &s)) return false;
-    if (zip::IsTableFileName(s.base) &&
+    if (fsbase::IsTableFileName(s.base) &&
         s.new_claim.ClaimOpen(s.parent, s.base, s.staged.native()) !=
             TableClaim::Result::kClaimed) {
       error_->Set() << "cannot take the writer's locks on the new " << InDir(s.parent) << "/"
@@ -445,7 +445,7 @@ class Extraction {
       *error_ << "it is a link";
     } else {
       errno = why;
-      *error_ << zip::LastErrorText();
+      *error_ << fsbase::LastErrorText();
     }
     *error_ << "; nothing was extracted";
     return false;
@@ -456,12 +456,13 @@ class Extraction {
     const Slot* slot;
   };
 
-  static bool WriteToFile(void* context, const unsigned char* data, size_t n, zip::Message* error) {
+  static bool WriteToFile(void* context, const unsigned char* data, size_t n,
+                          fsbase::Message* error) {
     Sink* s = static_cast<Sink*>(context);
     if (EndRequested(error)) return false;
     if (!s->file->Write(data, n)) {
       error->Set() << "cannot write " << InDir(s->slot->parent) << "/" << s->slot->base << ": "
-                   << zip::LastErrorText();
+                   << fsbase::LastErrorText();
       return false;
     }
     return true;
@@ -475,7 +476,7 @@ class Extraction {
     if (mtime >= 0) s->staged.SetModificationTime(mtime);
     if (!s->staged.Sync()) {
       error_->Set() << "cannot write " << InDir(s->parent) << "/" << s->base << ": "
-                    << zip::LastErrorText();
+                    << fsbase::LastErrorText();
       return false;
     }
     return true;
@@ -526,7 +527,7 @@ class Extraction {
   bool RenameFailed(size_t i) {
     const Slot& s = slots_[i];
     error_->Set() << "cannot replace " << InDir(s.parent) << "/" << s.base << ": "
-                  << zip::LastErrorText() << "; every file was left as it was";
+                  << fsbase::LastErrorText() << "; every file was left as it was";
     return false;
   }
 
@@ -548,7 +549,7 @@ class Extraction {
     // interrupted too.
     char rollback[320] = {};
     if (marker_.name()[0] != '\0') {
-      zip::TurnToRollback(root_, &marker_, rollback, sizeof rollback);
+      fsbase::TurnToRollback(root_, &marker_, rollback, sizeof rollback);
     }
     for (size_t i = dir_.size(); i-- > 0;) {
       Slot& s = slots_[i];
@@ -561,7 +562,7 @@ class Extraction {
     }
     RemoveMadeDirectories();
     if (marker_.name()[0] != '\0') {
-      zip::RemoveHeldMark(root_, &marker_, rollback[0] != '\0' ? rollback : marker_.name());
+      fsbase::RemoveHeldMark(root_, &marker_, rollback[0] != '\0' ? rollback : marker_.name());
     }
     return false;
   }
@@ -613,29 +614,29 @@ class Extraction {
       s.staged.Close();
       s.old_claim.Release();
     }
-    zip::RemoveHeldMark(root_, &marker_, marker_.name());
+    fsbase::RemoveHeldMark(root_, &marker_, marker_.name());
   }
 
   zip::ByteSource* source_;
   const zip::Directory& dir_;
   const uint64_t* offsets_;
-  zip::Message* error_;
+  fsbase::Message* error_;
   Dir root_;
   FreshFile marker_;
   // A sound archive is a catalog: one slot for each of its eight files.
-  Slot slots_[zip::kCatalogFileCount];
+  Slot slots_[fsbase::kCatalogFileCount];
   MadeDirectory* made_ = nullptr;
   size_t made_count_ = 0;
 };
 
 }  // namespace
 
-bool ExtractArchive(zip::ByteSource* source, const char* target_dir, zip::Message* error,
+bool ExtractArchive(zip::ByteSource* source, const char* target_dir, fsbase::Message* error,
                     const BeforeWriting* before) {
   // Larger than any catalog's package: refused before a byte of it is read.
-  if (source->Size() > zip::MaxPackageBytes()) {
+  if (source->Size() > fsbase::MaxPackageBytes()) {
     error->Set() << "refusing the package: its " << source->Size()
-                 << " bytes are more than a catalog's package can be (" << zip::MaxPackageBytes()
+                 << " bytes are more than a catalog's package can be (" << fsbase::MaxPackageBytes()
                  << "); nothing was extracted";
     return false;
   }
@@ -656,7 +657,7 @@ bool ExtractArchive(zip::ByteSource* source, const char* target_dir, zip::Messag
   // Only a sound archive makes its target.
   MadeTarget target;
   if (!target.Make(target_dir)) {
-    error->Set() << "cannot make directory " << target_dir << ": " << zip::LastErrorText();
+    error->Set() << "cannot make directory " << target_dir << ": " << fsbase::LastErrorText();
     target.Undo();
     return false;
   }

@@ -26,14 +26,14 @@ namespace orvanel::sfx {
 // the server identifier text ("0012") of the catalog it holds; returns false,
 // with *error set, to refuse the package.
 struct BeforeWriting {
-  bool (*approve)(void* context, const char* sid, zip::Message* error);
+  bool (*approve)(void* context, const char* sid, fsbase::Message* error);
   void* context;
 };
 
 // Extracts the catalog in source into target_dir, made when missing.
 // Existing files of the same names are replaced. On failure *error says
 // why, naming the entry at fault.
-bool ExtractArchive(zip::ByteSource* source, const char* target_dir, zip::Message* error,
+bool ExtractArchive(zip::ByteSource* source, const char* target_dir, fsbase::Message* error,
                     const BeforeWriting* before = nullptr);
 
 }  // namespace orvanel::sfx

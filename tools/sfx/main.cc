@@ -65,22 +65,22 @@ int main(int argc, char** argv) {
   // An interrupt, a request to terminate or a closed terminal is seen by
   // the extraction at its next step, which then undoes everything it did;
   // the program ends by the signal afterwards.
-  zip::RecordEndRequests();
+  fsbase::RecordEndRequests();
 
   // The archive is read from the very file that runs, opened once (see
   // OpenSelf), not from whatever file now has the program's name.
-  zip::Message error;
+  fsbase::Message error;
   zip::ByteSource source;
-  std::FILE* self = zip::OpenSelf();
+  std::FILE* self = fsbase::OpenSelf();
   if (self == nullptr) {
-    error.Set() << "cannot open the program's own file: " << zip::LastErrorText();
+    error.Set() << "cannot open the program's own file: " << fsbase::LastErrorText();
     return Fail(program, error.c_str());
   }
   if (!source.Adopt(self, "the program's own file", &error)) {
     return Fail(program, error.c_str());
   }
   const bool extracted = sfx::ExtractArchive(&source, target, &error);
-  zip::EndAsRequested();
+  fsbase::EndAsRequested();
   if (!extracted) return Fail(program, error.c_str());
   return 0;
 }

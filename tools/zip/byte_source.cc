@@ -6,12 +6,17 @@
 
 namespace orvanel::zip {
 
+using fsbase::LastErrorText;
+using fsbase::Message;
+using fsbase::SeekTo;
+using fsbase::Tell;
+
 ByteSource::~ByteSource() {
   if (file_ != nullptr) std::fclose(file_);
 }
 
 bool ByteSource::OpenFile(const char* path, Message* error) {
-  std::FILE* f = zip::OpenFile(path, "rb");
+  std::FILE* f = fsbase::OpenFile(path, "rb");
   if (f == nullptr) {
     error->Set() << "cannot open " << path << ": " << LastErrorText();
     return false;

@@ -25,10 +25,10 @@ class ByteSource {
   ByteSource& operator=(const ByteSource&) = delete;
 
   // Reads from the file at path (UTF-8) instead.
-  bool OpenFile(const char* path, Message* error);
+  bool OpenFile(const char* path, fsbase::Message* error);
   // Reads from the open stream f, which the source closes; path names it in
   // messages.
-  bool Adopt(std::FILE* f, const char* path, Message* error);
+  bool Adopt(std::FILE* f, const char* path, fsbase::Message* error);
 
   uint64_t Size() const { return size_; }
   // How many bytes ReadAt has delivered: what a refusal cost.

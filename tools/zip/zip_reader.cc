@@ -7,6 +7,10 @@
 
 namespace orvanel::zip {
 
+using fsbase::Get16;
+using fsbase::Get32;
+using fsbase::Message;
+
 namespace {
 
 constexpr uint32_t kZip64Sentinel32 = 0xFFFFFFFFu;

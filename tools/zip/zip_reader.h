@@ -40,7 +40,7 @@ struct Entry {
   size_t name_size;                // the name may hold a NUL of its own: trust this
 
   bool IsDirectory() const { return name_size > 0 && name[name_size - 1] == '/'; }
-  Piece quoted_name() const { return Piece{name, name_size}; }
+  fsbase::Piece quoted_name() const { return fsbase::Piece{name, name_size}; }
 };
 
 class Directory {
@@ -52,7 +52,7 @@ class Directory {
 
   // Finds the end record at the end of the source and reads every central
   // directory entry it announces.
-  bool Read(ByteSource* source, Message* error);
+  bool Read(ByteSource* source, fsbase::Message* error);
 
   size_t size() const { return count_; }
   const Entry& operator[](size_t i) const { return entries_[i]; }
@@ -68,7 +68,7 @@ class Directory {
   uint64_t end_record_offset() const { return end_record_offset_; }
   // The central directory exactly as stored, directory_size() bytes.
   const unsigned char* raw_directory() const { return raw_; }
-  Piece comment() const { return Piece{comment_, comment_size_}; }
+  fsbase::Piece comment() const { return fsbase::Piece{comment_, comment_size_}; }
 
  private:
   void Clear();
@@ -87,12 +87,12 @@ class Directory {
 
 // Checks the entry's local header and gives the position of its data.
 bool LocateData(ByteSource* source, const Directory& dir, const Entry& entry, uint64_t* data_offset,
-                Message* error);
+                fsbase::Message* error);
 
 // Receives an entry's contents piece by piece; returns false (with *error
 // set) to stop.
 struct Sink {
-  bool (*write)(void* context, const unsigned char* data, size_t n, Message* error);
+  bool (*write)(void* context, const unsigned char* data, size_t n, fsbase::Message* error);
   void* context;
 };
 
@@ -101,7 +101,7 @@ struct Sink {
 // size with the declared CRC-32, using exactly the declared compressed
 // bytes.
 bool DecodeEntry(ByteSource* source, const Entry& entry, uint64_t data_offset, const Sink* sink,
-                 Message* error);
+                 fsbase::Message* error);
 
 }  // namespace orvanel::zip
 

@@ -9,6 +9,11 @@
 
 namespace orvanel::zip {
 
+using fsbase::LastErrorText;
+using fsbase::SeekTo;
+using fsbase::Set16;
+using fsbase::Set32;
+
 namespace {
 
 constexpr size_t kChunk = 256 * 1024;

@@ -24,10 +24,10 @@ bool Fail(std::string* error, const std::string& what) {
 
 class Output {
  public:
-  explicit Output(zip::FreshFile* f) : f_(f) {}
+  explicit Output(fsbase::FreshFile* f) : f_(f) {}
   bool Write(const void* data, size_t n, std::string* error) {
     if (!f_->Write(static_cast<const unsigned char*>(data), n)) {
-      return Fail(error, std::string("cannot write: ") + zip::LastErrorText());
+      return Fail(error, std::string("cannot write: ") + fsbase::LastErrorText());
     }
     return true;
   }
@@ -46,11 +46,11 @@ class Output {
   }
 
  private:
-  zip::FreshFile* f_;
+  fsbase::FreshFile* f_;
 };
 
 bool WriteProgram(const unsigned char* program, size_t program_size, zip::ByteSource* zip_source,
-                  const zip::Directory& dir, zip::FreshFile* out, std::string* error) {
+                  const zip::Directory& dir, fsbase::FreshFile* out, std::string* error) {
   // Moving a position of the archive to its place in the program.
   const auto moved = [&](uint64_t pos) {
     return static_cast<uint32_t>(pos - dir.archive_start() + program_size);
@@ -63,16 +63,16 @@ bool WriteProgram(const unsigned char* program, size_t program_size, zip::ByteSo
   }
   std::vector<unsigned char> cd(dir.raw_directory(), dir.raw_directory() + dir.directory_size());
   for (const zip::Entry& e : dir) {
-    zip::Set32(cd.data() + (e.central_header_offset - dir.directory_offset()) +
-                   zip::kCentralLocalOffsetField,
-               moved(e.local_header_offset));
+    fsbase::Set32(cd.data() + (e.central_header_offset - dir.directory_offset()) +
+                      zip::kCentralLocalOffsetField,
+                  moved(e.local_header_offset));
   }
   if (!o.Write(cd.data(), cd.size(), error)) return false;
   unsigned char end[zip::kEndRecordSize];
   if (!zip_source->ReadAt(dir.end_record_offset(), end, sizeof end)) {
     return Fail(error, "cannot read the end record");
   }
-  zip::Set32(end + zip::kEndDirectoryOffsetField, moved(dir.directory_offset()));
+  fsbase::Set32(end + zip::kEndDirectoryOffsetField, moved(dir.directory_offset()));
   return o.Write(end, sizeof end, error) && o.Write(dir.comment().data, dir.comment().size, error);
 }
 
@@ -84,7 +84,7 @@ bool MakeSelfExtractor(const unsigned char* program, size_t program_size,
   // Scoped: Windows renames no file over an open one.
   auto source = std::make_unique<zip::ByteSource>();
   zip::Directory dir;
-  zip::Message message;
+  fsbase::Message message;
   if (!source->OpenFile(zip_path.c_str(), &message) || !dir.Read(source.get(), &message)) {
     return Fail(error, zip_path + ": " + message.c_str());
   }
@@ -104,18 +104,18 @@ bool MakeSelfExtractor(const unsigned char* program, size_t program_size,
   }
 
   // Removed again on every way out but the last rename.
-  zip::ReplacingFile temp;
+  fsbase::ReplacingFile temp;
   if (!temp.Create(exe_path.c_str())) {
-    return Fail(error, "cannot create " + exe_path + ": " + zip::LastErrorText());
+    return Fail(error, "cannot create " + exe_path + ": " + fsbase::LastErrorText());
   }
   const std::string temp_path = temp.fresh_path();
   // Executable wherever it is readable, as a compiler's output would be.
   if (!temp.file()->MakeExecutable()) {
-    return Fail(error, "cannot make " + temp_path + " executable: " + zip::LastErrorText());
+    return Fail(error, "cannot make " + temp_path + " executable: " + fsbase::LastErrorText());
   }
   bool ok = WriteProgram(program, program_size, source.get(), dir, temp.file(), error);
   if (!temp.Finish() && ok) {
-    ok = Fail(error, "cannot write " + temp_path + ": " + zip::LastErrorText());
+    ok = Fail(error, "cannot write " + temp_path + ": " + fsbase::LastErrorText());
   }
   if (!ok) {
     *error = temp_path + ": " + *error;
@@ -123,7 +123,7 @@ bool MakeSelfExtractor(const unsigned char* program, size_t program_size,
   }
   source.reset();
   if (!temp.MoveIntoPlace()) {
-    return Fail(error, "cannot replace " + exe_path + ": " + zip::LastErrorText());
+    return Fail(error, "cannot replace " + exe_path + ": " + fsbase::LastErrorText());
   }
   return true;
 }

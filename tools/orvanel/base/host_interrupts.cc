@@ -20,6 +20,6 @@ InterruptsHeld::~InterruptsHeld() {
   if (ChangeHolders(-1) == 0) EndIfInterrupted();
 }
 
-bool Interrupted() { return orvanel::zip::EndRequested() != 0; }
+bool Interrupted() { return orvanel::fsbase::EndRequested() != 0; }
 
 }  // namespace orvanel_cli

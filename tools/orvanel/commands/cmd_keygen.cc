@@ -30,7 +30,7 @@ void WriteKeyFiles(const fs::path& secret_path, const std::string& secret_text,
   if (!force) {
     WriteNewFile(secret_path, secret_text, true);
     RemovedOnInterrupt secret_made(secret_path, Made::kFile);
-    orvanel::zip::StopForTest("keygen-written");
+    orvanel::fsbase::StopForTest("keygen-written");
     try {
       WriteNewFile(public_path, public_text, false);
     } catch (...) {
@@ -46,7 +46,7 @@ void WriteKeyFiles(const fs::path& secret_path, const std::string& secret_text,
   RemovedOnInterrupt fresh_made(fresh_secret, Made::kTree);
   RemoveOnExit remove(fresh_secret);
   WriteNewFile(fresh_secret / "key", secret_text, true);
-  orvanel::zip::StopForTest("keygen-written");
+  orvanel::fsbase::StopForTest("keygen-written");
   WriteNewFile(fresh_secret / "pub", public_text, false);
   EndIfInterrupted();
   RenameOver(fresh_secret / "key", secret_path);

@@ -94,8 +94,8 @@ void RequireOwnLookupLines(const fs::path& db, uint16_t server) {
 void CheckSizesBeforePackaging(const fs::path& db, uint16_t server) {
   char sid[8];
   std::snprintf(sid, sizeof sid, "%04x", server);
-  for (size_t i = 0; i < orvanel::zip::kCatalogFileCount; ++i) {
-    const orvanel::zip::CatalogFile& file = orvanel::zip::CatalogFileAt(i);
+  for (size_t i = 0; i < orvanel::fsbase::kCatalogFileCount; ++i) {
+    const orvanel::fsbase::CatalogFile& file = orvanel::fsbase::CatalogFileAt(i);
     const fs::path path = db / (std::string(file.prefix) + sid + file.extension);
     std::error_code error;
     const uintmax_t size = fs::file_size(path, error);

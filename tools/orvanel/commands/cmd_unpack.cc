@@ -61,7 +61,7 @@ std::string Replaced(const fs::path& dir, const std::string& sid) {
 
 // Called by the extractor once the package is sound: Failures become its
 // refusal, since they may not cross its code.
-bool Approve(void* context, const char* sid, orvanel::zip::Message* error) {
+bool Approve(void* context, const char* sid, orvanel::fsbase::Message* error) {
   Gate& gate = *static_cast<Gate*>(context);
   gate.sid = sid;
   try {
@@ -88,7 +88,7 @@ int RunUnpack(const std::vector<std::string>& words) {
   if (fs::exists(target, exists) && !fs::is_directory(target, exists)) {
     BadInput(PathText(target) + ": not a directory");
   }
-  orvanel::zip::Message error;
+  orvanel::fsbase::Message error;
   orvanel::zip::ByteSource source;
   Gate gate;
   gate.target = target;

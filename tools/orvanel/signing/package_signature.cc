@@ -226,8 +226,9 @@ Verified VerifyReceivedFile(const std::vector<fs::path>& key_paths, const fs::pa
       ReadSmallFile(signature_path, SmallFile::kSignature, kMaxSignatureFileSize);
 
   // One open, one read: the bytes hashed are the bytes kept.
-  std::FILE* in = orvanel::zip::OpenFile(PathText(path).c_str(), "rb");
-  if (in == nullptr) Failed("cannot open " + PathText(path) + ": " + orvanel::zip::LastErrorText());
+  std::FILE* in = orvanel::fsbase::OpenFile(PathText(path).c_str(), "rb");
+  if (in == nullptr)
+    Failed("cannot open " + PathText(path) + ": " + orvanel::fsbase::LastErrorText());
   struct Closer {
     std::FILE* f;
     ~Closer() {
@@ -235,12 +236,12 @@ Verified VerifyReceivedFile(const std::vector<fs::path>& key_paths, const fs::pa
     }
   } close_in{in}, close_copy{nullptr};
   int64_t size = -1;
-  if (std::fseek(in, 0, SEEK_END) == 0) size = orvanel::zip::Tell(in);
-  if (size < 0 || !orvanel::zip::SeekTo(in, 0)) Failed("cannot read " + PathText(path));
-  if (static_cast<uint64_t>(size) > orvanel::zip::MaxPackageBytes()) {
+  if (std::fseek(in, 0, SEEK_END) == 0) size = orvanel::fsbase::Tell(in);
+  if (size < 0 || !orvanel::fsbase::SeekTo(in, 0)) Failed("cannot read " + PathText(path));
+  if (static_cast<uint64_t>(size) > orvanel::fsbase::MaxPackageBytes()) {
     Failed(PathText(path.filename()) + " is refused: its " + std::to_string(size) +
            " bytes are more than a catalog's package can be (" +
-           std::to_string(orvanel::zip::MaxPackageBytes()) + "); it was not read");
+           std::to_string(orvanel::fsbase::MaxPackageBytes()) + "); it was not read");
   }
   if (copy != nullptr) close_copy.f = PrivateTemporaryFile();
   Blake2b512Stream hash;
@@ -258,7 +259,7 @@ Verified VerifyReceivedFile(const std::vector<fs::path>& key_paths, const fs::pa
   const Verified verified = VerifySignature(keys, hash.Final(), path.filename().string(), text,
                                             PathText(signature_path), std::time(nullptr));
   if (copy != nullptr) {
-    if (std::fflush(close_copy.f) != 0 || !orvanel::zip::SeekTo(close_copy.f, 0)) {
+    if (std::fflush(close_copy.f) != 0 || !orvanel::fsbase::SeekTo(close_copy.f, 0)) {
       Failed("cannot copy " + PathText(path) + " to a temporary file");
     }
     *copy = close_copy.f;

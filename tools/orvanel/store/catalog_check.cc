@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -505,9 +504,8 @@ bool TableHeld(const std::string& name) {
 }
 
 std::string CatalogTableName(size_t which, uint16_t server) {
-  char sid[8];
-  std::snprintf(sid, sizeof sid, "%04x", server);
-  return orvanel_maintenance::CatalogTableLayout(which)->prefix + std::string(sid);
+  char name[orvanel_maintenance::kCatalogTableNameRoom];
+  return std::string(name, orvanel_maintenance::CatalogTableName(which, server, name, sizeof name));
 }
 
 CatalogCheck CheckCatalog(const fs::path& dir, uint16_t server) {

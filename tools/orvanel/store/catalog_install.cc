@@ -24,9 +24,9 @@ namespace orvanel_cli {
 
 namespace {
 
-using orvanel::zip::Dir;
-using orvanel::zip::EntryKind;
-using orvanel::zip::TableClaim;
+using orvanel::fsbase::Dir;
+using orvanel::fsbase::EntryKind;
+using orvanel::fsbase::TableClaim;
 
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -100,7 +100,7 @@ class Swap {
     for (size_t i = 0; i < files_.size(); ++i) {
       if (Interrupted()) StopAt(*files_[i]);
       if (!Commit(*files_[i])) Fail(*files_[i]);
-      if (i == 0) orvanel::zip::StopForTest("create-renamed");
+      if (i == 0) orvanel::fsbase::StopForTest("create-renamed");
     }
     if (!files_.empty() && Interrupted()) StopAt(*files_.back());
     for (auto& f : files_) {
@@ -108,12 +108,12 @@ class Swap {
       f->new_claim.Release();
       f->old_claim.Release();
     }
-    orvanel::zip::RemoveHeldMark(db_, &marker_, marker_.name());
+    orvanel::fsbase::RemoveHeldMark(db_, &marker_, marker_.name());
   }
 
  private:
   bool WriteMark() {
-    orvanel::zip::CommitMark mark;
+    orvanel::fsbase::CommitMark mark;
     for (auto& f : files_) {
       const char* name = f->name.c_str();
       uint64_t size = 0;
@@ -133,7 +133,7 @@ class Swap {
   }
 
   void Claim(Swapped& f) {
-    if (!orvanel::zip::IsTableFileName(f.name.c_str())) return;
+    if (!orvanel::fsbase::IsTableFileName(f.name.c_str())) return;
     const std::string where = PathText(db_path_ / f.name);
     switch (f.old_claim.Claim(db_, f.name.c_str())) {
       case TableClaim::Result::kClaimed:
@@ -207,7 +207,7 @@ class Swap {
     // Undone backward, under the mark renamed to say so, should this be
     // interrupted too.
     char rollback[320] = {};
-    orvanel::zip::TurnToRollback(db_, &marker_, rollback, sizeof rollback);
+    orvanel::fsbase::TurnToRollback(db_, &marker_, rollback, sizeof rollback);
     bool all_back = true;
     for (auto it = files_.rbegin(); it != files_.rend(); ++it) {
       Swapped& f = **it;
@@ -217,7 +217,8 @@ class Swap {
       }
     }
     if (all_back) {
-      orvanel::zip::RemoveHeldMark(db_, &marker_, rollback[0] != '\0' ? rollback : marker_.name());
+      orvanel::fsbase::RemoveHeldMark(db_, &marker_,
+                                      rollback[0] != '\0' ? rollback : marker_.name());
     }
     marker_.Close();
     Failed("cannot replace " + PathText(db_path_ / failed.name) + ": " + why +
@@ -229,7 +230,7 @@ class Swap {
   const Dir& db_;
   const Dir& fresh_;
   std::string fresh_name_;
-  orvanel::zip::FreshFile marker_;
+  orvanel::fsbase::FreshFile marker_;
   std::vector<std::unique_ptr<Swapped>> files_;
 };
 
@@ -283,7 +284,7 @@ class Staging {
     } each{&fresh_};
     fresh_.List(&Each::Remove, &each);
     // The name goes only while it still leads to this directory.
-    orvanel::zip::EntryFacts self, there;
+    orvanel::fsbase::EntryFacts self, there;
     const bool same = fresh_.InspectSelf(&self) && db_.Inspect(name_, &there) &&
                       there.kind == EntryKind::kDirectory && self.device == there.device &&
                       self.file == there.file;
@@ -368,7 +369,7 @@ void InstallCatalog(const Catalog& catalog, const fs::path& db, bool replace) {
     }
     BuildCatalogHere(catalog, db / staging.name());
   }
-  orvanel::zip::StopForTest("create-built");
+  orvanel::fsbase::StopForTest("create-built");
   {
     InterruptsHeld held;
     Swap(db, db_dir, staging.fresh(), staging.name()).Run();

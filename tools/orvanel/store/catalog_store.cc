@@ -13,7 +13,6 @@
 #include "orvanel/Orvanel.h"
 #include "orvanel/maintenance.h"
 #include "store/catalog_check.h"
-#include "store/catalog_servers.h"
 
 namespace orvanel_cli {
 
@@ -135,20 +134,6 @@ void Walk(CXCatalog& catalog, const char* table, const fs::path& dir, Take take)
   Failed(what + " cannot be opened: one of its table files " + OpenFailureInWords(result));
 }
 
-// `to` standing for `from` for a reader: a hard link where the two share
-// a file system, else a symbolic link, else a copy.
-void LinkInto(const fs::path& from, const fs::path& to) {
-  std::error_code error;
-  fs::create_hard_link(from, to, error);
-  if (!error) return;
-  error.clear();
-  fs::create_symlink(from, to, error);
-  if (!error) return;
-  error.clear();
-  fs::copy_file(from, to, error);
-  if (error) Failed(PathText(from) + ": cannot be read: " + error.message());
-}
-
 // A value of the tables as the command's record holds it: a text in UTF-8,
 // the rest as it is.
 std::string OutOfTables(const std::string& bytes, TableTexts texts) {
@@ -173,9 +158,9 @@ void LoadRecords(CXCatalog& catalog, const fs::path& dir, TableTexts texts,
   });
 }
 
-// Reads the catalog the library finds in `open`; messages name `dir`,
-// where the operator put it.
-Catalog Load(const fs::path& open, const fs::path& dir, TableTexts texts) {
+// Reads the catalog of `server` in `dir`, opened where it is, or with
+// none the catalog the library finds first there.
+Catalog Load(const fs::path& dir, const uint16_t* server, TableTexts texts) {
   CXCatalog catalog;
   // Reading must leave the catalog as it was: the tables are closed before
   // the catalog object goes, so they are not packed and rewritten as they
@@ -184,8 +169,10 @@ Catalog Load(const fs::path& open, const fs::path& dir, TableTexts texts) {
     CXCatalog& catalog;
     ~CloseOnExit() { catalog.CloseCatalog(); }
   } close_on_exit{catalog};
-  catalog.SetCatalogPath(PathText(open).c_str());
-  unsigned long opened = catalog.OpenCatalog();
+  catalog.SetCatalogPath(PathText(dir).c_str());
+  unsigned long opened = server == nullptr
+                             ? catalog.OpenCatalog()
+                             : orvanel_maintenance::OpenServerCatalog(&catalog, *server);
   if (opened != 1) CannotOpen(catalog, dir, opened);
   Catalog model;
   model.server = catalog.GetServerID();
@@ -196,21 +183,14 @@ Catalog Load(const fs::path& open, const fs::path& dir, TableTexts texts) {
   return model;
 }
 
-// Why CreateCatalog failed, in the current directory, in the system's
-// words: the first table in the order of creation that the catalog does
-// not hold is the one that failed, and creating it once more through the
-// store gives the reason ("CAT_0012: no space left on the device"); ""
-// when it cannot be told.
+// Why CreateCatalog failed, in the system's words, as the library kept it:
+// the table it could not create and the reason ("CAT_0012: no space left
+// on the device"); "" when it cannot be told.
 std::string CreateFailure(uint16_t server) {
-  for (size_t step = 0; step < orvanel_maintenance::kCatalogTableCount; ++step) {
-    const size_t t = orvanel_maintenance::CatalogCreateOrder(step);
-    const std::string name = CatalogTableName(t, server);
-    if (TableHeld(name)) continue;
-    const unsigned long code = orvanel_maintenance::CreateCatalogTable(t, name.c_str());
-    if (code == 0) return "";
-    return " (" + name + ": " + WriteFailureInWords(code) + ")";
-  }
-  return "";
+  size_t table = 0;
+  const unsigned long code = orvanel_maintenance::LastCreateCode(&table);
+  if (code == 0) return "";
+  return " (" + CatalogTableName(table, server) + ": " + WriteFailureInWords(code) + ")";
 }
 
 }  // namespace
@@ -232,10 +212,10 @@ void BuildCatalogHere(const Catalog& model, const fs::path& shown_as) {
     }
     AddAll(catalog, model, shown_as);
   }  // closing the catalog closes its tables and its lookup file
-  orvanel::zip::Dir here;
-  orvanel::zip::FreshFile empty;
+  orvanel::fsbase::Dir here;
+  orvanel::fsbase::FreshFile empty;
   if (!here.OpenNamed(".")) Failed(PathText(shown_as) + ": cannot be opened");
-  if (here.KindOf("svclut.txt") == orvanel::zip::EntryKind::kMissing) {
+  if (here.KindOf("svclut.txt") == orvanel::fsbase::EntryKind::kMissing) {
     // Made under a fresh name and renamed, as every file of ours is.
     if (!here.CreateFresh("new", &empty) || !empty.Close() ||
         !here.Rename(empty.name(), "svclut.txt")) {
@@ -249,7 +229,7 @@ Catalog LoadCatalog(const fs::path& dir) {
   if (!fs::is_directory(dir, error)) {
     Failed(PathText(dir) + (fs::exists(dir, error) ? ": not a directory" : ": no such directory"));
   }
-  return Load(dir, dir, TableTexts::kCp1252);
+  return Load(dir, nullptr, TableTexts::kCp1252);
 }
 
 Catalog LoadCatalog(const fs::path& dir, uint16_t server, TableTexts texts) {
@@ -257,17 +237,7 @@ Catalog LoadCatalog(const fs::path& dir, uint16_t server, TableTexts texts) {
   if (!fs::is_directory(dir, error)) {
     Failed(PathText(dir) + (fs::exists(dir, error) ? ": not a directory" : ": no such directory"));
   }
-  const std::vector<uint16_t> servers = CatalogServers(dir);
-  if (servers.empty() || servers.front() == server) return Load(dir, dir, texts);
-  const fs::path view = MakeUniqueDir(fs::temp_directory_path(), "orvanel-view-");
-  RemoveOnExit remove(view);
-  for (size_t t = 0; t < orvanel_maintenance::kCatalogTableCount; ++t) {
-    for (const char* extension : {".dbf", ".cdx"}) {
-      const std::string name = CatalogTableName(t, server) + extension;
-      if (fs::exists(dir / name, error)) LinkInto(dir / name, view / name);
-    }
-  }
-  return Load(view, dir, texts);
+  return Load(dir, &server, texts);
 }
 
 }  // namespace orvanel_cli

@@ -14,9 +14,9 @@ namespace orvanel_cli {
 
 namespace {
 
-using orvanel::zip::SettleOutcome;
-using orvanel::zip::SettleResult;
-using orvanel::zip::SettleWay;
+using orvanel::fsbase::SettleOutcome;
+using orvanel::fsbase::SettleResult;
+using orvanel::fsbase::SettleWay;
 
 struct Said {
   std::vector<std::string> done, problems;
@@ -29,12 +29,12 @@ struct Said {
 };
 
 void Collect(void* context, const char* name) {
-  if (orvanel::zip::IsLeftoverName(name)) {
+  if (orvanel::fsbase::IsLeftoverName(name)) {
     static_cast<std::vector<std::string>*>(context)->push_back(name);
   }
 }
 
-void OpenDir(const fs::path& dir, orvanel::zip::Dir* handle) {
+void OpenDir(const fs::path& dir, orvanel::fsbase::Dir* handle) {
   if (!handle->OpenNamed(PathText(dir).c_str())) {
     Failed("cannot open " + PrintableText(PathText(dir)) + ": " +
            std::error_code(errno, std::generic_category()).message());
@@ -42,10 +42,10 @@ void OpenDir(const fs::path& dir, orvanel::zip::Dir* handle) {
 }
 
 SettleOutcome Settle(const fs::path& dir, bool act, Said* said) {
-  orvanel::zip::Dir handle;
+  orvanel::fsbase::Dir handle;
   OpenDir(dir, &handle);
-  const orvanel::zip::SettleReport report{&Said::Done, &Said::Problem, said};
-  return orvanel::zip::SettleInterrupted(handle, act, report);
+  const orvanel::fsbase::SettleReport report{&Said::Done, &Said::Problem, said};
+  return orvanel::fsbase::SettleInterrupted(handle, act, report);
 }
 
 std::string Joined(const std::vector<std::string>& lines, const std::string& between) {
@@ -63,14 +63,14 @@ std::string TargetOf(const std::string& name) {
 
 Leftovers FindLeftovers(const fs::path& dir) {
   Leftovers found;
-  orvanel::zip::Dir handle;
+  orvanel::fsbase::Dir handle;
   if (!handle.OpenNamed(PathText(dir).c_str())) return found;
   handle.List(&Collect, &found.names);
   std::sort(found.names.begin(), found.names.end());
   if (found.names.empty()) return found;
   Said said;
-  const orvanel::zip::SettleReport report{&Said::Done, &Said::Problem, &said};
-  const SettleOutcome outcome = orvanel::zip::SettleInterrupted(handle, false, report);
+  const orvanel::fsbase::SettleReport report{&Said::Done, &Said::Problem, &said};
+  const SettleOutcome outcome = orvanel::fsbase::SettleInterrupted(handle, false, report);
   found.committing = outcome.way == SettleWay::kForward;
   found.rolling_back = outcome.way == SettleWay::kBack;
   found.settles = outcome.result == SettleResult::kSettled;

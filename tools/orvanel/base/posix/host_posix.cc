@@ -200,12 +200,12 @@ void RemoveRegistered() {
 
 void OnSignal(int signal_number) {
   if (g_held > 0 && signal_number != SIGPIPE) {
-    orvanel::zip::RequestEnd(signal_number);
+    orvanel::fsbase::RequestEnd(signal_number);
     return;
   }
   RemoveRegistered();
-  orvanel::zip::RequestEnd(signal_number);
-  orvanel::zip::EndAsRequested();
+  orvanel::fsbase::RequestEnd(signal_number);
+  orvanel::fsbase::EndAsRequested();
 }
 
 void Install(int signal_number, bool handled) {
@@ -262,7 +262,7 @@ void EndIfInterrupted() {
   if (!Interrupted()) return;
   SignalsBlocked blocked;
   RemoveRegistered();
-  orvanel::zip::EndAsRequested();
+  orvanel::fsbase::EndAsRequested();
 }
 
 void RemoveOnInterrupt(const fs::path& dir) {

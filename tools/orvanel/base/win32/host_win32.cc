@@ -28,8 +28,8 @@ void WriteText(std::FILE* stream, const std::string& utf8) {
   if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) && !utf8.empty() &&
       utf8.size() < 0x7FFFFFFF) {
     size_t wide_size = 0;
-    wchar_t* wide = orvanel::zip::WideFromUtf8(utf8.data(), utf8.size(),
-                                               orvanel::zip::Invalid::kReplace, &wide_size);
+    wchar_t* wide = orvanel::fsbase::WideFromUtf8(utf8.data(), utf8.size(),
+                                                  orvanel::fsbase::Invalid::kReplace, &wide_size);
     bool shown = false;
     if (wide != nullptr && wide_size > 0) {
       // What went through the C stream before must reach the console first.
@@ -120,7 +120,7 @@ void RemoveRegistered() {
 // Held, the main thread ends the process once it has undone its work;
 // else what is registered goes now and the default handler ends it.
 BOOL WINAPI OnEvent(DWORD event) {
-  orvanel::zip::RequestEnd(event == CTRL_BREAK_EVENT ? SIGBREAK : SIGINT);
+  orvanel::fsbase::RequestEnd(event == CTRL_BREAK_EVENT ? SIGBREAK : SIGINT);
   if (g_held > 0) Sleep(INFINITE);
   RemoveRegistered();
   return FALSE;
@@ -163,7 +163,7 @@ void HandleInterrupts() {
 void EndIfInterrupted() {
   if (!Interrupted()) return;
   RemoveRegistered();
-  orvanel::zip::EndAsRequested();
+  orvanel::fsbase::EndAsRequested();
 }
 
 void RemoveOnInterrupt(const fs::path& dir) {
