@@ -39,6 +39,17 @@ struct LibraryRecord<Service> : ClassIs<CXCatalogSvc> {};
 template <>
 struct LibraryRecord<Category> : ClassIs<CXCatalogCategory> {};
 
+// Every kind's first field: the record's identifier, by which messages
+// name it once it is read.
+template <typename Record>
+constexpr auto IdentifierField() {
+  using Library = typename LibraryRecord<Record>::Type;
+  return Identifier("id", &Record::id)
+      .Required()
+      .Printed("ID")
+      .Stored(Put<&Library::SetID>, Take<&Library::GetID>);
+}
+
 // Each kind names kTable, its list in a description (and in messages);
 // kTitle, its printed table; kRow, a row of its table in messages; says in
 // kAddTellsWhy whether the catalog's last error tells why a record was not
@@ -51,10 +62,8 @@ struct RecordKind<Broadcaster> {
   static constexpr const char* kRow = "broadcaster";
   static constexpr bool kAddTellsWhy = false;
   static constexpr auto kFields =
-      std::make_tuple(Identifier("id", &Broadcaster::id)
-                          .Required()
-                          .Printed("ID")
-                          .Stored(Put<&CXBroadcaster::SetID>, Take<&CXBroadcaster::GetID>),
+      std::make_tuple(IdentifierField<Broadcaster>(),
+                      // The library's record, too, holds 1 to 8 bytes.
                       Text("acronym", &Broadcaster::acronym, 1, kMaxAcronym)
                           .Required()
                           .Printed("Acronym")
@@ -68,10 +77,7 @@ struct RecordKind<DataPath> {
   static constexpr const char* kRow = "data path";
   static constexpr bool kAddTellsWhy = false;
   static constexpr auto kFields = std::make_tuple(
-      Identifier("id", &DataPath::id)
-          .Required()
-          .Printed("ID")
-          .Stored(Put<&CXDataPath::SetID>, Take<&CXDataPath::GetID>),
+      IdentifierField<DataPath>(),
       Identifier("broadcaster", &DataPath::broadcaster)
           .Printed("Broadcaster")
           .Stored(Put<&CXDataPath::SetBroadcasterID>, Take<&CXDataPath::GetBroadcasterID>),
@@ -96,10 +102,7 @@ struct RecordKind<Service> {
   static constexpr const char* kRow = "service";
   static constexpr bool kAddTellsWhy = true;
   static constexpr auto kFields = std::make_tuple(
-      Identifier("id", &Service::id)
-          .Required()
-          .Printed("ID")
-          .Stored(Put<&CXCatalogSvc::SetID>, Take<&CXCatalogSvc::GetID>),
+      IdentifierField<Service>(),
       Flag("address check", &Service::address_valid)
           .Undescribed()
           .Stored(nullptr, TakeAddressValid),
@@ -136,10 +139,7 @@ struct RecordKind<Category> {
   static constexpr const char* kRow = "category";
   static constexpr bool kAddTellsWhy = false;
   static constexpr auto kFields = std::make_tuple(
-      Identifier("id", &Category::id)
-          .Required()
-          .Printed("ID")
-          .Stored(Put<&CXCatalogCategory::SetID>, Take<&CXCatalogCategory::GetID>),
+      IdentifierField<Category>(),
       Identifier("parent", &Category::parent)
           .Printed(kParentColumns)
           .Stored(Put<&CXCatalogCategory::SetParentID>, Take<&CXCatalogCategory::GetParentID>),
