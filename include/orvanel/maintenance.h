@@ -9,9 +9,9 @@
 // It gives: the check and the repair of one table with what they find, the
 // question whether a table is being written and the writer's signals, the
 // layout of a catalog's tables and their names, why a creation failed,
-// opening the catalog of a named server, the service lookup file's line, a
-// reader of a table's rows, the code page of the tables, and the words of
-// every system code the library gives.
+// the servers of a directory's catalogs and opening the catalog of one, the
+// service lookup file's line, a reader of a table's rows, the code page of
+// the tables, and the words of every system code the library gives.
 //
 // Across the library's boundary it passes plain types only: numbers,
 // NUL-terminated texts, plain structs, buffers the caller owns and
@@ -35,7 +35,7 @@
 class CXCatalog;
 
 // The tier's version: raised whenever anything below changes.
-#define ORVANEL_MAINTENANCE_VERSION 3
+#define ORVANEL_MAINTENANCE_VERSION 4
 
 namespace orvanel_maintenance {
 
@@ -98,6 +98,15 @@ ORVANEL_API unsigned long CreateCatalogTable(size_t which, const char* name);
 ORVANEL_API unsigned long LastCreateCode(size_t* table);
 
 // --- opening ------------------------------------------------------------------
+
+// The servers whose catalogs files named names[0, count) belong to, as
+// the library reads a name: a category table's file, its prefix as
+// written, then up to four hexadecimal digits. In the order of the names,
+// each server once (the first is the catalog OpenCatalog opens), into
+// `servers` (room for count), their number in *found: 0, else the system
+// code that stopped it.
+ORVANEL_API unsigned long CatalogServersOfNames(const char* const* names, size_t count,
+                                                unsigned short* servers, size_t* found);
 
 // Opens the catalog of `server` in `catalog`'s catalog path where it is,
 // as CXCatalog::OpenCatalog opens the first catalog it finds there (which

@@ -43,28 +43,16 @@ std::string List(const std::vector<uint16_t>& servers) {
 }
 
 // The servers of the category tables in `directory`, in the order of
-// their file names, read as the C++ class reads them: the prefix as
-// written, then up to four hexadecimal digits.
+// their file names: directories aside, as the library reads the names.
 orvanel::Status CatalogServers(const std::string& directory, std::vector<uint16_t>* servers) {
   std::vector<orvanel::DirectoryEntry> entries;
   orvanel::Status status = orvanel::Env::Current()->ListDirectory(directory.c_str(), &entries);
   if (!status.ok()) return status;
-  const std::string prefix = CXCatalog::m_cszCatalogCategoryDBName;
   std::vector<std::string> names;
   for (const orvanel::DirectoryEntry& entry : entries) {
-    unsigned server = 0;
-    if (!entry.is_directory && entry.name.compare(0, prefix.size(), prefix) == 0 &&
-        std::sscanf(entry.name.substr(prefix.size(), 4).c_str(), "%x", &server) == 1) {
-      names.push_back(entry.name);
-    }
+    if (!entry.is_directory) names.push_back(entry.name);
   }
-  std::sort(names.begin(), names.end());
-  for (const std::string& name : names) {
-    unsigned server = 0;
-    std::sscanf(name.substr(prefix.size(), 4).c_str(), "%x", &server);
-    const auto id = static_cast<uint16_t>(server & 0xFFFFu);
-    if (std::find(servers->begin(), servers->end(), id) == servers->end()) servers->push_back(id);
-  }
+  *servers = orvanel::CatalogServersOfNames(names);
   return status;
 }
 

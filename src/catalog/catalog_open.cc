@@ -1,9 +1,12 @@
-// Opening a catalog that arrived, walking its tables, closing it.
+// Opening a catalog that arrived (the first of its directory, or that of
+// a named server), walking its tables, closing it.
 
 #include "catalog/catalog_open.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "catalog/catalog_layout.h"
 #include "catalog/catalog_rows.h"
@@ -30,19 +33,40 @@ unsigned long CXCatalog::OpenCatalog() {
   if (!orvanel::Env::Current()->FindFirstMatch(pattern.c_str(), &entry).ok()) return 0;
 
   // The name itself must carry the prefix as written: "cat_01a2.dbf"
-  // matched the search but names no catalog.
+  // matched the search but names no catalog. A name without digits after
+  // it leaves the server identifier as it was.
   const size_t at = entry.find(m_cszCatalogCategoryDBName);
   if (at == std::string::npos) return 0;
-  const size_t prefix = std::char_traits<char>::length(m_cszCatalogCategoryDBName);
-  const std::string digits = entry.substr(at + prefix, kServerIdDigits);
-  unsigned int number = 0;
-  if (std::sscanf(digits.c_str(), "%x", &number) == 1) {
-    m_usServerID = static_cast<unsigned short>(number & 0xFFFFu);
-  }
+  uint16_t server = 0;
+  if (orvanel::CatalogServerOfName(entry.substr(at), &server)) m_usServerID = server;
   return orvanel::CatalogAccess::OpenServer(this, m_usServerID);
 }
 
 namespace orvanel {
+
+bool CatalogServerOfName(const std::string& name, uint16_t* server) {
+  const std::string prefix = CXCatalog::m_cszCatalogCategoryDBName;
+  unsigned int number = 0;
+  if (name.compare(0, prefix.size(), prefix) != 0 ||
+      std::sscanf(name.substr(prefix.size(), kServerIdDigits).c_str(), "%x", &number) != 1) {
+    return false;
+  }
+  *server = static_cast<uint16_t>(number & 0xFFFFu);
+  return true;
+}
+
+std::vector<uint16_t> CatalogServersOfNames(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  std::vector<uint16_t> servers;
+  for (const std::string& name : names) {
+    uint16_t server = 0;
+    if (CatalogServerOfName(name, &server) &&
+        std::find(servers.begin(), servers.end(), server) == servers.end()) {
+      servers.push_back(server);
+    }
+  }
+  return servers;
+}
 
 unsigned long CatalogAccess::OpenServer(CXCatalog* catalog, unsigned short server) {
   CatalogState* state = catalog->m_pState;
