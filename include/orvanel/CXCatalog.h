@@ -44,7 +44,8 @@
 
 namespace orvanel {
 class CatalogState;
-}
+struct CatalogAccess;
+}  // namespace orvanel
 
 class ORVANEL_API CXCatalog : public CXErrorManager {
  public:
@@ -159,6 +160,10 @@ class ORVANEL_API CXCatalog : public CXErrorManager {
   Ctlg_Compress_Error_t CompressCatalog(char* buffer, unsigned int size);
 
  private:
+  // The library's own ways into a catalog (the C interface's and its
+  // tools'), which callers do not see.
+  friend struct orvanel::CatalogAccess;
+
   static const char* const M_LPCSZ_ERROR_MESSAGES[2];
 
   void Init();

@@ -8,9 +8,10 @@
 //
 // It gives: the check and the repair of one table with what they find, the
 // question whether a table is being written and the writer's signals, the
-// layout of a catalog's tables, the service lookup file's line, a reader
-// of a table's rows, the code page of the tables, and the words of every
-// system code the library gives.
+// layout of a catalog's tables and their names, why a creation failed,
+// the servers of a directory's catalogs and opening the catalog of one, the
+// service lookup file's line, a reader of a table's rows, the code page of
+// the tables, and the words of every system code the library gives.
 //
 // Across the library's boundary it passes plain types only: numbers,
 // NUL-terminated texts, plain structs, buffers the caller owns and
@@ -31,8 +32,10 @@
 #include "orvanel/system_codes.h"
 #include "orvanel/writer_signals.h"
 
+class CXCatalog;
+
 // The tier's version: raised whenever anything below changes.
-#define ORVANEL_MAINTENANCE_VERSION 2
+#define ORVANEL_MAINTENANCE_VERSION 4
 
 namespace orvanel_maintenance {
 
@@ -93,6 +96,26 @@ ORVANEL_API unsigned long CreateCatalogTable(size_t which, const char* name);
 // the layout in *table; 0, *table untouched, when it did not fail or failed
 // with no code.
 ORVANEL_API unsigned long LastCreateCode(size_t* table);
+
+// --- opening ------------------------------------------------------------------
+
+// The servers whose catalogs files named names[0, count) belong to, as
+// the library reads a name: a category table's file, its prefix as
+// written, then up to four hexadecimal digits. In the order of the names,
+// each server once (the first is the catalog OpenCatalog opens), into
+// `servers` (room for count), their number in *found: 0, else the system
+// code that stopped it.
+ORVANEL_API unsigned long CatalogServersOfNames(const char* const* names, size_t count,
+                                                unsigned short* servers, size_t* found);
+
+// Opens the catalog of `server` in `catalog`'s catalog path where it is,
+// as CXCatalog::OpenCatalog opens the first catalog it finds there (which
+// in a directory of several need not be this one): sets both forms of the
+// server identifier to `server`, then opens the four tables in their
+// order for reading, each name kept for DestroyCatalog. 1 when all are
+// open, else the result of the first that did not open. Nothing is
+// written, created or locked; walk and close it as any opened catalog.
+ORVANEL_API unsigned long OpenServerCatalog(CXCatalog* catalog, unsigned short server);
 
 // --- the service lookup file ------------------------------------------------
 

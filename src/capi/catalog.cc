@@ -3,14 +3,12 @@
 
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "capi/handle.h"
 #include "capi/texts.h"
 #include "orvanel/CXCatalog.h"
 #include "orvanel/orvanel_c.h"
 #include "platform/env.h"
-#include "platform/system_error.h"
 
 namespace {
 
@@ -19,7 +17,6 @@ using orvanel::capi::Guarded;
 using orvanel::capi::InDirectory;
 using orvanel::capi::Sized;
 using orvanel::capi::Succeed;
-using orvanel::capi::TableFileName;
 
 int RefuseRecord(orv_catalog* catalog) {
   return Fail(catalog, ORV_E_ARGUMENT, "a null record, or one whose size member is too small");
@@ -58,7 +55,7 @@ int CheckNumber(orv_catalog* catalog, uint32_t value, const char* what) {
 
 // Ends what the handle has open: a read catalog is closed without
 // touching its files, a created one as the C++ class closes it, in its
-// directory; a private copy made for opening goes.
+// directory.
 int CloseTables(orv_catalog* catalog) {
   int result = ORV_OK;
   if (catalog->state == orv_catalog::kCreated) {
@@ -69,17 +66,6 @@ int CloseTables(orv_catalog* catalog) {
     catalog->catalog.CloseCatalog();
   }
   catalog->state = orv_catalog::kIdle;
-  if (!catalog->view.empty()) {
-    orvanel::Env* env = orvanel::Env::Current();
-    std::vector<orvanel::DirectoryEntry> entries;
-    if (env->ListDirectory(catalog->view.c_str(), &entries).ok()) {
-      for (const orvanel::DirectoryEntry& entry : entries) {
-        (void)env->RemoveFile((catalog->view + "\\" + entry.name).c_str());
-      }
-    }
-    (void)env->RemoveEmptyDir(catalog->view.c_str());
-    catalog->view.clear();
-  }
   return result;
 }
 
@@ -284,30 +270,11 @@ extern "C" int orv_destroy(orv_catalog* catalog) {
     if (catalog->state != orv_catalog::kOpened) {
       return Fail(catalog, ORV_E_NOT_OPEN, "only a catalog that orv_open opened is destroyed");
     }
-    if (catalog->view.empty()) {
-      if (catalog->catalog.DestroyCatalog() != 1) {
-        return Fail(catalog, ORV_E_DESTROY_FAILED,
-                    "a table file of the catalog in " + catalog->opened_from + " is still there");
-      }
-      catalog->state = orv_catalog::kIdle;
-      return Succeed(catalog);
-    }
-    // Opened from a private copy: the files to remove are the originals.
-    CloseTables(catalog);
-    orvanel::Env* env = orvanel::Env::Current();
-    bool gone = true;
-    for (size_t table = 0; table < orvanel::capi::kTableCount; ++table) {
-      for (const char* extension : {".dbf", ".cdx"}) {
-        const std::string path =
-            catalog->opened_from + "\\" + TableFileName(table, catalog->server, extension);
-        orvanel::Status status = env->RemoveFile(path.c_str());
-        if (!status.ok() && status.code() != orvanel::system_error::kFileNotFound) gone = false;
-      }
-    }
-    if (!gone) {
+    if (catalog->catalog.DestroyCatalog() != 1) {
       return Fail(catalog, ORV_E_DESTROY_FAILED,
                   "a table file of the catalog in " + catalog->opened_from + " is still there");
     }
+    catalog->state = orv_catalog::kIdle;
     return Succeed(catalog);
   });
 }

@@ -1,9 +1,7 @@
-// A handle's last result, the table names it works with, and entering a
-// created catalog's directory.
+// A handle's last result, and entering a created catalog's directory.
 
 #include "capi/handle.h"
 
-#include "orvanel/maintenance.h"
 #include "platform/env.h"
 
 namespace orvanel {
@@ -19,13 +17,6 @@ int Succeed(orv_catalog* catalog) {
   catalog->last = ORV_OK;
   catalog->message.clear();
   return ORV_OK;
-}
-
-std::string TableFileName(size_t table, uint16_t server, const char* extension) {
-  char name[orvanel_maintenance::kCatalogTableNameRoom];
-  return std::string(name,
-                     orvanel_maintenance::CatalogTableName(table, server, name, sizeof name)) +
-         extension;
 }
 
 InDirectory::InDirectory(const std::string& directory) {

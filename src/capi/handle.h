@@ -23,11 +23,8 @@ struct orv_catalog {
   // A created catalog's tables are named relative to this directory
   // (absolute), which calls that touch them enter for their length.
   std::string created_in;
-  // The directory the caller named in orv_open, and, when the catalog was
-  // not the one the C++ class finds there, the private copy it was opened
-  // from instead (removed on close).
+  // The directory the caller named in orv_open.
   std::string opened_from;
-  std::string view;
 
   int last = ORV_OK;
   std::string message;
@@ -67,11 +64,6 @@ template <typename Record>
 bool Sized(const Record* record) {
   return record != nullptr && record->size >= sizeof(Record);
 }
-
-// The file of table `table` (0 to kTableCount - 1) of `server`:
-// "CAT_0012.dbf" and the like.
-const size_t kTableCount = 4;
-std::string TableFileName(size_t table, uint16_t server, const char* extension);
 
 // Enters a created catalog's directory for the life of the object and
 // goes back to where the process was; ok() is false when it could not go.

@@ -4,24 +4,22 @@
 // The C++ class opens the first catalog of its catalog path in name order.
 // A directory may hold the catalogs of several servers side by side; the C
 // interface does not guess: server 0 opens the only one and is refused
-// when there are several, naming them, and a server's own catalog that is
-// not the first is opened from a private copy of its eight files, so that
-// the class finds it and nothing in the caller's directory changes.
+// when there are several, naming them, and a server's own catalog is
+// opened where it is, by its server, whichever comes first.
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "capi/handle.h"
 #include "capi/texts.h"
+#include "catalog/catalog_open.h"
 #include "orvanel/CXCatalog.h"
 #include "orvanel/ProtocolAddress.h"
 #include "orvanel/orvanel_c.h"
 #include "platform/env.h"
-#include "platform/system_error.h"
 
 namespace {
 
@@ -29,7 +27,6 @@ using orvanel::capi::Fail;
 using orvanel::capi::Guarded;
 using orvanel::capi::Sized;
 using orvanel::capi::Succeed;
-using orvanel::capi::TableFileName;
 
 std::string ServerText(uint16_t server) {
   char text[8];
@@ -46,60 +43,25 @@ std::string List(const std::vector<uint16_t>& servers) {
 }
 
 // The servers of the category tables in `directory`, in the order of
-// their file names, read as the C++ class reads them: the prefix as
-// written, then up to four hexadecimal digits.
+// their file names: directories aside, as the library reads the names.
 orvanel::Status CatalogServers(const std::string& directory, std::vector<uint16_t>* servers) {
   std::vector<orvanel::DirectoryEntry> entries;
   orvanel::Status status = orvanel::Env::Current()->ListDirectory(directory.c_str(), &entries);
   if (!status.ok()) return status;
-  const std::string prefix = CXCatalog::m_cszCatalogCategoryDBName;
   std::vector<std::string> names;
   for (const orvanel::DirectoryEntry& entry : entries) {
-    unsigned server = 0;
-    if (!entry.is_directory && entry.name.compare(0, prefix.size(), prefix) == 0 &&
-        std::sscanf(entry.name.substr(prefix.size(), 4).c_str(), "%x", &server) == 1) {
-      names.push_back(entry.name);
-    }
+    if (!entry.is_directory) names.push_back(entry.name);
   }
-  std::sort(names.begin(), names.end());
-  for (const std::string& name : names) {
-    unsigned server = 0;
-    std::sscanf(name.substr(prefix.size(), 4).c_str(), "%x", &server);
-    const auto id = static_cast<uint16_t>(server & 0xFFFFu);
-    if (std::find(servers->begin(), servers->end(), id) == servers->end()) servers->push_back(id);
-  }
+  *servers = orvanel::CatalogServersOfNames(names);
   return status;
 }
 
-// A new empty directory of the system's temporary place, for a copy.
-bool MakeView(const orv_catalog* catalog, std::string* view) {
-  const char* base = nullptr;
-  for (const char* name : {"TMPDIR", "TEMP", "TMP"}) {
-    base = std::getenv(name);
-    if (base != nullptr && *base != '\0') break;
-    base = nullptr;
-  }
-  const std::string root = base != nullptr ? base : "/tmp";
-  orvanel::Env* env = orvanel::Env::Current();
-  for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    char name[64];
-    std::snprintf(name, sizeof name, "orvanel-open-%p-%u", static_cast<const void*>(catalog),
-                  attempt);
-    *view = root + "\\" + name;
-    orvanel::Status status = env->MakeDir(view->c_str());
-    if (status.ok()) return true;
-    if (status.code() != orvanel::system_error::kAlreadyExists) return false;
-  }
-  return false;
-}
-
-int OpenIn(orv_catalog* catalog, const std::string& path, const std::string& directory) {
-  catalog->catalog.SetCatalogPath(path.c_str());
-  const unsigned long opened = catalog->catalog.OpenCatalog();
+int OpenIn(orv_catalog* catalog, const std::string& directory, uint16_t server) {
+  catalog->catalog.SetCatalogPath(directory.c_str());
+  const unsigned long opened = orvanel::CatalogAccess::OpenServer(&catalog->catalog, server);
   if (opened == 1) {
     catalog->state = orv_catalog::kOpened;
     catalog->server = catalog->catalog.GetServerID();
-    catalog->catalog.SetCatalogPath(directory.c_str());
     return Succeed(catalog);
   }
   catalog->catalog.CloseCatalog();
@@ -137,26 +99,7 @@ int Open(orv_catalog* catalog, const std::string& directory, uint16_t server) {
                     List(servers) + ")");
   }
   catalog->opened_from = directory;
-  if (server == servers.front()) return OpenIn(catalog, directory, directory);
-
-  if (!MakeView(catalog, &catalog->view)) {
-    catalog->view.clear();
-    return Fail(catalog, ORV_E_DIRECTORY, "cannot make a temporary directory to open from");
-  }
-  orvanel::Env* env = orvanel::Env::Current();
-  for (size_t table = 0; table < orvanel::capi::kTableCount; ++table) {
-    for (const char* extension : {".dbf", ".cdx"}) {
-      const std::string name = TableFileName(table, server, extension);
-      status = env->CopyWholeFile((directory + "\\" + name).c_str(),
-                                  (catalog->view + "\\" + name).c_str());
-      if (!status.ok() && status.code() != orvanel::system_error::kFileNotFound) {
-        return Fail(catalog, static_cast<int>(status.code()),
-                    directory + "\\" + name +
-                        " cannot be read: " + orv_result_text(static_cast<int>(status.code())));
-      }
-    }
-  }
-  return OpenIn(catalog, catalog->view, directory);
+  return OpenIn(catalog, directory, server);
 }
 
 // One step of a walk: the C++ record filled by `step`, then the C row

@@ -1,7 +1,12 @@
-// Opening a catalog that arrived, walking its tables, closing it.
+// Opening a catalog that arrived (the first of its directory, or that of
+// a named server), walking its tables, closing it.
 
+#include "catalog/catalog_open.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "catalog/catalog_layout.h"
 #include "catalog/catalog_rows.h"
@@ -20,50 +25,76 @@ const size_t kServerIdDigits = 4;
 }  // namespace
 
 unsigned long CXCatalog::OpenCatalog() {
-  orvanel::CatalogState* state = m_pState;
   // Any file of the category table, in whatever case the system wrote it,
   // names the catalog; of several, the first in name order, so that the
   // catalog opened does not depend on how the system lists the directory.
-  const std::string pattern = state->catalog_path + "\\" + m_cszCatalogCategoryDBName + "*.*";
+  const std::string pattern = m_pState->catalog_path + "\\" + m_cszCatalogCategoryDBName + "*.*";
   std::string entry;
   if (!orvanel::Env::Current()->FindFirstMatch(pattern.c_str(), &entry).ok()) return 0;
 
   // The name itself must carry the prefix as written: "cat_01a2.dbf"
-  // matched the search but names no catalog.
-  unsigned long result = 0;
+  // matched the search but names no catalog. A name without digits after
+  // it leaves the server identifier as it was.
   const size_t at = entry.find(m_cszCatalogCategoryDBName);
-  if (at != std::string::npos) {
-    const size_t prefix = std::char_traits<char>::length(m_cszCatalogCategoryDBName);
-    const std::string digits = entry.substr(at + prefix, kServerIdDigits);
-    unsigned int number = 0;
-    if (std::sscanf(digits.c_str(), "%x", &number) == 1) {
-      m_usServerID = static_cast<unsigned short>(number & 0xFFFFu);
-    }
-    SetServerID(m_usServerID);
-    // The tables are renamed from here on, away from where CreateCatalog
-    // put them.
-    for (orvanel::CatalogTable t : orvanel::kCreateOrder) (*state)[t].created.clear();
-    result = 1;
+  if (at == std::string::npos) return 0;
+  uint16_t server = 0;
+  if (orvanel::CatalogServerOfName(entry.substr(at), &server)) m_usServerID = server;
+  return orvanel::CatalogAccess::OpenServer(this, m_usServerID);
+}
+
+namespace orvanel {
+
+bool CatalogServerOfName(const std::string& name, uint16_t* server) {
+  const std::string prefix = CXCatalog::m_cszCatalogCategoryDBName;
+  unsigned int number = 0;
+  if (name.compare(0, prefix.size(), prefix) != 0 ||
+      std::sscanf(name.substr(prefix.size(), kServerIdDigits).c_str(), "%x", &number) != 1) {
+    return false;
   }
-  if (result != 1) return result;
+  *server = static_cast<uint16_t>(number & 0xFFFFu);
+  return true;
+}
+
+std::vector<uint16_t> CatalogServersOfNames(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  std::vector<uint16_t> servers;
+  for (const std::string& name : names) {
+    uint16_t server = 0;
+    if (CatalogServerOfName(name, &server) &&
+        std::find(servers.begin(), servers.end(), server) == servers.end()) {
+      servers.push_back(server);
+    }
+  }
+  return servers;
+}
+
+unsigned long CatalogAccess::OpenServer(CXCatalog* catalog, unsigned short server) {
+  CatalogState* state = catalog->m_pState;
+  catalog->m_usServerID = server;
+  catalog->SetServerID(server);
+  // The tables are renamed from here on, away from where CreateCatalog
+  // put them.
+  for (CatalogTable t : kCreateOrder) (*state)[t].created.clear();
 
   state->ForgetFieldPositions();
   // Opened in this order, each table's name recorded as it is reached, so
   // that DestroyCatalog later removes what was opened. The first table that
   // does not open ends the sequence.
-  for (orvanel::CatalogTable t : orvanel::kCreateOrder) {
-    orvanel::CatalogTableState& table = (*state)[t];
-    const orvanel::TableLayout& layout = orvanel::CatalogTableLayout(t);
+  unsigned long result = 1;
+  for (CatalogTable t : kCreateOrder) {
+    CatalogTableState& table = (*state)[t];
+    const TableLayout& layout = CatalogTableLayout(t);
     table.name = state->catalog_path + "\\" + layout.prefix + state->server_id_text;
     table.table->SetTableName(table.name.c_str());
     // What the table's writer rebuilds is what CreateCatalog makes.
-    orvanel::SetLayoutTag(table.table.get(), layout.tag, orvanel::kCatalogTagKey,
-                          orvanel::kCatalogTagFilter);
+    SetLayoutTag(table.table.get(), layout.tag, kCatalogTagKey, kCatalogTagFilter);
     result = table.table->OpenTable();
     if (result != 1) break;
   }
   return result;
 }
+
+}  // namespace orvanel
 
 unsigned long CXCatalog::CloseCatalog() {
   for (orvanel::CatalogTable t : orvanel::kCreateOrder) m_pState->table(t)->CloseTable();
@@ -71,27 +102,15 @@ unsigned long CXCatalog::CloseCatalog() {
 }
 
 // GetFirst and GetNext: one walk for every table (catalog_rows.h).
-unsigned long CXCatalog::GetFirst(CXCatalogSvc* record) {
-  return orvanel::WalkRow(m_pState, record, true);
-}
-unsigned long CXCatalog::GetFirst(CXCatalogCategory* record) {
-  return orvanel::WalkRow(m_pState, record, true);
-}
-unsigned long CXCatalog::GetFirst(CXBroadcaster* record) {
-  return orvanel::WalkRow(m_pState, record, true);
-}
-unsigned long CXCatalog::GetFirst(CXDataPath* record) {
-  return orvanel::WalkRow(m_pState, record, true);
-}
-unsigned long CXCatalog::GetNext(CXCatalogSvc* record) {
-  return orvanel::WalkRow(m_pState, record, false);
-}
-unsigned long CXCatalog::GetNext(CXCatalogCategory* record) {
-  return orvanel::WalkRow(m_pState, record, false);
-}
-unsigned long CXCatalog::GetNext(CXBroadcaster* record) {
-  return orvanel::WalkRow(m_pState, record, false);
-}
-unsigned long CXCatalog::GetNext(CXDataPath* record) {
-  return orvanel::WalkRow(m_pState, record, false);
-}
+#define ORVANEL_CATALOG_WALK(Record)                  \
+  unsigned long CXCatalog::GetFirst(Record* record) { \
+    return orvanel::WalkRow(m_pState, record, true);  \
+  }                                                   \
+  unsigned long CXCatalog::GetNext(Record* record) {  \
+    return orvanel::WalkRow(m_pState, record, false); \
+  }
+
+ORVANEL_CATALOG_WALK(CXCatalogSvc)
+ORVANEL_CATALOG_WALK(CXCatalogCategory)
+ORVANEL_CATALOG_WALK(CXBroadcaster)
+ORVANEL_CATALOG_WALK(CXDataPath)

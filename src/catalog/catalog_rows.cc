@@ -7,6 +7,7 @@
 #include "catalog/info_file_name.h"
 #include "codec/protocol_address_codec.h"
 #include "orvanel/CXCatalog.h"
+#include "xbase/row_view.h"
 
 namespace orvanel {
 
@@ -17,10 +18,12 @@ namespace {
 // they fill are at most this wide.
 const unsigned short kTextBuffer = 254;
 
+// A field is written to the table's record being added, and read from the
+// row the walk stands on.
 template <typename Record>
 struct FieldAccess {
   unsigned long (*write)(CXDataBaseL* table, int at, Record* record);
-  unsigned long (*read)(CXDataBaseL* table, int at, Record* record);
+  unsigned long (*read)(const RowView& row, int at, Record* record);
 };
 
 // Identifiers are kept to their 16 bits; the other numbers to 32.
@@ -31,9 +34,9 @@ unsigned long Number32(unsigned long number) { return number & 0xFFFFFFFFul; }
 
 // The number of field `at` handed to `set`, when it could be read.
 template <typename Record, typename Set>
-unsigned long ReadNumber(CXDataBaseL* table, int at, Record* record, Set set) {
+unsigned long ReadNumber(const RowView& row, int at, Record* record, Set set) {
   unsigned long number = 0;
-  const unsigned long result = table->ReadFieldAt(at, &number);
+  const unsigned long result = row.ReadFieldAt(at, &number);
   if (result == 1) set(record, number);
   return result;
 }
@@ -45,13 +48,12 @@ unsigned long WriteNumber(CXDataBaseL* table, int at, Record* record) {
   return table->WriteFieldAt(at, static_cast<unsigned long>((record->*get)()));
 }
 template <typename Record, auto set>
-unsigned long ReadIdentifier(CXDataBaseL* table, int at, Record* record) {
-  return ReadNumber(table, at, record,
-                    [](Record* r, unsigned long n) { (r->*set)(Identifier(n)); });
+unsigned long ReadIdentifier(const RowView& row, int at, Record* record) {
+  return ReadNumber(row, at, record, [](Record* r, unsigned long n) { (r->*set)(Identifier(n)); });
 }
 template <typename Record, auto set>
-unsigned long ReadNumber32(CXDataBaseL* table, int at, Record* record) {
-  return ReadNumber(table, at, record, [](Record* r, unsigned long n) { (r->*set)(Number32(n)); });
+unsigned long ReadNumber32(const RowView& row, int at, Record* record) {
+  return ReadNumber(row, at, record, [](Record* r, unsigned long n) { (r->*set)(Number32(n)); });
 }
 
 // Every table's first field is its record's identifier, written as the
@@ -61,14 +63,17 @@ unsigned long WriteId(CXDataBaseL* table, int at, Record* record) {
   return table->WriteFieldAt(at, static_cast<int>(record->GetID()));
 }
 template <typename Record>
-unsigned long ReadId(CXDataBaseL* table, int at, Record* record) {
-  return ReadIdentifier<Record, &Record::SetID>(table, at, record);
+unsigned long ReadId(const RowView& row, int at, Record* record) {
+  return ReadIdentifier<Record, &Record::SetID>(row, at, record);
 }
 
+// The buffer is not cleared first: a text that was read is NUL-terminated
+// within it, and one that was not is not handed on, so no byte of it that
+// was not read can reach a record.
 template <typename Record, typename Set>
-unsigned long ReadText(CXDataBaseL* table, int at, Record* record, Set set) {
-  char text[kTextBuffer] = {};
-  const unsigned long result = table->ReadFieldAt(at, text, kTextBuffer);
+unsigned long ReadText(const RowView& row, int at, Record* record, Set set) {
+  char text[kTextBuffer];
+  const unsigned long result = row.ReadFieldAt(at, text, kTextBuffer);
   if (result == 1) set(record, text);
   return result;
 }
@@ -83,8 +88,8 @@ unsigned long WriteAddress(CXDataBaseL* table, int at, CXCatalogSvc* record) {
   return table->WriteFieldAt(at, record->GetEncodedProtocolAddress(),
                              kEncodedProtocolAddressLength);
 }
-unsigned long ReadAddress(CXDataBaseL* table, int at, CXCatalogSvc* record) {
-  return ReadText(table, at, record, [](CXCatalogSvc* r, const char* text) {
+unsigned long ReadAddress(const RowView& row, int at, CXCatalogSvc* record) {
+  return ReadText(row, at, record, [](CXCatalogSvc* r, const char* text) {
     // The address and the free flag are only in the encoded text; the
     // caller decodes it.
     r->SetEncodedProtocolAddress(text);
@@ -98,8 +103,8 @@ unsigned long WritePaths(CXDataBaseL* table, int at, CXCatalogSvc* record) {
   const int length = DataPathListText(ids, paths);
   return table->WriteFieldAt(at, paths, static_cast<size_t>(length));
 }
-unsigned long ReadPaths(CXDataBaseL* table, int at, CXCatalogSvc* record) {
-  return ReadText(table, at, record, [](CXCatalogSvc* r, const char* text) {
+unsigned long ReadPaths(const RowView& row, int at, CXCatalogSvc* record) {
+  return ReadText(row, at, record, [](CXCatalogSvc* r, const char* text) {
     unsigned short ids[kDataPathListEntries];
     ParseDataPathList(text, ids);
     r->SetDataPathID(ids, sizeof ids);
@@ -118,8 +123,8 @@ unsigned long WriteName(CXDataBaseL* table, int at, CXCatalogCategory* record) {
   }
   return table->WriteFieldAt(at, name.c_str());
 }
-unsigned long ReadName(CXDataBaseL* table, int at, CXCatalogCategory* record) {
-  return ReadText(table, at, record,
+unsigned long ReadName(const RowView& row, int at, CXCatalogCategory* record) {
+  return ReadText(row, at, record,
                   [](CXCatalogCategory* r, const char* text) { r->SetName(text); });
 }
 unsigned long WriteInfoFile(CXDataBaseL* table, int at, CXCatalogCategory* record) {
@@ -133,8 +138,8 @@ unsigned long WriteInfoFile(CXDataBaseL* table, int at, CXCatalogCategory* recor
   }
   return table->WriteFieldAt(at, info_file.c_str());
 }
-unsigned long ReadInfoFile(CXDataBaseL* table, int at, CXCatalogCategory* record) {
-  return ReadText(table, at, record,
+unsigned long ReadInfoFile(const RowView& row, int at, CXCatalogCategory* record) {
+  return ReadText(row, at, record,
                   [](CXCatalogCategory* r, const char* text) { r->SetInfoFile(text); });
 }
 
@@ -143,17 +148,16 @@ unsigned long ReadInfoFile(CXDataBaseL* table, int at, CXCatalogCategory* record
 unsigned long WriteAcronym(CXDataBaseL* table, int at, CXBroadcaster* record) {
   return table->WriteFieldAt(at, record->GetAcronym());
 }
-unsigned long ReadAcronym(CXDataBaseL* table, int at, CXBroadcaster* record) {
+unsigned long ReadAcronym(const RowView& row, int at, CXBroadcaster* record) {
   // An acronym the record refuses (empty, or longer than eight characters)
   // leaves its previous one; the row still counts as read.
-  return ReadText(table, at, record,
-                  [](CXBroadcaster* r, const char* text) { r->SetAcronym(text); });
+  return ReadText(row, at, record, [](CXBroadcaster* r, const char* text) { r->SetAcronym(text); });
 }
 
 // --- data paths: identifier, broadcaster, data link type
 
-unsigned long ReadLinkType(CXDataBaseL* table, int at, CXDataPath* record) {
-  return ReadNumber(table, at, record, [](CXDataPath* r, unsigned long n) {
+unsigned long ReadLinkType(const RowView& row, int at, CXDataPath* record) {
+  return ReadNumber(row, at, record, [](CXDataPath* r, unsigned long n) {
     r->SetDataLinkType(static_cast<CXDataPath::DataLinkType_t>(Number32(n)));
   });
 }
@@ -211,31 +215,35 @@ struct Access<CXDataPath> {
   static constexpr size_t kCount = sizeof kDataPathRowOrder;
 };
 
-// Field K of the record's table, written or read. The accessor is known
-// when this is compiled, so that a row costs no calls through pointers.
-template <bool kWrite, typename Record, size_t K>
+// Field K of the record's table, written to `table` or read from `row`.
+// The accessor is known when this is compiled, so that a row costs no
+// calls through pointers.
+template <typename Record, size_t K>
 unsigned long OneField(CXDataBaseL* table, const int* at, Record* record) {
   constexpr FieldAccess<Record> access = Access<Record>::kFields[K];
-  return kWrite ? access.write(table, at[K], record) : access.read(table, at[K], record);
+  return access.write(table, at[K], record);
+}
+template <typename Record, size_t K>
+unsigned long OneField(const RowView& row, const int* at, Record* record) {
+  constexpr FieldAccess<Record> access = Access<Record>::kFields[K];
+  return access.read(row, at[K], record);
 }
 
 // The fields of the record's table in its row order, written or read,
 // until one does not give 1: that field's result, or the last field's.
-template <bool kWrite, typename Record, size_t... I>
-unsigned long EachField(CatalogTableState& t, Record* record, std::index_sequence<I...>) {
+template <typename Record, typename Target, size_t... I>
+unsigned long EachField(Target&& target, const int* at, Record* record, std::index_sequence<I...>) {
   using A = Access<Record>;
-  CXDataBaseL* table = t.table.get();
-  const int* at = t.fields.Find(table, A::kTable);
   unsigned long result = 1;
-  if (!(((result = OneField<kWrite, Record, A::kOrder[I]>(table, at, record)) == 1) && ...)) {
+  if (!(((result = OneField<Record, A::kOrder[I]>(target, at, record)) == 1) && ...)) {
     return result;
   }
-  return OneField<kWrite, Record, A::kOrder[sizeof...(I)]>(table, at, record);
+  return OneField<Record, A::kOrder[sizeof...(I)]>(target, at, record);
 }
 
-template <bool kWrite, typename Record>
-unsigned long EachField(CatalogTableState& t, Record* record) {
-  return EachField<kWrite>(t, record, std::make_index_sequence<Access<Record>::kCount - 1>());
+template <typename Record, typename Target>
+unsigned long EachField(Target&& target, const int* at, Record* record) {
+  return EachField(target, at, record, std::make_index_sequence<Access<Record>::kCount - 1>());
 }
 
 }  // namespace
@@ -255,9 +263,10 @@ bool FetchWhole(const CXCatalogCategory& record, CategoryTextGetter getter, unsi
 template <typename Record>
 unsigned long AddRow(CatalogState* state, Record* record) {
   CatalogTableState& t = (*state)[Access<Record>::kTable];
-  if (t.table->AddRecord() == 0) return 0;
-  if (EachField<true>(t, record) == 0) return 0;
-  if (t.table->PerformChanges() == 0) return 0;
+  CXDataBaseL* table = t.table.get();
+  if (table->AddRecord() == 0) return 0;
+  if (EachField(table, t.fields.Find(table, Access<Record>::kTable), record) == 0) return 0;
+  if (table->PerformChanges() == 0) return 0;
   return 1;
 }
 
@@ -265,8 +274,10 @@ template <typename Record>
 unsigned long WalkRow(CatalogState* state, Record* record, bool first) {
   if (record == nullptr) return 0;
   CatalogTableState& t = (*state)[Access<Record>::kTable];
-  if ((first ? t.table->GoTop() : t.table->GoNext()) != 1) return 0;
-  return EachField<false>(t, record);
+  CXDataBaseL* table = t.table.get();
+  if ((first ? table->GoTop() : table->GoNext()) != 1) return 0;
+  const int* at = t.fields.Find(table, Access<Record>::kTable);
+  return EachField(table->CurrentRow(), at, record);
 }
 
 template unsigned long AddRow(CatalogState*, CXCatalogSvc*);

@@ -8,9 +8,11 @@ namespace orvanel {
 
 namespace {
 
-bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+// The white space of the standard conversions: blank, and tab to carriage
+// return, which are the consecutive codes 9 to 13 of the code page.
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
@@ -41,11 +43,13 @@ void ParseDataPathList(const char* text, unsigned short (&ids)[kDataPathListEntr
   for (int filled = 0; filled < kDataPathListEntries; ++filled) {
     while (*p == ',') ++p;  // empty pieces
     if (*p == '\0') break;
-    while (IsSpace(*p)) ++p;
     bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    if (!IsDigit(*p)) {  // the text the catalog writes has digits alone
+      while (IsSpace(*p)) ++p;
+      if (*p == '+' || *p == '-') negative = *p++ == '-';
+    }
     uint16_t value = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
+    for (; IsDigit(*p); ++p) {
       value = static_cast<uint16_t>(value * 10u + static_cast<unsigned>(*p - '0'));
     }
     ids[filled] = negative ? static_cast<uint16_t>(0u - value) : value;

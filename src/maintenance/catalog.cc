@@ -1,13 +1,17 @@
 // The catalog's side of the maintenance tier: the layout of its tables and
-// their names, the service lookup file's line, and what creating and
+// their names, the servers of a directory's catalogs and opening the
+// catalog of one, the service lookup file's line, and what creating and
 // packaging learned of a failure.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "catalog/catalog_create.h"
 #include "catalog/catalog_layout.h"
+#include "catalog/catalog_open.h"
 #include "catalog/data_path_list.h"
 #include "catalog/lookup_line.h"
 #include "catalog/packaging_code.h"
@@ -67,6 +71,27 @@ unsigned long CreateCatalogTable(size_t which, const char* name) {
 }
 
 unsigned long LastCreateCode(size_t* table) { return orvanel::LastCreateCode(table); }
+
+unsigned long CatalogServersOfNames(const char* const* names, size_t count, unsigned short* servers,
+                                    size_t* found) {
+  try {
+    const std::vector<uint16_t> listed =
+        orvanel::CatalogServersOfNames(std::vector<std::string>(names, names + count));
+    std::copy(listed.begin(), listed.end(), servers);
+    *found = listed.size();
+    return 0;
+  } catch (...) {
+    return orvanel::system_error::kNotEnoughMemory;
+  }
+}
+
+unsigned long OpenServerCatalog(CXCatalog* catalog, unsigned short server) {
+  try {
+    return orvanel::CatalogAccess::OpenServer(catalog, server);
+  } catch (...) {
+    return orvanel::system_error::kNotEnoughMemory;
+  }
+}
 
 const char* LookupFileName() { return orvanel::kLookupFileName; }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "orvanel/CXBroadcaster.h"
+#include "records/plain_value.h"
 
 const char* const CXBroadcaster::m_cszBroadcasterDBName = "Broadcasters";
 const char* const CXBroadcaster::m_cszBroadcasterIDIdx = "BroadcasterIdx";
@@ -29,10 +30,7 @@ CXBroadcaster::~CXBroadcaster() {}
 
 unsigned short CXBroadcaster::GetID() { return m_usID; }
 
-unsigned long CXBroadcaster::SetID(unsigned short id) {
-  m_usID = id;
-  return 1;
-}
+unsigned long CXBroadcaster::SetID(unsigned short id) { return orvanel::StorePlain(&m_usID, id); }
 
 const char* CXBroadcaster::GetAcronym() { return m_szAcronym; }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "orvanel/CXCatalogCategory.h"
+#include "records/plain_value.h"
 #include "records/text.h"
 
 const char* const CXCatalogCategory::m_cszCatalogCategoryDBName = "Category";
@@ -71,18 +72,15 @@ unsigned short CXCatalogCategory::GetParentID() const { return m_usParentID; }
 unsigned short CXCatalogCategory::GetSvcID() const { return m_usSvcID; }
 
 unsigned long CXCatalogCategory::SetID(unsigned short id) {
-  m_usID = id;
-  return 1;
+  return orvanel::StorePlain(&m_usID, id);
 }
 
 unsigned long CXCatalogCategory::SetParentID(unsigned short id) {
-  m_usParentID = id;
-  return 1;
+  return orvanel::StorePlain(&m_usParentID, id);
 }
 
 unsigned long CXCatalogCategory::SetSvcID(unsigned short id) {
-  m_usSvcID = id;
-  return 1;
+  return orvanel::StorePlain(&m_usSvcID, id);
 }
 
 unsigned long CXCatalogCategory::GetName(char* buffer, unsigned short size) const {

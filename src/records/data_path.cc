@@ -1,6 +1,7 @@
 // The data path record: three plain values, never checked.
 
 #include "orvanel/CXDataPath.h"
+#include "records/plain_value.h"
 
 const char* const CXDataPath::m_cszDataPathDBName = "CatDataPath";
 const char* const CXDataPath::m_cszDataPathIDIdx = "DatapathID";
@@ -30,21 +31,16 @@ CXDataPath::~CXDataPath() {}
 
 unsigned short CXDataPath::GetID() const { return m_usID; }
 
-unsigned long CXDataPath::SetID(unsigned short id) {
-  m_usID = id;
-  return 1;
-}
+unsigned long CXDataPath::SetID(unsigned short id) { return orvanel::StorePlain(&m_usID, id); }
 
 unsigned short CXDataPath::GetBroadcasterID() const { return m_usBroadcasterID; }
 
 unsigned long CXDataPath::SetBroadcasterID(unsigned short id) {
-  m_usBroadcasterID = id;
-  return 1;
+  return orvanel::StorePlain(&m_usBroadcasterID, id);
 }
 
 CXDataPath::DataLinkType_t CXDataPath::GetDataLinkType() const { return m_eDataLinkType; }
 
 unsigned long CXDataPath::SetDataLinkType(DataLinkType_t type) {
-  m_eDataLinkType = type;
-  return 1;
+  return orvanel::StorePlain(&m_eDataLinkType, type);
 }

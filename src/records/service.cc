@@ -6,6 +6,7 @@
 #include "codec/protocol_address_codec.h"
 #include "orvanel/CXCatalogSvc.h"
 #include "orvanel/ProtocolAddress.h"
+#include "records/plain_value.h"
 
 const unsigned long CXCatalogSvc::NO_ERROR_CODE;
 const unsigned long CXCatalogSvc::INSUFFICIENT_BUFFER;
@@ -72,37 +73,30 @@ unsigned long CXCatalogSvc::SetLastError(unsigned long code) {
 
 unsigned short CXCatalogSvc::GetID() const { return m_usID; }
 
-unsigned long CXCatalogSvc::SetID(unsigned short id) {
-  m_usID = id;
-  return 1;
-}
+unsigned long CXCatalogSvc::SetID(unsigned short id) { return orvanel::StorePlain(&m_usID, id); }
 
 unsigned long CXCatalogSvc::GetProtocolAddress() const { return m_ulProtocolAddress; }
 
 unsigned long CXCatalogSvc::SetProtocolAddress(unsigned long address) {
-  m_ulProtocolAddress = address;
-  return 1;
+  return orvanel::StorePlain(&m_ulProtocolAddress, address);
 }
 
 unsigned long CXCatalogSvc::GetDataChannel() const { return m_ulDataChannel; }
 
 unsigned long CXCatalogSvc::SetDataChannel(unsigned long channel) {
-  m_ulDataChannel = channel;
-  return 1;
+  return orvanel::StorePlain(&m_ulDataChannel, channel);
 }
 
 unsigned long CXCatalogSvc::GetServiceType() const { return m_ulServiceType; }
 
 unsigned long CXCatalogSvc::SetServiceType(unsigned long type) {
-  m_ulServiceType = type;
-  return 1;
+  return orvanel::StorePlain(&m_ulServiceType, type);
 }
 
 unsigned long CXCatalogSvc::GetFree() const { return m_ulFree; }
 
 unsigned long CXCatalogSvc::SetFree(unsigned long free) {
-  m_ulFree = free;
-  return 1;
+  return orvanel::StorePlain(&m_ulFree, free);
 }
 
 unsigned long CXCatalogSvc::GetDataPathID(unsigned short* const buffer, unsigned int size) {
@@ -130,6 +124,12 @@ unsigned long CXCatalogSvc::GetDataPathID(unsigned short* const buffer, unsigned
 
 unsigned long CXCatalogSvc::SetDataPathID(unsigned short* const buffer, unsigned int size) {
   SetLastError(NO_ERROR_CODE);
+  // The whole list, as the catalog's walk sets one on every row: a copy of
+  // a constant size, with nothing to clear first.
+  if (size == sizeof m_ausDataPathID && buffer != nullptr) {
+    std::memcpy(m_ausDataPathID, buffer, sizeof m_ausDataPathID);
+    return 1;
+  }
   std::memset(m_ausDataPathID, 0, sizeof m_ausDataPathID);
   if (size > sizeof m_ausDataPathID) {
     SetLastError(BUFFER_TO_LARGE);
@@ -155,8 +155,11 @@ unsigned long CXCatalogSvc::SetEncodedProtocolAddress(const char* text) {
   // may be longer: only its first 18 characters are the encoded form.
   // Characters behind the new terminator keep their earlier content.
   // Measured first, then copied in one go: a walk sets one per row.
-  size_t length = 0;
-  while (length < orvanel::kEncodedProtocolAddressLength && text[length] != '\0') ++length;
+  // memchr reads no further than the terminator it finds.
+  const size_t width = orvanel::kEncodedProtocolAddressLength;
+  const void* end = std::memchr(text, '\0', width);
+  const size_t length =
+      end != nullptr ? static_cast<size_t>(static_cast<const char*>(end) - text) : width;
   std::memcpy(m_szEncodedProtocolAddress, text, length);
   m_szEncodedProtocolAddress[length] = '\0';
   return 1;

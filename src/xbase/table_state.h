@@ -31,6 +31,7 @@
 #include "xbase/cdx/index_file.h"
 #include "xbase/dbf/record_cursor.h"
 #include "xbase/dbf/table_file.h"
+#include "xbase/row_view.h"
 #include "xbase/table_definition.h"
 #include "xbase/table_key.h"
 #include "xbase/table_lock.h"
@@ -100,6 +101,9 @@ class TableState {
   int FieldPosition(const char* name) const;
   bool ReadTextAt(int position, char* buffer, unsigned size);
   Status ReadNumberAt(int position, unsigned long* value);
+  // The record ReadField reads, to read several of its fields (row_view.h);
+  // a view without a record when there is none.
+  RowView CurrentRow();
   bool WriteTextAt(int position, const char* text);
   // The same for a text of `length` bytes, its NUL not looked for.
   bool WriteTextAt(int position, const char* text, size_t length);

@@ -10,11 +10,6 @@ namespace {
 // The faces' results: 1 for success, 0 for failure.
 unsigned long Face(bool ok) { return ok ? 1 : 0; }
 unsigned long Face(Status s) { return Face(s.ok()); }
-// ReadField of a number: 1, or 13 for damage, 0 for anything else.
-unsigned long FaceOfRead(Status s) {
-  if (s.ok()) return 1;
-  return s.code() == orvanel::system_error::kInvalidData ? s.code() : 0;
-}
 
 }  // namespace
 
@@ -76,7 +71,7 @@ unsigned long CXDataBase::ReadField(const char* field, char* buffer, unsigned sh
 }
 
 unsigned long CXDataBase::ReadField(const char* field, unsigned long* value) {
-  return FaceOfRead(state_->ReadNumber(field, value));
+  return orvanel::ReadResult(state_->ReadNumber(field, value));
 }
 
 int CXDataBase::FieldPosition(const char* name) { return state_->FieldPosition(name); }
@@ -86,8 +81,10 @@ unsigned long CXDataBase::ReadFieldAt(int position, char* buffer, unsigned short
 }
 
 unsigned long CXDataBase::ReadFieldAt(int position, unsigned long* value) {
-  return FaceOfRead(state_->ReadNumberAt(position, value));
+  return orvanel::ReadResult(state_->ReadNumberAt(position, value));
 }
+
+orvanel::RowView CXDataBase::CurrentRow() { return state_->CurrentRow(); }
 
 unsigned long CXDataBase::WriteFieldAt(int position, const char* text) {
   return Face(state_->WriteTextAt(position, text));

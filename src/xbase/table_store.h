@@ -27,8 +27,9 @@
 #include <memory>
 
 namespace orvanel {
+class RowView;
 class TableState;
-}
+}  // namespace orvanel
 
 class CXDataBase {
  public:
@@ -115,6 +116,11 @@ class CXDataBase {
   // position the open table does not have.
   unsigned long ReadFieldAt(int position, char* buffer, unsigned short size);
   unsigned long ReadFieldAt(int position, unsigned long* value);
+  // The current record, to read several of its fields by position with
+  // ReadFieldAt's results at less cost a field (xbase/row_view.h). It
+  // holds until the table moves, is written or closed; without a current
+  // record every read through it gives 0.
+  orvanel::RowView CurrentRow();
   // WriteField to the field at `position`, with the same results; 0 for a
   // position the open table does not have.
   unsigned long WriteFieldAt(int position, const char* text);

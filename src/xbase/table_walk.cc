@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "platform/system_error.h"
-#include "xbase/dbf/field_value.h"
 #include "xbase/file_status.h"
+#include "xbase/row_view.h"
 #include "xbase/table_state.h"
 
 namespace orvanel {
@@ -154,16 +154,7 @@ bool TableState::ReadText(const char* field, char* buffer, unsigned size) {
 // Inline: a walk reads every field through here, by name or by position.
 inline bool TableState::ReadText(const FieldInfo* f, char* buffer, unsigned size) {
   if (buffer == nullptr || size == 0) return false;
-  const char* rec = CurrentRecord();
-  if (f == nullptr || rec == nullptr || !IsText(*f)) return false;
-  size_t begin = 0, length = 0;
-  TrimField(rec + f->offset, f->width, IsNumeric(*f), &begin, &length);
-  // A text longer than the buffer is cut to fit: the catalog reads the
-  // widest fields into buffers one byte too small for their full width.
-  if (length > size - 1) length = size - 1;
-  std::memcpy(buffer, rec + f->offset + begin, length);
-  buffer[length] = '\0';
-  return true;
+  return ReadFieldText(CurrentRecord(), f, buffer, size);
 }
 
 Status TableState::ReadNumber(const char* field, unsigned long* value) {
@@ -173,21 +164,7 @@ Status TableState::ReadNumber(const char* field, unsigned long* value) {
 
 inline Status TableState::ReadNumber(const FieldInfo* f, unsigned long* value) {
   if (value == nullptr) return InvalidParameter();
-  const char* rec = CurrentRecord();
-  if (f == nullptr || rec == nullptr || !(IsNumeric(*f) || f->type == 'C')) {
-    return InvalidParameter();
-  }
-  // A field the number grammar does not accept, or a value beyond the 32
-  // bits callers keep on every platform, is damage (13), which a walk must
-  // not take for its end.
-  bool negative = false;
-  uint32_t magnitude = 0;
-  if (!ReadWholeNumber32(rec + f->offset, f->width, &negative, &magnitude)) {
-    return InvalidData();
-  }
-  // A negative number comes back as its two's complement (field_value.h).
-  *value = WholeNumberValue<unsigned long>(negative, magnitude);
-  return Status();
+  return ReadFieldNumber(CurrentRecord(), f, value);
 }
 
 bool TableState::ReadTextAt(int position, char* buffer, unsigned size) {
@@ -196,6 +173,12 @@ bool TableState::ReadTextAt(int position, char* buffer, unsigned size) {
 
 Status TableState::ReadNumberAt(int position, unsigned long* value) {
   return ReadNumber(FieldAt(position), value);
+}
+
+RowView TableState::CurrentRow() {
+  const char* record = CurrentRecord();
+  if (record == nullptr) return RowView();
+  return RowView(record, table_->fields());
 }
 
 }  // namespace orvanel

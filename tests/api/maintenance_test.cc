@@ -78,6 +78,25 @@ TEST(Maintenance, TableNamesAreThePrefixAndTheServersFourDigits) {
   EXPECT_STREQ("unset", small);
 }
 
+// The servers of a directory's names as the library reads them: category
+// tables by the prefix as written and up to four hexadecimal digits, in
+// name order, each once.
+TEST(Maintenance, CatalogServersComeFromCategoryTableNamesInNameOrder) {
+  const char* const names[] = {"CAT_34.dbf",   "SVC_0099.dbf", "CAT_0012.dbf",
+                               "cat_0056.dbf", "CAT_001a.cdx", "CAT_x.dbf",
+                               "CAT_",         "CAT_0012.cdx", "svclut.txt"};
+  const size_t count = sizeof names / sizeof names[0];
+  unsigned short servers[count] = {};
+  size_t found = 99;
+  ASSERT_EQ(0u, m::CatalogServersOfNames(names, count, servers, &found));
+  ASSERT_EQ(3u, found);
+  EXPECT_EQ(0x12, servers[0]);
+  EXPECT_EQ(0x1a, servers[1]);
+  EXPECT_EQ(0x34, servers[2]);
+  EXPECT_EQ(0u, m::CatalogServersOfNames(names, 0, servers, &found));
+  EXPECT_EQ(0u, found);
+}
+
 // CreateCatalog keeps, for this thread, the code of the table it could
 // not create and which table that was; a creation that succeeds, or one
 // refused before any table, leaves no code.

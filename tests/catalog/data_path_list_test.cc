@@ -65,6 +65,10 @@ TEST(ParseDataPathList, ReadsPiecesBetweenCommas) {
       {",,,5,,", {5}},
       {"1,2,3,4,5,6,7,8,9,10,11,12,", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
       {" 12,\t+7,-1,", {12, 7, 65535}},
+      // White space is blank and the codes 9 to 13, not those beside them.
+      {"\n\v\f\r8,\b9,\x0e"
+       "7",
+       {8, 0, 0}},
       {"12abc,3", {12, 3}},
       {" ,3", {0, 3}},
       {"- 4,5", {0, 5}},

@@ -1,5 +1,6 @@
 // Reading a field by its position: the position a name has in the open
-// table, and reads by position that give what reads by name give.
+// table, and reads by position, of the table or of a view of its current
+// row, that give what reads by name give.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "xbase/row_view.h"
 #include "xbase/table_check_helper.h"
 #include "xbase/table_store.h"
 
@@ -16,21 +18,32 @@ namespace {
 
 const std::vector<std::string> kFields = {"ID:N:5", "Address:C:30", "Count:N:10", "Note:C:254"};
 
-// Every read of field `position` by position, beside the same read by name.
+// Every read of field `position` by position, and through a view of the
+// current row, beside the same read by name.
 void ExpectReadsAgree(CXDataBase* db, int position, const char* name) {
   SCOPED_TRACE(name);
-  char by_name[32] = {}, by_position[32] = {};
+  const orvanel::RowView row = db->CurrentRow();
+  char by_name[32] = {}, by_position[32] = {}, by_row[32] = {};
   EXPECT_EQ(db->ReadField(name, by_name, sizeof by_name),
             db->ReadFieldAt(position, by_position, sizeof by_position));
+  EXPECT_EQ(db->ReadField(name, by_name, sizeof by_name),
+            row.ReadFieldAt(position, by_row, sizeof by_row));
   EXPECT_STREQ(by_name, by_position);
-  char one_name[1] = {'x'}, one_position[1] = {'y'};  // cut to nothing
+  EXPECT_STREQ(by_name, by_row);
+  char one_name[1] = {'x'}, one_position[1] = {'y'}, one_row[1] = {'z'};  // cut to nothing
   EXPECT_EQ(db->ReadField(name, one_name, 1), db->ReadFieldAt(position, one_position, 1));
+  EXPECT_EQ(db->ReadField(name, one_name, 1), row.ReadFieldAt(position, one_row, 1));
   EXPECT_EQ(one_name[0], one_position[0]);
-  unsigned long n_name = 99, n_position = 99;
+  EXPECT_EQ(one_name[0], one_row[0]);
+  unsigned long n_name = 99, n_position = 99, n_row = 99;
   EXPECT_EQ(db->ReadField(name, &n_name), db->ReadFieldAt(position, &n_position));
+  EXPECT_EQ(db->ReadField(name, &n_name), row.ReadFieldAt(position, &n_row));
   EXPECT_EQ(n_name, n_position);
+  EXPECT_EQ(n_name, n_row);
   EXPECT_EQ(0u, db->ReadFieldAt(position, static_cast<unsigned long*>(nullptr)));
   EXPECT_EQ(0u, db->ReadFieldAt(position, by_position, 0));
+  EXPECT_EQ(0u, row.ReadFieldAt(position, static_cast<unsigned long*>(nullptr)));
+  EXPECT_EQ(0u, row.ReadFieldAt(position, by_row, 0));
 }
 
 TEST(FieldPosition, NamesTheFieldsOfTheOpenTableInFileOrder) {
@@ -82,13 +95,18 @@ TEST(FieldPosition, ReadsByPositionGiveWhatReadsByNameGive) {
   unsigned long v = 0;
   char text[8];
   EXPECT_EQ(0u, db.ReadFieldAt(0, &v)) << "past the last row";
+  EXPECT_EQ(0u, db.CurrentRow().ReadFieldAt(0, &v)) << "past the last row";
+  EXPECT_EQ(0u, db.CurrentRow().ReadFieldAt(0, text, sizeof text)) << "past the last row";
   ASSERT_EQ(1u, db.GoTop());
   for (int bad : {-1, 4, 1000}) {
     EXPECT_EQ(0u, db.ReadFieldAt(bad, &v)) << bad;
     EXPECT_EQ(0u, db.ReadFieldAt(bad, text, sizeof text)) << bad;
+    EXPECT_EQ(0u, db.CurrentRow().ReadFieldAt(bad, &v)) << bad;
+    EXPECT_EQ(0u, db.CurrentRow().ReadFieldAt(bad, text, sizeof text)) << bad;
   }
   db.CloseTable();
   EXPECT_EQ(0u, db.ReadFieldAt(0, &v)) << "closed";
+  EXPECT_EQ(0u, db.CurrentRow().ReadFieldAt(0, &v)) << "closed";
 }
 
 TEST(FieldPosition, WritesByPositionStoreWhatWritesByNameStore) {

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "base/args.h"
 #include "base/failure.h"
 #include "base/paths.h"
 #include "model/catalog_model.h"
-#include "orvanel/Orvanel.h"
+#include "orvanel/maintenance.h"
 
 namespace orvanel_cli {
 
@@ -29,27 +31,24 @@ std::vector<uint16_t> CatalogServers(const fs::path& dir) {
     BadInput(PathText(dir) +
              (fs::exists(dir, error) ? ": not a directory" : ": no such directory"));
   }
-  // Of each file, the server as the library reads it from the name: the
-  // prefix as written, then up to four hexadecimal digits.
-  const std::string prefix = CXCatalog::m_cszCatalogCategoryDBName;
+  // Of each file, the server as the library reads it from the name.
   std::vector<std::string> names;
+  std::vector<const char*> texts;
   for (const auto& entry : fs::directory_iterator(dir, error)) {
-    const std::string name = entry.path().filename().string();
-    unsigned server = 0;
-    if (name.rfind(prefix, 0) == 0 &&
-        std::sscanf(name.substr(prefix.size(), 4).c_str(), "%x", &server) == 1) {
-      names.push_back(name);
-    }
+    names.push_back(entry.path().filename().string());
   }
   if (error) Failed(PathText(dir) + ": cannot be listed: " + error.message());
-  std::sort(names.begin(), names.end());
-  std::vector<uint16_t> servers;
-  for (const std::string& name : names) {
-    unsigned server = 0;
-    std::sscanf(name.substr(prefix.size(), 4).c_str(), "%x", &server);
-    const uint16_t id = static_cast<uint16_t>(server & 0xFFFFu);
-    if (std::find(servers.begin(), servers.end(), id) == servers.end()) servers.push_back(id);
+  for (const std::string& name : names) texts.push_back(name.c_str());
+  std::vector<uint16_t> servers(names.size());
+  size_t found = 0;
+  const unsigned long code = orvanel_maintenance::CatalogServersOfNames(texts.data(), texts.size(),
+                                                                        servers.data(), &found);
+  if (code != 0) {
+    const char* words = orvanel_maintenance::SystemCodeWords(code);
+    Failed(PathText(dir) + ": cannot be listed: NT #" + std::to_string(code) +
+           (words == nullptr ? "" : std::string(": ") + words));
   }
+  servers.resize(found);
   return servers;
 }
 

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <vector>
 
 #include "base/failure.h"
 #include "base/paths.h"
@@ -13,7 +12,6 @@
 #include "orvanel/Orvanel.h"
 #include "orvanel/maintenance.h"
 #include "store/catalog_check.h"
-#include "store/catalog_servers.h"
 
 namespace orvanel_cli {
 
@@ -175,27 +173,13 @@ Service ReadService(CXCatalogSvc& record) {
   Failed(what + " cannot be opened: one of its table files " + OpenFailureInWords(result));
 }
 
-// `to` standing for `from` for a reader: a hard link where the two share
-// a file system, else a symbolic link, else a copy.
-void LinkInto(const fs::path& from, const fs::path& to) {
-  std::error_code error;
-  fs::create_hard_link(from, to, error);
-  if (!error) return;
-  error.clear();
-  fs::create_symlink(from, to, error);
-  if (!error) return;
-  error.clear();
-  fs::copy_file(from, to, error);
-  if (error) Failed(PathText(from) + ": cannot be read: " + error.message());
-}
-
 std::string TextOut(const std::string& bytes, TableTexts texts) {
   return texts == TableTexts::kUtf8Bytes ? LegacyTextToUtf8(bytes) : Cp1252ToUtf8(bytes);
 }
 
-// Reads the catalog the library finds in `open`; messages name `dir`,
-// where the operator put it.
-Catalog Load(const fs::path& open, const fs::path& dir, TableTexts texts) {
+// Reads the catalog of `server` in `dir`, opened where it is, or with
+// none the catalog the library finds first there.
+Catalog Load(const fs::path& dir, const uint16_t* server, TableTexts texts) {
   CXCatalog catalog;
   // Reading must leave the catalog as it was: the tables are closed before
   // the catalog object goes, so they are not packed and rewritten as they
@@ -204,8 +188,10 @@ Catalog Load(const fs::path& open, const fs::path& dir, TableTexts texts) {
     CXCatalog& catalog;
     ~CloseOnExit() { catalog.CloseCatalog(); }
   } close_on_exit{catalog};
-  catalog.SetCatalogPath(PathText(open).c_str());
-  unsigned long opened = catalog.OpenCatalog();
+  catalog.SetCatalogPath(PathText(dir).c_str());
+  unsigned long opened = server == nullptr
+                             ? catalog.OpenCatalog()
+                             : orvanel_maintenance::OpenServerCatalog(&catalog, *server);
   if (opened != 1) CannotOpen(catalog, dir, opened);
   Catalog model;
   model.server = catalog.GetServerID();
@@ -273,7 +259,7 @@ Catalog LoadCatalog(const fs::path& dir) {
   if (!fs::is_directory(dir, error)) {
     Failed(PathText(dir) + (fs::exists(dir, error) ? ": not a directory" : ": no such directory"));
   }
-  return Load(dir, dir, TableTexts::kCp1252);
+  return Load(dir, nullptr, TableTexts::kCp1252);
 }
 
 Catalog LoadCatalog(const fs::path& dir, uint16_t server, TableTexts texts) {
@@ -281,17 +267,7 @@ Catalog LoadCatalog(const fs::path& dir, uint16_t server, TableTexts texts) {
   if (!fs::is_directory(dir, error)) {
     Failed(PathText(dir) + (fs::exists(dir, error) ? ": not a directory" : ": no such directory"));
   }
-  const std::vector<uint16_t> servers = CatalogServers(dir);
-  if (servers.empty() || servers.front() == server) return Load(dir, dir, texts);
-  const fs::path view = MakeUniqueDir(fs::temp_directory_path(), "orvanel-view-");
-  RemoveOnExit remove(view);
-  for (size_t t = 0; t < orvanel_maintenance::kCatalogTableCount; ++t) {
-    for (const char* extension : {".dbf", ".cdx"}) {
-      const std::string name = CatalogTableName(t, server) + extension;
-      if (fs::exists(dir / name, error)) LinkInto(dir / name, view / name);
-    }
-  }
-  return Load(view, dir, texts);
+  return Load(dir, &server, texts);
 }
 
 }  // namespace orvanel_cli

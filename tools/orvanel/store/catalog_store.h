@@ -34,14 +34,11 @@ void BuildCatalogHere(const Catalog& catalog, const std::filesystem::path& shown
 // well-formed UTF-8 is still read as 1252).
 enum class TableTexts { kCp1252, kUtf8Bytes };
 
-// Opens the catalog of `server` in `dir` and reads its four tables,
-// decoding every service's protocol address; the texts come out as UTF-8.
-// Nothing is written into `dir`. When `server` is not the catalog the
-// library would find first there, the library opens it through a scratch
-// directory elsewhere that holds links to (or, where the system makes
-// none, copies of) that server's eight table files. No catalog there, a
-// table that does not open or a row that cannot be read is a Failure
-// (exit 1).
+// Opens the catalog of `server` in `dir` where it is, whichever catalog
+// the library would find first there, and reads its four tables, decoding
+// every service's protocol address; the texts come out as UTF-8. Nothing
+// is written, created or locked. No catalog there, a table that does not
+// open or a row that cannot be read is a Failure (exit 1).
 Catalog LoadCatalog(const std::filesystem::path& dir, uint16_t server,
                     TableTexts texts = TableTexts::kCp1252);
 // The same for the one catalog the library finds first in `dir`.
