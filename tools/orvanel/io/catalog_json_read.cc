@@ -1,7 +1,9 @@
 // Reading a description: every value is checked against what its record
 // and its table field can hold before anything is written, so that a bad
 // description never leaves half a catalog behind. Messages name the place
-// twice: the line and column, and the record and field.
+// twice: the line and column, and the record and field. What each record
+// holds, and what each field may be, is its kind's table
+// (model/record_fields.h).
 
 #include <algorithm>
 #include <memory>
@@ -15,6 +17,7 @@
 #include "io/code_page.h"
 #include "io/json_value.h"
 #include "model/address_text.h"
+#include "model/record_fields.h"
 
 namespace orvanel_cli {
 
@@ -41,10 +44,10 @@ bool ParseHexAddress(const std::string& text, uint32_t* address) {
 }
 
 // One object of the description, with the words that name it in messages.
-class Record {
+class ObjectReader {
  public:
-  Record(const JsonValue& object, const std::string& source, const std::string& where,
-         std::vector<const char*> fields)
+  ObjectReader(const JsonValue& object, const std::string& source, const std::string& where,
+               std::vector<const char*> fields)
       : object_(object), source_(source), where_(where) {
     if (object.kind != JsonValue::kObject) {
       Bad(&object, std::string("expected an object, found ") + object.KindName());
@@ -136,10 +139,13 @@ class Record {
                                                         : std::string(value->KindName())));
   }
 
-  uint32_t Address(const char* field) const {
+  uint32_t Address(const char* field, const uint32_t* fallback) const {
     const JsonValue* value = object_.Find(field);
     std::string what = "field \"" + std::string(field) + "\"";
-    if (value == nullptr) Bad(&object_, what + " is missing");
+    if (value == nullptr) {
+      if (fallback == nullptr) Bad(&object_, what + " is missing");
+      return *fallback;
+    }
     if (value->kind == JsonValue::kString) {
       uint32_t address = 0;
       if (!ParseDottedQuad(value->text, &address) && !ParseHexAddress(value->text, &address)) {
@@ -155,7 +161,9 @@ class Record {
     return NumberValue(*value, what, 0xFFFFFFFFu);
   }
 
-  std::vector<uint16_t> IdentifierList(const char* field, size_t max_entries) const {
+  // `entries` says what the identifiers identify ("data path").
+  std::vector<uint16_t> IdentifierList(const char* field, size_t max_entries,
+                                       const char* entries) const {
     std::vector<uint16_t> list;
     const JsonValue* value = object_.Find(field);
     if (value == nullptr) return list;
@@ -172,7 +180,10 @@ class Record {
       uint32_t id = NumberValue(value->items[i], entry, kMaxIdentifier);
       // The stored list ends at its first 0: a 0 would silently drop the
       // identifiers after it.
-      if (id == 0) Bad(&value->items[i], entry + ": 0 is not a data path identifier (1 to 65535)");
+      if (id == 0) {
+        Bad(&value->items[i], entry + ": 0 is not a " + entries + " identifier (1 to " +
+                                  std::to_string(kMaxIdentifier) + ")");
+      }
       list.push_back(static_cast<uint16_t>(id));
     }
     return list;
@@ -189,7 +200,8 @@ class Record {
   std::string where_;
 };
 
-// The records of one table, each handed to `read` with its Record.
+// The records of one table, each handed to `read` with the words that name
+// it.
 template <typename Read>
 void ReadTable(const JsonValue& root, const char* table, const std::string& source, Read read) {
   const JsonValue* list = root.Find(table);
@@ -203,17 +215,54 @@ void ReadTable(const JsonValue& root, const char* table, const std::string& sour
   }
 }
 
-const uint32_t kZero = 0;
-const uint32_t kDefaultLinkType = 1;
-
-uint16_t Id(Record& record, const char* field = "id") {
-  uint32_t id = record.Number(field, kMaxIdentifier, nullptr);
-  record.Identify(id);
-  return static_cast<uint16_t>(id);
+// The fields a description may give for Record, in its table's order.
+template <typename Record>
+std::vector<const char*> DescribedFields() {
+  std::vector<const char*> names;
+  ForEachField<Record>([&](const auto& field) {
+    if (field.described) names.push_back(field.name);
+  });
+  return names;
 }
 
-uint16_t OptionalId(const Record& record, const char* field) {
-  return static_cast<uint16_t>(record.Number(field, kMaxIdentifier, &kZero));
+// One field into `record`, by its kind; a field not given keeps the
+// record's default, unless it is required. A kind goes with the type its
+// maker gives the field (model/record_field.h), but for the address and a
+// number, which both hold 32 bits.
+template <typename Record, typename T>
+void ReadField(ObjectReader& object, const RecordField<Record, T>& field, Record* record) {
+  T& value = record->*field.member;
+  if constexpr (std::is_same_v<T, std::string>) {
+    value = object.Text(field.name, field.min, field.max, field.required);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    value = object.Flag(field.name, value);
+  } else if constexpr (std::is_same_v<T, std::vector<uint16_t>>) {
+    value = object.IdentifierList(field.name, field.max, field.entries);
+  } else {
+    const uint32_t fallback = value;
+    const uint32_t* given = field.required ? nullptr : &fallback;
+    value =
+        static_cast<T>(field.kind == ValueKind::kAddress
+                           ? object.Address(field.name, given)
+                           : object.Number(field.name, static_cast<uint32_t>(field.max), given));
+    // Once its identifier is read, messages name the record by it.
+    if constexpr (std::is_same_v<T, uint16_t>) {
+      if (field.member == &Record::id) object.Identify(value);
+    }
+  }
+}
+
+template <typename Record>
+void ReadRecords(const JsonValue& root, const std::string& source, std::vector<Record>* records) {
+  ReadTable(root, RecordKind<Record>::kTable, source,
+            [&](const JsonValue& json, const std::string& where) {
+              ObjectReader object(json, source, where, DescribedFields<Record>());
+              Record record;
+              ForEachField<Record>([&](const auto& field) {
+                if (field.described) ReadField(object, field, &record);
+              });
+              records->push_back(record);
+            });
 }
 
 }  // namespace
@@ -224,52 +273,17 @@ Description ReadCatalogJson(const std::string& text, const std::string& source) 
   Description description;
   description.json = json;
   Catalog& catalog = description.catalog;
-  Record top(root, source, "", {"server", "broadcasters", "dataPaths", "services", "categories"});
+  ObjectReader top(root, source, "",
+                   {"server", RecordKind<Broadcaster>::kTable, RecordKind<DataPath>::kTable,
+                    RecordKind<Service>::kTable, RecordKind<Category>::kTable});
   if (top.Has("server")) {
     catalog.server = static_cast<uint16_t>(top.Number("server", kMaxIdentifier, nullptr));
     description.has_server = true;
   }
-
-  ReadTable(root, "broadcasters", source, [&](const JsonValue& object, const std::string& where) {
-    Record record(object, source, where, {"id", "acronym"});
-    Broadcaster b;
-    b.id = Id(record);
-    b.acronym = record.Text("acronym", 1, kMaxAcronym, true);
-    catalog.broadcasters.push_back(b);
-  });
-
-  ReadTable(root, "dataPaths", source, [&](const JsonValue& object, const std::string& where) {
-    Record record(object, source, where, {"id", "broadcaster", "linkType"});
-    DataPath d;
-    d.id = Id(record);
-    d.broadcaster = OptionalId(record, "broadcaster");
-    d.link_type = record.Number("linkType", kMaxFieldNumber, &kDefaultLinkType);
-    catalog.data_paths.push_back(d);
-  });
-
-  ReadTable(root, "services", source, [&](const JsonValue& object, const std::string& where) {
-    Record record(object, source, where,
-                  {"id", "address", "free", "dataChannel", "type", "dataPaths"});
-    Service s;
-    s.id = Id(record);
-    s.address = record.Address("address");
-    s.free = record.Flag("free", true);
-    s.data_channel = record.Number("dataChannel", kMaxFieldNumber, &kZero);
-    s.type = record.Number("type", kMaxFieldNumber, &kZero);
-    s.data_paths = record.IdentifierList("dataPaths", kMaxDataPaths);
-    catalog.services.push_back(s);
-  });
-
-  ReadTable(root, "categories", source, [&](const JsonValue& object, const std::string& where) {
-    Record record(object, source, where, {"id", "parent", "name", "service", "infoFile"});
-    Category c;
-    c.id = Id(record);
-    c.parent = OptionalId(record, "parent");
-    c.name = record.Text("name", 0, kMaxName, false);
-    c.service = OptionalId(record, "service");
-    c.info_file = record.Text("infoFile", 0, kMaxInfoFile, false);
-    catalog.categories.push_back(c);
-  });
+  ReadRecords(root, source, &catalog.broadcasters);
+  ReadRecords(root, source, &catalog.data_paths);
+  ReadRecords(root, source, &catalog.services);
+  ReadRecords(root, source, &catalog.categories);
   return description;
 }
 

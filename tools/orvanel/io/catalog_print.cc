@@ -10,79 +10,64 @@
 #include "io/code_page.h"
 #include "io/text_table.h"
 #include "model/address_text.h"
+#include "model/record_fields.h"
 
 namespace orvanel_cli {
 
 namespace {
 
-using Align = TextTable::Align;
-
 std::string Title(const char* name, size_t count) {
   return std::string(name) + " (" + std::to_string(count) + ")\n";
 }
 
-std::string List(const std::vector<uint16_t>& ids) {
+// A value as its column shows it, unless its field has columns of its own.
+std::string Shown(uint16_t value) { return std::to_string(value); }
+std::string Shown(uint32_t value) { return std::to_string(value); }
+std::string Shown(const std::string& text) { return PrintableText(text); }
+std::string Shown(bool value) { return value ? "yes" : "no"; }
+std::string Shown(const std::vector<uint16_t>& ids) {
   std::string text;
   for (size_t i = 0; i < ids.size(); ++i) text += (i ? "," : "") + std::to_string(ids[i]);
   return text;
 }
 
-const char* Kind(const Category& c) {
-  if (c.id == 0) return "undefined";
-  return IsServiceEntry(c) ? "service" : "category";
+TextTable::Align Aligned(Align align) {
+  return align == Align::kRight ? TextTable::Align::kRight : TextTable::Align::kLeft;
 }
 
-std::string Broadcasters(const Catalog& catalog) {
-  TextTable table({{"ID", Align::kRight}, {"Acronym", Align::kLeft}});
-  for (const Broadcaster& b : catalog.broadcasters)
-    table.AddRow({std::to_string(b.id), PrintableText(b.acronym)});
-  return Title("Broadcasters", catalog.broadcasters.size()) + table.Render("  ");
-}
-
-std::string DataPaths(const Catalog& catalog) {
-  TextTable table(
-      {{"ID", Align::kRight}, {"Broadcaster", Align::kRight}, {"Link type", Align::kRight}});
-  for (const DataPath& d : catalog.data_paths) {
-    table.AddRow(
-        {std::to_string(d.id), std::to_string(d.broadcaster), std::to_string(d.link_type)});
+// Calls visit(heading, align, cell) for each column `field` prints, where
+// cell(record) is the column's text for a record.
+template <typename Record, typename T, typename Visit>
+void ForEachColumn(const RecordField<Record, T>& field, Visit visit) {
+  for (size_t i = 0; i < field.column_count; ++i) {
+    const Column<Record>& column = field.columns[i];
+    visit(column.heading, column.align, [&column](const Record& r) { return column.cell(r); });
   }
-  return Title("Data paths", catalog.data_paths.size()) + table.Render("  ");
+  if (field.column_count == 0 && field.heading != nullptr) {
+    visit(field.heading, AlignOf(field.kind),
+          [&field](const Record& r) { return Shown(r.*field.member); });
+  }
 }
 
-std::string Services(const Catalog& catalog) {
-  TextTable table({{"ID", Align::kRight},
-                   {"Address", Align::kRight},
-                   {"Hex", Align::kLeft},
-                   {"Dotted quad", Align::kLeft},
-                   {"Free", Align::kLeft},
-                   {"Channel", Align::kRight},
-                   {"Type", Align::kRight},
-                   {"Data paths", Align::kLeft}});
-  for (const Service& s : catalog.services) {
-    if (s.address_valid) {
-      table.AddRow({std::to_string(s.id), std::to_string(s.address), Hex32(s.address),
-                    DottedQuad(s.address), s.free ? "yes" : "no", std::to_string(s.data_channel),
-                    std::to_string(s.type), List(s.data_paths)});
-    } else {
-      table.AddRow({std::to_string(s.id), "-", "fails check", "-", "-",
-                    std::to_string(s.data_channel), std::to_string(s.type), List(s.data_paths)});
-    }
+// A kind's records as a table, with the columns of each field in turn.
+template <typename Record>
+std::string Records(const std::vector<Record>& records) {
+  std::vector<TextTable::Column> columns;
+  ForEachField<Record>([&](const auto& field) {
+    ForEachColumn(field, [&](const char* heading, Align align, const auto&) {
+      columns.push_back({heading, Aligned(align)});
+    });
+  });
+  TextTable table(columns);
+  for (const Record& record : records) {
+    std::vector<std::string> cells;
+    ForEachField<Record>([&](const auto& field) {
+      ForEachColumn(field,
+                    [&](const char*, Align, const auto& cell) { cells.push_back(cell(record)); });
+    });
+    table.AddRow(cells);
   }
-  return Title("Services", catalog.services.size()) + table.Render("  ");
-}
-
-std::string Categories(const Catalog& catalog) {
-  TextTable table({{"ID", Align::kRight},
-                   {"Parent", Align::kRight},
-                   {"Kind", Align::kLeft},
-                   {"Name", Align::kLeft},
-                   {"Service", Align::kRight},
-                   {"Info file", Align::kLeft}});
-  for (const Category& c : catalog.categories) {
-    table.AddRow({std::to_string(c.id), std::to_string(c.parent), Kind(c), PrintableText(c.name),
-                  std::to_string(c.service), PrintableText(c.info_file)});
-  }
-  return Title("Categories", catalog.categories.size()) + table.Render("  ");
+  return Title(RecordKind<Record>::kTitle, records.size()) + table.Render("  ");
 }
 
 // The tree hangs each node under the category its parent names; nodes whose
@@ -161,10 +146,10 @@ std::string RenderCatalog(const Catalog& catalog) {
   char server[32];
   std::snprintf(server, sizeof server, "%u (0x%04x)", catalog.server, catalog.server);
   std::string out = "Server " + std::string(server) + "\n\n";
-  out += Broadcasters(catalog) + "\n";
-  out += DataPaths(catalog) + "\n";
-  out += Services(catalog) + "\n";
-  out += Categories(catalog);
+  out += Records(catalog.broadcasters) + "\n";
+  out += Records(catalog.data_paths) + "\n";
+  out += Records(catalog.services) + "\n";
+  out += Records(catalog.categories);
   if (!catalog.categories.empty()) out += "\nCategory tree\n" + Tree(catalog).Render();
   return out;
 }

@@ -118,15 +118,31 @@ class Parser {
     return true;
   }
 
-  void Object(size_t depth, JsonValue* value) {
-    value->kind = JsonValue::kObject;
+  // What stands between an object's braces or an array's brackets: `one`
+  // reads each member or item, separated by commas, until `close`.
+  template <typename One>
+  void Elements(char close, const char* expected, One one) {
     Advance();
     SkipBlanks();
-    if (Peek() == '}' && !AtEnd()) {
+    if (Peek() == close && !AtEnd()) {
       Advance();
       return;
     }
     for (;;) {
+      one();
+      SkipBlanks();
+      if (Peek() == ',' && !AtEnd()) {
+        Advance();
+        continue;
+      }
+      Expect(close, expected);
+      return;
+    }
+  }
+
+  void Object(size_t depth, JsonValue* value) {
+    value->kind = JsonValue::kObject;
+    Elements('}', "',' or '}'", [&] {
       SkipBlanks();
       if (Peek() != '"' || AtEnd()) Bad("expected a key in double quotes, found " + Found());
       const size_t key_line = line_;
@@ -148,34 +164,12 @@ class Parser {
       member.line = key_line;
       member.column = key_column;
       value->members.emplace_back(std::move(key), std::move(member));
-      SkipBlanks();
-      if (Peek() == ',' && !AtEnd()) {
-        Advance();
-        continue;
-      }
-      Expect('}', "',' or '}'");
-      return;
-    }
+    });
   }
 
   void Array(size_t depth, JsonValue* value) {
     value->kind = JsonValue::kArray;
-    Advance();
-    SkipBlanks();
-    if (Peek() == ']' && !AtEnd()) {
-      Advance();
-      return;
-    }
-    for (;;) {
-      value->items.push_back(Value(depth + 1));
-      SkipBlanks();
-      if (Peek() == ',' && !AtEnd()) {
-        Advance();
-        continue;
-      }
-      Expect(']', "',' or ']'");
-      return;
-    }
+    Elements(']', "',' or ']'", [&] { value->items.push_back(Value(depth + 1)); });
   }
 
   unsigned Hex4() {

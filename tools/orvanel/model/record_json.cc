@@ -1,6 +1,5 @@
 #include "model/record_json.h"
 
-#include "model/address_text.h"
 #include "model/record_fields.h"
 
 namespace orvanel_cli {
@@ -21,10 +20,6 @@ ordered_json Described(const Record& record) {
 }
 
 }  // namespace
-
-ordered_json AddressJson(const Service& s) {
-  return s.address_valid ? ordered_json(DottedQuad(s.address)) : ordered_json("fails its check");
-}
 
 ordered_json RecordJson(const Broadcaster& b) { return Described(b); }
 ordered_json RecordJson(const DataPath& d) { return Described(d); }

@@ -443,6 +443,13 @@ void RequireDirectory(const fs::path& dir) {
   }
 }
 
+// A code the failures name by no words of their own: its number, and the
+// system's words for it where it has them ("NT #112: ...").
+std::string CodeInWords(unsigned long result) {
+  const char* words = orvanel_maintenance::SystemCodeWords(result);
+  return "NT #" + std::to_string(result) + (words == nullptr ? "" : std::string(": ") + words);
+}
+
 }  // namespace
 
 size_t CatalogCheck::Failing(bool strict) const {
@@ -465,11 +472,8 @@ std::string OpenFailureInWords(unsigned long result) {
       return "is damaged";
     case code::kNotPlainFile:
       return "is a link, a pipe or a device, not a plain file (refused)";
-    default: {
-      const char* words = orvanel_maintenance::SystemCodeWords(result);
-      return "cannot be opened (NT #" + std::to_string(result) +
-             (words == nullptr ? "" : std::string(": ") + words) + ")";
-    }
+    default:
+      return "cannot be opened (" + CodeInWords(result) + ")";
   }
 }
 
@@ -489,10 +493,8 @@ std::string WriteFailureInWords(unsigned long result) {
     case code::kSharingViolation:
     case code::kLockViolation:
       return "in use by another program";
-    default: {
-      const char* words = orvanel_maintenance::SystemCodeWords(result);
-      return "NT #" + std::to_string(result) + (words == nullptr ? "" : std::string(": ") + words);
-    }
+    default:
+      return CodeInWords(result);
   }
 }
 

@@ -1,14 +1,15 @@
 #include "store/catalog_store.h"
 
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "base/failure.h"
 #include "base/paths.h"
 #include "fsbase/safe_dir.h"
 #include "io/code_page.h"
+#include "model/record_fields.h"
 #include "orvanel/Orvanel.h"
 #include "orvanel/maintenance.h"
 #include "store/catalog_check.h"
@@ -23,60 +24,50 @@ namespace {
          (detail.empty() ? "" : ": " + detail));
 }
 
-// A text of the description in the tables' code page; the reader has
-// refused what does not convert.
-std::string Stored(const std::string& utf8) {
+// A value of the description as the tables hold it: a text in their code
+// page (the reader has refused what does not convert), the rest as it is.
+std::string InTables(const std::string& utf8) {
   std::string cp1252;
   Unmappable bad;
   return Utf8ToCp1252(utf8, &cp1252, &bad) ? cp1252 : std::string();
 }
+template <typename T>
+const T& InTables(const T& value) {
+  return value;
+}
+
+// Why the library's record refused a value.
+std::string Refused(const char* field, const std::string& text) {
+  return "the " + std::string(field) + " \"" + text + "\" is refused";
+}
+template <typename T>
+std::string Refused(const char* field, const T&) {
+  return "the " + std::string(field) + " is refused";
+}
+
+template <typename Record>
+void AddRecords(CXCatalog& catalog, const std::vector<Record>& records, const fs::path& dir) {
+  using Kind = RecordKind<Record>;
+  for (size_t i = 0; i < records.size(); ++i) {
+    const Record& in = records[i];
+    typename LibraryRecord<Record>::Type record;
+    ForEachField<Record>([&](const auto& field) {
+      if (field.put == nullptr || field.put(record, InTables(in.*field.member))) return;
+      CannotAdd(Kind::kTable, i, in.id, dir, Refused(field.name, in.*field.member));
+    });
+    if (catalog.Add(&record) != 1) {
+      char message[128] = {};
+      if (Kind::kAddTellsWhy) catalog.GetLastError(message, sizeof message);
+      CannotAdd(Kind::kTable, i, in.id, dir, message);
+    }
+  }
+}
 
 void AddAll(CXCatalog& catalog, const Catalog& model, const fs::path& dir) {
-  for (size_t i = 0; i < model.broadcasters.size(); ++i) {
-    const Broadcaster& in = model.broadcasters[i];
-    CXBroadcaster record;
-    record.SetID(in.id);
-    if (record.SetAcronym(Stored(in.acronym).c_str()) != 1) {
-      CannotAdd("broadcasters", i, in.id, dir, "the acronym \"" + in.acronym + "\" is refused");
-    }
-    if (catalog.Add(&record) != 1) CannotAdd("broadcasters", i, in.id, dir, "");
-  }
-  for (size_t i = 0; i < model.data_paths.size(); ++i) {
-    const DataPath& in = model.data_paths[i];
-    CXDataPath record;
-    record.SetID(in.id);
-    record.SetBroadcasterID(in.broadcaster);
-    record.SetDataLinkType(static_cast<CXDataPath::DataLinkType_t>(in.link_type));
-    if (catalog.Add(&record) != 1) CannotAdd("dataPaths", i, in.id, dir, "");
-  }
-  for (size_t i = 0; i < model.services.size(); ++i) {
-    const Service& in = model.services[i];
-    CXCatalogSvc record;
-    record.SetID(in.id);
-    record.SetProtocolAddress(in.address);
-    record.SetFree(in.free ? 1 : 0);
-    record.SetDataChannel(in.data_channel);
-    record.SetServiceType(in.type);
-    unsigned short list[kMaxDataPaths] = {};
-    for (size_t k = 0; k < in.data_paths.size() && k < kMaxDataPaths; ++k)
-      list[k] = in.data_paths[k];
-    record.SetDataPathID(list, sizeof list);
-    if (catalog.Add(&record) != 1) {
-      char message[128];
-      catalog.GetLastError(message, sizeof message);
-      CannotAdd("services", i, in.id, dir, message);
-    }
-  }
-  for (size_t i = 0; i < model.categories.size(); ++i) {
-    const Category& in = model.categories[i];
-    CXCatalogCategory record;
-    record.SetID(in.id);
-    record.SetParentID(in.parent);
-    record.SetName(Stored(in.name).c_str());
-    record.SetSvcID(in.service);
-    record.SetInfoFile(Stored(in.info_file).c_str());
-    if (catalog.Add(&record) != 1) CannotAdd("categories", i, in.id, dir, "");
-  }
+  AddRecords(catalog, model.broadcasters, dir);
+  AddRecords(catalog, model.data_paths, dir);
+  AddRecords(catalog, model.services, dir);
+  AddRecords(catalog, model.categories, dir);
 }
 
 // Walks one table with a fresh record per row, so that a field the record
@@ -93,36 +84,6 @@ void Walk(CXCatalog& catalog, const char* table, const fs::path& dir, Take take)
     }
     take(record);
   }
-}
-
-std::string Text(unsigned long (CXCatalogCategory::*get)(char*, unsigned short) const,
-                 const CXCatalogCategory& record) {
-  char buffer[256] = {};
-  (record.*get)(buffer, sizeof buffer);
-  return buffer;
-}
-
-Service ReadService(CXCatalogSvc& record) {
-  Service out;
-  out.id = record.GetID();
-  out.data_channel = static_cast<uint32_t>(record.GetDataChannel());
-  out.type = static_cast<uint32_t>(record.GetServiceType());
-  unsigned short list[kMaxDataPaths] = {};
-  record.GetDataPathID(list, sizeof list);
-  for (unsigned short id : list) {
-    if (id == 0) break;
-    out.data_paths.push_back(id);
-  }
-  // Decoded from a copy: decoding rewrites its text, and the record's text
-  // may be shorter than the 18 characters the decoder reads.
-  unsigned char encoded[19] = {};
-  std::strncpy(reinterpret_cast<char*>(encoded), record.GetEncodedProtocolAddress(), 18);
-  unsigned long address = 0;
-  unsigned long free = 1;
-  out.address_valid = DecodeProtocolAddressFromCatalog(encoded, &address, &free) == 1;
-  out.address = static_cast<uint32_t>(address);
-  out.free = free != 0;
-  return out;
 }
 
 // Says why a catalog did not open, naming the table file. The library gives
@@ -173,8 +134,28 @@ Service ReadService(CXCatalogSvc& record) {
   Failed(what + " cannot be opened: one of its table files " + OpenFailureInWords(result));
 }
 
-std::string TextOut(const std::string& bytes, TableTexts texts) {
+// A value of the tables as the command's record holds it: a text in UTF-8,
+// the rest as it is.
+std::string OutOfTables(const std::string& bytes, TableTexts texts) {
   return texts == TableTexts::kUtf8Bytes ? LegacyTextToUtf8(bytes) : Cp1252ToUtf8(bytes);
+}
+template <typename T>
+T OutOfTables(const T& value, TableTexts) {
+  return value;
+}
+
+// Every row of Record's table, each field as the library's record gives it.
+template <typename Record>
+void LoadRecords(CXCatalog& catalog, const fs::path& dir, TableTexts texts,
+                 std::vector<Record>* records) {
+  using Library = typename LibraryRecord<Record>::Type;
+  Walk<Library>(catalog, RecordKind<Record>::kRow, dir, [&](Library& row) {
+    Record record;
+    ForEachField<Record>([&](const auto& field) {
+      if (field.take != nullptr) record.*field.member = OutOfTables(field.take(row), texts);
+    });
+    records->push_back(record);
+  });
 }
 
 // Reads the catalog of `server` in `dir`, opened where it is, or with
@@ -195,21 +176,10 @@ Catalog Load(const fs::path& dir, const uint16_t* server, TableTexts texts) {
   if (opened != 1) CannotOpen(catalog, dir, opened);
   Catalog model;
   model.server = catalog.GetServerID();
-  Walk<CXBroadcaster>(catalog, "broadcaster", dir, [&](CXBroadcaster& record) {
-    model.broadcasters.push_back({record.GetID(), TextOut(record.GetAcronym(), texts)});
-  });
-  Walk<CXDataPath>(catalog, "data path", dir, [&](CXDataPath& record) {
-    model.data_paths.push_back({record.GetID(), record.GetBroadcasterID(),
-                                static_cast<uint32_t>(record.GetDataLinkType())});
-  });
-  Walk<CXCatalogSvc>(catalog, "service", dir,
-                     [&](CXCatalogSvc& record) { model.services.push_back(ReadService(record)); });
-  Walk<CXCatalogCategory>(catalog, "category", dir, [&](CXCatalogCategory& record) {
-    model.categories.push_back({record.GetID(), record.GetParentID(),
-                                TextOut(Text(&CXCatalogCategory::GetName, record), texts),
-                                record.GetSvcID(),
-                                TextOut(Text(&CXCatalogCategory::GetInfoFile, record), texts)});
-  });
+  LoadRecords(catalog, dir, texts, &model.broadcasters);
+  LoadRecords(catalog, dir, texts, &model.data_paths);
+  LoadRecords(catalog, dir, texts, &model.services);
+  LoadRecords(catalog, dir, texts, &model.categories);
   return model;
 }
 

@@ -1,7 +1,8 @@
 // The bridge between the command's plain catalog and the library's tables:
-// the records go in and come out through the public classes; the tables are
+// the records go in and come out through the public classes, field by
+// field as each kind's table says (model/record_fields.h); the tables are
 // named by the catalog's layout and held to the table store's own checks,
-// from the library's internal build.
+// through the tools' tier (orvanel/maintenance.h).
 
 #ifndef ORVANEL_TOOLS_ORVANEL_STORE_CATALOG_STORE_H_
 #define ORVANEL_TOOLS_ORVANEL_STORE_CATALOG_STORE_H_
