@@ -4,11 +4,10 @@
 // them waits. (Asking is posix's alone, for the writer probe: see
 // BytesWriteLocked in system.h.)
 //
-// On posix the locks are open-file-description locks where the system has
-// them: they belong to the descriptor, so closing another descriptor of the
-// same file in this process drops none of them, and another description in
-// this process is refused as another process is. Classic process locks
-// elsewhere. On Windows, LockFileEx.
+// On posix (Linux) the locks are open-file-description locks: they belong to
+// the descriptor, so closing another descriptor of the same file in this
+// process drops none of them, and another description in this process is
+// refused as another process is. On Windows, LockFileEx.
 
 #ifndef ORVANEL_TOOLS_FSBASE_BYTE_LOCKS_H_
 #define ORVANEL_TOOLS_FSBASE_BYTE_LOCKS_H_
