@@ -155,11 +155,10 @@ unsigned long CXCatalogSvc::SetEncodedProtocolAddress(const char* text) {
   // may be longer: only its first 18 characters are the encoded form.
   // Characters behind the new terminator keep their earlier content.
   // Measured first, then copied in one go: a walk sets one per row.
-  // memchr reads no further than the terminator it finds.
-  const size_t width = orvanel::kEncodedProtocolAddressLength;
-  const void* end = std::memchr(text, '\0', width);
-  const size_t length =
-      end != nullptr ? static_cast<size_t>(static_cast<const char*>(end) - text) : width;
+  // (A byte at a time: a library scan reads the text in wide loads, which
+  // cost more time than they save when the text was just written.)
+  size_t length = 0;
+  while (length < orvanel::kEncodedProtocolAddressLength && text[length] != '\0') ++length;
   std::memcpy(m_szEncodedProtocolAddress, text, length);
   m_szEncodedProtocolAddress[length] = '\0';
   return 1;

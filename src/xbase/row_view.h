@@ -73,10 +73,10 @@ class RowView {
       : record_(record), fields_(fields.data()), count_(fields.size()) {}
 
   // CXDataBase::ReadFieldAt of the viewed record, with the same results.
-  unsigned long ReadFieldAt(int position, char* buffer, unsigned short size) const {
-    if (buffer == nullptr || size == 0) return 0;
-    return ReadResult(ReadFieldText(record_, FieldAt(position), buffer, size));
-  }
+  // The text's is not inline (row_view.cc): inlined into a caller whose
+  // buffer has a known size, its copy of the text is compiled to a string
+  // instruction that costs more than the library's copy for short texts.
+  unsigned long ReadFieldAt(int position, char* buffer, unsigned short size) const;
   unsigned long ReadFieldAt(int position, unsigned long* value) const {
     if (value == nullptr) return 0;
     return ReadResult(ReadFieldNumber(record_, FieldAt(position), value));

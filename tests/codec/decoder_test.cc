@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -174,6 +175,64 @@ TEST(Decoder, DoesNotExamineTheCharacterForm) {
   d = Decode(with_zeros);
   EXPECT_EQ(1u, d.result);
   EXPECT_EQ(0u, d.address);  // 0xFF is nibble 0 = 0, inverted
+}
+
+// The decoding written out step by step, one byte at a time, as the
+// format describes it: what the decoder must give for every text (the
+// address is 0 unless the check passes).
+Decoded StepByStep(const Text& text, unsigned long free) {
+  Decoded out{0, 0, free, {}};
+  unsigned char bytes[9];
+  for (int j = 0; j < 9; ++j) {
+    bytes[j] = static_cast<unsigned char>((text[2 * j] - 1) | (text[2 * j + 1] - 1));
+  }
+  for (int j = 0; j < 9; ++j) out.text[j] = bytes[j];
+  unsigned char check = orvanel::kProtocolAddressCheckConstant;
+  for (int j = 0; j < 8; ++j) check ^= bytes[j];
+  if (check != bytes[8]) return out;
+  int inverted[8];
+  uint32_t value = 0;
+  for (int j = 0; j < 8; ++j) {
+    inverted[j] = bytes[j] >> 7;
+    const unsigned char byte = inverted[j] ? static_cast<unsigned char>(bytes[j] ^ 0x7F) : bytes[j];
+    out.text[j] = byte;
+    const unsigned nibble = ((byte >> 5) & 0x3) * 4 + (byte & 0x3);
+    value |= static_cast<uint32_t>(nibble) << (4 * ((byte >> 2) & 0x7));
+  }
+  out.result = 1;
+  out.address = value;
+  out.free = static_cast<unsigned long>(inverted[2 + 2 * inverted[0] + inverted[1]]);
+  return out;
+}
+
+TEST(Decoder, GivesWhatTheStepByStepDecodingGivesForAnyText) {
+  // Texts that pass their check (eight random slot bytes closed by their
+  // check byte) and texts of random characters, 0 and 0xFF among them.
+  uint32_t seed = 12345;
+  auto next = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<unsigned char>(seed >> 16);
+  };
+  int passed = 0;
+  for (int round = 0; round < 20000; ++round) {
+    Text text;
+    if (round % 2 == 0) {
+      std::array<unsigned char, 8> slots;
+      for (unsigned char& slot : slots) slot = next();
+      text = TextOf(slots);
+    } else {
+      for (unsigned char& c : text)
+        c = round % 3 == 0 ? static_cast<unsigned char>(next() & 0x81) : next();
+    }
+    const Decoded want = StepByStep(text, 7);
+    const Decoded got = Decode(text, 0xDEAD, 7);
+    ASSERT_EQ(want.result, got.result) << Hex(text.data(), 18);
+    ASSERT_EQ(want.address, got.address) << Hex(text.data(), 18);
+    ASSERT_EQ(want.free, got.free) << Hex(text.data(), 18);
+    ASSERT_EQ(Hex(want.text.data(), 18), Hex(got.text.data(), 18)) << Hex(text.data(), 18);
+    passed += static_cast<int>(got.result);
+  }
+  EXPECT_GE(passed, 10000) << "every well-formed text passes";
 }
 
 TEST(Decoder, NullArgumentsAreRefusedWithoutTouchingAnything) {

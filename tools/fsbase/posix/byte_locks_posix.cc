@@ -1,29 +1,12 @@
-#include "fsbase/byte_locks.h"
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstring>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
+#include "fsbase/byte_locks.h"
+#include "fsbase/system.h"
 
 namespace orvanel::fsbase {
-
-#ifdef _WIN32
-
-bool LockBytes(intptr_t native, uint64_t start, uint64_t length) {
-  OVERLAPPED at;
-  std::memset(&at, 0, sizeof at);
-  at.Offset = static_cast<DWORD>(start);
-  at.OffsetHigh = static_cast<DWORD>(start >> 32);
-  return LockFileEx(reinterpret_cast<HANDLE>(native),
-                    LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
-                    static_cast<DWORD>(length), static_cast<DWORD>(length >> 32), &at) != 0;
-}
-
-#else
 
 namespace {
 
@@ -64,7 +47,5 @@ bool BytesWriteLocked(int fd, uint64_t start, uint64_t length) {
 #endif
   return lock.l_type != F_UNLCK;
 }
-
-#endif
 
 }  // namespace orvanel::fsbase
