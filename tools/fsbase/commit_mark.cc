@@ -244,17 +244,13 @@ bool CommitMark::Parse(const char* text, size_t n) {
 
 void TurnToRollback(const Dir& dir, FreshFile* mark, char* rollback, size_t size) {
   dir.FreshName("rollback", rollback, size);
-#ifdef _WIN32
-  mark->Close();  // Windows renames no file open without sharing deletion
-#endif
+  if (OpenFilesKeepTheirNames()) mark->Close();
   if (!dir.Rename(mark->name(), rollback)) rollback[0] = '\0';
   dir.Sync();
 }
 
 bool RemoveHeldMark(const Dir& dir, FreshFile* mark, const char* name) {
-#ifdef _WIN32
-  mark->Close();  // Windows removes no file open without sharing deletion
-#endif
+  if (OpenFilesKeepTheirNames()) mark->Close();
   const bool removed = dir.Remove(name);
   mark->Close();
   return removed;

@@ -59,6 +59,13 @@ std::FILE* OpenSelf();
 // Text for the last failed C library call (errno), for messages.
 const char* LastErrorText();
 
+// True for a character that separates a path's parts: '/', and on Windows
+// '\\' too.
+bool IsPathSeparator(char c);
+// True for the ':' that ends a drive's name ("C:") on Windows: a path cut
+// after it names no directory to make. Never on posix.
+bool IsDriveColon(char c);
+
 }  // namespace orvanel::fsbase
 
 #endif  // ORVANEL_TOOLS_FSBASE_FILE_UTIL_H_

@@ -4,17 +4,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fsbase/file_util.h"
+
 namespace orvanel::fsbase {
 
 namespace {
 
-bool IsSeparator(char c) {
-#ifdef _WIN32
-  return c == '/' || c == '\\' || c == ':';
-#else
-  return c == '/';
-#endif
-}
+// Where a path's last part begins: after a separator, or after a drive
+// ("C:name").
+bool IsSeparator(char c) { return IsPathSeparator(c) || IsDriveColon(c); }
 
 bool EndsInSeparator(const char* s) {
   const size_t n = std::strlen(s);

@@ -39,6 +39,12 @@ struct EntryFacts {
   uint64_t device = 0, file = 0;
 };
 
+// True where a file that is open without sharing deletion, as every file
+// of ours is, can be neither renamed nor removed and gains no second name
+// it could lose again (Windows): such a file is closed first. False on
+// posix, where names and open files are apart.
+bool OpenFilesKeepTheirNames();
+
 // A file made by Dir::CreateFresh, open for writing.
 class FreshFile {
  public:

@@ -4,14 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
 #include "fsbase/commit_mark.h"
 #include "fsbase/file_util.h"
 #include "fsbase/heap_array.h"
 #include "fsbase/message.h"
+#include "fsbase/system.h"
 
 namespace orvanel::fsbase {
 
@@ -27,14 +24,6 @@ bool Begins(const char* name, const char* tag) {
 }
 
 bool IsMark(const char* name) { return Begins(name, "commit") || Begins(name, "rollback"); }
-
-int64_t ProcessOwner() {
-#ifdef _WIN32
-  return -1;
-#else
-  return static_cast<int64_t>(geteuid());
-#endif
-}
 
 // The names of a directory, sorted.
 class Names {

@@ -8,6 +8,7 @@
 #include "fsbase/file_util.h"
 #include "fsbase/replacing_file.h"
 #include "orvanel/dos_pattern.h"
+#include "pkzip/file_attributes.h"
 #include "pkzip/file_job.h"
 #include "zip/byte_source.h"
 #include "zip/dos_time.h"
@@ -82,17 +83,7 @@ zip::FileEntry DescribeFile(const std::string& name, const std::string& path,
   const zip::DosTime t = zip::ToDosTime(info.mtime);
   e.dos_time = t.time;
   e.dos_date = t.date;
-#ifdef _WIN32
-  (void)path;
-  e.version_made_by = 20;        // MS-DOS attributes, format 2.0
-  e.external_attributes = 0x20;  // DOS "archive" bit
-#else
-  std::error_code ec;
-  const auto perms = fs::status(FromUtf8(path), ec).permissions();
-  const uint32_t mode = 0100000u | (ec ? 0644u : (static_cast<uint32_t>(perms) & 07777u));
-  e.version_made_by = (3 << 8) | 30;  // Unix attributes, format 3.0
-  e.external_attributes = mode << 16;
-#endif
+  DescribeAttributes(path, &e);
   return e;
 }
 

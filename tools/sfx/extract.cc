@@ -173,9 +173,7 @@ class MadeTarget {
       const bool end = i == len;
       if (!end && path[i] != '/' && path[i] != '\\') continue;
       if (!end && (path[i - 1] == '/' || path[i - 1] == '\\')) continue;
-#ifdef _WIN32
-      if (path[i - 1] == ':') continue;  // "C:\" is a drive
-#endif
+      if (fsbase::IsDriveColon(path[i - 1])) continue;  // "C:\" is a drive
       char* prefix = static_cast<char*>(std::malloc(i + 1));
       if (prefix == nullptr) return false;
       std::memcpy(prefix, path, i);
@@ -492,13 +490,13 @@ class Extraction {
       errno = EISDIR;
       return RenameFailed(i);
     }
-#ifdef _WIN32
-    // Windows renames no file that is open without sharing deletion, ours
-    // included: both are let go at the last moment.
-    s.new_claim.Release();
-    s.staged.Close();
-    s.old_claim.Release();
-#endif
+    if (fsbase::OpenFilesKeepTheirNames()) {
+      // Neither file could be renamed while open: both are let go at the
+      // last moment.
+      s.new_claim.Release();
+      s.staged.Close();
+      s.old_claim.Release();
+    }
     if (kind != EntryKind::kMissing) {
       if (s.kept[0] == '\0') s.parent.FreshName("old", s.kept, sizeof s.kept, s.base);
       s.had_old = true;
@@ -506,9 +504,7 @@ class Extraction {
       // over it. Not on Windows: a file open without sharing deletion
       // could not lose that second name again, so the old file is moved
       // aside instead, which such a reader refuses at once.
-#ifndef _WIN32
-      s.linked = s.parent.Link(s.base, s.kept);
-#endif
+      if (!fsbase::OpenFilesKeepTheirNames()) s.linked = s.parent.Link(s.base, s.kept);
       if (!s.linked && !s.parent.Rename(s.base, s.kept)) {
         s.had_old = false;
         return RenameFailed(i);

@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "fsbase/local_time.h"
+
 namespace orvanel::zip {
 
 namespace {
@@ -10,19 +12,11 @@ constexpr DosTime kEarliest = {0, (0 << 9) | (1 << 5) | 1};  // 1980-01-01
 constexpr DosTime kLatest = {(23 << 11) | (59 << 5) | 29,
                              (127 << 9) | (12 << 5) | 31};  // 2107-12-31
 
-bool LocalTime(std::time_t t, std::tm* out) {
-#ifdef _WIN32
-  return localtime_s(out, &t) == 0;
-#else
-  return localtime_r(&t, out) != nullptr;
-#endif
-}
-
 }  // namespace
 
 DosTime ToDosTime(int64_t unix_seconds) {
   std::tm tm{};
-  if (!LocalTime(static_cast<std::time_t>(unix_seconds), &tm)) {
+  if (!fsbase::LocalTime(static_cast<std::time_t>(unix_seconds), &tm)) {
     return unix_seconds < 0 ? kEarliest : kLatest;
   }
   const int year = tm.tm_year + 1900;

@@ -46,6 +46,20 @@ constexpr uint16_t kVersionDeflated = 20;
 constexpr uint64_t kMaxClassicValue = 0xFFFFFFFEu;
 constexpr size_t kMaxEntries = 0xFFFE;
 
+// What an entry's local header and its central record both say of its
+// data, and the central record's internal attributes: the reader's Entry
+// and the writer's record of an entry keep these alike. Trivial, as the
+// reader's entries are: whoever makes one sets every field.
+struct EntryFields {
+  uint16_t version_needed;
+  uint16_t flags;
+  uint16_t method;
+  uint32_t crc32;
+  uint32_t compressed_size;
+  uint32_t uncompressed_size;
+  uint16_t internal_attributes;
+};
+
 }  // namespace orvanel::zip
 
 #endif  // ORVANEL_TOOLS_ZIP_ZIP_FORMAT_H_

@@ -22,17 +22,10 @@ namespace orvanel::zip {
 // One entry as the central directory describes it. Offsets are positions in
 // the source, with any data in front of the archive (a self-extractor's
 // program) already accounted for.
-struct Entry {
+struct Entry : EntryFields {
   uint16_t version_made_by;
-  uint16_t version_needed;
-  uint16_t flags;
-  uint16_t method;
   uint16_t dos_time;
   uint16_t dos_date;
-  uint32_t crc32;
-  uint32_t compressed_size;
-  uint32_t uncompressed_size;
-  uint16_t internal_attributes;
   uint32_t external_attributes;
   uint64_t local_header_offset;    // position of the local header
   uint64_t central_header_offset;  // position of this entry's central record

@@ -308,15 +308,10 @@ bool ArchiveWriter::CopyEntry(const Entry& e, ByteSource* source, uint64_t data_
   r.file.dos_date = e.dos_date;
   r.file.version_made_by = e.version_made_by;
   r.file.external_attributes = e.external_attributes;
-  r.version_needed = e.version_needed;
+  static_cast<EntryFields&>(r) = e;
   // The sizes now sit in the local header, so a data descriptor would be
   // redundant; only the compressed bytes are copied, not any descriptor.
   r.flags = e.flags & static_cast<uint16_t>(~kFlagDataDescriptor);
-  r.method = e.method;
-  r.crc32 = e.crc32;
-  r.compressed_size = e.compressed_size;
-  r.uncompressed_size = e.uncompressed_size;
-  r.internal_attributes = e.internal_attributes;
   r.local_header_offset = offset_;
   if (offset_ + kLocalHeaderSize + e.name_size + e.compressed_size > kMaxClassicValue) {
     return Fail(error, TooLarge(r.file.name));

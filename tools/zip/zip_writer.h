@@ -76,15 +76,10 @@ class ArchiveWriter {
 
  private:
   // An entry as its central record will describe it.
-  struct Record {
+  struct Record : EntryFields {
+    Record() : EntryFields() {}  // every field 0
+
     FileEntry file;
-    uint16_t version_needed = 0;
-    uint16_t flags = 0;
-    uint16_t method = 0;
-    uint32_t crc32 = 0;
-    uint32_t compressed_size = 0;
-    uint32_t uncompressed_size = 0;
-    uint16_t internal_attributes = 0;
     uint64_t local_header_offset = 0;
   };
 

@@ -16,7 +16,7 @@
 #include "base/host_interrupts.h"
 #include "base/paths.h"
 #include "fsbase/interrupt.h"
-#include "fsbase/wide_text.h"
+#include "fsbase/win32/wide_text.h"
 
 namespace orvanel_cli {
 

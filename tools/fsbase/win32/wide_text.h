@@ -1,12 +1,10 @@
 // Texts between UTF-8, which the tools speak, and UTF-16, which Windows'
-// wide calls take: the tools' one conversion (Windows only). Buffers come
+// wide calls take: the tools' one conversion, on Windows alone. Buffers come
 // from malloc, so that the extractor, which links none of the C++ runtime,
 // uses the same code as the command.
 
-#ifndef ORVANEL_TOOLS_FSBASE_WIDE_TEXT_H_
-#define ORVANEL_TOOLS_FSBASE_WIDE_TEXT_H_
-
-#ifdef _WIN32
+#ifndef ORVANEL_TOOLS_FSBASE_WIN32_WIDE_TEXT_H_
+#define ORVANEL_TOOLS_FSBASE_WIN32_WIDE_TEXT_H_
 
 #include <cstddef>
 
@@ -44,6 +42,4 @@ class WidePath {
 
 }  // namespace orvanel::fsbase
 
-#endif  // _WIN32
-
-#endif  // ORVANEL_TOOLS_FSBASE_WIDE_TEXT_H_
+#endif  // ORVANEL_TOOLS_FSBASE_WIN32_WIDE_TEXT_H_

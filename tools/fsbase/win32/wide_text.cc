@@ -1,6 +1,4 @@
-#include "fsbase/wide_text.h"
-
-#ifdef _WIN32
+#include "fsbase/win32/wide_text.h"
 
 #include <windows.h>
 
@@ -40,5 +38,3 @@ bool Utf8FromWide(const wchar_t* wide, char* out, size_t size) {
 WidePath::~WidePath() { std::free(wide_); }
 
 }  // namespace orvanel::fsbase
-
-#endif  // _WIN32

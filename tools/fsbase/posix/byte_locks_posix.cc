@@ -1,29 +1,12 @@
-#include "fsbase/byte_locks.h"
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstring>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
+#include "fsbase/byte_locks.h"
+#include "fsbase/system.h"
 
 namespace orvanel::fsbase {
-
-#ifdef _WIN32
-
-bool LockBytes(intptr_t native, uint64_t start, uint64_t length) {
-  OVERLAPPED at;
-  std::memset(&at, 0, sizeof at);
-  at.Offset = static_cast<DWORD>(start);
-  at.OffsetHigh = static_cast<DWORD>(start >> 32);
-  return LockFileEx(reinterpret_cast<HANDLE>(native),
-                    LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
-                    static_cast<DWORD>(length), static_cast<DWORD>(length >> 32), &at) != 0;
-}
-
-#else
 
 namespace {
 
@@ -41,30 +24,21 @@ struct flock Range(short type, uint64_t start, uint64_t length) {
 
 bool LockBytes(intptr_t native, uint64_t start, uint64_t length) {
   struct flock lock = Range(F_WRLCK, start, length);
-#ifdef F_OFD_SETLK
   return fcntl(static_cast<int>(native), F_OFD_SETLK, &lock) == 0;
-#else
-  return fcntl(static_cast<int>(native), F_SETLK, &lock) == 0;
-#endif
 }
 
 bool BytesWriteLocked(int fd, uint64_t start, uint64_t length) {
   // Asking for a shared lock reports only an exclusive one held elsewhere,
   // which is what every writer takes.
   struct flock lock = Range(F_RDLCK, start, length);
-#ifdef F_OFD_GETLK
   // An open-file-description query also sees the locks of this process's
-  // other descriptions, and classic locks of every other process.
+  // other descriptions, and classic locks of every other process; a kernel
+  // that has no such query is asked the classic way.
   if (fcntl(fd, F_OFD_GETLK, &lock) != 0) {
     lock = Range(F_RDLCK, start, length);
     if (fcntl(fd, F_GETLK, &lock) != 0) return false;
   }
-#else
-  if (fcntl(fd, F_GETLK, &lock) != 0) return false;
-#endif
   return lock.l_type != F_UNLCK;
 }
-
-#endif
 
 }  // namespace orvanel::fsbase

@@ -1,0 +1,9 @@
+#include <time.h>
+
+#include "fsbase/local_time.h"
+
+namespace orvanel::fsbase {
+
+bool LocalTime(std::time_t t, std::tm* out) { return localtime_r(&t, out) != nullptr; }
+
+}  // namespace orvanel::fsbase
