@@ -124,10 +124,13 @@ TEST(Service, SetDataPathIDTakesUpToTwentyBytes) {
   EXPECT_EQ(1u, record.SetDataPathID(nullptr, 0));
   EXPECT_EQ(CXCatalogSvc::NO_ERROR_CODE, record.GetLastError(nullptr, 0));
   EXPECT_EQ(std::vector<unsigned short>(10, 0), List(record));
-  ASSERT_EQ(1u, record.SetDataPathID(source.data(), 20));
-  EXPECT_EQ(0u, record.SetDataPathID(nullptr, 4));
-  EXPECT_EQ(CXCatalogSvc::INSUFFICIENT_BUFFER, record.GetLastError(nullptr, 0));
-  EXPECT_EQ(std::vector<unsigned short>(10, 0), List(record));
+  for (unsigned size : {4u, 20u}) {
+    SCOPED_TRACE(size);
+    ASSERT_EQ(1u, record.SetDataPathID(source.data(), 20));
+    EXPECT_EQ(0u, record.SetDataPathID(nullptr, size));
+    EXPECT_EQ(CXCatalogSvc::INSUFFICIENT_BUFFER, record.GetLastError(nullptr, 0));
+    EXPECT_EQ(std::vector<unsigned short>(10, 0), List(record));
+  }
 }
 
 TEST(Service, SuccessfulListCallsClearTheLastError) {
