@@ -36,6 +36,9 @@ constexpr unsigned long kFileTooLarge = 223;
 constexpr unsigned long kDirectory = 267;  // the name is not a directory
 constexpr unsigned long kCanNotComplete = 1003;
 constexpr unsigned long kIoDevice = 1117;
+// The system failed inside itself; from CreateProcess, the new process
+// ended while it was being set up, before any of its code ran.
+constexpr unsigned long kInternalError = 1359;
 // A name that holds a link (on Windows a reparse point), a pipe, a device
 // or anything else that is no plain file: a writer opens no link, so that
 // nothing planted at a table's name redirects its writes elsewhere, and

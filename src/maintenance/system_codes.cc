@@ -45,6 +45,7 @@ const CodeWords kCodeWords[] = {
     {codes::kDirectory, "kDirectory", "Not a directory"},
     {codes::kCanNotComplete, "kCanNotComplete", "the operation could not be completed"},
     {codes::kIoDevice, "kIoDevice", "Input/output error"},
+    {codes::kInternalError, "kInternalError", "an internal error occurred in the system"},
     {codes::kNotPlainFile, "kNotPlainFile", "a link, a pipe or a device, not a plain file"},
 };
 

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/env.h"
+#include "platform/process_start.h"
+#include "platform/system_error.h"
 #include "support/test_support.h"
 
 namespace {
@@ -98,6 +100,44 @@ TEST(RunProgram, AProgramThatCannotBeRunIsNotStarted) {
       EXPECT_NE(0u, code);
     }
     EXPECT_EQ(12345, status);
+  }
+}
+
+// A start cut short before any of the program ran (as Wine's now and then
+// is) is made again, a few times at most; a start that worked and any other
+// failure are not repeated.
+TEST(StartProgram, AStartCutShortIsMadeAgainAFewTimesAtMost) {
+  const unsigned long cut = orvanel::system_error::kInternalError;
+  const unsigned long missing = orvanel::system_error::kFileNotFound;
+  const int attempts = orvanel::kProgramStartAttempts;
+  ASSERT_GT(attempts, 1);
+  // All but the last attempt cut short, then `last`.
+  auto cut_then = [&](unsigned long last) {
+    std::vector<unsigned long> codes(static_cast<size_t>(attempts - 1), cut);
+    codes.push_back(last);
+    return codes;
+  };
+  struct Case {
+    const char* what;
+    std::vector<unsigned long> codes;  // what each start gives, in turn
+    unsigned long result;
+    int starts;
+  } cases[] = {
+      {"started at once", {0, cut}, 0, 1},
+      {"cut short once", {cut, 0}, 0, 2},
+      {"started at the last attempt", cut_then(0), 0, attempts},
+      {"cut short every time", cut_then(cut), cut, attempts},
+      {"missing", {missing, 0}, missing, 1},
+      {"cut short, then missing", {cut, missing, 0}, missing, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<unsigned long> codes = c.codes;
+    codes.push_back(0);  // a start past the bound would be told by its count
+    int starts = 0;
+    unsigned long result = orvanel::StartProgram([&]() { return codes[starts++]; });
+    EXPECT_EQ(c.result, result);
+    EXPECT_EQ(c.starts, starts);
   }
 }
 

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "platform/process_start.h"
 #include "platform/system_calls.h"
 
 namespace orvanel {
@@ -8,9 +9,6 @@ unsigned long RunProgram(const std::string& path, const std::vector<std::string>
                          int* exit_status) {
   std::string command = "\"" + path + "\"";
   for (const std::string& argument : arguments) command += " " + argument;
-  // CreateProcessA may write into the command line it is given.
-  std::vector<char> line(command.begin(), command.end());
-  line.push_back('\0');
 
   // This process's own start-up information with only the hidden window
   // asked for. The reserved fields must be empty: they would hand the child
@@ -24,10 +22,18 @@ unsigned long RunProgram(const std::string& path, const std::vector<std::string>
   startup.lpReserved2 = nullptr;
 
   PROCESS_INFORMATION process = {};
-  if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS,
-                        nullptr, nullptr, &startup, &process)) {
+  const unsigned long started = StartProgram([&]() -> unsigned long {
+    // CreateProcessA may write into the command line it is given: each
+    // start gets the line afresh.
+    std::vector<char> line(command.begin(), command.end());
+    line.push_back('\0');
+    if (::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS,
+                         nullptr, nullptr, &startup, &process)) {
+      return 0;
+    }
     return ::GetLastError();
-  }
+  });
+  if (started != 0) return started;
   ::WaitForSingleObject(process.hProcess, INFINITE);
   if (exit_status != nullptr) {
     DWORD code = 0;

@@ -1,0 +1,36 @@
+// Starting a program again when the start alone failed. Under Wine a new
+// process now and then ends before any of its code runs: the system region
+// every process has at a fixed address (the shared user data) cannot be
+// mapped because the kernel's random placement of the loader took that
+// address, and CreateProcess reports ERROR_INTERNAL_ERROR (about one start
+// in several thousand, more often on a loaded machine). Nothing of the
+// program ran, so the start is made again; a few times at most, so that a
+// start that keeps failing is still reported, with its code.
+
+#ifndef ORVANEL_PLATFORM_PROCESS_START_H_
+#define ORVANEL_PLATFORM_PROCESS_START_H_
+
+#include "platform/system_error.h"
+
+namespace orvanel {
+
+// Enough that the placement colliding that often is past belief, few
+// enough that a system which always refuses is told at once.
+constexpr int kProgramStartAttempts = 4;
+
+// Calls `start` (a system code: 0 once the program was started) until it
+// starts the program, fails otherwise than by a start cut short, or has
+// been called kProgramStartAttempts times; gives its last code.
+template <typename Start>
+unsigned long StartProgram(Start start) {
+  unsigned long code = 0;
+  for (int attempt = 0; attempt < kProgramStartAttempts; ++attempt) {
+    code = start();
+    if (code != system_error::kInternalError) break;
+  }
+  return code;
+}
+
+}  // namespace orvanel
+
+#endif  // ORVANEL_PLATFORM_PROCESS_START_H_
