@@ -1,5 +1,6 @@
-// The system's local time of a moment, which the dates of archive entries
-// are kept in.
+// A moment in the calendar, as the system's time zone has it (archive
+// entries keep their dates in local time) or in universal time (the times a
+// signature names are shown in it).
 
 #ifndef ORVANEL_TOOLS_FSBASE_LOCAL_TIME_H_
 #define ORVANEL_TOOLS_FSBASE_LOCAL_TIME_H_
@@ -12,6 +13,9 @@ namespace orvanel::fsbase {
 // when the system cannot say (a moment outside what it can represent).
 // Safe from any thread.
 bool LocalTime(std::time_t t, std::tm* out);
+
+// The same in universal time (UTC).
+bool UniversalTime(std::time_t t, std::tm* out);
 
 }  // namespace orvanel::fsbase
 

@@ -13,6 +13,9 @@
 
 namespace orvanel_cli {
 
+// True in the command built for Windows, false in the one for posix.
+bool BuiltForWindows();
+
 // Writes UTF-8 text to standard output or standard error so that a reader
 // can read it: on Windows a console is given the text as UTF-16 (the
 // console's own code page plays no part); everywhere else, and on Windows

@@ -10,6 +10,7 @@
 #include "base/printable.h"
 #include "fsbase/catalog_files.h"
 #include "fsbase/file_util.h"
+#include "fsbase/local_time.h"
 #include "signing/crypto.h"
 #include "signing/key_files.h"
 
@@ -275,11 +276,7 @@ long long TimestampOf(const std::string& trusted_comment) {
 std::string TimeText(long long seconds) {
   std::time_t t = static_cast<std::time_t>(seconds);
   std::tm parts;
-#ifdef _WIN32
-  if (gmtime_s(&parts, &t) != 0) return "";
-#else
-  if (gmtime_r(&t, &parts) == nullptr) return "";
-#endif
+  if (!orvanel::fsbase::UniversalTime(t, &parts)) return "";
   char text[64];
   if (std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &parts) == 0) return "";
   return text;

@@ -24,6 +24,7 @@ namespace orvanel_cli {
 
 namespace {
 
+namespace fsbase = orvanel::fsbase;
 using orvanel::fsbase::Dir;
 using orvanel::fsbase::EntryKind;
 using orvanel::fsbase::TableClaim;
@@ -158,18 +159,19 @@ class Swap {
       errno = EISDIR;
       return false;
     }
-#ifdef _WIN32
-    // Windows renames no file that is open without sharing deletion, ours
-    // included: both are let go at the last moment.
-    f.new_claim.Release();
-    f.old_claim.Release();
-#endif
+    if (fsbase::OpenFilesKeepTheirNames()) {
+      // Neither file could be renamed while open: both are let go at the
+      // last moment.
+      f.new_claim.Release();
+      f.old_claim.Release();
+    }
     if (kind != EntryKind::kMissing) {
       if (f.kept[0] == '\0') db_.FreshName("old", f.kept, sizeof f.kept, name);
       f.had_old = true;
-#ifndef _WIN32
-      f.linked = db_.Link(name, f.kept);
-#endif
+      // A second link keeps the name filled while the new file is renamed
+      // over it; where open files keep their names, the old file is moved
+      // aside instead.
+      if (!fsbase::OpenFilesKeepTheirNames()) f.linked = db_.Link(name, f.kept);
       if (!f.linked && !db_.Rename(name, f.kept)) {
         f.had_old = false;
         return false;

@@ -17,11 +17,8 @@ namespace orvanel_cli {
 
 namespace {
 
-#ifdef _WIN32
-constexpr TargetSystem kOwnSystem = TargetSystem::kWindows;
-#else
-constexpr TargetSystem kOwnSystem = TargetSystem::kLinux;
-#endif
+// The system this command runs on, and makes programs for by default.
+const TargetSystem kOwnSystem = BuiltForWindows() ? TargetSystem::kWindows : TargetSystem::kLinux;
 
 // The shipped zip2exe.exe that makes programs for `system`; none when this
 // build ships none.

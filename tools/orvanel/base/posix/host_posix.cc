@@ -31,6 +31,8 @@ void WriteText(std::FILE* stream, const std::string& utf8) {
   std::fwrite(utf8.data(), 1, utf8.size(), stream);
 }
 
+bool BuiltForWindows() { return false; }
+
 fs::path ProgramDir() {
   std::error_code error;
   fs::path self = fs::read_symlink("/proc/self/exe", error);

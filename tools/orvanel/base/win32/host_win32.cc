@@ -43,6 +43,8 @@ void WriteText(std::FILE* stream, const std::string& utf8) {
   std::fwrite(utf8.data(), 1, utf8.size(), stream);
 }
 
+bool BuiltForWindows() { return true; }
+
 fs::path ProgramDir() {
   wchar_t buffer[MAX_PATH * 4];
   DWORD length = GetModuleFileNameW(nullptr, buffer, sizeof buffer / sizeof buffer[0]);
