@@ -1,11 +1,11 @@
 // Starting a program again when the start alone failed. Under Wine a new
-// process now and then ends before any of its code runs: the system region
-// every process has at a fixed address (the shared user data) cannot be
-// mapped because the kernel's random placement of the loader took that
-// address, and CreateProcess reports ERROR_INTERNAL_ERROR (about one start
-// in several thousand, more often on a loaded machine). Nothing of the
-// program ran, so the start is made again; a few times at most, so that a
-// start that keeps failing is still reported, with its code.
+// process now and then ends before any of its code runs: the region every
+// process has at a fixed address (the shared user data) cannot be mapped,
+// because something the kernel placed at random in the new address space
+// already lies there, and CreateProcess reports ERROR_INTERNAL_ERROR (about
+// one start in ten thousand, measured). Nothing of the program ran, so the
+// start is made again; a few times at most, so that a start that keeps
+// failing is still reported, with its code.
 
 #ifndef ORVANEL_PLATFORM_PROCESS_START_H_
 #define ORVANEL_PLATFORM_PROCESS_START_H_

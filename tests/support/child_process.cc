@@ -7,6 +7,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "platform/process_start.h"
 #else
 #include <fcntl.h>
 #include <spawn.h>
@@ -62,12 +64,20 @@ int Spawn(const std::string& program, const std::vector<std::string>& args, cons
   startup.hStdError = OpenInherited(err, true);
   PROCESS_INFORMATION process{};
   const std::wstring wide_cwd = fs::u8path(cwd).wstring();
-  const BOOL started = CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr,
-                                      cwd.empty() ? nullptr : wide_cwd.c_str(), &startup, &process);
+  // Made again when Wine cuts the start short, as the library's own
+  // starts are (platform/process_start.h).
+  const unsigned long started = orvanel::StartProgram([&]() -> unsigned long {
+    std::wstring writable = line;  // CreateProcessW may write into it
+    if (CreateProcessW(nullptr, &writable[0], nullptr, nullptr, TRUE, 0, nullptr,
+                       cwd.empty() ? nullptr : wide_cwd.c_str(), &startup, &process)) {
+      return 0;
+    }
+    return GetLastError();
+  });
   CloseHandle(startup.hStdInput);
   CloseHandle(startup.hStdOutput);
   CloseHandle(startup.hStdError);
-  if (!started) return -1;
+  if (started != 0) return -1;
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD code = 0;
   GetExitCodeProcess(process.hProcess, &code);
