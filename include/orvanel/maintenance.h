@@ -11,7 +11,8 @@
 // layout of a catalog's tables and their names, why a creation failed,
 // the servers of a directory's catalogs and opening the catalog of one, the
 // service lookup file's line, a reader of a table's rows, the code page of
-// the tables, and the words of every system code the library gives.
+// the tables, the words of every system code the library gives, and how
+// a program is started (program_start.h).
 //
 // Across the library's boundary it passes plain types only: numbers,
 // NUL-terminated texts, plain structs, buffers the caller owns and
@@ -29,6 +30,7 @@
 #include <stdint.h>
 
 #include "orvanel/Export.h"
+#include "orvanel/program_start.h"
 #include "orvanel/system_codes.h"
 #include "orvanel/writer_signals.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "orvanel/program_start.h"
 #include "platform/env.h"
-#include "platform/process_start.h"
 #include "platform/system_error.h"
 #include "support/test_support.h"
 
@@ -109,7 +109,7 @@ TEST(RunProgram, AProgramThatCannotBeRunIsNotStarted) {
 TEST(StartProgram, AStartCutShortIsMadeAgainAFewTimesAtMost) {
   const unsigned long cut = orvanel::system_error::kInternalError;
   const unsigned long missing = orvanel::system_error::kFileNotFound;
-  const int attempts = orvanel::kProgramStartAttempts;
+  const int attempts = orvanel_maintenance::kProgramStartAttempts;
   ASSERT_GT(attempts, 1);
   // All but the last attempt cut short, then `last`.
   auto cut_then = [&](unsigned long last) {
@@ -135,7 +135,7 @@ TEST(StartProgram, AStartCutShortIsMadeAgainAFewTimesAtMost) {
     std::vector<unsigned long> codes = c.codes;
     codes.push_back(0);  // a start past the bound would be told by its count
     int starts = 0;
-    unsigned long result = orvanel::StartProgram([&]() { return codes[starts++]; });
+    unsigned long result = orvanel_maintenance::StartProgram([&]() { return codes[starts++]; });
     EXPECT_EQ(c.result, result);
     EXPECT_EQ(c.starts, starts);
   }

@@ -8,7 +8,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "platform/process_start.h"
+#include "orvanel/program_start.h"
 #else
 #include <fcntl.h>
 #include <spawn.h>
@@ -65,8 +65,8 @@ int Spawn(const std::string& program, const std::vector<std::string>& args, cons
   PROCESS_INFORMATION process{};
   const std::wstring wide_cwd = fs::u8path(cwd).wstring();
   // Made again when Wine cuts the start short, as the library's own
-  // starts are (platform/process_start.h).
-  const unsigned long started = orvanel::StartProgram([&]() -> unsigned long {
+  // starts are (orvanel/program_start.h).
+  const unsigned long started = orvanel_maintenance::StartProgram([&]() -> unsigned long {
     std::wstring writable = line;  // CreateProcessW may write into it
     if (CreateProcessW(nullptr, &writable[0], nullptr, nullptr, TRUE, 0, nullptr,
                        cwd.empty() ? nullptr : wide_cwd.c_str(), &startup, &process)) {

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "platform/process_start.h"
+#include "orvanel/program_start.h"
 #include "platform/system_calls.h"
 
 namespace orvanel {
@@ -22,7 +22,7 @@ unsigned long RunProgram(const std::string& path, const std::vector<std::string>
   startup.lpReserved2 = nullptr;
 
   PROCESS_INFORMATION process = {};
-  const unsigned long started = StartProgram([&]() -> unsigned long {
+  const unsigned long started = orvanel_maintenance::StartProgram([&]() -> unsigned long {
     // CreateProcessA may write into the command line it is given: each
     // start gets the line afresh.
     std::vector<char> line(command.begin(), command.end());

@@ -17,6 +17,7 @@
 #include "base/paths.h"
 #include "fsbase/interrupt.h"
 #include "fsbase/win32/wide_text.h"
+#include "orvanel/program_start.h"
 
 namespace orvanel_cli {
 
@@ -57,9 +58,17 @@ int RunProgram(const fs::path& program, const fs::path& dir, std::string* error)
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(program.wstring().c_str(), command.data(), nullptr, nullptr, FALSE, 0,
-                      nullptr, dir.wstring().c_str(), &startup, &process)) {
-    *error = "system error " + std::to_string(GetLastError());
+  // Made again when the system cuts the start short, as the library's are.
+  const unsigned long started = orvanel_maintenance::StartProgram([&]() -> unsigned long {
+    std::wstring line = command;  // CreateProcessW may write into it
+    if (CreateProcessW(program.wstring().c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                       dir.wstring().c_str(), &startup, &process)) {
+      return 0;
+    }
+    return GetLastError();
+  });
+  if (started != 0) {
+    *error = "system error " + std::to_string(started);
     return -1;
   }
   WaitForSingleObject(process.hProcess, INFINITE);

@@ -5,14 +5,16 @@
 // already lies there, and CreateProcess reports ERROR_INTERNAL_ERROR (about
 // one start in ten thousand, measured). Nothing of the program ran, so the
 // start is made again; a few times at most, so that a start that keeps
-// failing is still reported, with its code.
+// failing is still reported, with its code. Part of the maintenance tier
+// (maintenance.h), header-only, so that the library, its tools and their
+// tests start programs by the one rule.
 
-#ifndef ORVANEL_PLATFORM_PROCESS_START_H_
-#define ORVANEL_PLATFORM_PROCESS_START_H_
+#ifndef ORVANEL_PROGRAM_START_H_
+#define ORVANEL_PROGRAM_START_H_
 
-#include "platform/system_error.h"
+#include "orvanel/system_codes.h"
 
-namespace orvanel {
+namespace orvanel_maintenance {
 
 // Enough that the placement colliding that often is past belief, few
 // enough that a system which always refuses is told at once.
@@ -26,11 +28,11 @@ unsigned long StartProgram(Start start) {
   unsigned long code = 0;
   for (int attempt = 0; attempt < kProgramStartAttempts; ++attempt) {
     code = start();
-    if (code != system_error::kInternalError) break;
+    if (code != system_code::kInternalError) break;
   }
   return code;
 }
 
-}  // namespace orvanel
+}  // namespace orvanel_maintenance
 
-#endif  // ORVANEL_PLATFORM_PROCESS_START_H_
+#endif  // ORVANEL_PROGRAM_START_H_
