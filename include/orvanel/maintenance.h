@@ -37,7 +37,7 @@
 class CXCatalog;
 
 // The tier's version: raised whenever anything below changes.
-#define ORVANEL_MAINTENANCE_VERSION 4
+#define ORVANEL_MAINTENANCE_VERSION 5
 
 namespace orvanel_maintenance {
 
@@ -76,8 +76,6 @@ ORVANEL_API const TableLayout* CatalogTableLayout(size_t which);
 // Every tag's key ("ID") and filter (".NOT. DELETED()").
 ORVANEL_API const char* CatalogTagKey();
 ORVANEL_API const char* CatalogTagFilter();
-// The table CreateCatalog and OpenCatalog take `step`th (0 to 3).
-ORVANEL_API size_t CatalogCreateOrder(size_t step);
 // A service's list of data paths: at most this many identifiers.
 const size_t kDataPathListEntries = 10;
 // Reads the list's text as the catalog reads it into ids (0 after the last).
@@ -89,10 +87,6 @@ ORVANEL_API void ParseDataPathList(const char* text, unsigned short* ids);
 // not have.
 const size_t kCatalogTableNameRoom = 9;
 ORVANEL_API size_t CatalogTableName(size_t which, unsigned short server, char* out, size_t room);
-// Creates table `which` of the layout as `name` (a path without extension)
-// through the table store, as CreateCatalog creates it, and closes it: 0
-// when it was made, else the system code that stopped it.
-ORVANEL_API unsigned long CreateCatalogTable(size_t which, const char* name);
 // Why this thread's last CXCatalog::CreateCatalog failed: the system code
 // that stopped the table it could not create, with that table's place in
 // the layout in *table; 0, *table untouched, when it did not fail or failed

@@ -18,33 +18,31 @@ namespace {
 thread_local unsigned long last_create_code = 0;
 thread_local size_t last_create_table = 0;
 
-// Creates one of the catalog's tables. *created receives where the table
+// Defines and creates one table, empty. The result is CreateTable's: the
+// other steps' failures show through it, and the table's
+// GetLastSystemError says why a 0. *created receives where the table
 // object now is, made absolute: a later DestroyCatalog may run in another
 // current directory.
 unsigned long CreateTable(CXDataBaseL* table, const std::string& sid,
                           const orvanel::TableLayout& layout, std::string* created) {
   const std::string name = layout.prefix + sid;
   if (!orvanel::Env::Current()->AbsolutePath(name.c_str(), created).ok()) *created = name;
-  return orvanel::CreateLayoutTable(table, layout, name.c_str());
+  table->SetTableName(name.c_str());
+  table->Reset();
+  for (size_t i = 0; i < layout.field_count; ++i) {
+    const orvanel::FieldLayout& field = layout.fields[i];
+    table->AddField(field.name, field.type, field.width, 0);
+  }
+  table->AddTag(layout.tag, orvanel::kCatalogTagKey, orvanel::kCatalogTagFilter, 0, 0);
+  orvanel::SetLayoutTag(table, layout.tag, orvanel::kCatalogTagKey, orvanel::kCatalogTagFilter);
+  unsigned long result = table->CreateTable();
+  if (result != 0) table->Zap();
+  return result;
 }
 
 }  // namespace
 
 namespace orvanel {
-
-unsigned long CreateLayoutTable(CXDataBaseL* table, const TableLayout& layout, const char* name) {
-  table->SetTableName(name);
-  table->Reset();
-  for (size_t i = 0; i < layout.field_count; ++i) {
-    const FieldLayout& field = layout.fields[i];
-    table->AddField(field.name, field.type, field.width, 0);
-  }
-  table->AddTag(layout.tag, kCatalogTagKey, kCatalogTagFilter, 0, 0);
-  SetLayoutTag(table, layout.tag, kCatalogTagKey, kCatalogTagFilter);
-  unsigned long result = table->CreateTable();
-  if (result != 0) table->Zap();
-  return result;
-}
 
 unsigned long LastCreateCode(size_t* table) {
   if (last_create_code != 0) *table = last_create_table;

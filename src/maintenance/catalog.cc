@@ -17,7 +17,6 @@
 #include "catalog/packaging_code.h"
 #include "orvanel/maintenance.h"
 #include "platform/system_error.h"
-#include "xbase/table_store.h"
 
 namespace orvanel_maintenance {
 
@@ -36,10 +35,6 @@ const TableLayout* CatalogTableLayout(size_t which) {
 const char* CatalogTagKey() { return orvanel::kCatalogTagKey; }
 const char* CatalogTagFilter() { return orvanel::kCatalogTagFilter; }
 
-size_t CatalogCreateOrder(size_t step) {
-  return step < kCatalogTableCount ? orvanel::kCreateOrder[step] : kCatalogTableCount;
-}
-
 void ParseDataPathList(const char* text, unsigned short* ids) {
   unsigned short(&list)[orvanel::kDataPathListEntries] =
       *reinterpret_cast<unsigned short(*)[orvanel::kDataPathListEntries]>(ids);
@@ -54,20 +49,6 @@ size_t CatalogTableName(size_t which, unsigned short server, char* out, size_t r
   if (length <= 0 || static_cast<size_t>(length) >= sizeof name) return 0;
   if (static_cast<size_t>(length) < room) std::memcpy(out, name, static_cast<size_t>(length) + 1);
   return static_cast<size_t>(length);
-}
-
-unsigned long CreateCatalogTable(size_t which, const char* name) {
-  if (which >= kCatalogTableCount) return orvanel::system_error::kInvalidParameter;
-  try {
-    CXDataBaseL table;
-    const bool created =
-        orvanel::CreateLayoutTable(&table, orvanel::CatalogTableLayout(which), name) != 0;
-    const unsigned long code = table.GetLastSystemError();
-    table.CloseTable();
-    return created ? 0 : code;
-  } catch (...) {
-    return orvanel::system_error::kNotEnoughMemory;
-  }
 }
 
 unsigned long LastCreateCode(size_t* table) { return orvanel::LastCreateCode(table); }

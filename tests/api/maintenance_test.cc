@@ -42,7 +42,7 @@ TEST(Maintenance, EverySystemCodeHasItsNameAndWords) {
   EXPECT_EQ(nullptr, m::SystemCodeWords(9999));
 }
 
-TEST(Maintenance, TheLayoutNamesFourTablesInTheirCreateOrder) {
+TEST(Maintenance, TheLayoutNamesTheFourTablesByTheirPlace) {
   const char* const prefixes[] = {"CAT_", "SVC_", "BRDC", "DPAT"};
   for (size_t t = 0; t < m::kCatalogTableCount; ++t) {
     const m::TableLayout* layout = m::CatalogTableLayout(t);
@@ -50,7 +50,6 @@ TEST(Maintenance, TheLayoutNamesFourTablesInTheirCreateOrder) {
     EXPECT_STREQ(prefixes[t], layout->prefix);
     ASSERT_GT(layout->field_count, 0u);
     EXPECT_STREQ("N", layout->fields[0].type);
-    EXPECT_EQ(t, m::CatalogCreateOrder(t));
   }
   EXPECT_EQ(nullptr, m::CatalogTableLayout(m::kCatalogTableCount));
   EXPECT_STREQ("ID", m::CatalogTagKey());
@@ -132,13 +131,19 @@ TEST(Maintenance, CreateCatalogKeepsWhyATableCouldNotBeCreated) {
   }
 }
 
-// A table made through the tier checks sound against its layout's tag, is
+// A table of a new catalog checks sound against its layout's tag, is
 // in use by nobody, and repairs to nothing; a missing one is told by its
 // code, with nothing found or mended.
-TEST(Maintenance, ATableMadeThroughTheTierChecksAndRepairsAsSound) {
+TEST(Maintenance, ATableOfANewCatalogChecksAndRepairsAsSound) {
   orvanel_test::ScratchDir dir;
   const std::string name = dir / "SVC_0012";
-  ASSERT_EQ(0u, m::CreateCatalogTable(1, name.c_str()));
+  {
+    orvanel_test::InDirectory in(dir.path());
+    CXCatalog catalog;
+    catalog.SetServerID(0x12);
+    ASSERT_NE(0u, catalog.CreateCatalog());
+    catalog.CloseCatalog();
+  }
 
   struct Seen {
     size_t fields = 0;
@@ -167,7 +172,7 @@ TEST(Maintenance, ATableMadeThroughTheTierChecksAndRepairsAsSound) {
   EXPECT_EQ(0u, seen.repair_error);
   EXPECT_EQ(0u, seen.repairs);
 
-  const std::string missing = dir / "CAT_0012";
+  const std::string missing = dir / "CAT_0034";
   EXPECT_EQ(m::system_code::kFileNotFound, m::CheckTable(missing.c_str(), 0, &calls));
   EXPECT_EQ(0u, seen.findings);
   m::RepairTable(missing.c_str(), 0, repaired, &seen);
