@@ -443,14 +443,12 @@ void RequireDirectory(const fs::path& dir) {
   }
 }
 
-// A code the failures name by no words of their own: its number, and the
-// system's words for it where it has them ("NT #112: ...").
+}  // namespace
+
 std::string CodeInWords(unsigned long result) {
   const char* words = orvanel_maintenance::SystemCodeWords(result);
   return "NT #" + std::to_string(result) + (words == nullptr ? "" : std::string(": ") + words);
 }
-
-}  // namespace
 
 size_t CatalogCheck::Failing(bool strict) const {
   return static_cast<size_t>(std::count_if(findings.begin(), findings.end(), [&](const auto& f) {

@@ -73,6 +73,10 @@ std::string RenderFindingsJson(const CatalogCheck& check);
 // about counts as not.
 bool TableHeld(const std::string& name);
 
+// A code named by its number and the system's words for it where it has
+// them: "NT #112: No space left on device", "NT #9999".
+std::string CodeInWords(unsigned long result);
+
 // How a table file that did not open is described, from the system-style
 // code the store gives: "is missing", "is damaged", ...
 std::string OpenFailureInWords(unsigned long result);

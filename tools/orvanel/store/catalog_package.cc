@@ -14,6 +14,7 @@
 #include "base/printable.h"
 #include "orvanel/Orvanel.h"
 #include "orvanel/maintenance.h"
+#include "store/catalog_check.h"
 
 namespace orvanel_cli {
 
@@ -177,10 +178,10 @@ Package PackageCatalog(uint16_t server, const fs::path& db, const fs::path& cata
   char message[1024];
   if (packager.CompressCatalog(message, sizeof message) != CXCatalog::CCE_NO_ERROR) {
     const std::string line = OneLine(message);
+    // The code is told only where the system has words for it.
     const unsigned long code = orvanel_maintenance::LastPackagingCode();
-    const char* reason = code == 0 ? nullptr : orvanel_maintenance::SystemCodeWords(code);
-    Failed("packaging failed: " + line +
-           (reason == nullptr ? "" : " (NT #" + std::to_string(code) + ": " + reason + ")"));
+    const bool told = code != 0 && orvanel_maintenance::SystemCodeWords(code) != nullptr;
+    Failed("packaging failed: " + line + (told ? " (" + CodeInWords(code) + ")" : ""));
   }
   std::string name = PackageName(server);
   return {root / "Catalog" / name, root / "Catalog" / "svclut.txt", catalog / name, tools_from};

@@ -10,6 +10,7 @@
 #include "base/paths.h"
 #include "model/catalog_model.h"
 #include "orvanel/maintenance.h"
+#include "store/catalog_check.h"
 
 namespace orvanel_cli {
 
@@ -43,11 +44,7 @@ std::vector<uint16_t> CatalogServers(const fs::path& dir) {
   size_t found = 0;
   const unsigned long code = orvanel_maintenance::CatalogServersOfNames(texts.data(), texts.size(),
                                                                         servers.data(), &found);
-  if (code != 0) {
-    const char* words = orvanel_maintenance::SystemCodeWords(code);
-    Failed(PathText(dir) + ": cannot be listed: NT #" + std::to_string(code) +
-           (words == nullptr ? "" : std::string(": ") + words));
-  }
+  if (code != 0) Failed(PathText(dir) + ": cannot be listed: " + CodeInWords(code));
   servers.resize(found);
   return servers;
 }
